@@ -138,10 +138,10 @@ bool ListArtMatrixEditing::TextColumn(int col) const {
 // --- the write-back ---
 
 bool ListArtMatrixEditing::EndEditForMove() {
-    if (!w_.F1BookART->EditInProgress())
+    if (!w_.F1BookART->Editing().EditInProgress())
         return true;
-    w_.F1BookART->FinishCellEdit();
-    if (w_.F1BookART->EditInProgress())
+    w_.F1BookART->Editing().FinishCellEdit();
+    if (w_.F1BookART->Editing().EditInProgress())
         return false;
     if (w_.Timer9->Enabled())
         Timer9_Timer();

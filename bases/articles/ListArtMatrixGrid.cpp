@@ -95,14 +95,14 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
     w_.F1BookART->SuspendSelChange();
     const bool enabled = w_.F1BookART->isEnabled();
     w_.F1BookART->setEnabled(false);
-    w_.F1BookART->SetMousePointer(11);
+    w_.F1BookART->Display().SetMousePointer(11);
     struct Restore {
         ListArtMatrix& w;
         bool enabled;
         ~Restore() {
-            w.F1BookART->SetSelectionDisplay(1);
+            w.F1BookART->Display().SetSelectionDisplay(1);
             w.F1BookART->setEnabled(enabled || !w.Busy);
-            w.F1BookART->SetMousePointer(0);
+            w.F1BookART->Display().SetMousePointer(0);
             w.F1BookART->ResumeSelChange();
         }
     } restore{w_, enabled};
@@ -112,7 +112,7 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
     book.SetColWidthTwips(2, 2, sortColumn == 2 ? 4540 : 3405);
     for (int c = 3; c <= 6; ++c)
         book.SetColWidthTwips(c, c, sortColumn == c ? 2395 : 1260);
-    w_.F1BookART->SetSelectionDisplay(0);
+    w_.F1BookART->Display().SetSelectionDisplay(0);
     book.FormatRange(0, sheet::Range{1, 1, ListArtMatrix::kRows, 16}, [](sheet::CellFormat& f) {
         f.borders[sheet::kLeft] = sheet::BorderSide{1, Colour(0)};
         f.borders[sheet::kRight] = sheet::BorderSide{1, Colour(0)};
@@ -135,7 +135,7 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
     SetZeScroll();
     FillFivtyRows();
     book.SetMaxCol(w_.SharedModeEdit == 1 ? (w_.ItsAVirtualDatabase || w_.ThisIsAKordanexOne ? 16 : 14) : 6);
-    w_.F1BookART->SetShowHScrollBar(w_.SharedModeEdit == 1 ? 2 : 0);
+    w_.F1BookART->Display().SetShowHScrollBar(w_.SharedModeEdit == 1 ? 2 : 0);
 }
 
 // --- the fill ---
@@ -169,14 +169,14 @@ void ListArtMatrixGrid::FillFivtyRows() {
     w_.F1BookART->setEnabled(false);
     const int row = w_.F1BookART->Row(), col = w_.F1BookART->CurrentColumn();
     w_.F1BookART->SuspendSelChange();
-    w_.F1BookART->SetSelectionDisplay(0);
+    w_.F1BookART->Display().SetSelectionDisplay(0);
     w_.F1BookART->SetRepaint(false);
     struct Restore {
         ListArtMatrix& w;
         bool enabled;
         ~Restore() {
             w.F1BookART->SetRepaint(true);
-            w.F1BookART->SetSelectionDisplay(1);
+            w.F1BookART->Display().SetSelectionDisplay(1);
             w.F1BookART->ResumeSelChange();
             w.F1BookART->setEnabled(enabled);
         }

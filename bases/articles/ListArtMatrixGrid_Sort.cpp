@@ -294,11 +294,11 @@ void ListArtMatrixGrid::ApplyFilter() {
     book.SetMaxRow(1);
     w_.F1BookART->SetTopRow(1);
     SetCurrentRow(1);
-    w_.F1BookART->SetSelectionDisplay(0);
+    w_.F1BookART->Display().SetSelectionDisplay(0);
     w_.F1BookART->update();
     ui::DoEvents();
     SizeColumns();
-    w_.F1BookART->SetSelectionDisplay(1);
+    w_.F1BookART->Display().SetSelectionDisplay(1);
 }
 
 void ListArtMatrixGrid::SaveFilterHistory() {

@@ -353,7 +353,7 @@ void WorkSheet::RecordData() {
 void WorkSheet::Form_Activate() {
     {
         const bool modified = F1Book1->Book().IsModified();
-        F1Book1->SetShowTabs(false);
+        F1Book1->Display().SetShowTabs(false);
         F1Book1->Book().SetModified(modified);
     }
     const bool present = fs::FileExists(SheetFile());

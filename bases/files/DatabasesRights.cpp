@@ -74,7 +74,7 @@ DatabasesRights::DatabasesRights(QWidget* parent)
             [this](int, int row, int col) { F1Book1_DblClick(row, col); });
     connect(F1Book1, &ui::SheetControl::SelChange, this, [this](int) { F1Book1_SelChange(); });
     // A user's name is stored as typed, digits and all.
-    F1Book1->SetTextEntryCells([](int, int row, int col) {
+    F1Book1->Editing().SetTextEntryCells([](int, int row, int col) {
         return col == kColumnName && row >= kFirstUserRow && row <= kLastUserRow;
     });
     Timer1->start();

@@ -392,7 +392,7 @@ void GroupWindowCalc::FindAndReplace() {
     try {
         book.SetAutoRecalc(false);
         book.SetProtected(false, 1);
-        window_.F1BookGROUP[1]->FindReplaceDialog(true);
+        window_.F1BookGROUP[1]->Dialogs().FindReplaceDialog(true);
         book.SetAutoRecalc(true);
         book.Recalc();
         state_.BooklWasChanged = true;

@@ -138,7 +138,7 @@ void GroupWindowList::AddNewGroup() {
     list.SetSelection(row, 2, row, 2);
     list.ShowActiveCell();
     list.setFocus();
-    list.StartCellEdit();
+    list.Editing().StartCellEdit();
 }
 
 void GroupWindowList::DeleteGroup() {

@@ -53,7 +53,7 @@ FormulaEditor::FormulaEditor(MinutesAttrib& layout, MinuteLayoutStore& store, QW
     number_ = preview_ ? 0 : int(basic::Val(DialogText8));
     F1Book1 = new ui::SheetControl(this);
     F1Book1->setObjectName(QStringLiteral("F1Book1"));
-    F1Book1->SetShowTabs(false);
+    F1Book1->Display().SetShowTabs(false);
     const auto button = [this](const char* caption, const char* name) {
         auto* b = new QPushButton(T(caption), this);
         b->setObjectName(QString::fromLatin1(name));
@@ -165,7 +165,7 @@ void FormulaEditor::Timer1_Timer() {
     if (book.FormulaSRC(1, 2, editColumn_).isEmpty())
         book.SetEntrySRC(1, 2, editColumn_, QStringLiteral("="));
     store_.DefineRateNames(book);
-    F1Book1->StartCellEdit();
+    F1Book1->Editing().StartCellEdit();
     editing_ = true;
     Command1->setEnabled(false);
     SSCheck1->setEnabled(false);

@@ -137,7 +137,7 @@ void FormulaEditor::BuildTheCols() {
         book.SetRowHeight(2, 2, 900);
         book.SetMaxRow(2);
         book.SetSelection(2, 1, 2, 1);
-        F1Book1->SetViewScale(100);
+        F1Book1->Display().SetViewScale(100);
     } else {
         edge(1, 40, false);
         const sheet::Color zone = book.MakeColor(MinuteLayout::SheetColour(Copy.MinuteExtendColorWork));
@@ -156,7 +156,7 @@ void FormulaEditor::BuildTheCols() {
         }
         book.SetMaxRow(40);
         book.SetSelection(1, 1, 1, 1);
-        F1Book1->SetViewScale(75);
+        F1Book1->Display().SetViewScale(75);
     }
     book.SetColHidden(1, 3, true);
     book.SetProtected(true);

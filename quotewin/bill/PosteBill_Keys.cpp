@@ -217,7 +217,7 @@ namespace {
 // The task sheet pages by rows of the standard height.
 int TaskSheetPage(const Poste& window) {
     const auto* grid = qobject_cast<const ui::SheetControl*>(const_cast<Poste&>(window).F1Book1(0));
-    return grid ? int(std::lround(grid->HeightTwips() / 250.0)) : 0;
+    return grid ? int(std::lround(grid->Twips().HeightTwips() / 250.0)) : 0;
 }
 
 } // namespace
@@ -262,7 +262,7 @@ void PosteBillInput::PageDownBillSheet(int& row) {
     try {
         const int zoom = book.View().zoom;
         const auto height = [&](int r) { return book.IsRowVisible(r) ? book.RowHeight(r) * zoom / 100 : 0; };
-        const int sheetHeight = grid->HeightTwips();
+        const int sheetHeight = grid->Twips().HeightTwips();
         const int last = std::max(1, book.LastDataRow());
         // The top of the last page: the rows that fill the sheet up to the last row holding data.
         int lastPageTop = 0;
@@ -278,7 +278,7 @@ void PosteBillInput::PageDownBillSheet(int& row) {
             lastPageTop = std::max(3, last - 50);
         const auto bottomRow = [&] {
             for (int y = sheetHeight; y >= 200; y -= 50) {
-                const int found = grid->RowAtPosition(y);
+                const int found = grid->Twips().RowAtPosition(y);
                 if (found >= 4)
                     return std::max(4, found - 1);
             }
@@ -310,7 +310,7 @@ void PosteBillInput::PageUpBillSheet(int& row) {
     try {
         const int zoom = book.View().zoom;
         const int limit = book.View().frozenRows == 2 ? 3 : 1;
-        const int sheetHeight = grid->HeightTwips();
+        const int sheetHeight = grid->Twips().HeightTwips();
         const int top = grid->TopRow();
         int newTop = limit;
         int sum = 0;
@@ -361,10 +361,10 @@ void PosteBillInput::Wheel(int direction) {
     ui::SheetControl* grid = Grid(window_);
     if (!grid)
         return;
-    if (grid->EditInProgress())
-        grid->CancelCellEdit();
-    grid->SetSelectionDisplay(0);
-    const auto display = qScopeGuard([grid] { grid->SetSelectionDisplay(1); });
+    if (grid->Editing().EditInProgress())
+        grid->Editing().CancelCellEdit();
+    grid->Display().SetSelectionDisplay(0);
+    const auto display = qScopeGuard([grid] { grid->Display().SetSelectionDisplay(1); });
     const int key = direction < 0 ? kDown : kUp;
     for (int i = 0; i < 3; ++i) {
         int code = key;

@@ -58,9 +58,9 @@ Glossary::Glossary(QWidget* parent) : QDialog(parent) {
     fill_ = reading ? kReadFill : kWriteFill;
     EnableChoice(false);
     F1Book1->setEnabled(false);
-    F1Book1->SetMousePointer(11);
+    F1Book1->Display().SetMousePointer(11);
     F1Book1->setVisible(false);
-    F1Book1->SetShowTabs(false);
+    F1Book1->Display().SetShowTabs(false);
     sheet::Workbook& book = F1Book1->Book();
     book.SetMaxRow(kRows);
     book.SetMaxCol(kReferenceColumn);
@@ -115,7 +115,7 @@ void Glossary::Timer1_Timer() {
     book.SetSelection(1, kTitleColumn, 1, kTitleColumn);
     book.SetActiveCell(1, kTitleColumn);
     F1Book1->setVisible(true);
-    F1Book1->SetMousePointer(0);
+    F1Book1->Display().SetMousePointer(0);
     book.SetRepaint(true);
     F1Book1->setEnabled(true);
     F1Book1->setFocus(Qt::OtherFocusReason);

@@ -92,7 +92,7 @@ int RowOfLine(const sheet::Workbook& book, const QString& task, int32_t line) {
 
 int PosteBuildUpInput::SheetHeight() const {
     const ui::SheetControl* grid = Grid(window_);
-    return grid ? grid->HeightTwips() : 0;
+    return grid ? grid->Twips().HeightTwips() : 0;
 }
 
 QString PosteBuildUpInput::TaskOfRow(int row) const {
@@ -107,8 +107,8 @@ void PosteBuildUpInput::KeyDown(int& keyCode, int shift) {
     ui::SheetControl* grid = Grid(window_);
     sheet::Workbook& book = buildUp_.Book();
     const auto cancelEdit = [&] {
-        if (grid && grid->EditInProgress())
-            grid->CancelCellEdit();
+        if (grid && grid->Editing().EditInProgress())
+            grid->Editing().CancelCellEdit();
     };
     // The shortcuts of the window.
     if (keyCode == kF4 && shift == 0 && (viewM || viewN)) {
@@ -668,7 +668,7 @@ void PosteBuildUpInput::KeyPress(int& keyAscii) {
     keyAscii = 0;
 
     // On the cell's top-left corner, kept inside the sheet with the button under it.
-    const QRect cell = ui::ToPixels(grid->CellRectangle(row, col));
+    const QRect cell = ui::ToPixels(grid->Twips().CellRectangle(row, col));
     const QRect area = grid->geometry();
     const int button = ui::ToPixels(kEditButtonHeight);
     QPoint at = area.topLeft() + cell.topLeft();

@@ -59,7 +59,7 @@ void PosteBuildUpInput::MouseDown(int button, int /*shift*/, int x, int y) {
     if (!grid)
         return;
     int row = -1, col = -1;
-    grid->HitTest(x, y, row, col);
+    grid->Twips().HitTest(x, y, row, col);
     const sheet::Workbook& book = buildUp_.Book();
     if (row >= 1 && row <= book.MaxRow()) {
         const QString task = TaskOfRow(row);
@@ -91,7 +91,7 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
             book.SetRowHeightAuto(1, descCol, std::max(1, book.LastUsedRow()), descCol, true);
         });
     int row = -1, col = -1;
-    grid->HitTest(x, y, row, col);
+    grid->Twips().HitTest(x, y, row, col);
     const auto forget = [this] {
         window_.MouseDownRow = 0;
         window_.MouseDownTaskKey.clear();
@@ -127,15 +127,15 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
 void PosteBuildUpInput::CellDblClick(int row, int /*col*/) {
     ui::SheetControl* grid = Grid(window_);
     if (row > 0 && grid)
-        LogFailureOf("build-up: the edit of a double click", [&] { grid->StartCellEdit(); });
+        LogFailureOf("build-up: the edit of a double click", [&] { grid->Editing().StartCellEdit(); });
 }
 
 void PosteBuildUpInput::Wheel(int direction) {
     ui::SheetControl* grid = Grid(window_);
     if (!grid)
         return;
-    if (grid->EditInProgress())
-        grid->CancelCellEdit();
+    if (grid->Editing().EditInProgress())
+        grid->Editing().CancelCellEdit();
     const int key = direction < 0 ? kDown : kUp;
     if (!InNomenclature(window_)) {
         for (int i = 0; i < 3; ++i) {
@@ -149,7 +149,7 @@ void PosteBuildUpInput::Wheel(int direction) {
     }
     // The nomenclature moves over the rows that are not hidden.
     sheet::Workbook& book = buildUp_.Book();
-    grid->SetSelectionDisplay(0);
+    grid->Display().SetSelectionDisplay(0);
     const int last = book.MaxRow();
     int row = book.Row();
     if (direction < 0 && row < last) {
@@ -187,5 +187,5 @@ void PosteBuildUpInput::Wheel(int direction) {
     grid->ShowActiveCell();
     ui::DoEvents();
     LogFailureOf("nomenclature: the focus", [&] { grid->setFocus(Qt::OtherFocusReason); });
-    grid->SetSelectionDisplay(1);
+    grid->Display().SetSelectionDisplay(1);
 }

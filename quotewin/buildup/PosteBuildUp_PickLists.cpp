@@ -56,8 +56,8 @@ ui::SheetControl* BuildUpGrid(Poste& window) {
 
 void EndCellEdit(Poste& window) {
     LogFailureOf("build-up: the cell's edit ended", [&] {
-        if (ui::SheetControl* grid = BuildUpGrid(window); grid && grid->EditInProgress())
-            grid->FinishCellEdit();
+        if (ui::SheetControl* grid = BuildUpGrid(window); grid && grid->Editing().EditInProgress())
+            grid->Editing().FinishCellEdit();
     });
 }
 

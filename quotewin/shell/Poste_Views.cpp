@@ -148,7 +148,7 @@ bool Poste::IsCurrentQuotationWindow() const {
 bool Poste::CellBeingEdited() const {
     return std::any_of(F1Book1Grids.begin(), F1Book1Grids.end(), [](QWidget* grid) {
         const auto* control = qobject_cast<const ui::SheetControl*>(grid);
-        return control && control->EditInProgress();
+        return control && control->Editing().EditInProgress();
     });
 }
 

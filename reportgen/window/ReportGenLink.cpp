@@ -47,9 +47,9 @@ std::optional<int32_t> ReportGenLink::ReportTopRow() const {
 }
 
 int32_t ReportGenLink::ReportRowNearBottom() const {
-    if (!w_.ReportView || w_.ReportView->HeightTwips() <= 0)
+    if (!w_.ReportView || w_.ReportView->Twips().HeightTwips() <= 0)
         return 0;
-    return w_.ReportView->RowAtPosition(w_.ReportView->HeightTwips() - 1000);
+    return w_.ReportView->Twips().RowAtPosition(w_.ReportView->Twips().HeightTwips() - 1000);
 }
 
 int ReportGenLink::VisibleReportRows() const {

@@ -388,13 +388,13 @@ TEST_F(ReportLayoutTest, TheReportShowsWholeColumnsWithoutSpreadsheetHeadings) {
     g_->resize(ui::ToPixels(QSize(g_->PlaceReport(0, 0).reportWidth + 2000, 9000)));
     g_->ArrangeControls();
     ui::SheetControl& view = *g_->ReportView;
-    EXPECT_FALSE(view.RowHeadingsShown());
-    EXPECT_FALSE(view.ColHeadingsShown());
-    EXPECT_FALSE(view.ShowTabs());
+    EXPECT_FALSE(view.Display().RowHeadingsShown());
+    EXPECT_FALSE(view.Display().ColHeadingsShown());
+    EXPECT_FALSE(view.Display().ShowTabs());
     int last = g_->LastColumn;
     while (last > 1 && g_->Book[1]->ColHidden(last, 1))
         --last;
-    const QRect cell = view.CellRectangle(1, last);
+    const QRect cell = view.Twips().CellRectangle(1, last);
     EXPECT_LE(cell.right(), ui::ToTwips(view.width()) - 230) << "column " << last;
 }
 
@@ -486,7 +486,7 @@ TEST_F(ReportScrollTest, KeysTheScrollBarAndTheWheelMoveTheReportAndPaginateOn) 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
     EXPECT_EQ(g_->ReportView->Row(), row);
-    EXPECT_FALSE(g_->ReportView->EditInProgress());
+    EXPECT_FALSE(g_->ReportView->Editing().EditInProgress());
     EXPECT_EQ(g_->Book[1]->TextSRC(1, row, 2), cell);
     g_->KeysBlocked = false;
 }

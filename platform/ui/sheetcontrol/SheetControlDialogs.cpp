@@ -14,162 +14,162 @@ namespace ui {
 
 // The forms learn of changes made through the engine's own dialogs the way they learn of typing:
 // one Modified after the dialog, and only when the user confirmed a change.
-bool SheetControl::AfterDialog(bool confirmed) {
-    Invalidate();
-    SyncControls();
-    Redraw();
+bool SheetControlDialogs::AfterDialog(bool confirmed) {
+    c_.geometry_.Invalidate();
+    c_.display_.SyncControls();
+    c_.Redraw();
     if (confirmed)
-        emit Modified(index_);
+        emit c_.Modified(c_.index_);
     return confirmed;
 }
 
-bool SheetControl::FontDialog() {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowFontDialog(Book(), this));
+bool SheetControlDialogs::FontDialog() {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowFontDialog(c_.Book(), &c_));
 }
 
-bool SheetControl::AlignmentDialog() {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowAlignmentDialog(Book(), this));
+bool SheetControlDialogs::AlignmentDialog() {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowAlignmentDialog(c_.Book(), &c_));
 }
 
-bool SheetControl::BorderDialog() {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowBorderDialog(Book(), this));
+bool SheetControlDialogs::BorderDialog() {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowBorderDialog(c_.Book(), &c_));
 }
 
-bool SheetControl::PatternDialog() {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowPatternDialog(Book(), this));
+bool SheetControlDialogs::PatternDialog() {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowPatternDialog(c_.Book(), &c_));
 }
 
-bool SheetControl::NumberFormatDialog() {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowNumberFormatDialog(Book(), this));
+bool SheetControlDialogs::NumberFormatDialog() {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowNumberFormatDialog(c_.Book(), &c_));
 }
 
-bool SheetControl::ProtectionDialog() {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowProtectionDialog(Book(), this));
+bool SheetControlDialogs::ProtectionDialog() {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowProtectionDialog(c_.Book(), &c_));
 }
 
-bool SheetControl::FormatCellsDialog(FormatPage start) {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowFormatCellsDialog(Book(), start, this));
+bool SheetControlDialogs::FormatCellsDialog(FormatPage start) {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowFormatCellsDialog(c_.Book(), start, &c_));
 }
 
-bool SheetControl::ColumnWidthDialog() {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowColumnWidthDialog(Book(), this));
+bool SheetControlDialogs::ColumnWidthDialog() {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowColumnWidthDialog(c_.Book(), &c_));
 }
 
-bool SheetControl::RowHeightDialog() {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowRowHeightDialog(Book(), this));
+bool SheetControlDialogs::RowHeightDialog() {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowRowHeightDialog(c_.Book(), &c_));
 }
 
-bool SheetControl::DefineNameDialog() {
-    FinishCellEdit();
-    return AfterDialog(ui::ShowDefineNameDialog(Book(), this));
+bool SheetControlDialogs::DefineNameDialog() {
+    c_.edit_.FinishCellEdit();
+    return AfterDialog(ui::ShowDefineNameDialog(c_.Book(), &c_));
 }
 
-bool SheetControl::GotoDialog() {
-    FinishCellEdit();
+bool SheetControlDialogs::GotoDialog() {
+    c_.edit_.FinishCellEdit();
     bool moved = false;
-    const int oldTop = TopRow(), oldLeft = LeftColumn();
-    const int oldSheet = ActiveSheet();
-    ChangeSelection([&] { moved = ui::ShowGotoDialog(Book(), this); });
-    if (ActiveSheet() != oldSheet) {
-        Invalidate();
-        SyncControls();
-        emit SheetChange(index_, ActiveSheet());
+    const int oldTop = c_.TopRow(), oldLeft = c_.LeftColumn();
+    const int oldSheet = c_.ActiveSheet();
+    c_.ChangeSelection([&] { moved = ui::ShowGotoDialog(c_.Book(), &c_); });
+    if (c_.ActiveSheet() != oldSheet) {
+        c_.geometry_.Invalidate();
+        c_.display_.SyncControls();
+        emit c_.SheetChange(c_.index_, c_.ActiveSheet());
     }
-    NoteTopLeft(oldTop, oldLeft);
+    c_.NoteTopLeft(oldTop, oldLeft);
     if (moved)
-        ShowActiveCell();
+        c_.ShowActiveCell();
     return AfterDialog(false) || moved;
 }
 
-bool SheetControl::FindReplaceDialog(bool replace) {
-    FinishCellEdit();
+bool SheetControlDialogs::FindReplaceDialog(bool replace) {
+    c_.edit_.FinishCellEdit();
     bool changed = false;
-    const int oldSheet = ActiveSheet();
-    ChangeSelection([&] { changed = ui::ShowFindReplaceDialog(Book(), replace, this); });
-    if (ActiveSheet() != oldSheet)
-        emit SheetChange(index_, ActiveSheet());
-    ShowActiveCell();
+    const int oldSheet = c_.ActiveSheet();
+    c_.ChangeSelection([&] { changed = ui::ShowFindReplaceDialog(c_.Book(), replace, &c_); });
+    if (c_.ActiveSheet() != oldSheet)
+        emit c_.SheetChange(c_.index_, c_.ActiveSheet());
+    c_.ShowActiveCell();
     return AfterDialog(changed);
 }
 
-bool SheetControl::PageSetupDialog() {
-    FinishCellEdit();
-    const sheet::PageSetup before = Book().Page();
-    const bool ok = ui::ShowPageSetupDialog(Book(), 0, this);
-    return AfterDialog(ok && !(Book().Page() == before));
+bool SheetControlDialogs::PageSetupDialog() {
+    c_.edit_.FinishCellEdit();
+    const sheet::PageSetup before = c_.Book().Page();
+    const bool ok = ui::ShowPageSetupDialog(c_.Book(), 0, &c_);
+    return AfterDialog(ok && !(c_.Book().Page() == before));
 }
 
-bool SheetControl::PrinterSetupDialog(Printer& printer) {
-    FinishCellEdit();
-    const sheet::PageSetup before = Book().Page();
-    const bool ok = PrinterSetupForSheet(Book(), 0, printer);
-    AfterDialog(ok && !(Book().Page() == before));
+bool SheetControlDialogs::PrinterSetupDialog(Printer& printer) {
+    c_.edit_.FinishCellEdit();
+    const sheet::PageSetup before = c_.Book().Page();
+    const bool ok = PrinterSetupForSheet(c_.Book(), 0, printer);
+    AfterDialog(ok && !(c_.Book().Page() == before));
     return ok;
 }
 
-bool SheetControl::PrintDialog(Printer& printer, const QString& fileName) {
-    FinishCellEdit();
-    return PrintSheetWithDialog(Book(), 0, printer, fileName);
+bool SheetControlDialogs::PrintDialog(Printer& printer, const QString& fileName) {
+    c_.edit_.FinishCellEdit();
+    return PrintSheetWithDialog(c_.Book(), 0, printer, fileName);
 }
 
-void SheetControl::PrintPreviewDialog(const QString& fileName) {
-    FinishCellEdit();
-    ShowPrintPreview(Book(), 0, this, fileName);
+void SheetControlDialogs::PrintPreviewDialog(const QString& fileName) {
+    c_.edit_.FinishCellEdit();
+    ShowPrintPreview(c_.Book(), 0, &c_, fileName);
 }
 
-bool SheetControl::ObjectFormatDialog() {
-    FinishCellEdit();
-    if (Book().SelectedObjectCount() == 0)
+bool SheetControlDialogs::ObjectFormatDialog() {
+    c_.edit_.FinishCellEdit();
+    if (c_.Book().SelectedObjectCount() == 0)
         return false;
-    const int id = Book().SelectedObjectId(1);
-    const bool changed = ui::ShowObjectFormatDialog(Book(), id, this);
+    const int id = c_.Book().SelectedObjectId(1);
+    const bool changed = ui::ShowObjectFormatDialog(c_.Book(), id, &c_);
     if (changed)
-        emit ObjectEvent(index_, 2, id);
+        emit c_.ObjectEvent(c_.index_, 2, id);
     return AfterDialog(changed);
 }
 
-bool SheetControl::OpenFileDialog(QString& path, sheet::FileType& type) {
-    FinishCellEdit();
+bool SheetControlDialogs::OpenFileDialog(QString& path, sheet::FileType& type) {
+    c_.edit_.FinishCellEdit();
     QString chosen = path;
-    if (!AskOpenWorkbookName(chosen, this))
+    if (!AskOpenWorkbookName(chosen, &c_))
         return false;
-    type = Book().Read(chosen);
+    type = c_.Book().Read(chosen);
     path = chosen;
-    Invalidate();
-    SyncControls();
-    Redraw();
-    emit SelChange(index_);
+    c_.geometry_.Invalidate();
+    c_.display_.SyncControls();
+    c_.Redraw();
+    emit c_.SelChange(c_.index_);
     return true;
 }
 
-bool SheetControl::SaveFileAsDialog(QString& path, sheet::FileType& type) {
-    FinishCellEdit();
+bool SheetControlDialogs::SaveFileAsDialog(QString& path, sheet::FileType& type) {
+    c_.edit_.FinishCellEdit();
     QString chosen = path;
     sheet::FileType chosenType = type;
-    if (!AskSaveWorkbookName(chosen, chosenType, this))
+    if (!AskSaveWorkbookName(chosen, chosenType, &c_))
         return false;
-    Book().Write(chosen, chosenType);
+    c_.Book().Write(chosen, chosenType);
     path = chosen;
     type = chosenType;
     return true;
 }
 
-bool SheetControl::WorkbookDesigner() {
-    FinishCellEdit();
-    std::unique_ptr<sheet::Workbook> edited = ShowWorkbookDesigner(Book(), this);
+bool SheetControlDialogs::WorkbookDesigner() {
+    c_.edit_.FinishCellEdit();
+    std::unique_ptr<sheet::Workbook> edited = ShowWorkbookDesigner(c_.Book(), &c_);
     if (!edited)
         return false;
-    ChangeSelection([&] { Book().RestoreFrom(*edited); });
-    Book().SetModified(true);
+    c_.ChangeSelection([&] { c_.Book().RestoreFrom(*edited); });
+    c_.Book().SetModified(true);
     return AfterDialog(true);
 }
 

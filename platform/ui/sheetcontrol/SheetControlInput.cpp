@@ -41,29 +41,29 @@ SheetGridView::SheetGridView(SheetControl& control) : QWidget(&control), control
 
 void SheetGridView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    control_.Paint(p);
+    control_.display_.Paint(p);
 }
 
 void SheetGridView::keyPressEvent(QKeyEvent* e) {
-    control_.HandleKeyPress(e);
+    control_.input_.HandleKeyPress(e);
 }
 void SheetGridView::keyReleaseEvent(QKeyEvent* e) {
-    control_.HandleKeyRelease(e);
+    control_.input_.HandleKeyRelease(e);
 }
 void SheetGridView::mousePressEvent(QMouseEvent* e) {
-    control_.HandleMousePress(e);
+    control_.input_.HandleMousePress(e);
 }
 void SheetGridView::mouseMoveEvent(QMouseEvent* e) {
-    control_.HandleMouseMove(e);
+    control_.input_.HandleMouseMove(e);
 }
 void SheetGridView::mouseReleaseEvent(QMouseEvent* e) {
-    control_.HandleMouseRelease(e);
+    control_.input_.HandleMouseRelease(e);
 }
 void SheetGridView::mouseDoubleClickEvent(QMouseEvent* e) {
-    control_.HandleDoubleClick(e);
+    control_.input_.HandleDoubleClick(e);
 }
 void SheetGridView::wheelEvent(QWheelEvent* e) {
-    control_.HandleWheel(e);
+    control_.input_.HandleWheel(e);
 }
 
 // Focus moving between the grid and its editor stays inside the control: no event for it.
@@ -90,12 +90,12 @@ bool SheetGridView::focusNextPrevChild(bool) {
 
 // ---- keys --------------------------------------------------------------------------------------
 
-void SheetControl::HandleKeyPress(QKeyEvent* e) {
+void SheetControlInput::HandleKeyPress(QKeyEvent* e) {
     KeyMap::Observe(*e);
     int key = KeyMap::VirtualKey(*e);
     const int shift = KeyMap::ShiftMask(e->modifiers());
     if (key != 0) {
-        emit KeyDown(index_, key, shift);
+        emit c_.KeyDown(c_.index_, key, shift);
         if (key == 0)
             return;
         if (BuiltInKey(key, shift))
@@ -106,15 +106,15 @@ void SheetControl::HandleKeyPress(QKeyEvent* e) {
     int ascii = KeyMap::KeyAscii(*e);
     if (ascii == 0)
         return;
-    emit KeyPress(index_, ascii);
+    emit c_.KeyPress(c_.index_, ascii);
     if (ascii >= 32)
-        TypeCharacter(ascii);
+        c_.edit_.TypeCharacter(ascii);
 }
 
-void SheetControl::HandleKeyRelease(QKeyEvent* e) {
+void SheetControlInput::HandleKeyRelease(QKeyEvent* e) {
     int key = KeyMap::VirtualKey(*e);
     if (key != 0)
-        emit KeyUp(index_, key, KeyMap::ShiftMask(e->modifiers()));
+        emit c_.KeyUp(c_.index_, key, KeyMap::ShiftMask(e->modifiers()));
 }
 
 void SheetControl::SendKey(int virtualKey, int shift) {
@@ -122,44 +122,44 @@ void SheetControl::SendKey(int virtualKey, int shift) {
     emit KeyDown(index_, key, shift);
     if (key == 0)
         return;
-    if (!BuiltInKey(key, shift) && !(shift & (vbCtrlMask | vbAltMask))) {
+    if (!input_.BuiltInKey(key, shift) && !(shift & (vbCtrlMask | vbAltMask))) {
         int ascii = (key >= 48 && key <= 57) || (key >= 65 && key <= 90) || key == 32
                         ? ((shift & vbShiftMask) || key < 65 ? key : key + 32)
                         : 0;
         if (ascii) {
             emit KeyPress(index_, ascii);
             if (ascii >= 32)
-                TypeCharacter(ascii);
+                edit_.TypeCharacter(ascii);
         }
     }
     int up = virtualKey;
     emit KeyUp(index_, up, shift);
 }
 
-bool SheetControl::BuiltInKey(int key, int shift) {
+bool SheetControlInput::BuiltInKey(int key, int shift) {
     const bool ext = shift & vbShiftMask;
     const bool ctrl = shift & vbCtrlMask;
-    if (editing_) {
+    if (c_.edit_.editing_) {
         switch (key) {
         case kEnter:
-            if (ConfirmEdit() && enterMovesDown_)
-                MoveActive(ext ? -1 : 1, 0, false);
+            if (c_.edit_.ConfirmEdit() && c_.edit_.enterMovesDown_)
+                c_.MoveActive(ext ? -1 : 1, 0, false);
             return true;
         case kTab:
-            if (ConfirmEdit())
-                MoveActive(0, ext ? -1 : 1, false);
+            if (c_.edit_.ConfirmEdit())
+                c_.MoveActive(0, ext ? -1 : 1, false);
             return true;
         case kEscape:
-            CancelCellEdit();
+            c_.edit_.CancelCellEdit();
             return true;
         case kUp:
         case kDown:
         case kLeft:
         case kRight:
-            if (!arrowsExit_)
+            if (!c_.edit_.arrowsExit_)
                 return false;
-            if (ConfirmEdit())
-                MoveActive(key == kUp     ? -1
+            if (c_.edit_.ConfirmEdit())
+                c_.MoveActive(key == kUp     ? -1
                            : key == kDown ? 1
                                           : 0,
                            key == kLeft    ? -1
@@ -171,69 +171,69 @@ bool SheetControl::BuiltInKey(int key, int shift) {
             return false;
         }
     }
-    if (ClipboardKey(key, shift))
+    if (c_.clipboard_.ClipboardKey(key, shift))
         return true;
     // F4 or Alt+Down opens the list of a selected drop-down list, as on a combo box.
-    if ((key == kF4 || (key == kDown && (shift & vbAltMask))) && Book().SelectedObjectCount() == 1) {
-        const int id = Book().SelectedObjectId(1);
-        if (Book().HasObject(id) && Book().Object(id).type == sheet::ObjectType::DropDown) {
-            OpenDropDown(id);
+    if ((key == kF4 || (key == kDown && (shift & vbAltMask))) && c_.Book().SelectedObjectCount() == 1) {
+        const int id = c_.Book().SelectedObjectId(1);
+        if (c_.Book().HasObject(id) && c_.Book().Object(id).type == sheet::ObjectType::DropDown) {
+            c_.objects_.OpenDropDown(id);
             return true;
         }
     }
     switch (key) {
     case kUp:
-        MoveActive(-1, 0, ext);
+        c_.MoveActive(-1, 0, ext);
         return true;
     case kDown:
-        MoveActive(1, 0, ext);
+        c_.MoveActive(1, 0, ext);
         return true;
     case kLeft:
-        MoveActive(0, -1, ext);
+        c_.MoveActive(0, -1, ext);
         return true;
     case kRight:
-        MoveActive(0, 1, ext);
+        c_.MoveActive(0, 1, ext);
         return true;
     case kPageUp:
-        MoveActive(-std::max(1, int(Geo().rows.size()) - 1), 0, ext);
+        c_.MoveActive(-std::max(1, int(c_.geometry_.Geo().rows.size()) - 1), 0, ext);
         return true;
     case kPageDown:
-        MoveActive(std::max(1, int(Geo().rows.size()) - 1), 0, ext);
+        c_.MoveActive(std::max(1, int(c_.geometry_.Geo().rows.size()) - 1), 0, ext);
         return true;
     case kHome:
         if (ctrl)
-            MoveActive(1 - Row(), 1 - CurrentColumn(), ext);
+            c_.MoveActive(1 - c_.Row(), 1 - c_.CurrentColumn(), ext);
         else
-            MoveActive(0, 1 - CurrentColumn(), ext);
+            c_.MoveActive(0, 1 - c_.CurrentColumn(), ext);
         return true;
     case kEnd:
         if (ctrl)
-            MoveActive(std::max(1, Book().LastDataRow()) - Row(),
-                       std::max(1, Book().LastDataColumn()) - CurrentColumn(), ext);
+            c_.MoveActive(std::max(1, c_.Book().LastDataRow()) - c_.Row(),
+                       std::max(1, c_.Book().LastDataColumn()) - c_.CurrentColumn(), ext);
         return true;
     case kEnter:
-        if (enterMovesDown_)
-            MoveActive(ext ? -1 : 1, 0, false);
+        if (c_.edit_.enterMovesDown_)
+            c_.MoveActive(ext ? -1 : 1, 0, false);
         return true;
     case kTab:
-        MoveActive(0, ext ? -1 : 1, false);
+        c_.MoveActive(0, ext ? -1 : 1, false);
         return true;
     case kF2:
-        StartCellEdit();
+        c_.edit_.StartCellEdit();
         return true;
     case kDelete:
-        if (Book().SelectedObjectCount() > 0) {
-            Book().DeleteSelectedObjects();
-            emit Modified(index_);
-            Redraw();
+        if (c_.Book().SelectedObjectCount() > 0) {
+            c_.Book().DeleteSelectedObjects();
+            emit c_.Modified(c_.index_);
+            c_.Redraw();
             return true;
         }
         try {
-            for (const sheet::Range& r : Book().Selection())
-                Book().ClearCells(0, r, sheet::ClearKind::Contents, true);
-            emit Modified(index_);
+            for (const sheet::Range& r : c_.Book().Selection())
+                c_.Book().ClearCells(0, r, sheet::ClearKind::Contents, true);
+            emit c_.Modified(c_.index_);
         } catch (const basic::Error& err) {
-            MsgBox(err.Description(), vbExclamation, appName_);
+            MsgBox(err.Description(), vbExclamation, c_.display_.appName_);
         }
         return true;
     default:
@@ -241,187 +241,28 @@ bool SheetControl::BuiltInKey(int key, int shift) {
     }
 }
 
-void SheetControl::TypeCharacter(int ascii) {
-    const QString typed = KeyMap::TextOfKeyAscii(ascii);
-    if (editing_) {
-        editor_->insert(typed);
-        return;
-    }
-    // A locked cell of a protected sheet takes no typing: the user is told why nothing happens.
-    const sheet::Workbook& b = Book();
-    if (b.Protected() && b.AllowInCellEditing() && b.SelectedObjectCount() == 0 &&
-        b.LockedSRC(0, Row(), CurrentColumn())) {
-        MsgBox(sheet::ErrorDescription(sheet::err::LockedCells), vbExclamation, appName_);
-        return;
-    }
-    OpenEditor(QString(), typed);
-}
-
-// ---- editing -----------------------------------------------------------------------------------
-
-bool SheetControl::EditInProgress() const {
-    return editing_;
-}
-
-QString SheetControl::EditText() const {
-    return editing_ ? editor_->text() : QString();
-}
-
-void SheetControl::SetEditText(const QString& text) {
-    if (editing_)
-        editor_->setText(text);
-}
-
-void SheetControl::StartCellEdit() {
-    if (editing_) {
-        editor_->setFocus();
-        editor_->end(false);
-        return;
-    }
-    OpenEditor(Book().ActiveCellEntry(), QString());
-}
-
-bool SheetControl::OpenEditor(const QString& proposed, const QString& typed) {
-    if (editing_)
-        return true;
-    sheet::Workbook& b = Book();
-    if (!b.AllowInCellEditing() || b.SelectedObjectCount() > 0)
-        return false;
-    if (b.Protected() && b.LockedSRC(0, Row(), CurrentColumn()))
-        return false;
-    // The handler sees what the editor will hold, the typed characters included, and may change
-    // all of it.
-    QString text = proposed + typed;
-    bool cancel = false;
-    typedAtStart_ = typed;
-    emit StartEdit(index_, text, cancel);
-    typedAtStart_.clear();
-    if (cancel) {
-        emit CancelEdit(index_);
-        emit LeaveEditMode(index_);
-        return false;
-    }
-    editing_ = true;
-    editRow_ = Row();
-    editCol_ = CurrentColumn();
-    editSheet_ = b.Sheet();
-    const sheet::Font f = b.FontSRC(0, editRow_, editCol_);
-    QFont font(SubstituteFamily(f.name));
-    font.setPixelSize(std::max(1, int(std::lround(f.size20 * Geo().u))));
-    font.setBold(f.bold);
-    font.setItalic(f.italic);
-    editor_->setFont(font);
-    editor_->setText(text);
-    PlaceEditor();
-    editor_->show();
-    editor_->setFocus();
-    editor_->end(false);
-    return true;
-}
-
-void SheetControl::PlaceEditor() {
-    if (!editing_)
-        return;
-    bool visible = false;
-    const QRect t = RangeToTwips(editRow_, editCol_, editRow_, editCol_, &visible);
-    QRect px = ToPixels(t).translated(-view_->pos());
-    px.setWidth(std::max(px.width(), 40));
-    editor_->setGeometry(px.adjusted(1, 1, -1, -1));
-}
-
-bool SheetControl::ConfirmEdit() {
-    if (!editing_)
-        return true;
-    if (editSerial_ > 0) {
-        // An EndEdit handler is still running (it showed a message and let events run): the
-        // event is raised again for it to ignore; the running confirmation decides.
-        QString again = editor_->text();
-        bool cancelAgain = false;
-        emit EndEdit(index_, again, cancelAgain);
-        return false;
-    }
-    QString text = editor_->text();
-    const QString typed = text;
-    bool cancel = false;
-    ++editSerial_;
-    emit EndEdit(index_, text, cancel);
-    --editSerial_;
-    if (!editing_)
-        return true; // the handler cancelled the edit: the old content stays
-    if (cancel) {
-        editor_->setText(text);
-        editor_->setFocus();
-        return false;
-    }
-    const QString before = Book().EntrySRC(editSheet_, editRow_, editCol_);
-    try {
-        // A formula that the handler put in place of the typed text is one; a locked cell goes
-        // through the entry, which refuses it.
-        const bool handlerFormula = text != typed && text.startsWith(QLatin1Char('='));
-        if (!text.isEmpty() && !handlerFormula && KeepsEntryAsTyped(editSheet_, editRow_, editCol_) &&
-            !Book().RangeHasLockedCells(editSheet_, sheet::Range::Cell(editRow_, editCol_)))
-            Book().SetTextSRC(editSheet_, editRow_, editCol_, text);
-        else
-            Book().SetEntrySRC(editSheet_, editRow_, editCol_, text, true);
-    } catch (const basic::Error& err) {
-        // A refused formula must not cost the cell its old content while the user corrects it.
-        if (err.Number() == sheet::err::InvalidFormula) {
-            try {
-                Book().SetEntrySRC(editSheet_, editRow_, editCol_, before);
-            } catch (const basic::Error&) {
-            }
-        }
-        MsgBox(err.Description(), vbExclamation, appName_);
-        if (editing_)
-            editor_->setFocus();
-        return false;
-    }
-    CloseEditor();
-    emit Modified(index_);
-    return true;
-}
-
-void SheetControl::FinishCellEdit() {
-    ConfirmEdit();
-}
-
-void SheetControl::CancelCellEdit() {
-    if (!editing_)
-        return;
-    CloseEditor();
-    emit CancelEdit(index_);
-    emit LeaveEditMode(index_);
-}
-
-void SheetControl::CloseEditor() {
-    editing_ = false;
-    const bool hadFocus = editor_->hasFocus();
-    editor_->hide();
-    if (hadFocus)
-        view_->setFocus();
-    Redraw();
-}
+// ---- events of the editor and of the open drop-down list ---------------------------------------
 
 bool SheetControl::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor_ && event->type() == QEvent::KeyPress)
-        return HandleEditorKey(static_cast<QKeyEvent*>(event));
-    if (watched == editor_ && event->type() == QEvent::KeyRelease) {
-        HandleKeyRelease(static_cast<QKeyEvent*>(event));
+    if (watched == edit_.editor_ && event->type() == QEvent::KeyPress)
+        return edit_.HandleEditorKey(static_cast<QKeyEvent*>(event));
+    if (watched == edit_.editor_ && event->type() == QEvent::KeyRelease) {
+        input_.HandleKeyRelease(static_cast<QKeyEvent*>(event));
         return false;
     }
-    if (dropList_ && watched == dropList_) {
+    if (objects_.dropList_ && watched == objects_.dropList_) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
-                ChooseDropDown(dropList_->currentRow());
+                objects_.ChooseDropDown(objects_.dropList_->currentRow());
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                CloseDropDown();
+                objects_.CloseDropDown();
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            CloseDropDown();
+            objects_.CloseDropDown();
             if (focusInside_ && !InsideControl(QApplication::focusWidget(), this)) {
                 focusInside_ = false;
                 emit LostFocus(index_);
@@ -429,7 +270,7 @@ bool SheetControl::eventFilter(QObject* watched, QEvent* event) {
         }
         return QWidget::eventFilter(watched, event);
     }
-    if (watched == editor_ && event->type() == QEvent::FocusOut && focusInside_ &&
+    if (watched == edit_.editor_ && event->type() == QEvent::FocusOut && focusInside_ &&
         !InsideControl(QApplication::focusWidget(), this)) {
         focusInside_ = false;
         emit LostFocus(index_);
@@ -437,126 +278,98 @@ bool SheetControl::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// Keys typed into the editor go through the same events as keys on the grid; the handler may
-// consume or replace them before the editor sees them.
-bool SheetControl::HandleEditorKey(QKeyEvent* e) {
-    KeyMap::Observe(*e);
-    int key = KeyMap::VirtualKey(*e);
-    const int shift = KeyMap::ShiftMask(e->modifiers());
-    if (key != 0) {
-        emit KeyDown(index_, key, shift);
-        if (key == 0)
-            return true;
-        if (BuiltInKey(key, shift))
-            return true;
-    }
-    int ascii = KeyMap::KeyAscii(*e);
-    if (ascii == 0 || (shift & (vbCtrlMask | vbAltMask)))
-        return false;
-    const int original = ascii;
-    emit KeyPress(index_, ascii);
-    if (ascii == 0)
-        return true;
-    if (ascii != original) {
-        if (ascii >= 32)
-            editor_->insert(KeyMap::TextOfKeyAscii(ascii));
-        return true;
-    }
-    return false;
-}
-
 // ---- mouse -------------------------------------------------------------------------------------
 
-void SheetControl::SelectFromPress(int row, int col, int shift) {
-    const int maxRow = Book().MaxRow(), maxCol = Book().MaxCol();
+void SheetControlInput::SelectFromPress(int row, int col, int shift) {
+    const int maxRow = c_.Book().MaxRow(), maxCol = c_.Book().MaxCol();
     const bool ctrl = shift & vbCtrlMask;
     const bool ext = shift & vbShiftMask;
-    std::vector<sheet::Range> sel = Book().Selection();
+    std::vector<sheet::Range> sel = c_.Book().Selection();
     sheet::Range r;
     int ar = row, ac = col;
     headingDrag_ = row == 0 || col == 0;
     if (row == 0 && col == 0) {
         r = {1, 1, maxRow, maxCol};
-        ar = TopRow();
-        ac = LeftColumn();
+        ar = c_.TopRow();
+        ac = c_.LeftColumn();
     } else if (row == 0) {
         // A column heading selects the whole column; rows run over the whole sheet.
         r = sheet::Range::Cols(col, col);
-        ar = std::max(1, TopRow());
-    } else if (col == 0 || wholeRowMode_) {
+        ar = std::max(1, c_.TopRow());
+    } else if (col == 0 || c_.wholeRowMode_) {
         r = sheet::Range::Rows(row, row);
-        ac = col == 0 ? std::max(1, LeftColumn()) : col;
+        ac = col == 0 ? std::max(1, c_.LeftColumn()) : col;
     } else {
         r = sheet::Range::Cell(row, col);
     }
-    if (ext && !wholeRowMode_) {
-        anchorRow_ = Row();
-        anchorCol_ = CurrentColumn();
+    if (ext && !c_.wholeRowMode_) {
+        anchorRow_ = c_.Row();
+        anchorCol_ = c_.CurrentColumn();
         ExtendTo(row == 0 ? maxRow : row, col == 0 ? maxCol : col);
         return;
     }
     anchorRow_ = row == 0 ? 1 : row;
     anchorCol_ = col == 0 ? 1 : col;
-    ChangeSelection([&] {
-        Book().ClearObjectSelection();
-        if (ctrl && !wholeRowMode_ && sel.size() < 1000) {
+    c_.ChangeSelection([&] {
+        c_.Book().ClearObjectSelection();
+        if (ctrl && !c_.wholeRowMode_ && sel.size() < 1000) {
             sel.push_back(r);
             // The new range comes first, so that the active cell (the first cell of the first
             // range) is where the user clicked.
             std::rotate(sel.rbegin(), sel.rbegin() + 1, sel.rend());
-            Book().SetSelection(sel);
+            c_.Book().SetSelection(sel);
         } else {
-            Book().SetSelection(r.row1, r.col1, r.row2, r.col2);
+            c_.Book().SetSelection(r.row1, r.col1, r.row2, r.col2);
         }
-        Book().SetActiveCell(ar, ac);
+        c_.Book().SetActiveCell(ar, ac);
     });
 }
 
-void SheetControl::ExtendTo(int row, int col) {
-    const int maxRow = Book().MaxRow(), maxCol = Book().MaxCol();
+void SheetControlInput::ExtendTo(int row, int col) {
+    const int maxRow = c_.Book().MaxRow(), maxCol = c_.Book().MaxCol();
     int r1 = anchorRow_, c1 = anchorCol_;
     int r2 = std::clamp(row, 1, maxRow), c2 = std::clamp(col, 1, maxCol);
     if (headingDrag_) {
-        if (Book().Selection().front().IsWholeRows() || wholeRowMode_) {
+        if (c_.Book().Selection().front().IsWholeRows() || c_.wholeRowMode_) {
             c1 = 1;
             c2 = maxCol;
         }
-        if (Book().Selection().front().IsWholeCols()) {
+        if (c_.Book().Selection().front().IsWholeCols()) {
             r1 = 1;
             r2 = maxRow;
         }
     }
-    if (wholeRowMode_) {
+    if (c_.wholeRowMode_) {
         r1 = r2;
         c1 = 1;
         c2 = maxCol;
     }
-    const int ar = Row(), ac = CurrentColumn();
-    ChangeSelection([&] {
-        std::vector<sheet::Range> sel = Book().Selection();
+    const int ar = c_.Row(), ac = c_.CurrentColumn();
+    c_.ChangeSelection([&] {
+        std::vector<sheet::Range> sel = c_.Book().Selection();
         sel.front() = sheet::Range{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
-        Book().SetSelection(sel);
+        c_.Book().SetSelection(sel);
         if (sel.front().Contains(ar, ac))
-            Book().SetActiveCell(ar, ac);
+            c_.Book().SetActiveCell(ar, ac);
     });
 }
 
-void SheetControl::HandleMousePress(QMouseEvent* e) {
+void SheetControlInput::HandleMousePress(QMouseEvent* e) {
     const QPointF local = e->position();
-    const QPointF c = local + QPointF(view_->pos());
+    const QPointF c = local + QPointF(c_.view_->pos());
     const int button = KeyMap::MouseButton(e->button());
     const int shift = KeyMap::ShiftMask(e->modifiers());
-    view_->setFocus();
-    emit MouseDown(index_, button, shift, MouseX(c), MouseY(c));
-    CloseDropDown();
+    c_.view_->setFocus();
+    emit c_.MouseDown(c_.index_, button, shift, c_.geometry_.MouseX(c), c_.geometry_.MouseY(c));
+    c_.objects_.CloseDropDown();
     int row = -1, col = -1;
-    HitTestPixels(local, row, col);
-    if (e->button() == Qt::LeftButton && (toolMode_ == 2 || insertType_)) {
-        toolDrag_ = true;
-        toolStart_ = toolEnd_ = local;
+    c_.geometry_.HitTestPixels(local, row, col);
+    if (e->button() == Qt::LeftButton && (c_.objects_.toolMode_ == 2 || c_.objects_.insertType_)) {
+        c_.objects_.toolDrag_ = true;
+        c_.objects_.toolStart_ = c_.objects_.toolEnd_ = local;
         return;
     }
-    if (editing_ && !ConfirmEdit())
+    if (c_.edit_.editing_ && !c_.edit_.ConfirmEdit())
         return;
     if (e->button() == Qt::LeftButton) {
         if (const std::optional<EdgeDrag> edge = EdgeAt(local)) {
@@ -564,39 +377,39 @@ void SheetControl::HandleMousePress(QMouseEvent* e) {
             return;
         }
     }
-    if (e->button() == Qt::LeftButton && PressOnHandle(local))
+    if (e->button() == Qt::LeftButton && c_.objects_.PressOnHandle(local))
         return;
-    if (PressOnObject(local, e->button(), shift))
+    if (c_.objects_.PressOnObject(local, e->button(), shift))
         return;
     if (row < 0 || col < 0)
         return;
     if (e->button() == Qt::LeftButton) {
         SelectFromPress(row, col, shift);
         dragging_ = true;
-        emit CellClick(index_, row, col);
+        emit c_.CellClick(c_.index_, row, col);
     } else if (e->button() == Qt::RightButton && rightButtonSelects_) {
         bool inside = false;
-        for (const sheet::Range& r : Book().Selection())
+        for (const sheet::Range& r : c_.Book().Selection())
             inside = inside || r.Contains(std::max(row, 1), std::max(col, 1));
         if (!inside)
             SelectFromPress(row, col, 0);
-        emit RClick(index_, row, col);
+        emit c_.RClick(c_.index_, row, col);
     } else if (e->button() == Qt::RightButton) {
-        emit RClick(index_, row, col);
+        emit c_.RClick(c_.index_, row, col);
     }
 }
 
-std::optional<SheetControl::EdgeDrag> SheetControl::EdgeAt(QPointF local) const {
-    const sheet::Workbook& b = Book();
+std::optional<SheetControlInput::EdgeDrag> SheetControlInput::EdgeAt(QPointF local) const {
+    const sheet::Workbook& b = c_.Book();
     if (b.Protected() || !b.AllowResize())
         return std::nullopt;
-    const Geometry& g = Geo();
+    const SheetControlGeometry::Geometry& g = c_.geometry_.Geo();
     // Within this many pixels of an edge the press takes the edge.
     constexpr double kReach = 3;
     if (local.y() < g.headH + g.frozenH && local.x() >= g.headW) {
         for (const std::vector<CellBand>* bands : {&g.frozenCols, &g.cols})
             for (const CellBand& c : *bands) {
-                const double right = ColX(c.index) + c.size * g.u;
+                const double right = c_.geometry_.ColX(c.index) + c.size * g.u;
                 if (std::abs(local.x() - right) <= kReach)
                     return EdgeDrag{true, c.index, local.x(), b.ColWidthTwips(c.index)};
             }
@@ -604,7 +417,7 @@ std::optional<SheetControl::EdgeDrag> SheetControl::EdgeAt(QPointF local) const 
     if (local.x() < g.headW && local.y() >= g.headH) {
         for (const std::vector<CellBand>* bands : {&g.frozenRows, &g.rows})
             for (const CellBand& r : *bands) {
-                const double bottom = RowY(r.index) + r.size * g.u;
+                const double bottom = c_.geometry_.RowY(r.index) + r.size * g.u;
                 if (std::abs(local.y() - bottom) <= kReach)
                     return EdgeDrag{false, r.index, local.y(), b.RowHeight(r.index)};
             }
@@ -612,203 +425,111 @@ std::optional<SheetControl::EdgeDrag> SheetControl::EdgeAt(QPointF local) const 
     return std::nullopt;
 }
 
-void SheetControl::DragEdge(QPointF local) {
+void SheetControlInput::DragEdge(QPointF local) {
     const EdgeDrag& d = *edgeDrag_;
-    const double moved = ((d.column ? local.x() : local.y()) - d.start) / Geo().u;
+    const double moved = ((d.column ? local.x() : local.y()) - d.start) / c_.geometry_.Geo().u;
     const int size = std::max(0, int(std::lround(d.startSize + moved)));
-    sheet::Workbook& b = Book();
+    sheet::Workbook& b = c_.Book();
     if (d.column)
         b.SetColWidthTwips(d.index, d.index, size);
     else
         b.SetRowHeight(d.index, d.index, size);
 }
 
-bool SheetControl::PressOnObject(QPointF local, Qt::MouseButton button, int shift) {
-    if (button != Qt::LeftButton && button != Qt::RightButton)
-        return false;
-    const int id = ObjectAtPixels(local);
-    if (id == 0)
-        return false;
-    sheet::Workbook& b = Book();
-    const sheet::DrawingObject& o = b.Object(id);
-    const bool ctrl = shift & vbCtrlMask;
-    const bool formControl = o.type == sheet::ObjectType::CheckBox || o.type == sheet::ObjectType::DropDown;
-    bool alreadySelected = false;
-    for (int i = 1; i <= b.SelectedObjectCount(); ++i)
-        alreadySelected = alreadySelected || b.SelectedObjectId(i) == id;
-    // A plain click works a form control; Ctrl+click selects it for its settings, after which a
-    // drag moves it like any other object.
-    if (formControl && button == Qt::LeftButton && !ctrl && !(alreadySelected && ObjectsEditable())) {
-        if (o.type == sheet::ObjectType::CheckBox) {
-            try {
-                ToggleCheckBox(b, id);
-            } catch (const basic::Error& err) {
-                MsgBox(err.Description(), vbExclamation, appName_);
-            }
-            Redraw();
-            emit ObjectEvent(index_, 1, id);
-            emit Modified(index_);
-        } else {
-            emit ObjectEvent(index_, 1, id);
-            if (b.HasObject(id))
-                OpenDropDown(id);
-        }
-        return true;
-    }
-    // A right click on a selected object keeps the whole object selection for its menu; a press on
-    // one keeps it for a drag of them all, and becomes a choice of that one if no drag follows.
-    const bool keepForDrag = button == Qt::LeftButton && !ctrl && alreadySelected &&
-                             b.SelectedObjectCount() > 1 && ObjectsEditable();
-    if (!(button == Qt::RightButton && alreadySelected) && !keepForDrag) {
-        const bool add = ctrl && button == Qt::LeftButton && b.SelectedObjectCount() > 0;
-        ChangeSelection([&] {
-            if (!add)
-                b.ClearObjectSelection();
-            b.SelectObject(id, add);
-        });
-    }
-    emit ObjectEvent(index_, 1, id);
-    if (button == Qt::LeftButton && !ctrl) {
-        BeginObjectMove(local);
-        if (objectDrag_ && keepForDrag)
-            objectDrag_->reduceTo = id;
-    }
-    if (button == Qt::RightButton) {
-        int row = -1, col = -1;
-        HitTestPixels(local, row, col);
-        emit RClick(index_, row, col);
-    }
-    return true;
-}
-
-void SheetControl::HandleMouseMove(QMouseEvent* e) {
+void SheetControlInput::HandleMouseMove(QMouseEvent* e) {
     const QPointF local = e->position();
-    const QPointF c = local + QPointF(view_->pos());
-    emit MouseMove(index_, KeyMap::MouseButton(e->buttons()), KeyMap::ShiftMask(e->modifiers()), MouseX(c),
-                   MouseY(c));
+    const QPointF c = local + QPointF(c_.view_->pos());
+    emit c_.MouseMove(c_.index_, KeyMap::MouseButton(e->buttons()), KeyMap::ShiftMask(e->modifiers()), c_.geometry_.MouseX(c),
+                   c_.geometry_.MouseY(c));
     if (edgeDrag_) {
         DragEdge(local);
         return;
     }
-    if (toolDrag_) {
-        toolEnd_ = local;
-        view_->update();
+    if (c_.objects_.toolDrag_) {
+        c_.objects_.toolEnd_ = local;
+        c_.view_->update();
         return;
     }
     // Over an edge that a press would take, the pointer says which way it goes.
-    if (mousePointer_ == 0 && !objectCursor_) {
+    if (c_.display_.mousePointer_ == 0 && !c_.objects_.objectCursor_) {
         if (const std::optional<EdgeDrag> edge = EdgeAt(local)) {
-            view_->setCursor(edge->column ? Qt::SplitHCursor : Qt::SplitVCursor);
+            c_.view_->setCursor(edge->column ? Qt::SplitHCursor : Qt::SplitVCursor);
             edgeCursor_ = true;
         } else if (edgeCursor_) {
-            view_->unsetCursor();
+            c_.view_->unsetCursor();
             edgeCursor_ = false;
         }
     }
-    if (objectDrag_) {
-        objectDrag_->now = local;
-        view_->update();
+    if (c_.objects_.objectDrag_) {
+        c_.objects_.objectDrag_->now = local;
+        c_.view_->update();
         return;
     }
-    UpdateObjectCursor(local);
+    c_.objects_.UpdateObjectCursor(local);
     if (!dragging_ || !(e->buttons() & Qt::LeftButton))
         return;
     int row = -1, col = -1;
-    HitTestPixels(local, row, col);
+    c_.geometry_.HitTestPixels(local, row, col);
     // Past the last shown row or column the selection keeps its far edge.
     if (row < 0)
-        row = Geo().rows.empty() ? Row() : Geo().rows.back().index;
+        row = c_.geometry_.Geo().rows.empty() ? c_.Row() : c_.geometry_.Geo().rows.back().index;
     if (col < 0)
-        col = Geo().cols.empty() ? CurrentColumn() : Geo().cols.back().index;
-    if (headingDrag_ && Book().Selection().front().IsWholeCols())
-        row = Book().MaxRow();
-    if (headingDrag_ && Book().Selection().front().IsWholeRows())
-        col = Book().MaxCol();
+        col = c_.geometry_.Geo().cols.empty() ? c_.CurrentColumn() : c_.geometry_.Geo().cols.back().index;
+    if (headingDrag_ && c_.Book().Selection().front().IsWholeCols())
+        row = c_.Book().MaxRow();
+    if (headingDrag_ && c_.Book().Selection().front().IsWholeRows())
+        col = c_.Book().MaxCol();
     ExtendTo(std::max(row, 1), std::max(col, 1));
 }
 
-void SheetControl::HandleMouseRelease(QMouseEvent* e) {
+void SheetControlInput::HandleMouseRelease(QMouseEvent* e) {
     const QPointF local = e->position();
-    const QPointF c = local + QPointF(view_->pos());
+    const QPointF c = local + QPointF(c_.view_->pos());
     dragging_ = false;
     if (edgeDrag_) {
         DragEdge(local);
         edgeDrag_.reset();
-        Invalidate();
-    } else if (objectDrag_) {
-        objectDrag_->now = local;
-        FinishObjectDrag();
-    } else if (toolDrag_) {
-        toolDrag_ = false;
-        FinishToolDrag(local);
-    } else if (insertType_) {
-        insertType_.reset();
+        c_.geometry_.Invalidate();
+    } else if (c_.objects_.objectDrag_) {
+        c_.objects_.objectDrag_->now = local;
+        c_.objects_.FinishObjectDrag();
+    } else if (c_.objects_.toolDrag_) {
+        c_.objects_.toolDrag_ = false;
+        c_.objects_.FinishToolDrag(local);
+    } else if (c_.objects_.insertType_) {
+        c_.objects_.insertType_.reset();
     }
-    emit MouseUp(index_, KeyMap::MouseButton(e->button()), KeyMap::ShiftMask(e->modifiers()), MouseX(c),
-                 MouseY(c));
+    emit c_.MouseUp(c_.index_, KeyMap::MouseButton(e->button()), KeyMap::ShiftMask(e->modifiers()), c_.geometry_.MouseX(c),
+                 c_.geometry_.MouseY(c));
     if (e->button() == Qt::LeftButton)
-        emit Click(index_);
+        emit c_.Click(c_.index_);
 }
 
-void SheetControl::FinishToolDrag(QPointF end) {
-    const std::optional<sheet::ObjectType> type = insertType_;
-    insertType_.reset();
-    const int mode = toolMode_;
-    toolMode_ = 0;
-    const QRectF r = QRectF(toolStart_, end).normalized();
-    int r1, c1, r2, c2;
-    HitTestPixels(r.topLeft(), r1, c1);
-    HitTestPixels(r.bottomRight(), r2, c2);
-    if (r1 < 1 || c1 < 1 || (!type && mode != 2))
-        return;
-    if (r2 < 1)
-        r2 = Geo().rows.empty() ? r1 : Geo().rows.back().index;
-    if (c2 < 1)
-        c2 = Geo().cols.empty() ? c1 : Geo().cols.back().index;
-    const double u = Geo().u;
-    sheet::DrawingObject obj;
-    obj.type = type.value_or(sheet::ObjectType::Rectangle);
-    obj.row1 = r1;
-    obj.col1 = c1;
-    obj.row2 = r2;
-    obj.col2 = c2;
-    // Offsets inside the anchor cells, in the sheet's twips.
-    obj.dx1 = int(std::lround((r.left() - ColX(c1)) / u));
-    obj.dy1 = int(std::lround((r.top() - RowY(r1)) / u));
-    obj.dx2 = int(std::lround((r.right() - ColX(c2)) / u));
-    obj.dy2 = int(std::lround((r.bottom() - RowY(r2)) / u));
-    const int id = Book().AddObject(obj);
-    ChangeSelection([&] { Book().SelectObject(id); });
-    Redraw();
-    emit ObjectEvent(index_, 2, id);
-    emit Modified(index_);
-}
-
-void SheetControl::HandleDoubleClick(QMouseEvent* e) {
+void SheetControlInput::HandleDoubleClick(QMouseEvent* e) {
     const QPointF local = e->position();
     int row = -1, col = -1;
-    HitTestPixels(local, row, col);
-    emit DblClick(index_);
+    c_.geometry_.HitTestPixels(local, row, col);
+    emit c_.DblClick(c_.index_);
     if (row < 0 || col < 0)
         return;
-    emit CellDblClick(index_, row, col);
-    if (doubleClickEdits_ && row > 0 && col > 0 && e->button() == Qt::LeftButton && !editing_ && Row() == row &&
-        CurrentColumn() == col)
-        StartCellEdit();
+    emit c_.CellDblClick(c_.index_, row, col);
+    if (doubleClickEdits_ && row > 0 && col > 0 && e->button() == Qt::LeftButton && !c_.edit_.editing_ && c_.Row() == row &&
+        c_.CurrentColumn() == col)
+        c_.edit_.StartCellEdit();
 }
 
-void SheetControl::HandleWheel(QWheelEvent* e) {
+void SheetControlInput::HandleWheel(QWheelEvent* e) {
     // Three rows a notch of 120.
     const int notches = e->angleDelta().y() / 120;
     if (notches == 0)
         return;
-    if (editing_ && !ConfirmEdit())
+    if (c_.edit_.editing_ && !c_.edit_.ConfirmEdit())
         return;
-    int top = TopRow();
+    int top = c_.TopRow();
     const int step = notches > 0 ? -1 : 1;
     for (int i = 0; i < std::abs(notches) * 3; ++i)
-        top = NextShownRow(top, step);
-    SetTopRow(top);
+        top = c_.geometry_.NextShownRow(top, step);
+    c_.SetTopRow(top);
 }
 
 } // namespace ui

@@ -22,7 +22,7 @@ protected:
     int32_t FillOf(int row, int col) const { return w->F1BookART->Book().FormatSRC(0, row, col).fill.foreground.value; }
     bool Marked(int row) const { return FillOf(row, 2) == ListArtMatrix::kMarkColour; }
     // A point of a row in twips of the grid, away from the selector zone.
-    QPoint PointOf(int row, int col = 2) const { return w->F1BookART->CellRectangle(row, col).center(); }
+    QPoint PointOf(int row, int col = 2) const { return w->F1BookART->Twips().CellRectangle(row, col).center(); }
     void Press(int button, int row) {
         const QPoint p = PointOf(row);
         w->F1BookART_MouseDown(button, 0, p.x(), p.y());
@@ -360,11 +360,11 @@ TEST_F(KeysMouseBufferTest, TheRightButtonTogglesInEveryLayoutWithoutMovingTheCu
         EXPECT_EQ(Row(*w), 2);
         EXPECT_TRUE(Marked(5));
         EXPECT_EQ(Quantity(5), QStringLiteral("1"));
-        EXPECT_EQ(w->F1BookART->MousePointer(), 99);
+        EXPECT_EQ(w->F1BookART->Display().MousePointer(), 99);
         Press(ui::vbRightButton, 5);
         EXPECT_FALSE(Marked(5));
         EXPECT_EQ(w->Selection().SelectionCount(), 0);
-        EXPECT_EQ(w->F1BookART->MousePointer(), 0);
+        EXPECT_EQ(w->F1BookART->Display().MousePointer(), 0);
     }
     // The narrow layout shows the current row's quantity in its panel.
     ClickTool(*w, QStringLiteral("ID_Reduced"));

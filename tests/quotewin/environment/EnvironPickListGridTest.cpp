@@ -151,7 +151,7 @@ TEST_F(EnvironSheetGridTest, TheGridToolSetsTheVisibleSizeAndTheGridOfTheSheet) 
     EXPECT_EQ(book.MaxRow(kFree), 65536);
     EXPECT_EQ(book.MaxCol(kFree), 10);
     EXPECT_FALSE(book.View(kFree).gridLines);
-    EXPECT_EQ(Grid(kEnv).OutsideColor(), 0xFFFFFF);
+    EXPECT_EQ(Grid(kEnv).Display().OutsideColor(), 0xFFFFFF);
     EXPECT_TRUE(Marked());
     // One row, and the cancel: nothing more changes.
     TestScript::AnswerFormAs<SheetGrid>([](SheetGrid& d) {

@@ -155,7 +155,7 @@ TEST_F(BuildUpKeysTest, APageIsFourFifthsOfTheSheetAndGoesOnAcrossTheEnd) {
     const int desc = Col(w, Description);
     const int start = RowOf(w, 1, 1);
     Put(w, 2, start, desc);
-    const int page = int(0.8 * Grid(w, 2).HeightTwips());
+    const int page = int(0.8 * Grid(w, 2).Twips().HeightTwips());
     int sum = 0, expected = 0;
     for (int r = start; r < w->BuildUp().Cursor().LastMinuteRow(); ++r)
         if (book.IsRowVisible(r) && (sum += book.RowHeight(r)) > page) {
@@ -278,7 +278,7 @@ TEST_F(BuildUpKeysTest, AKeyArrivingWhileAnotherIsHandledIsDropped) {
     Press(Qt::Key_Down);
     Press(Qt::Key_A);
     EXPECT_EQ(book.Row(), RowOf(w, 1, 1));
-    EXPECT_FALSE(Grid(w, 2).EditInProgress());
+    EXPECT_FALSE(Grid(w, 2).Editing().EditInProgress());
     w->MinuteKeyDownBusy = false;
     // Nor does a key reach a sheet while the windows are held.
     WindowsLocked = true;
@@ -378,7 +378,7 @@ TEST_F(BuildUpKeysTest, ALockedCellRefusesLettersAndDigitsAlike) {
         Put(w, 2, row, col);
         Press(key);
         EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Edition impossible !")}) << key;
-        EXPECT_FALSE(Grid(w, 2).EditInProgress()) << key;
+        EXPECT_FALSE(Grid(w, 2).Editing().EditInProgress()) << key;
         EXPECT_EQ(book.TextSRC(0, row, col), before) << key;
     }
 }

@@ -68,7 +68,7 @@ protected:
         return ui::ToPixels(QPoint(xTwips, yTwips)) - View(w, index)->pos();
     }
     static QPoint CellCentre(Poste* w, int index, int row, int col) {
-        const QRect cell = Grid(w, index).CellRectangle(row, col);
+        const QRect cell = Grid(w, index).Twips().CellRectangle(row, col);
         return PixelOf(w, index, cell.center().x(), cell.center().y());
     }
     // The task of a build-up row (column 2) and its line number (column 3).
