@@ -825,7 +825,7 @@ TEST_F(HeaderEditingTest, TheSpecialDataDialogReadsAndWritesTheColumnsCodeAndTyp
         shown = true;
         d.Close->click();
     });
-    const QRect cell = g_->Headers().Book2->CellRectangle(3, 11);
+    const QRect cell = g_->Headers().Book2->Twips().CellRectangle(3, 11);
     QWidget* grid = g_->Headers().Book2->focusProxy();
     const QPoint at = ui::ToPixels(cell.center()) - grid->pos();
     QTest::mouseClick(grid, Qt::LeftButton, {}, at);
