@@ -380,7 +380,7 @@ void ListArtMatrixEditing::AddNewArticle() {
     const int row = std::max(1, w_.Grid().FindRow(added, {}));
     w_.Grid().SetCurrentRow(row);
     w_.Grid().SetZeScroll();
-    w_.F1BookART->ShowActiveCell();
+    w_.F1BookART->View().ShowActiveCell();
     w_.F1BookART->setFocus();
     w_.Panel().F1BookART_SelChange();
 }
@@ -465,7 +465,7 @@ void ListArtMatrixEditing::DeleteArticles() {
     if (row > 0)
         w_.Grid().SetCurrentRow(row);
     w_.Grid().SetZeScroll();
-    w_.F1BookART->ShowActiveCell();
+    w_.F1BookART->View().ShowActiveCell();
     w_.F1BookART->setFocus();
     w_.Panel().F1BookART_SelChange();
 }

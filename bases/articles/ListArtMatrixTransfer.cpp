@@ -262,11 +262,11 @@ void ListArtMatrixTransfer::F1BookART_DragOver(const ui::DragSource& Source, int
     }
     if (source && Source.IsControl(QStringLiteral("F1BookART")) && source != &w_) {
         int row = 0, col = 0;
-        w_.F1BookART->Twips().HitTest(x, y, row, col);
+        w_.F1BookART->View().HitTest(x, y, row, col);
         if (w_.ItsAVirtualDatabase && row > 0) {
             const QRect grid = w_.TwipsOf(w_.F1BookART);
             w_.Place(w_.Frame2, grid.left(),
-                     grid.top() + w_.F1BookART->Twips().RowTopTwips(row) + w_.F1BookART->Twips().RowHeightTwips(row),
+                     grid.top() + w_.F1BookART->View().RowTopTwips(row) + w_.F1BookART->View().RowHeightTwips(row),
                      grid.width(), 30);
             w_.Frame2->show();
             w_.Frame2->raise();

@@ -175,7 +175,7 @@ void ListArtMatrix::F1BookART_MouseDown(int Button, int, int x, int y) {
     ReinitTimer10();
     Text4->hide();
     const int band = SharedModeEdit == 2 ? 255 : 510;
-    const int r = F1BookART->Twips().RowAtPosition(y);
+    const int r = F1BookART->View().RowAtPosition(y);
     if (y <= band || r < 1 || x <= kSelectorZone)
         return;
     if (Button == ui::vbLeftButton && SharedModeEdit != 1) {
@@ -232,7 +232,7 @@ void ListArtMatrix::F1BookART_MouseMove(int Button, int, int x, int y) {
         state_.PressPoint_ = {};
     }
     const int band = SharedModeEdit == 2 ? 255 : 510;
-    const int r = y > band ? F1BookART->Twips().RowAtPosition(y) : 0;
+    const int r = y > band ? F1BookART->View().RowAtPosition(y) : 0;
     const int last = Grid().LastFilledRow();
     if (SharedModeEdit == 2 && r >= 1 && r == F1BookART->Row()) {
         if (r > last) {

@@ -342,7 +342,7 @@ bool WorkSheet::CreateFromTemplate() {
         ui::MsgBox(e.Description(), ui::vbCritical);
         return false;
     }
-    F1Book1->SetTopLeft(1, 1);
+    F1Book1->View().SetTopLeft(1, 1);
     F1Book1->SetActiveCell(2, 1);
     DefineArticleNames();
     WriteLabels();

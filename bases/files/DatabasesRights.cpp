@@ -135,7 +135,7 @@ void DatabasesRights::Timer1_Timer() {
     Timer1->stop();
     viewOnly_ = false;
     sheet::Workbook& book = F1Book1->Book();
-    F1Book1->SetTopRow(kFirstUserRow);
+    F1Book1->View().SetTopRow(kFirstUserRow);
     for (int r = kFirstUserRow; r <= kLastUserRow; ++r)
         for (int c = 2; c <= kLastColumn; ++c)
             SetCell(r, c, kRW);
@@ -191,7 +191,7 @@ void DatabasesRights::Timer1_Timer() {
     } else if (!IsAdmin()) {
         SetCell(kFirstUserRow, kColumnName, Me());
     }
-    F1Book1->SetTopRow(kFirstUserRow);
+    F1Book1->View().SetTopRow(kFirstUserRow);
     F1Book1->setFocus(Qt::OtherFocusReason);
 }
 

@@ -202,7 +202,7 @@ void GroupWindowInsertion::F1BookGROUP_MouseDown(int index, int button, int /*sh
     if (index != 0)
         return;
     const int band = state_.SharedModeEdit == ListGroupMatrix::ModeReduced ? 255 : 510;
-    const int row = window_.F1BookGROUP[0]->Twips().RowAtPosition(y);
+    const int row = window_.F1BookGROUP[0]->View().RowAtPosition(y);
     if (y <= band || x <= kRowHeadingStrip || row < 1 || row > state_.ListedGroupCount_)
         return;
     if (button == ui::vbLeftButton) {
@@ -238,7 +238,7 @@ void GroupWindowInsertion::F1BookGROUP_MouseMove(int index, int button, int, int
     }
     ui::SheetControl& control = *window_.F1BookGROUP[0];
     const int band = state_.SharedModeEdit == ListGroupMatrix::ModeReduced ? 255 : 510;
-    const int row = y > band ? control.Twips().RowAtPosition(y) : 0;
+    const int row = y > band ? control.View().RowAtPosition(y) : 0;
     if (row >= 1 && row <= state_.ListedGroupCount_ && x <= kRowHeadingStrip) {
         control.Display().SetMouseIcon(window_.Cursors[RowMarked(row) ? 0 : 1]);
         control.Display().SetMousePointer(99);

@@ -621,7 +621,7 @@ void ListGroupMatrix::LayoutWindow() {
     Place(SSPanel1, (w - 4000) / 2, (h - 1500) / 2, 4000, 1500);
     Place(SSPanel2, 0, 0, w, h);
     Place(Frame9, std::max(0, (w - 4500) / 2), (h - 2000) / 2 - 500, 4500, 2000);
-    F1BookGROUP[0]->SetLeftColumn(1);
+    F1BookGROUP[0]->View().SetLeftColumn(1);
 
     if (!state_.RestoringInPlace_) {
         const QRect r = formTwips_;

@@ -122,7 +122,7 @@ void FormulaEditor::Timer1_Timer() {
     if (preview_) {
         book.SetSelection(1, 1, 1, 1);
         F1Book1->SetActiveCell(1, 1);
-        F1Book1->ShowActiveCell();
+        F1Book1->View().ShowActiveCell();
         book.SetProtected(true);
         F1Book1->setFocus();
         Command3->setFocus();
@@ -145,7 +145,7 @@ void FormulaEditor::Timer1_Timer() {
         f.font.bold = true;
         f.locked = false;
     });
-    F1Book1->ShowActiveCell();
+    F1Book1->View().ShowActiveCell();
     book.SetProtected(true);
     F1Book1->setFocus();
     QString current = layout_.Text3->text().trimmed();

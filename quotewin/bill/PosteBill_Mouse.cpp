@@ -80,7 +80,7 @@ void PosteBillInput::MouseDown(int button, int /*shift*/, int x, int y) {
     book.SetProtected(true);
     book.SetRepaint(true);
     int row = -1, col = -1;
-    grid->Twips().HitTest(x, y, row, col);
+    grid->View().HitTest(x, y, row, col);
     if (button == kLeftButton) {
         if (row > 2 && row <= book.LastUsedRow()) {
             int column = book.Col();
@@ -225,7 +225,7 @@ void PosteBillInput::MouseMove(int /*button*/, int /*shift*/, int x, int y) {
         // Columns are resized in the title band right of the corner; with row heights set by hand,
         // rows too, in the row headings below the band.
         const bool band = y > kBandTop && y < bandBottom && !(x <= corner && y <= corner);
-        const bool rowStrip = bill_.SetRowManual && y >= bandBottom && x < grid->Twips().RowHeadingWidthTwips();
+        const bool rowStrip = bill_.SetRowManual && y >= bandBottom && x < grid->View().RowHeadingWidthTwips();
         const bool resizable = band || rowStrip;
         if (book.Protected() && resizable)
             book.SetProtected(false);
@@ -235,9 +235,9 @@ void PosteBillInput::MouseMove(int /*button*/, int /*shift*/, int x, int y) {
     if (window_.PriceToggleArmed &&
         (book.Col() == BillCells::kUnitPrice || book.Col() == BillCells::kTotal)) {
         bool visible = false;
-        const QRect cell = grid->Twips().CellRectangle(book.Row(), book.Col(), &visible);
-        const bool over = visible && cell.contains(x, y) && x >= 0 && y >= 0 && x < grid->Twips().WidthTwips() &&
-                          y < grid->Twips().HeightTwips();
+        const QRect cell = grid->View().CellRectangle(book.Row(), book.Col(), &visible);
+        const bool over = visible && cell.contains(x, y) && x >= 0 && y >= 0 && x < grid->View().WidthTwips() &&
+                          y < grid->View().HeightTwips();
         grid->Display().SetMousePointer(over ? 99 : 0);
     }
 }
@@ -270,10 +270,10 @@ void PosteBillInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
         const bool custom = grid->Display().MousePointer() == 99;
         window_.PriceToggleArmed = false;
         grid->SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
-        grid->ShowActiveCell();
+        grid->View().ShowActiveCell();
         if (custom) {
             int row = -1, col = -1;
-            grid->Twips().HitTest(x, y, row, col);
+            grid->View().HitTest(x, y, row, col);
             if (col == BillCells::kUnitPrice)
                 bill_.CellCommands().ToggleUnitTotal(false);
             else if (col == BillCells::kTotal)
@@ -282,7 +282,7 @@ void PosteBillInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
     }
     if (book.Sheet() == BillCells::EditionSheet) {
         int row = -1, col = -1;
-        grid->Twips().HitTest(x, y, row, col);
+        grid->View().HitTest(x, y, row, col);
         if (row == 0 || col == 0)
             window_.Timer5->SetEnabled(true);
     }

@@ -242,10 +242,10 @@ void PosteBill::ConfigureBillSheet() {
     }
     window_.Form_Resize();
     if (grid) {
-        grid->ShowActiveCell();
+        grid->View().ShowActiveCell();
         const int row = book.Row();
-        if (grid->TopRow() < row - 2 && grid->TopRow() < book.LastDataRow())
-            grid->SetTopRow(grid->TopRow() + 1);
+        if (grid->View().TopRow() < row - 2 && grid->View().TopRow() < book.LastDataRow())
+            grid->View().SetTopRow(grid->View().TopRow() + 1);
     }
 }
 
@@ -396,7 +396,7 @@ void PosteBill::StartEditBill(QString& editString, bool& cancel) {
                         if ((above.position && !above.summary) || (!above.position && above.node)) {
                             if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(BillGrid))) {
                                 grid->SetActiveCell(r, col);
-                                grid->ShowActiveCell();
+                                grid->View().ShowActiveCell();
                             }
                             break;
                         }

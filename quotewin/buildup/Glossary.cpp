@@ -111,7 +111,7 @@ void Glossary::Timer1_Timer() {
     }
     FormatRows();
     book.SetRowHeightAuto(1, kTitleColumn, kRows, kTitleColumn);
-    F1Book1->SetTopRow(1);
+    F1Book1->View().SetTopRow(1);
     book.SetSelection(1, kTitleColumn, 1, kTitleColumn);
     book.SetActiveCell(1, kTitleColumn);
     F1Book1->setVisible(true);
@@ -145,8 +145,8 @@ void Glossary::F1Book1_SelChange() {
         book.SetSelection(range.row1, range.col1, range.row1, range.col2);
         F1Book1->ResumeSelChange();
     }
-    if (F1Book1->LeftColumn() != kTitleColumn)
-        F1Book1->SetLeftColumn(kTitleColumn);
+    if (F1Book1->View().LeftColumn() != kTitleColumn)
+        F1Book1->View().SetLeftColumn(kTitleColumn);
 }
 
 void Glossary::F1Book1_KeyDown(int& keyCode) {

@@ -379,7 +379,7 @@ void PosteBuildUpCursor::VScroll1_Change() {
         sheet::Workbook& book = buildUp_.Book();
         book.SetActiveCell(window_.VScroll1->value(), book.Col());
         if (grid)
-            grid->ShowActiveCell();
+            grid->View().ShowActiveCell();
     });
     window_.GiveFocusTOActiveControl();
 }
@@ -406,7 +406,7 @@ void PosteBuildUpCursor::VScroll2_Change() {
     }
     bar->setValue(kPageBarRest);
     if (grid) {
-        grid->ShowActiveCell();
+        grid->View().ShowActiveCell();
         grid->setFocus(Qt::OtherFocusReason);
     }
     bar->setEnabled(true);
@@ -482,7 +482,7 @@ bool PosteBuildUpCursor::PutCursorOnLine(const QString& key, int32_t line, int c
         book.SetActiveCell(row, column);
         // Rows down from the top that leave the sheet's foot empty: the last rows fill it.
         if (firstTime && grid) {
-            const int height = grid->Twips().HeightTwips();
+            const int height = grid->View().HeightTwips();
             int shown = 0;
             for (int r = book.View().topRow, last = book.LastUsedRow(); r <= last; ++r)
                 if (book.IsRowVisible(r))
@@ -506,7 +506,7 @@ bool PosteBuildUpCursor::PutCursorOnLine(const QString& key, int32_t line, int c
     if (leftColumn)
         book.SetTopLeft(book.View().topRow, *leftColumn);
     if (grid)
-        grid->ShowActiveCell();
+        grid->View().ShowActiveCell();
     PositionMinuteOnLine();
     if (key != buildUp_.OpenTaskKey())
         OpenTaskOfCurrentLine();

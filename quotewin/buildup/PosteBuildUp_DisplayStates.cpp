@@ -285,7 +285,7 @@ void PosteBuildUpCommands::ShowTheRowsGrouped() {
                     book.SetActiveCell(shown, book.Col());
                     book.SetSelection(shown, book.Col(), shown, book.Col());
                     if (grid)
-                        grid->ShowActiveCell();
+                        grid->View().ShowActiveCell();
                 }
             }
         }

@@ -230,7 +230,7 @@ void PosteBuildUpPickLists::EditButton_GotFocus() {
     });
     LogFailureOf("build-up: the rate sheet's line shown", [&] {
         if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(1)))
-            grid->ShowActiveCell();
+            grid->View().ShowActiveCell();
     });
     window_.SSPanel5->setText(caption);
     window_.SSPanel5->setVisible(true);

@@ -138,7 +138,7 @@ void GlobalEnvir::GoToRow(int row) {
     book_->SetActiveCell(row, 1);
     book_->SetSelection(row, 1, row, 1);
     if (row > 11)
-        F1Book1->SetTopRow(row - 10);
+        F1Book1->View().SetTopRow(row - 10);
     F1Book1->setFocus(Qt::OtherFocusReason);
 }
 

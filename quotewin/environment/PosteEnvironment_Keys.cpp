@@ -237,7 +237,7 @@ void PosteEnvironment::MouseDownEnvironment(int button, int /*shift*/, int x, in
     if (!grid)
         return;
     const bool selection = book.SelectedRangeCount() > 0 && book.SelectedObjectCount() == 0;
-    if (x > grid->Twips().RowHeadingWidthTwips() || y > grid->Twips().ColHeadingHeightTwips() || !selection)
+    if (x > grid->View().RowHeadingWidthTwips() || y > grid->View().ColHeadingHeightTwips() || !selection)
         book.SetProtected(false);
     if (button != kRightButton)
         return;
@@ -279,7 +279,7 @@ void PosteEnvironment::MouseUpEnvironment(int button, int /*shift*/, int x, int 
     if (button == kLeftButton || !grid)
         return;
     int row = -1, col = -1;
-    grid->Twips().HitTest(x, y, row, col);
+    grid->View().HitTest(x, y, row, col);
     if (row >= 1 && col >= 1) {
         grid->SetActiveCell(row, col);
         EGiveFocusToGrid();
@@ -363,7 +363,7 @@ void PosteEnvironment::WheelEnvironment(int direction) {
         }
     }
     grid->SetActiveCell(row, book.Col());
-    grid->ShowActiveCell();
+    grid->View().ShowActiveCell();
     ui::DoEvents();
     grid->Display().SetSelectionDisplay(1);
 }

@@ -171,12 +171,12 @@ void Poste::F1Book1_DragOver(int index, const ui::DragSource& source, int x, int
     const bool fromArticles = source.IsControl(QStringLiteral("F1BookART"));
     if (((fromGroups && groups) || (fromArticles && articles)) && index == BuildUpGrid && grid && !state_.Quitting) {
         int row = -1, col = -1;
-        grid->Twips().HitTest(x, y, row, col);
+        grid->View().HitTest(x, y, row, col);
         const QString task = row >= 1 ? basic::Trim(state_.BuildUpBook->TextSRC(1, row, PosteBuildUp::TaskKeyColumn))
                                       : QString();
         if (row >= 1 && task.size() == 16) {
             if (Frame7)
-                Frame7->ShowAcross(*grid, grid->Twips().RowTopTwips(row));
+                Frame7->ShowAcross(*grid, grid->View().RowTopTwips(row));
             DropRow = row;
         }
     }

@@ -370,7 +370,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
     // The active cell of a grid (0 the bill, 2 the build-up sheet) scrolled into view.
     const auto scrollIntoView = [this](int grid) {
         if (auto* control = qobject_cast<ui::SheetControl*>(F1Book1Grids[size_t(grid)]))
-            Tolerant("the active cell in view", [&] { control->ShowActiveCell(); });
+            Tolerant("the active cell in view", [&] { control->View().ShowActiveCell(); });
     };
     if (to == u'A' || to == u'T') {
         state_.TaskSheetRow = rows.taskSheet;

@@ -59,8 +59,8 @@ bool ReportGen::ScrollBarWanted() const {
     if (LastLineMade < 100001)
         return true;
     // Complete: the window's bar only while the report does not fit in the window.
-    return !(ReportView && ReportView->TopRow() == 1 &&
-             ReportView->Twips().RowAtPosition(ui::ToTwips(ReportView->height()) - 1) >= Book[1]->MaxRow(1));
+    return !(ReportView && ReportView->View().TopRow() == 1 &&
+             ReportView->View().RowAtPosition(ui::ToTwips(ReportView->height()) - 1) >= Book[1]->MaxRow(1));
 }
 
 void ReportGen::ArrangeControls() {

@@ -357,7 +357,7 @@ TEST_F(HeaderEditingTest, TheSelectionEnablesTheSpecialColumnToolsOfItsZone) {
     Click("ID_AddTotal");
     EXPECT_EQ(Templ().TextSRC(1, 5, 11), QStringLiteral("Totaux OUI"));
     EXPECT_EQ(Tool("ID_AddTotal").State(), 1);
-    const QRect cell = g_->Headers().Book2->Twips().CellRectangle(5, 11);
+    const QRect cell = g_->Headers().Book2->View().CellRectangle(5, 11);
     QWidget* grid = g_->Headers().Book2->focusProxy();
     const QPoint at = ui::ToPixels(cell.center()) - grid->pos();
     QTest::mouseClick(grid, Qt::LeftButton, {}, at);
@@ -825,7 +825,7 @@ TEST_F(HeaderEditingTest, TheSpecialDataDialogReadsAndWritesTheColumnsCodeAndTyp
         shown = true;
         d.Close->click();
     });
-    const QRect cell = g_->Headers().Book2->Twips().CellRectangle(3, 11);
+    const QRect cell = g_->Headers().Book2->View().CellRectangle(3, 11);
     QWidget* grid = g_->Headers().Book2->focusProxy();
     const QPoint at = ui::ToPixels(cell.center()) - grid->pos();
     QTest::mouseClick(grid, Qt::LeftButton, {}, at);

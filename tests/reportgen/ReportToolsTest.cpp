@@ -394,7 +394,7 @@ TEST_F(ReportLayoutTest, TheReportShowsWholeColumnsWithoutSpreadsheetHeadings) {
     int last = g_->LastColumn;
     while (last > 1 && g_->Book[1]->ColHidden(last, 1))
         --last;
-    const QRect cell = view.Twips().CellRectangle(1, last);
+    const QRect cell = view.View().CellRectangle(1, last);
     EXPECT_LE(cell.right(), ui::ToTwips(view.width()) - 230) << "column " << last;
 }
 
@@ -638,7 +638,7 @@ TEST_F(ReportPagesTest, TheRealReportIsCutIntoFullPagesAndPagingDownCompletesIt)
     g_->ReportView->setFocus();
     for (int i = 0; i < 500 && g_->LastLineMade < 100000; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-        g_->ReportView->SetTopRow(std::min(report.LastUsedRow(1), g_->ReportView->TopRow() + 40));
+        g_->ReportView->View().SetTopRow(std::min(report.LastUsedRow(1), g_->ReportView->View().TopRow() + 40));
     }
     ASSERT_EQ(g_->LastLineMade, 10000000);
     EXPECT_FALSE(g_->IntegrityCheckFailed);

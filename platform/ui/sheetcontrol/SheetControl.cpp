@@ -96,11 +96,11 @@ SheetControl::SheetControl(QWidget* parent) : QWidget(parent) {
 
     connect(display_.vbar_, &QScrollBar::valueChanged, this, [this](int v) {
         if (!syncing_)
-            SetTopRow(v);
+            geometry_.SetTopRow(v);
     });
     connect(display_.hbar_, &QScrollBar::valueChanged, this, [this](int v) {
         if (!syncing_)
-            SetLeftColumn(v);
+            geometry_.SetLeftColumn(v);
     });
     connect(display_.tabs_, &QTabBar::currentChanged, this, [this](int i) {
         if (!syncing_ && i >= 0)
@@ -327,105 +327,7 @@ void SheetControl::SetWholeRowSelection(bool on) {
         SelectCurrentRow();
 }
 
-// ---- scrolling ---------------------------------------------------------------------------------
-
-int SheetControl::TopRow() const {
-    return Book().View().topRow;
-}
-
-int SheetControl::LeftColumn() const {
-    return Book().View().leftCol;
-}
-
-void SheetControl::NoteTopLeft(int oldTop, int oldLeft) {
-    if (oldTop == TopRow() && oldLeft == LeftColumn())
-        return;
-    objects_.CloseDropDown();
-    geometry_.Invalidate();
-    display_.SyncControls();
-    edit_.PlaceEditor();
-    Redraw();
-    emit TopLeftChanged(index_);
-}
-
-void SheetControl::SetTopLeft(int row, int col) {
-    const int oldTop = TopRow(), oldLeft = LeftColumn();
-    const sheet::SheetView& v = Book().View();
-    row = std::clamp(row, std::min(v.frozenRows + 1, Book().MaxRow()), Book().MaxRow());
-    col = std::clamp(col, std::min(v.frozenCols + 1, Book().MaxCol()), Book().MaxCol());
-    Book().SetTopLeft(row, col);
-    NoteTopLeft(oldTop, oldLeft);
-}
-
-void SheetControl::SetTopRow(int row) {
-    SetTopLeft(row, LeftColumn());
-}
-
-void SheetControl::SetLeftColumn(int col) {
-    SetTopLeft(TopRow(), col);
-}
-
-void SheetControl::ShowActiveCell() {
-    const sheet::SheetView& v = Book().View();
-    int top = v.topRow, left = v.leftCol;
-    const int r = Row(), c = CurrentColumn();
-    if (r > v.frozenRows) {
-        if (r < top)
-            top = r;
-        else if (r > BottomVisibleRow()) {
-            // Walk up from the row until the view's height is used: only the rows that fit.
-            const SheetControlGeometry::Geometry& g = geometry_.Geo();
-            const double avail = (view_->height() - g.headH - g.frozenH) / g.u;
-            double used = Book().RowHeight(r);
-            top = r;
-            for (int k = r - 1; k > v.frozenRows; --k) {
-                if (!Book().IsRowVisible(k))
-                    continue;
-                used += Book().RowHeight(k);
-                if (used > avail)
-                    break;
-                top = k;
-            }
-        }
-    }
-    if (c > v.frozenCols) {
-        if (c < left)
-            left = c;
-        else if (c > RightVisibleColumn()) {
-            const SheetControlGeometry::Geometry& g = geometry_.Geo();
-            const double avail = (view_->width() - g.headW - g.frozenW) / g.u;
-            double used = Book().ColWidthTwips(c);
-            left = c;
-            for (int k = c - 1; k > v.frozenCols; --k) {
-                if (!Book().IsColumnVisible(k))
-                    continue;
-                used += Book().ColWidthTwips(k);
-                if (used > avail)
-                    break;
-                left = k;
-            }
-        }
-    }
-    SetTopLeft(top, left);
-}
-
-int SheetControl::BottomVisibleRow() const {
-    const SheetControlGeometry::Geometry& g = geometry_.Geo();
-    int last = TopRow();
-    for (const CellBand& b : g.rows)
-        if (g.headH + g.frozenH + (b.start + b.size) * g.u <= view_->height() + 0.5)
-            last = b.index;
-    return last;
-}
-
-int SheetControl::RightVisibleColumn() const {
-    const SheetControlGeometry::Geometry& g = geometry_.Geo();
-    int last = LeftColumn();
-    for (const CellBand& b : g.cols)
-        if (g.headW + g.frozenW + (b.start + b.size) * g.u <= view_->width() + 0.5)
-            last = b.index;
-    return last;
-}
+// ---- moves -------------------------------------------------------------------------------------
 
 void SheetControl::MoveUp(int rows) {
     MoveActive(-rows, 0, false);
@@ -480,7 +382,7 @@ void SheetControl::MoveActive(int dRows, int dCols, bool extend) {
     }
     input_.anchorRow_ = r;
     input_.anchorCol_ = c;
-    ShowActiveCell();
+    geometry_.ShowActiveCell();
 }
 
 bool SheetControl::AutoRecalc() const {

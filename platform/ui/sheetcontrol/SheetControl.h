@@ -98,17 +98,7 @@ public:
     void ResumeSelChange() { selChangeSuspended_ = std::max(0, selChangeSuspended_ - 1); }
     bool SelChangeSuspended() const { return selChangeSuspended_ > 0; }
 
-    // ---- scrolling and geometry ---------------------------------------------------------------
-    int TopRow() const;
-    void SetTopRow(int row);
-    int LeftColumn() const;
-    void SetLeftColumn(int col);
-    void SetTopLeft(int row, int col);
-    // Scrolls so that the active cell is in view.
-    void ShowActiveCell();
-    // The lowest row (right-most column) wholly inside the view, at least the top row.
-    int BottomVisibleRow() const;
-    int RightVisibleColumn() const;
+    // ---- moves -------------------------------------------------------------------------------
     // Program-driven moves of the active cell, as the keys do them (selection reduced).
     void MoveUp(int rows = 1);
     void MoveDown(int rows = 1);
@@ -119,10 +109,10 @@ public:
     void SendKey(int virtualKey, int shift = 0);
 
     // ---- the topics, each in its own part -------------------------------------------------------
-    // Positions in twips and hit tests; frozen panes, headings, bars, colours and pointer; drawing
+    // Scrolling, positions in twips and hit tests; frozen panes, headings, bars, colours and pointer; drawing
     // objects and tool modes; the in-cell editor; the clipboard; the engine's dialogs; the mouse.
-    SheetControlGeometry& Twips() { return geometry_; }
-    const SheetControlGeometry& Twips() const { return geometry_; }
+    SheetControlGeometry& View() { return geometry_; }
+    const SheetControlGeometry& View() const { return geometry_; }
     SheetControlDisplay& Display() { return display_; }
     SheetControlObjects& Objects() { return objects_; }
     SheetControlEditing& Editing() { return edit_; }
@@ -193,7 +183,6 @@ private:
     // Selection changes go through here, so that SelChange is raised exactly when the view of
     // the selection changed.
     void ChangeSelection(const std::function<void()>& change);
-    void NoteTopLeft(int oldTop, int oldLeft);
     void MoveActive(int dRows, int dCols, bool extend);
 
     QPointer<sheet::Workbook> book_;

@@ -76,7 +76,7 @@ bool SheetControlDialogs::DefineNameDialog() {
 bool SheetControlDialogs::GotoDialog() {
     c_.edit_.FinishCellEdit();
     bool moved = false;
-    const int oldTop = c_.TopRow(), oldLeft = c_.LeftColumn();
+    const int oldTop = c_.geometry_.TopRow(), oldLeft = c_.geometry_.LeftColumn();
     const int oldSheet = c_.ActiveSheet();
     c_.ChangeSelection([&] { moved = ui::ShowGotoDialog(c_.Book(), &c_); });
     if (c_.ActiveSheet() != oldSheet) {
@@ -84,9 +84,9 @@ bool SheetControlDialogs::GotoDialog() {
         c_.display_.SyncControls();
         emit c_.SheetChange(c_.index_, c_.ActiveSheet());
     }
-    c_.NoteTopLeft(oldTop, oldLeft);
+    c_.geometry_.NoteTopLeft(oldTop, oldLeft);
     if (moved)
-        c_.ShowActiveCell();
+        c_.geometry_.ShowActiveCell();
     return AfterDialog(false) || moved;
 }
 
@@ -97,7 +97,7 @@ bool SheetControlDialogs::FindReplaceDialog(bool replace) {
     c_.ChangeSelection([&] { changed = ui::ShowFindReplaceDialog(c_.Book(), replace, &c_); });
     if (c_.ActiveSheet() != oldSheet)
         emit c_.SheetChange(c_.index_, c_.ActiveSheet());
-    c_.ShowActiveCell();
+    c_.geometry_.ShowActiveCell();
     return AfterDialog(changed);
 }
 

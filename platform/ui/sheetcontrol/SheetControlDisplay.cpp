@@ -53,7 +53,7 @@ void SheetControlDisplay::SetFrozenColumns(int cols) {
 void SheetControlDisplay::SetFrozenPanes(int rows, int cols) {
     c_.Book().SetFrozenPanes(rows, cols);
     // The scrolling part starts below the frozen rows.
-    c_.SetTopLeft(std::max(c_.TopRow(), rows + 1), std::max(c_.LeftColumn(), cols + 1));
+    c_.geometry_.SetTopLeft(std::max(c_.geometry_.TopRow(), rows + 1), std::max(c_.geometry_.LeftColumn(), cols + 1));
     c_.geometry_.Invalidate();
     SyncControls();
     c_.Redraw();

@@ -244,4 +244,104 @@ int SheetControlGeometry::MouseY(QPointF p) const {
     return int(std::lround(p.y() * TwipsPerPixel));
 }
 
+// ---- scrolling ---------------------------------------------------------------------------------
+
+int SheetControlGeometry::TopRow() const {
+    return c_.Book().View().topRow;
+}
+
+int SheetControlGeometry::LeftColumn() const {
+    return c_.Book().View().leftCol;
+}
+
+void SheetControlGeometry::NoteTopLeft(int oldTop, int oldLeft) {
+    if (oldTop == TopRow() && oldLeft == LeftColumn())
+        return;
+    c_.objects_.CloseDropDown();
+    Invalidate();
+    c_.display_.SyncControls();
+    c_.edit_.PlaceEditor();
+    c_.Redraw();
+    emit c_.TopLeftChanged(c_.index_);
+}
+
+void SheetControlGeometry::SetTopLeft(int row, int col) {
+    const int oldTop = TopRow(), oldLeft = LeftColumn();
+    const sheet::SheetView& v = c_.Book().View();
+    row = std::clamp(row, std::min(v.frozenRows + 1, c_.Book().MaxRow()), c_.Book().MaxRow());
+    col = std::clamp(col, std::min(v.frozenCols + 1, c_.Book().MaxCol()), c_.Book().MaxCol());
+    c_.Book().SetTopLeft(row, col);
+    NoteTopLeft(oldTop, oldLeft);
+}
+
+void SheetControlGeometry::SetTopRow(int row) {
+    SetTopLeft(row, LeftColumn());
+}
+
+void SheetControlGeometry::SetLeftColumn(int col) {
+    SetTopLeft(TopRow(), col);
+}
+
+void SheetControlGeometry::ShowActiveCell() {
+    const sheet::SheetView& v = c_.Book().View();
+    int top = v.topRow, left = v.leftCol;
+    const int r = c_.Row(), c = c_.CurrentColumn();
+    if (r > v.frozenRows) {
+        if (r < top)
+            top = r;
+        else if (r > BottomVisibleRow()) {
+            // Walk up from the row until the view's height is used: only the rows that fit.
+            const SheetControlGeometry::Geometry& g = Geo();
+            const double avail = (c_.view_->height() - g.headH - g.frozenH) / g.u;
+            double used = c_.Book().RowHeight(r);
+            top = r;
+            for (int k = r - 1; k > v.frozenRows; --k) {
+                if (!c_.Book().IsRowVisible(k))
+                    continue;
+                used += c_.Book().RowHeight(k);
+                if (used > avail)
+                    break;
+                top = k;
+            }
+        }
+    }
+    if (c > v.frozenCols) {
+        if (c < left)
+            left = c;
+        else if (c > RightVisibleColumn()) {
+            const SheetControlGeometry::Geometry& g = Geo();
+            const double avail = (c_.view_->width() - g.headW - g.frozenW) / g.u;
+            double used = c_.Book().ColWidthTwips(c);
+            left = c;
+            for (int k = c - 1; k > v.frozenCols; --k) {
+                if (!c_.Book().IsColumnVisible(k))
+                    continue;
+                used += c_.Book().ColWidthTwips(k);
+                if (used > avail)
+                    break;
+                left = k;
+            }
+        }
+    }
+    SetTopLeft(top, left);
+}
+
+int SheetControlGeometry::BottomVisibleRow() const {
+    const SheetControlGeometry::Geometry& g = Geo();
+    int last = TopRow();
+    for (const CellBand& b : g.rows)
+        if (g.headH + g.frozenH + (b.start + b.size) * g.u <= c_.view_->height() + 0.5)
+            last = b.index;
+    return last;
+}
+
+int SheetControlGeometry::RightVisibleColumn() const {
+    const SheetControlGeometry::Geometry& g = Geo();
+    int last = LeftColumn();
+    for (const CellBand& b : g.cols)
+        if (g.headW + g.frozenW + (b.start + b.size) * g.u <= c_.view_->width() + 0.5)
+            last = b.index;
+    return last;
+}
+
 } // namespace ui

@@ -12,12 +12,24 @@ namespace ui {
 
 class SheetControl;
 
-// Where a sheet control's rows and columns fall: the bands in view (frozen and scrolling), their
-// pixel positions in the grid view, and the same positions in twips from the control's corner as
-// callers see them, with the hit tests that go the other way. Reached by SheetControl::Twips().
+// Which of a sheet control's rows and columns are in view and where they fall: the scroll
+// position, the bands in view (frozen and scrolling), their pixel positions in the grid view, and
+// the same positions in twips from the control's corner as callers see them, with the hit tests
+// that go the other way. Reached by SheetControl::View().
 class SheetControlGeometry {
 public:
     explicit SheetControlGeometry(SheetControl& control) : c_(control) {}
+
+    int TopRow() const;
+    void SetTopRow(int row);
+    int LeftColumn() const;
+    void SetLeftColumn(int col);
+    void SetTopLeft(int row, int col);
+    // Scrolls so that the active cell is in view.
+    void ShowActiveCell();
+    // The lowest row (right-most column) wholly inside the view, at least the top row.
+    int BottomVisibleRow() const;
+    int RightVisibleColumn() const;
 
     // Rectangle of a range in twips from the control's corner; `visible` tells whether any part
     // of it is in view. Rows and columns out of view are placed where they would be.
@@ -54,6 +66,8 @@ private:
         double frozenH = 0, frozenW = 0;
     };
     const Geometry& Geo() const;
+    // Raises TopLeftChanged when the scroll position moved.
+    void NoteTopLeft(int oldTop, int oldLeft);
     void Invalidate();
     // Pixel positions of a row's top and a column's left edge (placed beyond the view when out).
     double RowY(int row) const;

@@ -290,15 +290,15 @@ void SheetControlInput::SelectFromPress(int row, int col, int shift) {
     headingDrag_ = row == 0 || col == 0;
     if (row == 0 && col == 0) {
         r = {1, 1, maxRow, maxCol};
-        ar = c_.TopRow();
-        ac = c_.LeftColumn();
+        ar = c_.geometry_.TopRow();
+        ac = c_.geometry_.LeftColumn();
     } else if (row == 0) {
         // A column heading selects the whole column; rows run over the whole sheet.
         r = sheet::Range::Cols(col, col);
-        ar = std::max(1, c_.TopRow());
+        ar = std::max(1, c_.geometry_.TopRow());
     } else if (col == 0 || c_.wholeRowMode_) {
         r = sheet::Range::Rows(row, row);
-        ac = col == 0 ? std::max(1, c_.LeftColumn()) : col;
+        ac = col == 0 ? std::max(1, c_.geometry_.LeftColumn()) : col;
     } else {
         r = sheet::Range::Cell(row, col);
     }
@@ -525,11 +525,11 @@ void SheetControlInput::HandleWheel(QWheelEvent* e) {
         return;
     if (c_.edit_.editing_ && !c_.edit_.ConfirmEdit())
         return;
-    int top = c_.TopRow();
+    int top = c_.geometry_.TopRow();
     const int step = notches > 0 ? -1 : 1;
     for (int i = 0; i < std::abs(notches) * 3; ++i)
         top = c_.geometry_.NextShownRow(top, step);
-    c_.SetTopRow(top);
+    c_.geometry_.SetTopRow(top);
 }
 
 } // namespace ui

@@ -307,8 +307,8 @@ std::vector<ObjectViewport> SheetControlObjects::Panes(const SheetControlGeometr
     std::vector<ObjectViewport> panes;
     const QSizeF size(c_.view_->size());
     const double mainX = g.headW + g.frozenW, mainY = g.headH + g.frozenH;
-    const int firstRow = g.rows.empty() ? c_.TopRow() : g.rows.front().index;
-    const int firstCol = g.cols.empty() ? c_.LeftColumn() : g.cols.front().index;
+    const int firstRow = g.rows.empty() ? c_.geometry_.TopRow() : g.rows.front().index;
+    const int firstCol = g.cols.empty() ? c_.geometry_.LeftColumn() : g.cols.front().index;
     auto add = [&](bool frozenRow, bool frozenCol) {
         const double x = frozenCol ? g.headW : mainX;
         const double y = frozenRow ? g.headH : mainY;

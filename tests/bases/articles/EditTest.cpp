@@ -61,7 +61,7 @@ protected:
     // then the write-back's moment passes.
     void ClickAndType(ListArtMatrix& w, int row, int col, const QString& text, Qt::Key end = Qt::Key_Return) {
         QWidget* view = w.F1BookART->focusProxy();
-        const QPoint at = ui::ToPixels(w.F1BookART->Twips().CellRectangle(row, col).center()) - view->pos();
+        const QPoint at = ui::ToPixels(w.F1BookART->View().CellRectangle(row, col).center()) - view->pos();
         QTest::mouseClick(view, Qt::LeftButton, {}, at);
         QTest::keyClicks(QApplication::focusWidget(), text);
         QTest::keyClick(QApplication::focusWidget(), end);

@@ -21,7 +21,7 @@ protected:
     static int32_t Fill(ListGroupMatrix& w, int row, int col) {
         return List(w).Resolve(List(w).PatternSRC(1, row, col).foreground);
     }
-    static QPoint Centre(ListGroupMatrix& w, int row) { return w.F1BookGROUP[0]->Twips().CellRectangle(row, 3).center(); }
+    static QPoint Centre(ListGroupMatrix& w, int row) { return w.F1BookGROUP[0]->View().CellRectangle(row, 3).center(); }
     static void CtrlKey(ListGroupMatrix& w, int key) {
         int code = key;
         w.List().Text1_KeyDown(code, ui::vbCtrlMask);

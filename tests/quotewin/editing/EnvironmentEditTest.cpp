@@ -395,7 +395,7 @@ TEST_F(EnvironmentEditTest, ThePickListOfTimeUnitsAndCurrenciesWritesWhatIsPicke
     EXPECT_EQ(units, (QStringList{"Seconde", "Minute", "Heure", "Jour", "Semaine", "Mois"}));
     EXPECT_EQ(combo.Text(), QStringLiteral("Heure"));
     // Under the cell, from its left.
-    const QRect cell = ui::ToPixels(Grid(kEnv).Twips().CellRectangle(5, 6));
+    const QRect cell = ui::ToPixels(Grid(kEnv).View().CellRectangle(5, 6));
     EXPECT_EQ(combo.x(), Grid(kEnv).x() + cell.left());
 
     // "Jour" picked and the list left: seven hours a unit, the currency filled in.
@@ -425,7 +425,7 @@ TEST_F(EnvironmentEditTest, ThePickListOfTimeUnitsAndCurrenciesWritesWhatIsPicke
     // The list waits for its cell to be in view.
     Grid(kEnv).SetActiveCell(5, 21);
     EXPECT_FALSE(combo.isVisibleTo(w_));
-    Grid(kEnv).ShowActiveCell();
+    Grid(kEnv).View().ShowActiveCell();
     Grid(kEnv).SetActiveCell(6, 21);
     ASSERT_TRUE(combo.isVisibleTo(w_));
     EXPECT_EQ(combo.List(0), QStringLiteral("EUR"));

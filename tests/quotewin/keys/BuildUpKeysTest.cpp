@@ -91,7 +91,7 @@ TEST_F(BuildUpKeysTest, DownOnTheLastRowGoesOnIntoTheNextTasksBlock) {
     // The last line of the last block laid.
     const int beforeCross = w->BuildUp().Cursor().LastMinuteRow() - 1;
     Put(w, 2, beforeCross, desc);
-    Grid(w, 2).ShowActiveCell();
+    Grid(w, 2).View().ShowActiveCell();
     const QString lastTask = TaskOf(w, beforeCross);
     ASSERT_FALSE(lastTask.isEmpty());
     const int offset = OffsetFromTop(w);
@@ -114,11 +114,11 @@ TEST_F(BuildUpKeysTest, DownOnTheLastRowGoesOnIntoTheNextTasksBlock) {
     // From the last tasks on, the sheet holds them all: no task comes after the last one.
     Reopen(w, 29);
     Put(w, 2, w->BuildUp().Cursor().LastMinuteRow() - 1, desc);
-    const int row = book.Row(), top = Grid(w, 2).TopRow();
+    const int row = book.Row(), top = Grid(w, 2).View().TopRow();
     const QString open = w->State().TaskCurrentlyOpen;
     Press(Qt::Key_Down);
     EXPECT_EQ(book.Row(), row);
-    EXPECT_EQ(Grid(w, 2).TopRow(), top);
+    EXPECT_EQ(Grid(w, 2).View().TopRow(), top);
     EXPECT_EQ(w->State().TaskCurrentlyOpen, open);
     EXPECT_TRUE(Grid(w, 2).isEnabled());
 }
@@ -140,10 +140,10 @@ TEST_F(BuildUpKeysTest, UpOnTheFirstRowGoesBackIntoThePreviousTasksBlock) {
 
     Reopen(w, 1);
     Put(w, 2, 1, desc);
-    const int top = Grid(w, 2).TopRow();
+    const int top = Grid(w, 2).View().TopRow();
     Press(Qt::Key_Up);
     EXPECT_EQ(book.Row(), 1);
-    EXPECT_EQ(Grid(w, 2).TopRow(), top);
+    EXPECT_EQ(Grid(w, 2).View().TopRow(), top);
 }
 
 // A page is 80 % of the sheet's height in the rows that show; at the end of the sheet the page
@@ -155,7 +155,7 @@ TEST_F(BuildUpKeysTest, APageIsFourFifthsOfTheSheetAndGoesOnAcrossTheEnd) {
     const int desc = Col(w, Description);
     const int start = RowOf(w, 1, 1);
     Put(w, 2, start, desc);
-    const int page = int(0.8 * Grid(w, 2).Twips().HeightTwips());
+    const int page = int(0.8 * Grid(w, 2).View().HeightTwips());
     int sum = 0, expected = 0;
     for (int r = start; r < w->BuildUp().Cursor().LastMinuteRow(); ++r)
         if (book.IsRowVisible(r) && (sum += book.RowHeight(r)) > page) {

@@ -48,7 +48,7 @@ protected:
     }
     QWidget* Grid() { return control.focusProxy(); }
     QPoint At(int row, int col) {
-        return ui::ToPixels(control.Twips().CellRectangle(row, col)).center() - Grid()->pos();
+        return ui::ToPixels(control.View().CellRectangle(row, col)).center() - Grid()->pos();
     }
     // A solid red rectangle over rows r1..r2 and columns c1..c2, whole cells.
     int Box(int r1, int c1, int r2, int c2, int32_t color = 0x0000FF) {
@@ -65,7 +65,7 @@ protected:
     QImage Shot() { return Grid()->grab().toImage(); }
     // Top-left corner of a cell on the grid view.
     QPoint Corner(int row, int col) {
-        return ui::ToPixels(control.Twips().CellRectangle(row, col)).topLeft() - Grid()->pos();
+        return ui::ToPixels(control.View().CellRectangle(row, col)).topLeft() - Grid()->pos();
     }
     void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
         QTest::mousePress(Grid(), Qt::LeftButton, mods, from);
@@ -143,7 +143,7 @@ TEST_F(SheetControlObjects, ObjectsArePaintedAndHitInEveryFrozenPane) {
     const int below = Box(60, 1, 60, 1); // in the frozen column, over scrolled rows
     const int far = Box(61, 5, 61, 5);   // in the scrolling part only
     control.Display().SetFrozenPanes(2, 1);
-    control.SetTopLeft(58, 2);
+    control.View().SetTopLeft(58, 2);
     const QImage shot = Shot();
     for (auto [row, col, id] : {std::tuple{1, 3, top}, {60, 1, below}, {61, 5, far}}) {
         EXPECT_EQ(shot.pixelColor(At(row, col)), QColor(255, 0, 0)) << row << "," << col;
@@ -151,7 +151,7 @@ TEST_F(SheetControlObjects, ObjectsArePaintedAndHitInEveryFrozenPane) {
         EXPECT_EQ(control.Objects().ObjectAtPosition(twips.x(), twips.y()), id) << row << "," << col;
     }
     // Scrolled away: the frozen-row object stays put over column C, nothing shows where it was.
-    control.SetTopLeft(58, 4);
+    control.View().SetTopLeft(58, 4);
     EXPECT_NE(Shot().pixelColor(At(1, 4)), QColor(255, 0, 0));
     EXPECT_EQ(Shot().pixelColor(At(61, 5)), QColor(255, 0, 0));
 }
@@ -253,7 +253,7 @@ TEST_F(SheetControlObjects, DropDownListOpensOnAClickAndAChoiceWritesTheLinkedCe
     EXPECT_EQ(List()->count(), 3);
     EXPECT_EQ(List()->item(1)->text(), QStringLiteral("Jour"));
     EXPECT_TRUE(List()->hasFocus());
-    EXPECT_GE(List()->geometry().top(), ui::ToPixels(control.Twips().CellRectangle(2, 2)).bottom())
+    EXPECT_GE(List()->geometry().top(), ui::ToPixels(control.View().CellRectangle(2, 2)).bottom())
         << "the list drops below the field";
     EXPECT_EQ(book.SelectedObjectCount(), 0) << "working a list does not select it";
     EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 1 %1").arg(id)}));
@@ -370,7 +370,7 @@ TEST_F(SheetControlObjects, DragOverAndDropCarryTheSourceAndTwips) {
         &control, &SheetControl::DragDrop, [&](int index, const ui::DragSource& s, int x, int y) {
             seen << QStringLiteral("drop %1 %2 %3 %4").arg(index).arg(s.controlName).arg(x).arg(y);
             int row = 0, col = 0;
-            control.Twips().HitTest(x, y, row, col);
+            control.View().HitTest(x, y, row, col);
             seen << QStringLiteral("cell %1 %2").arg(row).arg(col);
         });
     ui::DragSource source;
@@ -414,7 +414,7 @@ TEST_F(SheetControlObjects, DialogsRaiseModifiedOnlyForAConfirmedChange) {
     });
     EXPECT_TRUE(control.Dialogs().GotoDialog());
     EXPECT_EQ(control.Row(), 40);
-    EXPECT_GE(control.BottomVisibleRow(), 40);
+    EXPECT_GE(control.View().BottomVisibleRow(), 40);
     EXPECT_EQ(log, QStringList({"SelChange"}));
 
     // An edit in progress is stored before the dialog opens.

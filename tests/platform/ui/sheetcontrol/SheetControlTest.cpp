@@ -60,7 +60,7 @@ protected:
     QWidget* Grid() { return control.focusProxy(); }
     // Pixel centre of a cell on the grid view.
     QPoint At(int row, int col) {
-        const QRect px = ui::ToPixels(control.Twips().CellRectangle(row, col));
+        const QRect px = ui::ToPixels(control.View().CellRectangle(row, col));
         return px.center() - Grid()->pos();
     }
     void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
@@ -310,23 +310,23 @@ TEST_F(SheetControlTest, DoubleClickEditsWithoutClearing) {
 
 TEST_F(SheetControlTest, ScrollingKeepsTheActiveCellInViewAndReportsTopLeft) {
     control.SetActiveCell(500, 1);
-    control.ShowActiveCell();
+    control.View().ShowActiveCell();
     EXPECT_TRUE(log.contains("TopLeft"));
-    EXPECT_LE(control.TopRow(), 500);
-    EXPECT_GE(control.BottomVisibleRow(), 500);
-    const int top = control.TopRow();
+    EXPECT_LE(control.View().TopRow(), 500);
+    EXPECT_GE(control.View().BottomVisibleRow(), 500);
+    const int top = control.View().TopRow();
     control.PageDown();
     EXPECT_GT(control.Row(), 500);
-    EXPECT_GE(control.BottomVisibleRow(), control.Row());
-    EXPECT_GE(control.TopRow(), top);
+    EXPECT_GE(control.View().BottomVisibleRow(), control.Row());
+    EXPECT_GE(control.View().TopRow(), top);
     log.clear();
-    control.SetTopRow(65536);
-    EXPECT_EQ(control.TopRow(), 65536);
+    control.View().SetTopRow(65536);
+    EXPECT_EQ(control.View().TopRow(), 65536);
     EXPECT_EQ(log.count("TopLeft"), 1);
     QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), {}, QPoint(0, 120), Qt::NoButton, {},
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(Grid(), &wheel);
-    EXPECT_EQ(control.TopRow(), 65533);
+    EXPECT_EQ(control.View().TopRow(), 65533);
 }
 
 TEST_F(SheetControlTest, GeometryAndHitTestAgreeWithFrozenPanesAndZoom) {
@@ -335,26 +335,26 @@ TEST_F(SheetControlTest, GeometryAndHitTestAgreeWithFrozenPanesAndZoom) {
     for (int zoom : {100, 50, 200}) {
         control.Display().SetViewScale(zoom);
         control.Display().SetFrozenPanes(2, 1);
-        control.SetTopLeft(40, 5);
+        control.View().SetTopLeft(40, 5);
         for (auto [r, c] : {std::pair{1, 1}, {2, 1}, {40, 5}, {41, 6}, {2, 6}}) {
             bool visible = false;
-            const QRect t = control.Twips().CellRectangle(r, c, &visible);
+            const QRect t = control.View().CellRectangle(r, c, &visible);
             EXPECT_TRUE(visible) << zoom << " " << r << "," << c;
             int hr = 0, hc = 0;
-            control.Twips().HitTest(t.center().x(), t.center().y(), hr, hc);
+            control.View().HitTest(t.center().x(), t.center().y(), hr, hc);
             EXPECT_EQ(hr, r) << zoom;
             EXPECT_EQ(hc, c) << zoom;
         }
         bool visible = true;
-        control.Twips().CellRectangle(10, 3, &visible); // scrolled away under the frozen rows
+        control.View().CellRectangle(10, 3, &visible); // scrolled away under the frozen rows
         EXPECT_FALSE(visible);
-        EXPECT_EQ(control.Twips().RowHeightTwips(2), 600 * zoom / 100);
+        EXPECT_EQ(control.View().RowHeightTwips(2), 600 * zoom / 100);
     }
     int r = -1, c = -1;
-    control.Twips().HitTest(15, 15, r, c);
+    control.View().HitTest(15, 15, r, c);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(c, 0);
-    EXPECT_EQ(control.Twips().RowAtPosition(control.Twips().RowTopTwips(41) + 20), 41);
+    EXPECT_EQ(control.View().RowAtPosition(control.View().RowTopTwips(41) + 20), 41);
 }
 
 TEST_F(SheetControlTest, DisplaySwitchesReadBack) {
@@ -365,7 +365,7 @@ TEST_F(SheetControlTest, DisplaySwitchesReadBack) {
     control.Display().SetGridLinesShown(false);
     EXPECT_FALSE(book.View().gridLines);
     control.Display().SetRowHeadingsShown(false);
-    EXPECT_EQ(control.Twips().RowHeadingWidthTwips(), 0);
+    EXPECT_EQ(control.View().RowHeadingWidthTwips(), 0);
     EXPECT_THROW(control.Display().SetViewScale(401), basic::Error);
     control.Display().SetViewScale(150);
     EXPECT_EQ(book.View().zoom, 150);
