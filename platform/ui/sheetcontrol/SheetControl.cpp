@@ -201,11 +201,11 @@ void SheetControl::SetActiveSheet(int sheet) {
 // ---- selection ---------------------------------------------------------------------------------
 
 void SheetControl::ChangeSelection(const std::function<void()>& change) {
-    const sheet::SheetView before = Book().View();
+    const sheet::SheetView before = Book().Display().View();
     const int sheetBefore = Book().Sheet();
     const std::vector<int> objectsBefore = Book().SheetAt(0).selectedObjects;
     change();
-    const sheet::SheetView& after = Book().View();
+    const sheet::SheetView& after = Book().Display().View();
     if (sheetBefore == Book().Sheet() && before.activeRow == after.activeRow &&
         before.activeCol == after.activeCol && before.selection == after.selection &&
         objectsBefore == Book().SheetAt(0).selectedObjects)
@@ -233,43 +233,43 @@ void SheetControl::SetCurrentColumn(int col) {
 
 void SheetControl::SetActiveCell(int row, int col) {
     ChangeSelection([&] {
-        Book().ClearObjectSelection();
+        Book().Objects().ClearObjectSelection();
         Book().SetActiveCell(row, col);
     });
 }
 
 void SheetControl::SetSelection(int row1, int col1, int row2, int col2) {
     ChangeSelection([&] {
-        Book().ClearObjectSelection();
-        Book().SetSelection(row1, col1, row2, col2);
+        Book().Objects().ClearObjectSelection();
+        Book().Selections().SetSelection(row1, col1, row2, col2);
     });
 }
 
 void SheetControl::SetSelection(const std::vector<sheet::Range>& ranges) {
     ChangeSelection([&] {
-        Book().ClearObjectSelection();
-        Book().SetSelection(ranges);
+        Book().Objects().ClearObjectSelection();
+        Book().Selections().SetSelection(ranges);
     });
 }
 
 int SheetControl::SelStartRow() const {
-    return Book().SelStartRow();
+    return Book().Selections().SelStartRow();
 }
 int SheetControl::SelEndRow() const {
-    return Book().SelEndRow();
+    return Book().Selections().SelEndRow();
 }
 int SheetControl::SelectionFirstColumn() const {
-    return Book().SelStartCol();
+    return Book().Selections().SelStartCol();
 }
 int SheetControl::SelectionLastColumn() const {
-    return Book().SelEndCol();
+    return Book().Selections().SelEndCol();
 }
 
 QString SheetControl::SelectionRange() const {
-    if (Book().SelectedObjectCount() > 0)
+    if (Book().Objects().SelectedObjectCount() > 0)
         return {};
     QStringList parts;
-    for (const sheet::Range& r : Book().Selection())
+    for (const sheet::Range& r : Book().Selections().Selection())
         parts << AbsoluteRange(r);
     return parts.join(QLatin1Char(','));
 }
@@ -289,11 +289,11 @@ void SheetControl::SetSelectionRange(const QString& reference) {
 }
 
 int SheetControl::SelectedRangeCount() const {
-    return Book().SelectedObjectCount() > 0 ? 0 : Book().SelectedRangeCount();
+    return Book().Objects().SelectedObjectCount() > 0 ? 0 : Book().Selections().SelectedRangeCount();
 }
 
 sheet::Range SheetControl::GetSelection(int index) const {
-    const auto& sel = Book().Selection();
+    const auto& sel = Book().Selections().Selection();
     if (index < 0 || index >= int(sel.size()))
         sheet::Fail(sheet::err::InvalidArgument);
     return sel[size_t(index)];
@@ -305,10 +305,10 @@ void SheetControl::ReduceSelectionToActiveCell() {
 }
 
 void SheetControl::SelectWholeRows() {
-    const sheet::Range f = Book().Selection().front();
+    const sheet::Range f = Book().Selections().Selection().front();
     const int r = Row(), c = CurrentColumn();
     ChangeSelection([&] {
-        Book().SetSelection(f.row1, 1, f.row2, sheet::kMaxCols);
+        Book().Selections().SetSelection(f.row1, 1, f.row2, sheet::kMaxCols);
         Book().SetActiveCell(r, c);
     });
 }
@@ -316,7 +316,7 @@ void SheetControl::SelectWholeRows() {
 void SheetControl::SelectCurrentRow() {
     const int r = Row(), c = CurrentColumn();
     ChangeSelection([&] {
-        Book().SetSelection(r, 1, r, sheet::kMaxCols);
+        Book().Selections().SetSelection(r, 1, r, sheet::kMaxCols);
         Book().SetActiveCell(r, c);
     });
 }
@@ -348,15 +348,15 @@ void SheetControl::PageDown() {
 void SheetControl::MoveActive(int dRows, int dCols, bool extend) {
     if (extend && !wholeRowMode_) {
         // Shift+arrow moves the far corner of the selection; the active cell stays the anchor.
-        const sheet::Range f = Book().Selection().front();
+        const sheet::Range f = Book().Selections().Selection().front();
         const int ar = Row(), ac = CurrentColumn();
         int farRow = f.row1 == ar ? f.row2 : f.row1;
         int farCol = f.col1 == ac ? f.col2 : f.col1;
         farRow = geometry_.NextShownRow(farRow, dRows);
         farCol = geometry_.NextShownCol(farCol, dCols);
         ChangeSelection([&] {
-            Book().ClearObjectSelection();
-            Book().SetSelection(ar, ac, farRow, farCol);
+            Book().Objects().ClearObjectSelection();
+            Book().Selections().SetSelection(ar, ac, farRow, farCol);
             Book().SetActiveCell(ar, ac);
         });
         input_.anchorRow_ = farRow;
@@ -370,14 +370,14 @@ void SheetControl::MoveActive(int dRows, int dCols, bool extend) {
     const int c = dCols ? geometry_.NextShownCol(CurrentColumn(), dCols) : CurrentColumn();
     if (wholeRowMode_) {
         ChangeSelection([&] {
-            Book().ClearObjectSelection();
-            Book().SetSelection(r, 1, r, sheet::kMaxCols);
+            Book().Objects().ClearObjectSelection();
+            Book().Selections().SetSelection(r, 1, r, sheet::kMaxCols);
             Book().SetActiveCell(r, c);
         });
     } else {
         ChangeSelection([&] {
-            Book().ClearObjectSelection();
-            Book().SetSelection(r, c, r, c);
+            Book().Objects().ClearObjectSelection();
+            Book().Selections().SetSelection(r, c, r, c);
         });
     }
     input_.anchorRow_ = r;
@@ -386,15 +386,15 @@ void SheetControl::MoveActive(int dRows, int dCols, bool extend) {
 }
 
 bool SheetControl::AutoRecalc() const {
-    return Book().AutoRecalc();
+    return Book().Calc().AutoRecalc();
 }
 
 void SheetControl::SetAutoRecalc(bool on) {
-    const bool wasOn = Book().AutoRecalc();
-    Book().SetAutoRecalc(on);
+    const bool wasOn = Book().Calc().AutoRecalc();
+    Book().Calc().SetAutoRecalc(on);
     // What changed while it was off shows its results as soon as it is on again.
     if (on && !wasOn)
-        Book().Recalc();
+        Book().Calc().Recalc();
 }
 
 bool SheetControl::Repaint() const {

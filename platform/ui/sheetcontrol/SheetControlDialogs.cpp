@@ -103,16 +103,16 @@ bool SheetControlDialogs::FindReplaceDialog(bool replace) {
 
 bool SheetControlDialogs::PageSetupDialog() {
     c_.edit_.FinishCellEdit();
-    const sheet::PageSetup before = c_.Book().Page();
+    const sheet::PageSetup before = c_.Book().Print().Page();
     const bool ok = ui::ShowPageSetupDialog(c_.Book(), 0, &c_);
-    return AfterDialog(ok && !(c_.Book().Page() == before));
+    return AfterDialog(ok && !(c_.Book().Print().Page() == before));
 }
 
 bool SheetControlDialogs::PrinterSetupDialog(Printer& printer) {
     c_.edit_.FinishCellEdit();
-    const sheet::PageSetup before = c_.Book().Page();
+    const sheet::PageSetup before = c_.Book().Print().Page();
     const bool ok = PrinterSetupForSheet(c_.Book(), 0, printer);
-    AfterDialog(ok && !(c_.Book().Page() == before));
+    AfterDialog(ok && !(c_.Book().Print().Page() == before));
     return ok;
 }
 
@@ -128,9 +128,9 @@ void SheetControlDialogs::PrintPreviewDialog(const QString& fileName) {
 
 bool SheetControlDialogs::ObjectFormatDialog() {
     c_.edit_.FinishCellEdit();
-    if (c_.Book().SelectedObjectCount() == 0)
+    if (c_.Book().Objects().SelectedObjectCount() == 0)
         return false;
-    const int id = c_.Book().SelectedObjectId(1);
+    const int id = c_.Book().Objects().SelectedObjectId(1);
     const bool changed = ui::ShowObjectFormatDialog(c_.Book(), id, &c_);
     if (changed)
         emit c_.ObjectEvent(c_.index_, 2, id);

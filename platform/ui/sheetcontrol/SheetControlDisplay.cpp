@@ -38,10 +38,10 @@ void SheetControlDisplay::SetSelectionDisplay(int mode) {
 }
 
 int SheetControlDisplay::FrozenRows() const {
-    return c_.Book().View().frozenRows;
+    return c_.Book().Display().View().frozenRows;
 }
 int SheetControlDisplay::FrozenColumns() const {
-    return c_.Book().View().frozenCols;
+    return c_.Book().Display().View().frozenCols;
 }
 void SheetControlDisplay::SetFrozenRows(int rows) {
     SetFrozenPanes(rows, FrozenColumns());
@@ -51,7 +51,7 @@ void SheetControlDisplay::SetFrozenColumns(int cols) {
 }
 
 void SheetControlDisplay::SetFrozenPanes(int rows, int cols) {
-    c_.Book().SetFrozenPanes(rows, cols);
+    c_.Book().Display().SetFrozenPanes(rows, cols);
     // The scrolling part starts below the frozen rows.
     c_.geometry_.SetTopLeft(std::max(c_.geometry_.TopRow(), rows + 1), std::max(c_.geometry_.LeftColumn(), cols + 1));
     c_.geometry_.Invalidate();
@@ -60,25 +60,25 @@ void SheetControlDisplay::SetFrozenPanes(int rows, int cols) {
 }
 
 bool SheetControlDisplay::GridLinesShown() const {
-    return c_.Book().View().gridLines;
+    return c_.Book().Display().View().gridLines;
 }
 void SheetControlDisplay::SetGridLinesShown(bool shown) {
-    c_.Book().SetGridLines(shown);
+    c_.Book().Display().SetGridLines(shown);
     c_.Redraw();
 }
 bool SheetControlDisplay::RowHeadingsShown() const {
-    return c_.Book().View().rowHeadings;
+    return c_.Book().Display().View().rowHeadings;
 }
 bool SheetControlDisplay::ColHeadingsShown() const {
-    return c_.Book().View().colHeadings;
+    return c_.Book().Display().View().colHeadings;
 }
 void SheetControlDisplay::SetRowHeadingsShown(bool shown) {
-    c_.Book().SetHeadingsShown(shown, ColHeadingsShown());
+    c_.Book().Display().SetHeadingsShown(shown, ColHeadingsShown());
     c_.geometry_.Invalidate();
     c_.Redraw();
 }
 void SheetControlDisplay::SetColHeadingsShown(bool shown) {
-    c_.Book().SetHeadingsShown(RowHeadingsShown(), shown);
+    c_.Book().Display().SetHeadingsShown(RowHeadingsShown(), shown);
     c_.geometry_.Invalidate();
     c_.Redraw();
 }
@@ -103,13 +103,13 @@ void SheetControlDisplay::SetShowTabs(bool shown) {
 }
 
 int SheetControlDisplay::ViewScale() const {
-    return c_.Book().View().zoom;
+    return c_.Book().Display().View().zoom;
 }
 
 void SheetControlDisplay::SetViewScale(int percent) {
     if (percent < 10 || percent > 400)
         sheet::Fail(sheet::err::InvalidArgument);
-    c_.Book().SetZoom(percent);
+    c_.Book().Display().SetZoom(percent);
     c_.geometry_.Invalidate();
     SyncControls();
     c_.edit_.PlaceEditor();
@@ -195,7 +195,7 @@ void SheetControlDisplay::SyncControls() {
     const int frame = borderStyle_ ? 1 : 0;
     const QRect inner = c_.rect().adjusted(frame, frame, -frame, -frame);
     const sheet::Workbook& b = c_.Book();
-    const sheet::SheetView& v = b.View();
+    const sheet::SheetView& v = b.Display().View();
     const bool tabsShown = b.ShowTabs() && b.NumSheets() > 0;
     const int sb = c_.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int tabH = tabsShown ? std::max(tabs_->sizeHint().height(), sb) : 0;
@@ -254,7 +254,7 @@ void SheetControlDisplay::UpdateTabs() {
 void SheetControlDisplay::Paint(QPainter& p) {
     const SheetControlGeometry::Geometry& g = c_.geometry_.Geo();
     const sheet::Workbook& b = c_.Book();
-    const sheet::SheetView& v = b.View();
+    const sheet::SheetView& v = b.Display().View();
     const CellPainter cp(b);
     CellPaintOptions o;
     o.gridLines = v.gridLines;
@@ -276,7 +276,7 @@ void SheetControlDisplay::Paint(QPainter& p) {
     PaintSelection(p, g);
 
     std::vector<int> selRows, selCols;
-    for (const sheet::Range& r : b.Selection()) {
+    for (const sheet::Range& r : b.Selections().Selection()) {
         for (const auto* bands : {&g.frozenRows, &g.rows})
             for (const CellBand& band : *bands)
                 if (band.index >= r.row1 && band.index <= r.row2)
@@ -311,12 +311,12 @@ void SheetControlDisplay::Paint(QPainter& p) {
 }
 
 void SheetControlDisplay::PaintSelection(QPainter& p, const SheetControlGeometry::Geometry& g) {
-    if (selectionDisplay_ == 0 || c_.Book().SelectedObjectCount() > 0)
+    if (selectionDisplay_ == 0 || c_.Book().Objects().SelectedObjectCount() > 0)
         return;
     const bool full = selectionDisplay_ == 2 || c_.view_->hasFocus() || c_.edit_.editor_->hasFocus();
     p.save();
     p.setClipRect(QRectF(g.headW, g.headH, c_.view_->width() - g.headW, c_.view_->height() - g.headH));
-    const auto& sel = c_.Book().Selection();
+    const auto& sel = c_.Book().Selections().Selection();
     const int ar = c_.Row(), ac = c_.CurrentColumn();
     const QRectF active = c_.geometry_.RangeRect(sheet::Range::Cell(ar, ac));
     const bool onlyActive = sel.size() == 1 && sel.front().Rows() == 1 && sel.front().Cols() == 1;
@@ -326,7 +326,7 @@ void SheetControlDisplay::PaintSelection(QPainter& p, const SheetControlGeometry
         // The active cell stays as it is, so that its contents read as they will be edited.
         const CellPainter cp(c_.Book());
         CellPaintOptions o;
-        o.gridLines = c_.Book().View().gridLines;
+        o.gridLines = c_.Book().Display().View().gridLines;
         o.background = ColorOf(background_);
         cp.PaintCells(p, cp.RowBands(ar, ar), cp.ColBands(ac, ac), active.topLeft(), g.u, o);
     }

@@ -28,8 +28,8 @@ void SheetControlEditing::TypeCharacter(int ascii) {
     }
     // A locked cell of a protected sheet takes no typing: the user is told why nothing happens.
     const sheet::Workbook& b = c_.Book();
-    if (b.Protected() && b.AllowInCellEditing() && b.SelectedObjectCount() == 0 &&
-        b.LockedSRC(0, c_.Row(), c_.CurrentColumn())) {
+    if (b.Protection().Protected() && b.Protection().AllowInCellEditing() &&
+        b.Objects().SelectedObjectCount() == 0 && b.Formats().LockedSRC(0, c_.Row(), c_.CurrentColumn())) {
         MsgBox(sheet::ErrorDescription(sheet::err::LockedCells), vbExclamation, c_.display_.appName_);
         return;
     }
@@ -62,9 +62,9 @@ bool SheetControlEditing::OpenEditor(const QString& proposed, const QString& typ
     if (editing_)
         return true;
     sheet::Workbook& b = c_.Book();
-    if (!b.AllowInCellEditing() || b.SelectedObjectCount() > 0)
+    if (!b.Protection().AllowInCellEditing() || b.Objects().SelectedObjectCount() > 0)
         return false;
-    if (b.Protected() && b.LockedSRC(0, c_.Row(), c_.CurrentColumn()))
+    if (b.Protection().Protected() && b.Formats().LockedSRC(0, c_.Row(), c_.CurrentColumn()))
         return false;
     // The handler sees what the editor will hold, the typed characters included, and may change
     // all of it.
@@ -82,7 +82,7 @@ bool SheetControlEditing::OpenEditor(const QString& proposed, const QString& typ
     editRow_ = c_.Row();
     editCol_ = c_.CurrentColumn();
     editSheet_ = b.Sheet();
-    const sheet::Font f = b.FontSRC(0, editRow_, editCol_);
+    const sheet::Font f = b.Formats().FontSRC(0, editRow_, editCol_);
     QFont font(SubstituteFamily(f.name));
     font.setPixelSize(std::max(1, int(std::lround(f.size20 * c_.geometry_.Geo().u))));
     font.setBold(f.bold);
@@ -136,7 +136,7 @@ bool SheetControlEditing::ConfirmEdit() {
         // through the entry, which refuses it.
         const bool handlerFormula = text != typed && text.startsWith(QLatin1Char('='));
         if (!text.isEmpty() && !handlerFormula && KeepsEntryAsTyped(editSheet_, editRow_, editCol_) &&
-            !c_.Book().RangeHasLockedCells(editSheet_, sheet::Range::Cell(editRow_, editCol_)))
+            !c_.Book().Protection().RangeHasLockedCells(editSheet_, sheet::Range::Cell(editRow_, editCol_)))
             c_.Book().SetTextSRC(editSheet_, editRow_, editCol_, text);
         else
             c_.Book().SetEntrySRC(editSheet_, editRow_, editCol_, text, true);

@@ -36,6 +36,104 @@ const CellBand* BandAt(const std::vector<CellBand>& bands, double offset) {
 
 } // namespace
 
+int SheetControlGeometry::TopRow() const {
+    return c_.Book().Display().View().topRow;
+}
+
+int SheetControlGeometry::LeftColumn() const {
+    return c_.Book().Display().View().leftCol;
+}
+
+void SheetControlGeometry::NoteTopLeft(int oldTop, int oldLeft) {
+    if (oldTop == TopRow() && oldLeft == LeftColumn())
+        return;
+    c_.objects_.CloseDropDown();
+    Invalidate();
+    c_.display_.SyncControls();
+    c_.edit_.PlaceEditor();
+    c_.Redraw();
+    emit c_.TopLeftChanged(c_.index_);
+}
+
+void SheetControlGeometry::SetTopLeft(int row, int col) {
+    const int oldTop = TopRow(), oldLeft = LeftColumn();
+    const sheet::SheetView& v = c_.Book().Display().View();
+    row = std::clamp(row, std::min(v.frozenRows + 1, c_.Book().MaxRow()), c_.Book().MaxRow());
+    col = std::clamp(col, std::min(v.frozenCols + 1, c_.Book().MaxCol()), c_.Book().MaxCol());
+    c_.Book().Display().SetTopLeft(row, col);
+    NoteTopLeft(oldTop, oldLeft);
+}
+
+void SheetControlGeometry::SetTopRow(int row) {
+    SetTopLeft(row, LeftColumn());
+}
+
+void SheetControlGeometry::SetLeftColumn(int col) {
+    SetTopLeft(TopRow(), col);
+}
+
+void SheetControlGeometry::ShowActiveCell() {
+    const sheet::SheetView& v = c_.Book().Display().View();
+    int top = v.topRow, left = v.leftCol;
+    const int r = c_.Row(), c = c_.CurrentColumn();
+    if (r > v.frozenRows) {
+        if (r < top)
+            top = r;
+        else if (r > BottomVisibleRow()) {
+            // Walk up from the row until the view's height is used: only the rows that fit.
+            const Geometry& g = Geo();
+            const double avail = (c_.view_->height() - g.headH - g.frozenH) / g.u;
+            double used = c_.Book().Layout().RowHeight(r);
+            top = r;
+            for (int k = r - 1; k > v.frozenRows; --k) {
+                if (!c_.Book().Layout().IsRowVisible(k))
+                    continue;
+                used += c_.Book().Layout().RowHeight(k);
+                if (used > avail)
+                    break;
+                top = k;
+            }
+        }
+    }
+    if (c > v.frozenCols) {
+        if (c < left)
+            left = c;
+        else if (c > RightVisibleColumn()) {
+            const Geometry& g = Geo();
+            const double avail = (c_.view_->width() - g.headW - g.frozenW) / g.u;
+            double used = c_.Book().Layout().ColWidthTwips(c);
+            left = c;
+            for (int k = c - 1; k > v.frozenCols; --k) {
+                if (!c_.Book().Layout().IsColumnVisible(k))
+                    continue;
+                used += c_.Book().Layout().ColWidthTwips(k);
+                if (used > avail)
+                    break;
+                left = k;
+            }
+        }
+    }
+    SetTopLeft(top, left);
+}
+
+int SheetControlGeometry::BottomVisibleRow() const {
+    const Geometry& g = Geo();
+    int last = TopRow();
+    for (const CellBand& b : g.rows)
+        if (g.headH + g.frozenH + (b.start + b.size) * g.u <= c_.view_->height() + 0.5)
+            last = b.index;
+    return last;
+}
+
+int SheetControlGeometry::RightVisibleColumn() const {
+    const Geometry& g = Geo();
+    int last = LeftColumn();
+    for (const CellBand& b : g.cols)
+        if (g.headW + g.frozenW + (b.start + b.size) * g.u <= c_.view_->width() + 0.5)
+            last = b.index;
+    return last;
+}
+
 int SheetControlGeometry::NextShownRow(int row, int step) const {
     const int maxRow = c_.Book().MaxRow();
     int r = row;
@@ -45,11 +143,11 @@ int SheetControlGeometry::NextShownRow(int row, int step) const {
         if (next < 1 || next > maxRow)
             break;
         r = next;
-        if (c_.Book().IsRowVisible(r))
+        if (c_.Book().Layout().IsRowVisible(r))
             ++moved;
     }
     // Never rest on a hidden row.
-    while (!c_.Book().IsRowVisible(r) && r > 1)
+    while (!c_.Book().Layout().IsRowVisible(r) && r > 1)
         --r;
     return r;
 }
@@ -63,10 +161,10 @@ int SheetControlGeometry::NextShownCol(int col, int step) const {
         if (next < 1 || next > maxCol)
             break;
         c = next;
-        if (c_.Book().IsColumnVisible(c))
+        if (c_.Book().Layout().IsColumnVisible(c))
             ++moved;
     }
-    while (!c_.Book().IsColumnVisible(c) && c > 1)
+    while (!c_.Book().Layout().IsColumnVisible(c) && c > 1)
         --c;
     return c;
 }
@@ -80,7 +178,7 @@ const SheetControlGeometry::Geometry& SheetControlGeometry::Geo() const {
         return *geo_;
     Geometry g;
     const sheet::Workbook& b = c_.Book();
-    const sheet::SheetView& v = b.View();
+    const sheet::SheetView& v = b.Display().View();
     const CellPainter cp(b);
     g.u = v.zoom / 100.0 / TwipsPerPixel;
     g.headW = v.rowHeadings ? cp.RowHeadingWidth() * g.u : 0;
@@ -114,14 +212,14 @@ double SheetControlGeometry::RowY(int row) const {
     if (row < first) {
         double y = mainTop;
         for (int k = row; k < first; ++k)
-            if (k >= 1 && b.IsRowVisible(k))
-                y -= b.RowHeight(k) * g.u;
+            if (k >= 1 && b.Layout().IsRowVisible(k))
+                y -= b.Layout().RowHeight(k) * g.u;
         return y;
     }
     double y = mainTop + (g.rows.back().start + g.rows.back().size) * g.u;
     for (int k = last + 1; k < row && k <= b.MaxRow(); ++k)
-        if (b.IsRowVisible(k))
-            y += b.RowHeight(k) * g.u;
+        if (b.Layout().IsRowVisible(k))
+            y += b.Layout().RowHeight(k) * g.u;
     return y;
 }
 
@@ -142,14 +240,14 @@ double SheetControlGeometry::ColX(int col) const {
     if (col < first) {
         double x = mainLeft;
         for (int k = col; k < first; ++k)
-            if (k >= 1 && b.IsColumnVisible(k))
-                x -= b.ColWidthTwips(k) * g.u;
+            if (k >= 1 && b.Layout().IsColumnVisible(k))
+                x -= b.Layout().ColWidthTwips(k) * g.u;
         return x;
     }
     double x = mainLeft + (g.cols.back().start + g.cols.back().size) * g.u;
     for (int k = last + 1; k < col && k <= b.MaxCol(); ++k)
-        if (b.IsColumnVisible(k))
-            x += b.ColWidthTwips(k) * g.u;
+        if (b.Layout().IsColumnVisible(k))
+            x += b.Layout().ColWidthTwips(k) * g.u;
     return x;
 }
 
@@ -157,8 +255,10 @@ QRectF SheetControlGeometry::RangeRect(const sheet::Range& r) const {
     // The far edge is the last row's own bottom: the next row may lie in another pane.
     const sheet::Workbook& b = c_.Book();
     const double u = Geo().u;
-    const double bottom = RowY(r.row2) + (b.IsRowVisible(r.row2) ? b.RowHeight(r.row2) * u : 0);
-    const double right = ColX(r.col2) + (b.IsColumnVisible(r.col2) ? b.ColWidthTwips(r.col2) * u : 0);
+    const double bottom =
+        RowY(r.row2) + (b.Layout().IsRowVisible(r.row2) ? b.Layout().RowHeight(r.row2) * u : 0);
+    const double right =
+        ColX(r.col2) + (b.Layout().IsColumnVisible(r.col2) ? b.Layout().ColWidthTwips(r.col2) * u : 0);
     return QRectF(QPointF(ColX(r.col1), RowY(r.row1)), QPointF(right, bottom));
 }
 
@@ -186,7 +286,9 @@ int SheetControlGeometry::RowTopTwips(int row) const {
 
 int SheetControlGeometry::RowHeightTwips(int row) const {
     const sheet::Workbook& b = c_.Book();
-    return b.IsRowVisible(row) ? int(std::lround(b.RowHeight(row) * Geo().u * TwipsPerPixel)) : 0;
+    return b.Layout().IsRowVisible(row)
+               ? int(std::lround(b.Layout().RowHeight(row) * Geo().u * TwipsPerPixel))
+               : 0;
 }
 
 void SheetControlGeometry::HitTestPixels(QPointF p, int& row, int& col) const {
@@ -242,106 +344,6 @@ int SheetControlGeometry::MouseX(QPointF p) const {
 
 int SheetControlGeometry::MouseY(QPointF p) const {
     return int(std::lround(p.y() * TwipsPerPixel));
-}
-
-// ---- scrolling ---------------------------------------------------------------------------------
-
-int SheetControlGeometry::TopRow() const {
-    return c_.Book().View().topRow;
-}
-
-int SheetControlGeometry::LeftColumn() const {
-    return c_.Book().View().leftCol;
-}
-
-void SheetControlGeometry::NoteTopLeft(int oldTop, int oldLeft) {
-    if (oldTop == TopRow() && oldLeft == LeftColumn())
-        return;
-    c_.objects_.CloseDropDown();
-    Invalidate();
-    c_.display_.SyncControls();
-    c_.edit_.PlaceEditor();
-    c_.Redraw();
-    emit c_.TopLeftChanged(c_.index_);
-}
-
-void SheetControlGeometry::SetTopLeft(int row, int col) {
-    const int oldTop = TopRow(), oldLeft = LeftColumn();
-    const sheet::SheetView& v = c_.Book().View();
-    row = std::clamp(row, std::min(v.frozenRows + 1, c_.Book().MaxRow()), c_.Book().MaxRow());
-    col = std::clamp(col, std::min(v.frozenCols + 1, c_.Book().MaxCol()), c_.Book().MaxCol());
-    c_.Book().SetTopLeft(row, col);
-    NoteTopLeft(oldTop, oldLeft);
-}
-
-void SheetControlGeometry::SetTopRow(int row) {
-    SetTopLeft(row, LeftColumn());
-}
-
-void SheetControlGeometry::SetLeftColumn(int col) {
-    SetTopLeft(TopRow(), col);
-}
-
-void SheetControlGeometry::ShowActiveCell() {
-    const sheet::SheetView& v = c_.Book().View();
-    int top = v.topRow, left = v.leftCol;
-    const int r = c_.Row(), c = c_.CurrentColumn();
-    if (r > v.frozenRows) {
-        if (r < top)
-            top = r;
-        else if (r > BottomVisibleRow()) {
-            // Walk up from the row until the view's height is used: only the rows that fit.
-            const SheetControlGeometry::Geometry& g = Geo();
-            const double avail = (c_.view_->height() - g.headH - g.frozenH) / g.u;
-            double used = c_.Book().RowHeight(r);
-            top = r;
-            for (int k = r - 1; k > v.frozenRows; --k) {
-                if (!c_.Book().IsRowVisible(k))
-                    continue;
-                used += c_.Book().RowHeight(k);
-                if (used > avail)
-                    break;
-                top = k;
-            }
-        }
-    }
-    if (c > v.frozenCols) {
-        if (c < left)
-            left = c;
-        else if (c > RightVisibleColumn()) {
-            const SheetControlGeometry::Geometry& g = Geo();
-            const double avail = (c_.view_->width() - g.headW - g.frozenW) / g.u;
-            double used = c_.Book().ColWidthTwips(c);
-            left = c;
-            for (int k = c - 1; k > v.frozenCols; --k) {
-                if (!c_.Book().IsColumnVisible(k))
-                    continue;
-                used += c_.Book().ColWidthTwips(k);
-                if (used > avail)
-                    break;
-                left = k;
-            }
-        }
-    }
-    SetTopLeft(top, left);
-}
-
-int SheetControlGeometry::BottomVisibleRow() const {
-    const SheetControlGeometry::Geometry& g = Geo();
-    int last = TopRow();
-    for (const CellBand& b : g.rows)
-        if (g.headH + g.frozenH + (b.start + b.size) * g.u <= c_.view_->height() + 0.5)
-            last = b.index;
-    return last;
-}
-
-int SheetControlGeometry::RightVisibleColumn() const {
-    const SheetControlGeometry::Geometry& g = Geo();
-    int last = LeftColumn();
-    for (const CellBand& b : g.cols)
-        if (g.headW + g.frozenW + (b.start + b.size) * g.u <= c_.view_->width() + 0.5)
-            last = b.index;
-    return last;
 }
 
 } // namespace ui

@@ -174,9 +174,11 @@ bool SheetControlInput::BuiltInKey(int key, int shift) {
     if (c_.clipboard_.ClipboardKey(key, shift))
         return true;
     // F4 or Alt+Down opens the list of a selected drop-down list, as on a combo box.
-    if ((key == kF4 || (key == kDown && (shift & vbAltMask))) && c_.Book().SelectedObjectCount() == 1) {
-        const int id = c_.Book().SelectedObjectId(1);
-        if (c_.Book().HasObject(id) && c_.Book().Object(id).type == sheet::ObjectType::DropDown) {
+    if ((key == kF4 || (key == kDown && (shift & vbAltMask))) &&
+        c_.Book().Objects().SelectedObjectCount() == 1) {
+        const int id = c_.Book().Objects().SelectedObjectId(1);
+        if (c_.Book().Objects().HasObject(id) &&
+            c_.Book().Objects().Object(id).type == sheet::ObjectType::DropDown) {
             c_.objects_.OpenDropDown(id);
             return true;
         }
@@ -222,15 +224,15 @@ bool SheetControlInput::BuiltInKey(int key, int shift) {
         c_.edit_.StartCellEdit();
         return true;
     case kDelete:
-        if (c_.Book().SelectedObjectCount() > 0) {
-            c_.Book().DeleteSelectedObjects();
+        if (c_.Book().Objects().SelectedObjectCount() > 0) {
+            c_.Book().Objects().DeleteSelectedObjects();
             emit c_.Modified(c_.index_);
             c_.Redraw();
             return true;
         }
         try {
-            for (const sheet::Range& r : c_.Book().Selection())
-                c_.Book().ClearCells(0, r, sheet::ClearKind::Contents, true);
+            for (const sheet::Range& r : c_.Book().Selections().Selection())
+                c_.Book().Ranges().ClearCells(0, r, sheet::ClearKind::Contents, true);
             emit c_.Modified(c_.index_);
         } catch (const basic::Error& err) {
             MsgBox(err.Description(), vbExclamation, c_.display_.appName_);
@@ -284,7 +286,7 @@ void SheetControlInput::SelectFromPress(int row, int col, int shift) {
     const int maxRow = c_.Book().MaxRow(), maxCol = c_.Book().MaxCol();
     const bool ctrl = shift & vbCtrlMask;
     const bool ext = shift & vbShiftMask;
-    std::vector<sheet::Range> sel = c_.Book().Selection();
+    std::vector<sheet::Range> sel = c_.Book().Selections().Selection();
     sheet::Range r;
     int ar = row, ac = col;
     headingDrag_ = row == 0 || col == 0;
@@ -311,15 +313,15 @@ void SheetControlInput::SelectFromPress(int row, int col, int shift) {
     anchorRow_ = row == 0 ? 1 : row;
     anchorCol_ = col == 0 ? 1 : col;
     c_.ChangeSelection([&] {
-        c_.Book().ClearObjectSelection();
+        c_.Book().Objects().ClearObjectSelection();
         if (ctrl && !c_.wholeRowMode_ && sel.size() < 1000) {
             sel.push_back(r);
             // The new range comes first, so that the active cell (the first cell of the first
             // range) is where the user clicked.
             std::rotate(sel.rbegin(), sel.rbegin() + 1, sel.rend());
-            c_.Book().SetSelection(sel);
+            c_.Book().Selections().SetSelection(sel);
         } else {
-            c_.Book().SetSelection(r.row1, r.col1, r.row2, r.col2);
+            c_.Book().Selections().SetSelection(r.row1, r.col1, r.row2, r.col2);
         }
         c_.Book().SetActiveCell(ar, ac);
     });
@@ -330,11 +332,11 @@ void SheetControlInput::ExtendTo(int row, int col) {
     int r1 = anchorRow_, c1 = anchorCol_;
     int r2 = std::clamp(row, 1, maxRow), c2 = std::clamp(col, 1, maxCol);
     if (headingDrag_) {
-        if (c_.Book().Selection().front().IsWholeRows() || c_.wholeRowMode_) {
+        if (c_.Book().Selections().Selection().front().IsWholeRows() || c_.wholeRowMode_) {
             c1 = 1;
             c2 = maxCol;
         }
-        if (c_.Book().Selection().front().IsWholeCols()) {
+        if (c_.Book().Selections().Selection().front().IsWholeCols()) {
             r1 = 1;
             r2 = maxRow;
         }
@@ -346,9 +348,9 @@ void SheetControlInput::ExtendTo(int row, int col) {
     }
     const int ar = c_.Row(), ac = c_.CurrentColumn();
     c_.ChangeSelection([&] {
-        std::vector<sheet::Range> sel = c_.Book().Selection();
+        std::vector<sheet::Range> sel = c_.Book().Selections().Selection();
         sel.front() = sheet::Range{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
-        c_.Book().SetSelection(sel);
+        c_.Book().Selections().SetSelection(sel);
         if (sel.front().Contains(ar, ac))
             c_.Book().SetActiveCell(ar, ac);
     });
@@ -389,7 +391,7 @@ void SheetControlInput::HandleMousePress(QMouseEvent* e) {
         emit c_.CellClick(c_.index_, row, col);
     } else if (e->button() == Qt::RightButton && rightButtonSelects_) {
         bool inside = false;
-        for (const sheet::Range& r : c_.Book().Selection())
+        for (const sheet::Range& r : c_.Book().Selections().Selection())
             inside = inside || r.Contains(std::max(row, 1), std::max(col, 1));
         if (!inside)
             SelectFromPress(row, col, 0);
@@ -401,7 +403,7 @@ void SheetControlInput::HandleMousePress(QMouseEvent* e) {
 
 std::optional<SheetControlInput::EdgeDrag> SheetControlInput::EdgeAt(QPointF local) const {
     const sheet::Workbook& b = c_.Book();
-    if (b.Protected() || !b.AllowResize())
+    if (b.Protection().Protected() || !b.Protection().AllowResize())
         return std::nullopt;
     const SheetControlGeometry::Geometry& g = c_.geometry_.Geo();
     // Within this many pixels of an edge the press takes the edge.
@@ -411,7 +413,7 @@ std::optional<SheetControlInput::EdgeDrag> SheetControlInput::EdgeAt(QPointF loc
             for (const CellBand& c : *bands) {
                 const double right = c_.geometry_.ColX(c.index) + c.size * g.u;
                 if (std::abs(local.x() - right) <= kReach)
-                    return EdgeDrag{true, c.index, local.x(), b.ColWidthTwips(c.index)};
+                    return EdgeDrag{true, c.index, local.x(), b.Layout().ColWidthTwips(c.index)};
             }
     }
     if (local.x() < g.headW && local.y() >= g.headH) {
@@ -419,7 +421,7 @@ std::optional<SheetControlInput::EdgeDrag> SheetControlInput::EdgeAt(QPointF loc
             for (const CellBand& r : *bands) {
                 const double bottom = c_.geometry_.RowY(r.index) + r.size * g.u;
                 if (std::abs(local.y() - bottom) <= kReach)
-                    return EdgeDrag{false, r.index, local.y(), b.RowHeight(r.index)};
+                    return EdgeDrag{false, r.index, local.y(), b.Layout().RowHeight(r.index)};
             }
     }
     return std::nullopt;
@@ -431,9 +433,9 @@ void SheetControlInput::DragEdge(QPointF local) {
     const int size = std::max(0, int(std::lround(d.startSize + moved)));
     sheet::Workbook& b = c_.Book();
     if (d.column)
-        b.SetColWidthTwips(d.index, d.index, size);
+        b.Layout().SetColWidthTwips(d.index, d.index, size);
     else
-        b.SetRowHeight(d.index, d.index, size);
+        b.Layout().SetRowHeight(d.index, d.index, size);
 }
 
 void SheetControlInput::HandleMouseMove(QMouseEvent* e) {
@@ -475,9 +477,9 @@ void SheetControlInput::HandleMouseMove(QMouseEvent* e) {
         row = c_.geometry_.Geo().rows.empty() ? c_.Row() : c_.geometry_.Geo().rows.back().index;
     if (col < 0)
         col = c_.geometry_.Geo().cols.empty() ? c_.CurrentColumn() : c_.geometry_.Geo().cols.back().index;
-    if (headingDrag_ && c_.Book().Selection().front().IsWholeCols())
+    if (headingDrag_ && c_.Book().Selections().Selection().front().IsWholeCols())
         row = c_.Book().MaxRow();
-    if (headingDrag_ && c_.Book().Selection().front().IsWholeRows())
+    if (headingDrag_ && c_.Book().Selections().Selection().front().IsWholeRows())
         col = c_.Book().MaxCol();
     ExtendTo(std::max(row, 1), std::max(col, 1));
 }

@@ -46,7 +46,7 @@ Qt::CursorShape HandleCursor(int handle, bool isLine) {
 // ---- moving and resizing -----------------------------------------------------------------------
 
 bool SheetControlObjects::ObjectsEditable() const {
-    return objectEditing_ && !c_.Book().Protected();
+    return objectEditing_ && !c_.Book().Protection().Protected();
 }
 
 QRectF SheetControlObjects::ObjectFrame(const ObjectViewport& vp, const sheet::DrawingObject& o) const {
@@ -56,16 +56,16 @@ QRectF SheetControlObjects::ObjectFrame(const ObjectViewport& vp, const sheet::D
 
 bool SheetControlObjects::PressOnHandle(QPointF local) {
     const sheet::Workbook& b = c_.Book();
-    if (!ObjectsEditable() || b.SelectedObjectCount() == 0)
+    if (!ObjectsEditable() || b.Objects().SelectedObjectCount() == 0)
         return false;
     for (const ObjectViewport& vp : Panes(c_.geometry_.Geo())) {
         if (!vp.clip.contains(local))
             continue;
-        for (int i = 1; i <= b.SelectedObjectCount(); ++i) {
-            const int id = b.SelectedObjectId(i);
-            if (!b.HasObject(id))
+        for (int i = 1; i <= b.Objects().SelectedObjectCount(); ++i) {
+            const int id = b.Objects().SelectedObjectId(i);
+            if (!b.Objects().HasObject(id))
                 continue;
-            const sheet::DrawingObject& o = b.Object(id);
+            const sheet::DrawingObject& o = b.Objects().Object(id);
             const QRectF frame = ObjectFrame(vp, o);
             const auto handles = ObjectHandles(frame, o.type == sheet::ObjectType::Line);
             for (size_t k = 0; k < handles.size(); ++k) {
@@ -85,17 +85,17 @@ bool SheetControlObjects::PressOnHandle(QPointF local) {
 
 void SheetControlObjects::BeginObjectMove(QPointF local) {
     const sheet::Workbook& b = c_.Book();
-    if (!ObjectsEditable() || b.SelectedObjectCount() == 0)
+    if (!ObjectsEditable() || b.Objects().SelectedObjectCount() == 0)
         return;
     for (const ObjectViewport& vp : Panes(c_.geometry_.Geo())) {
         if (!vp.clip.contains(local))
             continue;
         ObjectDrag drag{-1, local, local, vp.firstRow, vp.firstCol, vp.origin, vp.unitsPerTwip, {}, 0};
         // Every selected object moves with the one the user took.
-        for (int i = 1; i <= b.SelectedObjectCount(); ++i) {
-            const int id = b.SelectedObjectId(i);
-            if (b.HasObject(id))
-                drag.frames.emplace_back(id, ObjectFrame(vp, b.Object(id)));
+        for (int i = 1; i <= b.Objects().SelectedObjectCount(); ++i) {
+            const int id = b.Objects().SelectedObjectId(i);
+            if (b.Objects().HasObject(id))
+                drag.frames.emplace_back(id, ObjectFrame(vp, b.Objects().Object(id)));
         }
         if (!drag.frames.empty())
             objectDrag_ = std::move(drag);
@@ -137,10 +137,10 @@ void SheetControlObjects::FinishObjectDrag() {
     objectDrag_.reset();
     const QPointF moved = d.now - d.start;
     if (std::abs(moved.x()) < kDragThreshold && std::abs(moved.y()) < kDragThreshold) {
-        if (d.reduceTo && c_.Book().HasObject(d.reduceTo))
+        if (d.reduceTo && c_.Book().Objects().HasObject(d.reduceTo))
             c_.ChangeSelection([&] {
-                c_.Book().ClearObjectSelection();
-                c_.Book().SelectObject(d.reduceTo);
+                c_.Book().Objects().ClearObjectSelection();
+                c_.Book().Objects().SelectObject(d.reduceTo);
             });
         c_.view_->update();
         return;
@@ -148,7 +148,7 @@ void SheetControlObjects::FinishObjectDrag() {
     sheet::Workbook& b = c_.Book();
     std::vector<int> changed;
     for (const auto& [id, frame] : frames) {
-        if (!b.HasObject(id))
+        if (!b.Objects().HasObject(id))
             continue; // a handler removed it during the drag
         const QPointF tl = (frame.topLeft() - d.origin) / d.u;
         const QPointF br = (frame.bottomRight() - d.origin) / d.u;
@@ -175,7 +175,7 @@ void SheetControlObjects::PaintObjectDrag(QPainter& p) const {
     p.setPen(QPen(Qt::black, 1, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     for (const auto& [id, frame] : DraggedFrames()) {
-        if (b.HasObject(id) && b.Object(id).type == sheet::ObjectType::Line)
+        if (b.Objects().HasObject(id) && b.Objects().Object(id).type == sheet::ObjectType::Line)
             p.drawLine(frame.topLeft(), frame.bottomRight());
         else
             p.drawRect(frame);
@@ -189,15 +189,15 @@ void SheetControlObjects::UpdateObjectCursor(QPointF local) {
         return;
     const sheet::Workbook& b = c_.Book();
     std::optional<Qt::CursorShape> shape;
-    if (ObjectsEditable() && b.SelectedObjectCount() > 0) {
+    if (ObjectsEditable() && b.Objects().SelectedObjectCount() > 0) {
         for (const ObjectViewport& vp : Panes(c_.geometry_.Geo())) {
             if (!vp.clip.contains(local))
                 continue;
-            for (int i = 1; i <= b.SelectedObjectCount() && !shape; ++i) {
-                const int id = b.SelectedObjectId(i);
-                if (!b.HasObject(id))
+            for (int i = 1; i <= b.Objects().SelectedObjectCount() && !shape; ++i) {
+                const int id = b.Objects().SelectedObjectId(i);
+                if (!b.Objects().HasObject(id))
                     continue;
-                const sheet::DrawingObject& o = b.Object(id);
+                const sheet::DrawingObject& o = b.Objects().Object(id);
                 const bool line = o.type == sheet::ObjectType::Line;
                 const auto handles = ObjectHandles(ObjectFrame(vp, o), line);
                 for (size_t k = 0; k < handles.size() && !shape; ++k) {
@@ -210,8 +210,8 @@ void SheetControlObjects::UpdateObjectCursor(QPointF local) {
         }
         if (!shape) {
             const int id = ObjectAtPixels(local);
-            for (int i = 1; i <= b.SelectedObjectCount() && id && !shape; ++i)
-                if (b.SelectedObjectId(i) == id)
+            for (int i = 1; i <= b.Objects().SelectedObjectCount() && id && !shape; ++i)
+                if (b.Objects().SelectedObjectId(i) == id)
                     shape = Qt::SizeAllCursor;
         }
     }
@@ -228,7 +228,7 @@ void SheetControlObjects::UpdateObjectCursor(QPointF local) {
 
 void SheetControlObjects::OpenDropDown(int objectId) {
     sheet::Workbook& b = c_.Book();
-    const sheet::DrawingObject& o = b.Object(objectId);
+    const sheet::DrawingObject& o = b.Objects().Object(objectId);
     if (o.type != sheet::ObjectType::DropDown)
         sheet::Fail(sheet::err::InvalidArgument);
     CloseDropDown();
@@ -290,7 +290,7 @@ void SheetControlObjects::ChooseDropDown(int row) {
     const int id = dropId_;
     CloseDropDown();
     sheet::Workbook& b = c_.Book();
-    if (id == 0 || row < 0 || !b.HasObject(id))
+    if (id == 0 || row < 0 || !b.Objects().HasObject(id))
         return;
     try {
         ChooseDropDownEntry(b, id, row + 1);
@@ -333,12 +333,12 @@ std::vector<ObjectViewport> SheetControlObjects::Panes(const SheetControlGeometr
 
 void SheetControlObjects::PaintObjectPanes(QPainter& p, const SheetControlGeometry::Geometry& g) {
     const sheet::Workbook& b = c_.Book();
-    if (b.ObjectCount() == 0)
+    if (b.Objects().ObjectCount() == 0)
         return;
     const auto panes = Panes(g);
     for (const ObjectViewport& vp : panes)
         PaintObjects(p, b, 0, vp);
-    if (b.SelectedObjectCount() == 0 || c_.display_.selectionDisplay_ == 0)
+    if (b.Objects().SelectedObjectCount() == 0 || c_.display_.selectionDisplay_ == 0)
         return;
     // Handles at the corners and the middles of the sides of every selected object, in each pane
     // that shows it.
@@ -348,11 +348,11 @@ void SheetControlObjects::PaintObjectPanes(QPainter& p, const SheetControlGeomet
         p.setClipRect(vp.clip);
         p.setPen(QPen(Qt::black, 0));
         p.setBrush(Qt::white);
-        for (int i = 1; i <= b.SelectedObjectCount(); ++i) {
-            const int id = b.SelectedObjectId(i);
-            if (!b.HasObject(id))
+        for (int i = 1; i <= b.Objects().SelectedObjectCount(); ++i) {
+            const int id = b.Objects().SelectedObjectId(i);
+            if (!b.Objects().HasObject(id))
                 continue;
-            const sheet::DrawingObject& o = b.Object(id);
+            const sheet::DrawingObject& o = b.Objects().Object(id);
             if (o.row2 < vp.firstRow || o.col2 < vp.firstCol)
                 continue;
             const QRectF r = ObjectFrame(vp, o);
@@ -367,7 +367,7 @@ void SheetControlObjects::PaintObjectPanes(QPainter& p, const SheetControlGeomet
 
 int SheetControlObjects::ObjectAtPixels(QPointF p) const {
     const sheet::Workbook& b = c_.Book();
-    if (b.ObjectCount() == 0)
+    if (b.Objects().ObjectCount() == 0)
         return 0;
     for (const ObjectViewport& vp : Panes(c_.geometry_.Geo()))
         if (vp.clip.contains(p))
@@ -386,12 +386,12 @@ bool SheetControlObjects::PressOnObject(QPointF local, Qt::MouseButton button, i
     if (id == 0)
         return false;
     sheet::Workbook& b = c_.Book();
-    const sheet::DrawingObject& o = b.Object(id);
+    const sheet::DrawingObject& o = b.Objects().Object(id);
     const bool ctrl = shift & vbCtrlMask;
     const bool formControl = o.type == sheet::ObjectType::CheckBox || o.type == sheet::ObjectType::DropDown;
     bool alreadySelected = false;
-    for (int i = 1; i <= b.SelectedObjectCount(); ++i)
-        alreadySelected = alreadySelected || b.SelectedObjectId(i) == id;
+    for (int i = 1; i <= b.Objects().SelectedObjectCount(); ++i)
+        alreadySelected = alreadySelected || b.Objects().SelectedObjectId(i) == id;
     // A plain click works a form control; Ctrl+click selects it for its settings, after which a
     // drag moves it like any other object.
     if (formControl && button == Qt::LeftButton && !ctrl && !(alreadySelected && ObjectsEditable())) {
@@ -406,7 +406,7 @@ bool SheetControlObjects::PressOnObject(QPointF local, Qt::MouseButton button, i
             emit c_.Modified(c_.index_);
         } else {
             emit c_.ObjectEvent(c_.index_, 1, id);
-            if (b.HasObject(id))
+            if (b.Objects().HasObject(id))
                 OpenDropDown(id);
         }
         return true;
@@ -414,13 +414,13 @@ bool SheetControlObjects::PressOnObject(QPointF local, Qt::MouseButton button, i
     // A right click on a selected object keeps the whole object selection for its menu; a press on
     // one keeps it for a drag of them all, and becomes a choice of that one if no drag follows.
     const bool keepForDrag = button == Qt::LeftButton && !ctrl && alreadySelected &&
-                             b.SelectedObjectCount() > 1 && ObjectsEditable();
+                             b.Objects().SelectedObjectCount() > 1 && ObjectsEditable();
     if (!(button == Qt::RightButton && alreadySelected) && !keepForDrag) {
-        const bool add = ctrl && button == Qt::LeftButton && b.SelectedObjectCount() > 0;
+        const bool add = ctrl && button == Qt::LeftButton && b.Objects().SelectedObjectCount() > 0;
         c_.ChangeSelection([&] {
             if (!add)
-                b.ClearObjectSelection();
-            b.SelectObject(id, add);
+                b.Objects().ClearObjectSelection();
+            b.Objects().SelectObject(id, add);
         });
     }
     emit c_.ObjectEvent(c_.index_, 1, id);
@@ -464,8 +464,8 @@ void SheetControlObjects::FinishToolDrag(QPointF end) {
     obj.dy1 = int(std::lround((r.top() - c_.geometry_.RowY(r1)) / u));
     obj.dx2 = int(std::lround((r.right() - c_.geometry_.ColX(c2)) / u));
     obj.dy2 = int(std::lround((r.bottom() - c_.geometry_.RowY(r2)) / u));
-    const int id = c_.Book().AddObject(obj);
-    c_.ChangeSelection([&] { c_.Book().SelectObject(id); });
+    const int id = c_.Book().Objects().AddObject(obj);
+    c_.ChangeSelection([&] { c_.Book().Objects().SelectObject(id); });
     c_.Redraw();
     emit c_.ObjectEvent(c_.index_, 2, id);
     emit c_.Modified(c_.index_);
