@@ -134,7 +134,7 @@ void ExportBordereauToExcel() {
         return;
     }
     if (auto* grid = qobject_cast<ui::SheetControl*>(window->F1Book1(bill ? 0 : 2)))
-        grid->EndEditing();
+        grid->Editing().EndEditing();
     if (!bill && (!window->BuildUp().Cursor().SetTheMinuteRecordset() || window->BuildUp().Cursor().OnLineZero()))
         return;
 

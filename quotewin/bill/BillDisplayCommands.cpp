@@ -59,18 +59,18 @@ void BillDisplayCommands::AutoRowSettings(bool manual) {
 
 void BillDisplayCommands::RowHeight() {
     state_.Journal(QStringLiteral("RowHeight()"));
-    BillDialog(window_, [](ui::SheetControl& grid) { grid.RowHeightDialog(); });
+    BillDialog(window_, [](ui::SheetControl& grid) { grid.Dialogs().RowHeightDialog(); });
 }
 
 void BillDisplayCommands::RowHeightMnu_Click() {
     state_.Journal(QStringLiteral("RowHeightMnu_Click()"));
-    BillDialog(window_, [](ui::SheetControl& grid) { grid.RowHeightDialog(); });
+    BillDialog(window_, [](ui::SheetControl& grid) { grid.Dialogs().RowHeightDialog(); });
 }
 
 void BillDisplayCommands::ColumnWidth() {
     state_.Journal(QStringLiteral("ColumnWidth()"));
     BillDialog(window_, [](ui::SheetControl& grid) {
-        grid.ColumnWidthDialog();
+        grid.Dialogs().ColumnWidthDialog();
         // The working columns stay out of sight whatever the selection reached.
         grid.Book().Layout().SetColHidden(kFirstWorkingColumn, BillZones::kLastZColumn, true);
         grid.update();
@@ -130,9 +130,9 @@ void BillDisplayCommands::SetViewScale(int zoomIn) {
     ui::SheetControl* grid = BillGrid(window_);
     if (!grid || zoomIn <= 0)
         return;
-    grid->EndEditing();
+    grid->Editing().EndEditing();
     ui::DoEvents();
-    grid->SetViewScale(zoomIn);
+    grid->Display().SetViewScale(zoomIn);
     ui::DoEvents();
     window_.GiveFocusTOActiveControl();
 }
@@ -143,7 +143,7 @@ void BillDisplayCommands::NameMnu_Click() {
 }
 
 void BillDisplayCommands::DefinedName() {
-    BillDialog(window_, [](ui::SheetControl& grid) { grid.DefineNameDialog(); });
+    BillDialog(window_, [](ui::SheetControl& grid) { grid.Dialogs().DefineNameDialog(); });
 }
 
 void BillDisplayCommands::PasteNameMenu_Click() {
@@ -181,5 +181,5 @@ void BillDisplayCommands::FindMnu_Click() {
 void BillDisplayCommands::GotoMnu_Click() {
     state_.Journal(QStringLiteral("GotoMnu_Click()"));
     if (ui::SheetControl* grid = BillGrid(window_))
-        grid->GotoDialog();
+        grid->Dialogs().GotoDialog();
 }

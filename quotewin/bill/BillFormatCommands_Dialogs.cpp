@@ -188,11 +188,11 @@ void BillFormatCommands::FormatDialog(bool font) {
         EnvironGuards::ProtectionOff unprotected(book, true);
         if (font) {
             const sheet::Font was = book.Formats().GetFont();
-            grid->FontDialog();
+            grid->Dialogs().FontDialog();
             changed = !SameFont(book, was, book.Formats().GetFont());
         } else {
             const sheet::Alignment was = book.Formats().GetAlignment();
-            grid->AlignmentDialog();
+            grid->Dialogs().AlignmentDialog();
             changed = !(was == book.Formats().GetAlignment());
         }
     }
@@ -217,13 +217,13 @@ void BillFormatCommands::FormatDialog(bool font) {
 void BillFormatCommands::BorderMnu_Click() {
     state_.Journal(QStringLiteral("BorderMnu_Click()"));
     if (Passes(window_, "BorderMnu_Click"))
-        WithProtectionOff(window_, window_.Bill().Book(), [](ui::SheetControl& grid) { return grid.BorderDialog(); });
+        WithProtectionOff(window_, window_.Bill().Book(), [](ui::SheetControl& grid) { return grid.Dialogs().BorderDialog(); });
 }
 
 void BillFormatCommands::FillMnu_Click() {
     state_.Journal(QStringLiteral("FillMnu_Click()"));
     if (Passes(window_, "FillMnu_Click"))
-        WithProtectionOff(window_, window_.Bill().Book(), [](ui::SheetControl& grid) { return grid.PatternDialog(); });
+        WithProtectionOff(window_, window_.Bill().Book(), [](ui::SheetControl& grid) { return grid.Dialogs().PatternDialog(); });
 }
 
 void BillFormatCommands::FmnNumberMnu_Click() {
@@ -233,7 +233,7 @@ void BillFormatCommands::FmnNumberMnu_Click() {
 }
 
 void BillFormatCommands::FormatNomber() {
-    WithProtectionOff(window_, window_.Bill().Book(), [](ui::SheetControl& grid) { return grid.NumberFormatDialog(); });
+    WithProtectionOff(window_, window_.Bill().Book(), [](ui::SheetControl& grid) { return grid.Dialogs().NumberFormatDialog(); });
 }
 
 void BillFormatCommands::ProtectMnu_Click() {
@@ -243,5 +243,5 @@ void BillFormatCommands::ProtectMnu_Click() {
 }
 
 void BillFormatCommands::ProtectCell() {
-    WithProtectionOff(window_, window_.Bill().Book(), [](ui::SheetControl& grid) { return grid.ProtectionDialog(); });
+    WithProtectionOff(window_, window_.Bill().Book(), [](ui::SheetControl& grid) { return grid.Dialogs().ProtectionDialog(); });
 }

@@ -430,9 +430,9 @@ void BillRowStyles::SetTheFontsMenu(int kind, bool forAlignment) {
     {
         EnvironGuards::ProtectionOff unprotected(book, true);
         if (forAlignment)
-            grid->AlignmentDialog();
+            grid->Dialogs().AlignmentDialog();
         else
-            grid->FontDialog();
+            grid->Dialogs().FontDialog();
     }
     LoadRowStyles();
     if (kind == 0)

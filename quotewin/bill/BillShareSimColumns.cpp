@@ -81,7 +81,7 @@ void BillShareSimColumns::ShowShareAndSimColumns() {
         book.SetActiveCell(std::max(activeRow, 1), std::clamp(activeCol, 1, used), TaskSheet);
     }
     if (grid && book.Sheet() == TaskSheet)
-        LogFailureOf("bill: the active cell after the sharing columns", [&] { grid->ShowActiveCell(); });
+        LogFailureOf("bill: the active cell after the sharing columns", [&] { grid->View().ShowActiveCell(); });
 }
 
 void BillShareSimColumns::LayOutColumns(int lastRow) {

@@ -33,14 +33,14 @@ void PosteBuildUpCommands::FreezeMinutePanes() {
     auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2));
     if (!grid)
         return;
-    if (EraseToolDisabled() || grid->EditInProgress()) {
+    if (EraseToolDisabled() || grid->Editing().EditInProgress()) {
         ui::MsgBox(T("Sortez du mode édition pour employer cette fonction SVP !"), ui::vbExclamation, QString());
         return;
     }
     sheet::Workbook& book = grid->Book();
     if (book.Display().View().frozenCols > 0) {
         book.Display().SetFrozenPanes(book.Display().View().frozenRows, 0);
-        grid->SetLeftColumn(1);
+        grid->View().SetLeftColumn(1);
         return;
     }
     const int a = std::max(book.Col(), 1);

@@ -433,7 +433,7 @@ TEST_F(BillFormatTest, FreezingAndFreeingTheBillHeadings) {
 
     // The zoom.
     w_->Bill().Display().SetViewScale(150);
-    EXPECT_EQ(Grid(kBill).ViewScale(), 150);
+    EXPECT_EQ(Grid(kBill).Display().ViewScale(), 150);
 }
 
 // The row style dialogs start from the style in force, and the task rows end in black.
