@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Log.h"
+#include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
@@ -100,6 +101,12 @@ bool StartSpreadsheetProgram(const QString& program, const QString& workbook) {
         qCWarning(lcCore) << "spreadsheet program: did not start:" << program << e.what();
         return false;
     }
+}
+
+bool OpenInTheApplication(const QString& workbook) {
+    const QString name = Wendrix::GetFileNameOfPath(workbook);
+    return fs::FileExists(Wendrix::GetDirectoryOfPath(workbook) + QStringLiteral(".~lock.") + name +
+                          QLatin1Char('#'));
 }
 
 bool OpenInSpreadsheet(const QString& workbook) {

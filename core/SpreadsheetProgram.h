@@ -22,6 +22,9 @@ QString LocateSpreadsheetProgram(const QString& fallback = QString());
 QString AskSpreadsheetProgram(QWidget* owner, bool& cancelled);
 // Starts `program` (a Windows path) on `workbook`; false when it did not start.
 bool StartSpreadsheetProgram(const QString& program, const QString& workbook);
+// The office suite keeps a lock file beside a workbook it has open: that workbook cannot be
+// replaced meanwhile.
+bool OpenInTheApplication(const QString& workbook);
 // The workbook handed to the program the paths file names, else to this machine's spreadsheet
 // application (the desktop's, else the office suite's); false when none started.
 bool OpenInSpreadsheet(const QString& workbook);
