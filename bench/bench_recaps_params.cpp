@@ -193,10 +193,18 @@ BENCHMARK(BM_BaselineScenarioCopy)->Iterations(3)->Unit(benchmark::kMillisecond)
 bool Open() {
     g_program->Main().MDIForm_Load();
     g_content = testsupport::RealisticPricedContent(benchsupport::MainRoadShape());
+    // Chapters counted once, so that every task weighs in the recap of the whole quotation.
+    for (testsupport::QuotationTask& t : g_content.tasks)
+        if (t.quantity && *t.quantity == 0)
+            t.quantity = 1;
     g_window = benchsupport::OpenBuiltQuotation(*g_program, QStringLiteral("Recaps.DEV"), g_content);
     if (!g_window)
         return false;
     g_window->MenuStrip(QStringLiteral("A"));
+    // The internal quantities the recap weighs the tasks with, as the statistics command recalls
+    // them first.
+    int16_t quiet = -1;
+    g_window->Bill().RecallInternalQuantities(quiet);
     // A line of the middle task, whose description and reference the carry-over matches.
     g_source = benchsupport::MainRoadTask();
     g_sourceLine = 1;

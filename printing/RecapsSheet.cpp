@@ -66,13 +66,16 @@ void Lay(sheet::Workbook& book, const QString& money) {
         book.SetSelection(first, 2, last, 5);
         book.SetNumberFormat(QStringLiteral("#,##0.00"));
     }
-    book.SetSelection(kSellingPrice, 2, kSellingPrice, 2);
-    book.SetNumberFormat(QStringLiteral("#,##0.00"));
+    for (int row : {kGlobalCost, kSellingPrice}) {
+        book.SetSelection(row, 2, row, 2);
+        book.SetNumberFormat(QStringLiteral("#,##0.00"));
+    }
     for (int row : {4, 108, 214})
         Border(book, row, true);
     for (int row : {kSupplyTotal, kLabourTotal, kUserTotal})
         Border(book, row, false);
     book.SetGridLines(false);
+    book.SetShowTabs(false);
     book.SetHeadingsShown(false, false);
     book.SetMaxRow(kUserTotal);
     book.SetMaxCol(5);

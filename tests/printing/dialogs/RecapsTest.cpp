@@ -26,6 +26,10 @@ class RecapsTest : public testsupport::BillFixture {
 protected:
     void Content(testsupport::QuotationContent& c) override {
         BillFixture::Content(c);
+        // The first chapter counts twice, so that its tasks weigh more than one unit of it.
+        for (testsupport::QuotationTask& t : c.tasks)
+            if (t.index == RealisticTaskIndex(1, 0))
+                t.quantity = 2;
         c.supplyKinds = {{2, QStringLiteral("béton prêt")}, {5, QStringLiteral("ACIER")}};
         c.labourRates = {{3, QStringLiteral("Jour"), QStringLiteral("compagnon"), 700, 7, 100}};
         c.currencies = {{1, QStringLiteral("EUR"), 1}, {2, QStringLiteral("USD"), 2}};
@@ -134,6 +138,7 @@ TEST_F(RecapsTest, AChapterIsTheWeightedSumOfItsTasks) {
         if (branch == 0)
             branch = 1;
         const double weight = TaskField(leaf_, QStringLiteral("WPRInternalQuantity")).toDouble() / branch;
+        EXPECT_GT(weight, 1);
         EXPECT_NEAR(Number(d, kSupplyRow + 2, 2), 36 * weight, 1e-9);
         EXPECT_NEAR(Number(d, kLabourRow + 3, 5), 14 * weight, 1e-9);
         // The other tasks' copper lines are of kind 0, weighted alike.
@@ -193,6 +198,60 @@ TEST_F(RecapsTest, TheExportWritesTheFileAndStartsTheSpreadsheetProgram) {
         EXPECT_EQ(launches(), QStringList());
         fs::Kill(officeLock);
     });
+}
+
+struct BuildUpCase {
+    const char* name;
+    bool pvShown;
+    bool forcedMode;
+    int pvMode;
+    const char* info; // the start of A320, "" with the block hidden
+};
+
+// The build-up view's recap of lines 2 to 2: only line 2 is summed and the title says so; the
+// selling-price block shows with the selling-price columns, its explanation by the task's state.
+TEST_F(RecapsTest, TheBuildUpViewSumsItsLinesAndShowsItsSellingPrice) {
+    const BuildUpCase cases[] = {
+        {"columns hidden", false, false, 2, ""},
+        {"a forced task", true, true, 2, "Vous avez forcé le prix de vente ou le coefficient de ce poste dans le "
+                                         "bordereau.\r\rDe ce fait, les PV affichés dans la minute"},
+        {"the environment's formulas", true, false, 1, "Vous travaillez avec une feuille d'environnement"},
+        {"coefficients alone", true, false, 2, "Vous travaillez en mode coefficients seuls"},
+    };
+    for (const BuildUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecapInput input;
+        input.minute = w_->State().MinuteObjectDatabase;
+        input.tasks = w_->State().WPRObject;
+        input.slot = &CurrentSlot();
+        input.request.taskIndex = leaf_;
+        input.request.firstLine = input.request.lastLine = 2;
+        input.position = TaskField(leaf_, QStringLiteral("WPRPosOnScreen")).toInt();
+        input.pathText = QStringLiteral("1.1");
+        input.money = QStringLiteral("EUR");
+        input.buildUpView = true;
+        input.pvColumnsShown = c.pvShown;
+        input.sellingPrice = 123.45;
+        input.forcedMode = c.forcedMode;
+        input.pvMode = c.pvMode;
+        Recaps d(std::move(input));
+        d.Timer1_Timer();
+        EXPECT_EQ(Text(d, 1, 1), QStringLiteral("Récapitulatif poste : 1.1 (Pour un poste unitaire) [De la ligne 2 à la "
+                                                "ligne 2]"));
+        EXPECT_TRUE(Hidden(d, kSupplyRow + 2));
+        EXPECT_DOUBLE_EQ(Number(d, kSupplyRow + 5, 4), 15);
+        EXPECT_TRUE(ShownRows(d, kLabourRow, kLabourRow + 99).empty());
+        if (*c.info) {
+            EXPECT_EQ(d.MaxRow, kLastRow);
+            EXPECT_EQ(ShownRows(d, kPriceBlock, kLastRow), (std::vector<int>{316, 317, 318, 319, 320}));
+            EXPECT_DOUBLE_EQ(Number(d, kSellingPrice, 2), 123.45);
+            EXPECT_EQ(Text(d, kPriceInfo, 1), QStringLiteral("Information sur la validité des PV affichés"));
+            EXPECT_TRUE(Text(d, kLastRow, 1).startsWith(QString::fromUtf8(c.info))) << Text(d, kLastRow, 1).toStdString();
+        } else {
+            EXPECT_EQ(d.MaxRow, kUserTotal);
+            EXPECT_TRUE(ShownRows(d, kPriceBlock, kLastRow).empty());
+        }
+    }
 }
 
 // The printout: the whole layout on one page wide.
