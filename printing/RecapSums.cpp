@@ -39,6 +39,10 @@ void RecapSums::Add(const RecapSums& sheet, double factor) {
 
 namespace RecapSum {
 
+QString UserFieldName(int field) {
+    return QStringLiteral("FreeUSERNumField%1").arg(field - 35, 2, 10, QLatin1Char('0'));
+}
+
 int LevelPosition(const QString& index) {
     for (int pos = 14; pos >= 0; pos -= 2)
         if (index.size() >= pos + 2 && index.mid(pos, 2) != QLatin1String("00"))
@@ -46,16 +50,11 @@ int LevelPosition(const QString& index) {
     return 0;
 }
 
-QString SheetQuery(db::Database& minute, const std::vector<int>& userFields, bool ranged) {
+QString SheetQuery(const std::vector<int>& userFields, bool ranged) {
     QString sql = QStringLiteral("SELECT Quantity, PricePerUnit, CoeffOnPrice, LocalDouble, SupplyKind, PriceOff, "
                                  "FreeDouble2, TimePerUnit, CoeffOnTime, TimeKind");
-    if (!userFields.empty()) {
-        const db::RecordsetPtr names =
-            minute.OpenRecordset(QStringLiteral("SELECT * FROM Minute WHERE 0"), db::dbOpenSnapshot);
-        for (int field : userFields)
-            sql += QStringLiteral(", ") + names->Fields(field).Name();
-        names->Close();
-    }
+    for (int field : userFields)
+        sql += QStringLiteral(", ") + UserFieldName(field);
     sql += QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber >= ?");
     if (ranged)
         sql += QStringLiteral(" AND LineNumber <= ?");
@@ -64,7 +63,7 @@ QString SheetQuery(db::Database& minute, const std::vector<int>& userFields, boo
 
 RecapSums SumSheet(db::Database& minute, const QuotationSlot& slot, const QString& task, int firstLine,
                    int lastLine, const std::vector<int>& userFields) {
-    return SumSheetWith(minute, SheetQuery(minute, userFields, firstLine > 0 && lastLine > 0), slot, task, firstLine,
+    return SumSheetWith(minute, SheetQuery(userFields, firstLine > 0 && lastLine > 0), slot, task, firstLine,
                         lastLine, userFields);
 }
 
@@ -161,7 +160,7 @@ RecapSums Sum(db::Database& minute, db::Database& tasks, const QuotationSlot& sl
         return SumSheet(minute, slot, request.taskIndex, request.firstLine, request.lastLine, request.userFields);
     }
     RecapSums recap;
-    const QString sql = SheetQuery(minute, request.userFields, false);
+    const QString sql = SheetQuery(request.userFields, false);
     double branchQuantity = branch.front().internalQuantity;
     if (branchQuantity == 0)
         branchQuantity = 1;

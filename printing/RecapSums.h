@@ -45,7 +45,9 @@ int LevelPosition(const QString& index);
 RecapSums SumSheet(db::Database& minute, const QuotationSlot& slot, const QString& task, int firstLine,
                    int lastLine, const std::vector<int>& userFields);
 // The statement that reads one sheet's lines, with the range or without, and the sum through it.
-QString SheetQuery(db::Database& minute, const std::vector<int>& userFields, bool ranged);
+QString SheetQuery(const std::vector<int>& userFields, bool ranged);
+// The build-up table's user-defined numeric field of number 36 to 95: FreeUSERNumField01 to 60.
+QString UserFieldName(int field);
 RecapSums SumSheetWith(db::Database& minute, const QString& sql, const QuotationSlot& slot, const QString& task,
                        int firstLine, int lastLine, const std::vector<int>& userFields);
 // The recap of the request's task: its own sheet for a task without children (the range applies),

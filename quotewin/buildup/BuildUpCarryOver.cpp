@@ -8,6 +8,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
+#include "printing/RecapSums.h"
 #include "quotewin/bill/BillArithmetic.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/BuildUpFields.h"
@@ -20,20 +21,22 @@ using namespace BuildUpFields;
 
 namespace {
 
-// The recognition fields, in the order of the dialog's boxes.
-constexpr Field kKeyFields[5] = {Description, Reference, Supplier, Familly, UserDefinedField};
+// The recognition fields, in the order of the dialog's boxes; fields are reached by name, whatever
+// their place in the file's layout.
+constexpr const char* kKeyFields[5] = {"Description", "Reference", "Supplier", "Familly", "UserDefinedField"};
 // The carried fields of boxes 0 to 15; box 16 carries the user-defined columns.
-constexpr Field kCarriedFields[16] = {Description, Unit,     Quantity,  PricePerUnit, LocalDouble, SupplyKind,
-                                      PriceOff,    CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime, Reference,
-                                      Supplier,    Familly,  UserDefinedField, FreeDouble2};
+constexpr const char* kCarriedFields[16] = {"Description", "Unit",        "Quantity",    "PricePerUnit",
+                                            "LocalDouble", "SupplyKind",  "PriceOff",    "CoeffOnPrice",
+                                            "TimePerUnit", "TimeKind",    "CoeffOnTime", "Reference",
+                                            "Supplier",    "Familly",     "UserDefinedField", "FreeDouble2"};
 
 // A failure the window already told the user of.
 struct Told : basic::Error {
     using basic::Error::Error;
 };
 
-bool IsText(Field f) {
-    return f == Description || f == Unit || f == Reference || f == Supplier || f == Familly || f == UserDefinedField;
+bool IsText(int box) {
+    return box <= 1 || (box >= 11 && box <= 14);
 }
 
 } // namespace
@@ -63,8 +66,8 @@ std::vector<BuildUpCarryOver::Carried> BuildUpCarryOver::CarriedValues(const Car
     for (int i = 0; i < 16; ++i) {
         if (!choice.carried[size_t(i)])
             continue;
-        const db::Field& f = source.Fields(int(kCarriedFields[i]));
-        carried.push_back({f.Name(), IsText(kCarriedFields[i]) ? QVariant(basic::Trim(TextOf(f))) : f.Value()});
+        const db::Field& f = source.Fields(QString::fromLatin1(kCarriedFields[i]));
+        carried.push_back({f.Name(), IsText(i) ? QVariant(basic::Trim(TextOf(f))) : f.Value()});
     }
     if (choice.carried[16] && buildUp.ThereAreAddedColsInODBC) {
         QSet<int> seen;
@@ -73,7 +76,8 @@ std::vector<BuildUpCarryOver::Carried> BuildUpCarryOver::CarriedValues(const Car
             if (field < FirstFreeNumber || field > LastField || seen.contains(field))
                 continue;
             seen.insert(field);
-            carried.push_back({source.Fields(field).Name(), source.Fields(field).Value()});
+            const QString name = RecapSum::UserFieldName(field);
+            carried.push_back({name, source.Fields(name).Value()});
         }
     }
     return carried;
@@ -93,7 +97,7 @@ std::optional<int> BuildUpCarryOver::CarryOver(const CarryOverChoice& choice) {
         for (int i = 0; i < 5; ++i) {
             if (!choice.keys[size_t(i)])
                 continue;
-            const db::Field& f = source.Fields(int(kKeyFields[i]));
+            const db::Field& f = source.Fields(QString::fromLatin1(kKeyFields[i]));
             const QString value = basic::Trim(TextOf(f));
             const QString column = QStringLiteral("TRIM(COALESCE(") + f.Name() + QStringLiteral(", ''))");
             where += where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");

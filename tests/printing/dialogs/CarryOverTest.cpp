@@ -11,6 +11,7 @@
 #include "platform/ui/controls/Frames.h"
 #include "printing/ReportData.h"
 #include "quotewin/buildup/BuildUpFields.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 #include <sqlite3.h>
 
@@ -204,6 +205,30 @@ TEST_F(CarryOverTest, TheLinesMatchOnTheTickedKeys) {
         EXPECT_EQ(Prices(w), c.prices);
         CloseWindow(w);
     }
+}
+
+// With a computed column shown, "Les colonnes personnalisées" carries its field too.
+TEST_F(CarryOverTest, TheUserColumnsAreCarriedWhenTheSheetShowsThem) {
+    Poste* w = OpenQuotation();
+    ASSERT_NE(w, nullptr);
+    w->State().MinuteObjectDatabase->Execute(
+        QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = 4.5 WHERE TaskIndex = ? AND LineNumber = 1"), {Key(1)});
+    QuotationSlot& slot = *w->OwnSlot();
+    slot.MinuteColumns[36] = {QStringLiteral("Marge"), 3, 4, QStringLiteral("#,##0.00"), 1200, 0, QString()};
+    ForMainOnly::RebindMinuteGrid(*w);
+    ASSERT_TRUE(w->BuildUp().ThereAreAddedColsInODBC);
+    Sheet(w).SetActiveCell(RowOf(w, 1, 1), Col(w, Description));
+    CarryOver([&](ReportData& d) {
+        EXPECT_TRUE(d.SSCheck1[16]->isEnabled());
+        EXPECT_EQ(d.SSCheck1[16]->Value(), 0);
+        d.SSCheck1[16]->SetValue(1);
+        d.Command1->Press();
+    });
+    EXPECT_EQ(Stored(w, 2, 1, QStringLiteral("FreeUSERNumField01")).toDouble(), 4.5);
+    EXPECT_EQ(Stored(w, 4, 1, QStringLiteral("FreeUSERNumField01")).toDouble(), 4.5);
+    EXPECT_NE(Stored(w, 3, 1, QStringLiteral("FreeUSERNumField01")).toDouble(), 4.5);
+    // The price was not among the fields carried.
+    EXPECT_EQ(Prices(w), (QStringList{"10", "5", "7", "8", "9"}));
 }
 
 // No recognition key, or no description among them answered No: nothing changes and the dialog

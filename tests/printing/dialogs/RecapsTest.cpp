@@ -4,6 +4,7 @@
 #include "tests/quotewin/bill/BillFixture.h"
 
 #include "core/SpreadsheetProgram.h"
+#include "platform/db/Database.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
@@ -252,6 +253,37 @@ TEST_F(RecapsTest, TheBuildUpViewSumsItsLinesAndShowsItsSellingPrice) {
             EXPECT_TRUE(ShownRows(d, kPriceBlock, kLastRow).empty());
         }
     }
+}
+
+// A user field shown as a computed column: its sum, or the calculation-error text when one line
+// carries the sheet's error marker; the other field rows stay hidden.
+TEST_F(RecapsTest, TheUserFieldsShowTheirSumsOrTheCalculationError) {
+    const db::DatabasePtr& lines = w_->State().MinuteObjectDatabase;
+    lines->Execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = ?, FreeUSERNumField03 = ? WHERE TaskIndex = ? "
+                                  "AND LineNumber = 1"),
+                   {2.5, kCalculationErrorMark, leaf_});
+    lines->Execute(QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = ?, FreeUSERNumField03 = ? WHERE TaskIndex = ? "
+                                  "AND LineNumber = 2"),
+                   {4, 7, leaf_});
+    QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
+    slot.MinuteColumns[36].name = QStringLiteral("Marge");
+    slot.MinuteColumns[38].name = QStringLiteral("Poids");
+    RecapInput input;
+    input.minute = lines;
+    input.tasks = w_->State().WPRObject;
+    input.slot = &slot;
+    input.request.taskIndex = leaf_;
+    input.request.userFields = {36, 37, 38};
+    input.position = TaskField(leaf_, QStringLiteral("WPRPosOnScreen")).toInt();
+    Recaps d(std::move(input));
+    d.Timer1_Timer();
+    EXPECT_EQ(ShownRows(d, kUserRow, kUserRow + 99), (std::vector<int>{kUserRow, kUserRow + 2}));
+    EXPECT_EQ(Text(d, kUserRow, 1), QStringLiteral("Marge"));
+    EXPECT_DOUBLE_EQ(Number(d, kUserRow, 2), 6.5);
+    EXPECT_EQ(Text(d, kUserRow, 3), QStringLiteral("01"));
+    EXPECT_EQ(Text(d, kUserRow + 2, 1), QStringLiteral("Poids"));
+    EXPECT_EQ(Text(d, kUserRow + 2, 2), QStringLiteral("ERREUR CALCUL"));
+    EXPECT_EQ(Text(d, kUserRow + 2, 3), QStringLiteral("03"));
 }
 
 // The printout: the whole layout on one page wide.
