@@ -74,38 +74,45 @@ void BillScenarios::Copy(int n, bool intoQuantities) {
     // copy is final once made).
     try {
         BillArithmetic::Transaction copy(window_.MyWorkspace());
+        db::Database& d = *state.WPRObject;
+        const QString optionZero = QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 0 WHERE WPRIndex = ?");
+        const QString setQuantity = QStringLiteral("UPDATE WordProc SET WPRQuantity = ? WHERE WPRIndex = ?");
+        const QString setScenario = QStringLiteral("UPDATE WordProc SET ") + scenario +
+                                    QStringLiteral(" = ? WHERE WPRIndex = ?");
         {
-            const BillModel::CursorBack back(tasks);
-            tasks->SetIndex(QStringLiteral("ScreenIndex"));
-            if (!tasks->BOF() || !tasks->EOF_())
-                tasks->MoveFirst();
-            for (; !tasks->EOF_(); tasks->MoveNext()) {
-                if (IsEndMarker(tasks->Fields(QStringLiteral("WPRIndex")).Value().toString()))
+            // The tasks in screen order, as the task recordset's screen index walks them.
+            const db::RecordsetPtr r = d.OpenRecordset(
+                QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRQuantity, WPRIsAnOption FROM WordProc ORDER BY "
+                               "WPRPosOnScreen, WPRIndex"),
+                db::dbOpenSnapshot);
+            for (; !r->EOF_(); r->MoveNext()) {
+                const QString index = r->Fields(0).Value().toString();
+                if (IsEndMarker(index))
                     continue;
-                const int row = tasks->Fields(QStringLiteral("WPRPosOnScreen")).Value().toInt() + kFirstRowOffset;
-                const QVariant quantity = tasks->Fields(QStringLiteral("WPRQuantity")).Value();
+                const int row = r->Fields(1).Value().toInt() + kFirstRowOffset;
+                const QVariant quantity = r->Fields(2).Value();
                 if (intoQuantities) {
                     if (db::IsNull(quantity))
                         continue;
-                    const QVariant option = tasks->Fields(QStringLiteral("WPRIsAnOption")).Value();
+                    const QVariant option = r->Fields(3).Value();
                     const bool isOption = !db::IsNull(option) && option.toInt() == 1;
                     const double value = isOption ? 0.0 : book.NumberSRC(kTaskSheet, row, scenarioCol);
-                    tasks->Edit();
                     if (db::IsNull(option))
-                        tasks->Fields(QStringLiteral("WPRIsAnOption")).SetValue(0);
-                    tasks->Fields(QStringLiteral("WPRQuantity")).SetValue(value);
-                    tasks->Update();
+                        d.Execute(optionZero, {index});
+                    d.Execute(setQuantity, {value, index});
                     book.SetNumberSRC(kTaskSheet, row, BillCells::kQuantity, value);
                 } else {
                     const double value = db::IsNull(quantity) ? 0.0 : quantity.toDouble();
-                    tasks->Edit();
-                    tasks->Fields(scenario).SetValue(value);
-                    tasks->Update();
+                    d.Execute(setScenario, {value, index});
                     book.SetNumberSRC(kTaskSheet, row, scenarioCol, value);
                 }
             }
+            r->Close();
         }
         copy.Commit();
+        // The task recordset shows the records as they now are, where it stood.
+        const BillModel::CursorBack back(tasks);
+        LogFailureOf("scenarios: the task recordset", [&] { tasks->Requery(); });
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "scenarios: the copy was rolled back:" << e.what();
         LayCellsFromFile(n);
