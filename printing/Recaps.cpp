@@ -105,26 +105,26 @@ void Recaps::Timer1_Timer() {
         book.SetNumberSRC(0, kSellingPrice, 2, input_.sellingPrice);
         ShowPVValidityInfo();
     } else {
-        book.SetRowHidden(kPriceBlock, kLastRow, true);
+        book.Layout().SetRowHidden(kPriceBlock, kLastRow, true);
     }
     RecapRequest request = input_.request;
     if (!input_.buildUpView)
         request.firstLine = request.lastLine = 0;
 
-    sheet::PageSetup page = book.Page();
+    sheet::PageSetup page = book.Print().Page();
     page.header = input_.quotationPath;
     page.footer = QStringLiteral("Zexora V6") + QString(30, QLatin1Char(' ')) +
                   QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy - hh:mm"));
     page.centerHorizontally = true;
     page.printGridLines = false;
     page.printHeadings = false;
-    book.SetPageSetup(page);
+    book.Print().SetPageSetup(page);
 
     if (input_.position > 0) {
         book.SetTextSRC(0, 2, 1, input_.billLabel);
-        book.SetSelection(2, 1, 2, 5);
-        book.SetAlignment(7, 1, -1, -1);
-        book.SetRowHeightAuto(2, 1, 2, 5);
+        book.Selections().SetSelection(2, 1, 2, 5);
+        book.Formats().SetAlignment(7, 1, -1, -1);
+        book.Layout().SetRowHeightAuto(2, 1, 2, 5);
     }
     SSPanel1->SetCaption(T("Préparation..."));
     ui::DoEventsExceptUserInput();
@@ -162,7 +162,7 @@ void Recaps::Timer1_Timer() {
     Command2->setEnabled(true);
     Command3->setEnabled(true);
     ui::SetBusyCursor(false);
-    book.SetSelection(4, 1, 4, 1);
+    book.Selections().SetSelection(4, 1, 4, 1);
     book.SetActiveCell(4, 1);
     F1Book1->setFocus();
     auto* wheel = new ui::MouseWheel(this);
@@ -195,20 +195,20 @@ void Recaps::ShowPVValidityInfo() {
                T("Les PV affichés dans les colonnes des minutes sont maintenus à jour en permanence dès lors qu'une "
                  "écriture des PVs est lancée en quittant l'environnement ou qu'un recalcul PR + PV est lancé.");
     book.SetTextSRC(0, kLastRow, 1, text);
-    book.SetSelection(kLastRow, 1, kLastRow, 5);
-    book.SetAlignment(7, 1, -1, -1);
-    book.SetRowHeightAuto(kLastRow, 1, kLastRow, 5);
+    book.Selections().SetSelection(kLastRow, 1, kLastRow, 5);
+    book.Formats().SetAlignment(7, 1, -1, -1);
+    book.Layout().SetRowHeightAuto(kLastRow, 1, kLastRow, 5);
 }
 
 void Recaps::Command2_Click() {
     sheet::Workbook& book = F1Book1->Book();
     try {
-        book.SetPrintArea(QStringLiteral("A1:E320"));
-        sheet::PageSetup page = book.Page();
+        book.Print().SetPrintArea(QStringLiteral("A1:E320"));
+        sheet::PageSetup page = book.Print().Page();
         page.fitToPage = true;
         page.fitWidth = 1;
         page.fitHeight = 1000;
-        book.SetPageSetup(page);
+        book.Print().SetPageSetup(page);
         F1Book1->PrintDialog(ui::ThePrinter());
     } catch (const basic::Error& e) {
         qCWarning(lcPrinting) << "recap: the print failed:" << e.what();
@@ -239,10 +239,10 @@ void Recaps::Command3_Click() {
     try {
         // Nothing below the recap goes with it; the file appears whole or not at all.
         sheet::Workbook copy;
-        copy.CopySheetFrom(F1Book1->Book(), 1, 1);
+        copy.Ranges().CopySheetFrom(F1Book1->Book(), 1, 1);
         const int last = F1Book1->Book().LastDataRow();
         if (last < sheet::kMaxRows)
-            copy.ClearRange(last + 1, 1, sheet::kMaxRows, 256, sheet::ClearKind::All);
+            copy.Ranges().ClearRange(last + 1, 1, sheet::kMaxRows, 256, sheet::ClearKind::All);
         const QString temporary = file + QStringLiteral(".part");
         copy.Write(temporary, sheet::FileType::Spreadsheet);
         fs::ReplaceFile(temporary, file);
@@ -266,16 +266,16 @@ void Recaps::Command3_Click() {
 
 void Recaps::MWheel1_WheelScrolled(int direction) {
     sheet::Workbook& book = F1Book1->Book();
-    int row = book.View().activeRow;
+    int row = book.Display().View().activeRow;
     for (int moved = 0; moved < 3;) {
         const int next = row - direction;
         if (next < 1 || next > MaxRow)
             break;
         row = next;
-        if (!book.RowHidden(row))
+        if (!book.Layout().RowHidden(row))
             ++moved;
     }
-    book.SetActiveCell(row, book.View().activeCol);
+    book.SetActiveCell(row, book.Display().View().activeCol);
     F1Book1->ShowActiveCell();
 }
 

@@ -21,10 +21,10 @@ void Text(sheet::Workbook& book, int row, int col, const QString& text) {
 }
 
 void Border(sheet::Workbook& book, int row, bool bottom) {
-    book.SetSelection(row, 1, row, 5);
+    book.Selections().SetSelection(row, 1, row, 5);
     sheet::BorderChange change;
     (bottom ? change.bottom : change.top) = 1;
-    book.SetBorders(change);
+    book.Formats().SetBorders(change);
 }
 
 } // namespace
@@ -58,28 +58,28 @@ void Lay(sheet::Workbook& book, const QString& money) {
     book.SetFormulaSRC(0, kUserTotal, 2, QStringLiteral("SUM(B215:B314)"));
     Text(book, kSellingPrice, 1, T("Prix de vente global en ") + money);
 
-    book.SetColWidth(1, 1, 11446);
-    book.SetColWidth(2, 2, 4644);
-    book.SetColWidth(3, 5, 3584);
+    book.Layout().SetColWidth(1, 1, 11446);
+    book.Layout().SetColWidth(2, 2, 4644);
+    book.Layout().SetColWidth(3, 5, 3584);
     for (const auto& [first, last] : {std::pair{kSupplyRow, kSupplyTotal}, std::pair{kLabourRow, kLabourTotal},
                                       std::pair{kUserRow, kUserTotal}}) {
-        book.SetSelection(first, 2, last, 5);
-        book.SetNumberFormat(QStringLiteral("#,##0.00"));
+        book.Selections().SetSelection(first, 2, last, 5);
+        book.Formats().SetNumberFormat(QStringLiteral("#,##0.00"));
     }
     for (int row : {kGlobalCost, kSellingPrice}) {
-        book.SetSelection(row, 2, row, 2);
-        book.SetNumberFormat(QStringLiteral("#,##0.00"));
+        book.Selections().SetSelection(row, 2, row, 2);
+        book.Formats().SetNumberFormat(QStringLiteral("#,##0.00"));
     }
     for (int row : {4, 108, 214})
         Border(book, row, true);
     for (int row : {kSupplyTotal, kLabourTotal, kUserTotal})
         Border(book, row, false);
-    book.SetGridLines(false);
+    book.Display().SetGridLines(false);
     book.SetShowTabs(false);
-    book.SetHeadingsShown(false, false);
+    book.Display().SetHeadingsShown(false, false);
     book.SetMaxRow(kUserTotal);
     book.SetMaxCol(5);
-    book.SetSelection(4, 1, 4, 1);
+    book.Selections().SetSelection(4, 1, 4, 1);
 }
 
 void Write(sheet::Workbook& book, const RecapSums& sums, const QuotationSlot& slot, const QString& money,
@@ -89,7 +89,7 @@ void Write(sheet::Workbook& book, const RecapSums& sums, const QuotationSlot& sl
         const int row = kSupplyRow + k;
         const double supply = sums.supply[size_t(k)], forced = sums.forced[size_t(k)];
         if (supply == 0 && forced == 0) {
-            book.SetRowHidden(row, row, true);
+            book.Layout().SetRowHidden(row, row, true);
             continue;
         }
         Text(book, row, 1, basic::ProperCase(basic::Trim(slot.SupplyKindNames[size_t(k)]) + QStringLiteral(" - ") +
@@ -105,13 +105,13 @@ void Write(sheet::Workbook& book, const RecapSums& sums, const QuotationSlot& sl
             }
         }
     }
-    book.SetRowHeightAuto(kSupplyRow, 1, kSupplyRow + 99, 1);
+    book.Layout().SetRowHeightAuto(kSupplyRow, 1, kSupplyRow + 99, 1);
 
     for (int k = 0; k < 100; ++k) {
         const int row = kLabourRow + k;
         const double hours = sums.hours[size_t(k)], amount = sums.labour[size_t(k)];
         if (hours == 0 && amount == 0) {
-            book.SetRowHidden(row, row, true);
+            book.Layout().SetRowHidden(row, row, true);
             continue;
         }
         QString name = basic::Trim(slot.HourlyRateNames[size_t(k)]);
@@ -129,13 +129,13 @@ void Write(sheet::Workbook& book, const RecapSums& sums, const QuotationSlot& sl
             book.SetNumberSRC(0, row, 3, hours / perUnit);
         book.SetNumberSRC(0, row, 2, amount);
     }
-    book.SetRowHeightAuto(kLabourRow, 1, kLabourRow + 99, 1);
+    book.Layout().SetRowHeightAuto(kLabourRow, 1, kLabourRow + 99, 1);
 
     for (int n = 1; n <= 100; ++n) {
         const int row = kUserRow + n - 1;
         const bool shown = userColumns && n <= 60 && (sums.user[size_t(n - 1)] != 0 || sums.userError[size_t(n - 1)]);
         if (!shown) {
-            book.SetRowHidden(row, row, true);
+            book.Layout().SetRowHidden(row, row, true);
             continue;
         }
         Text(book, row, 1, slot.MinuteColumns[size_t(35 + n)].name);

@@ -78,7 +78,7 @@ protected:
     }
     static QString Text(Recaps& d, int row, int col) { return d.F1Book1->Book().TextSRC(0, row, col); }
     static double Number(Recaps& d, int row, int col) { return d.F1Book1->Book().NumberSRC(0, row, col); }
-    static bool Hidden(Recaps& d, int row) { return d.F1Book1->Book().RowHidden(row); }
+    static bool Hidden(Recaps& d, int row) { return d.F1Book1->Book().Layout().RowHidden(row); }
     static std::vector<int> ShownRows(Recaps& d, int first, int last) {
         std::vector<int> rows;
         for (int r = first; r <= last; ++r)
@@ -123,9 +123,9 @@ TEST_F(RecapsTest, ALeafTaskIsLaidOutCellByCell) {
         EXPECT_TRUE(ShownRows(d, kUserRow, kUserRow + 99).empty());
         EXPECT_TRUE(ShownRows(d, kPriceBlock, kLastRow).empty());
         EXPECT_EQ(d.MaxRow, kUserTotal);
-        EXPECT_EQ(d.F1Book1->Book().Page().header, ForMainOnly::GetQuotationPath(CurrentQuotationSlot));
-        EXPECT_TRUE(d.F1Book1->Book().Page().footer.startsWith(QStringLiteral("Zexora V6") + QString(30, u' ')));
-        EXPECT_EQ(d.F1Book1->Book().ColWidth(1), 11446);
+        EXPECT_EQ(d.F1Book1->Book().Print().Page().header, ForMainOnly::GetQuotationPath(CurrentQuotationSlot));
+        EXPECT_TRUE(d.F1Book1->Book().Print().Page().footer.startsWith(QStringLiteral("Zexora V6") + QString(30, u' ')));
+        EXPECT_EQ(d.F1Book1->Book().Layout().ColWidth(1), 11446);
     });
 }
 
@@ -291,7 +291,7 @@ TEST_F(RecapsTest, ThePrintoutIsOnePageWide) {
     RecapOf(leaf_, [&](Recaps& d) {
         ui::TestScript::AnswerCancel();
         d.Command2->Press();
-        const sheet::PageSetup& page = d.F1Book1->Book().Page();
+        const sheet::PageSetup& page = d.F1Book1->Book().Print().Page();
         EXPECT_EQ(page.printArea.toUpper().remove(u'$'), QStringLiteral("A1:E320"));
         EXPECT_TRUE(page.fitToPage);
         EXPECT_EQ(page.fitWidth, 1);
