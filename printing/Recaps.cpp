@@ -209,7 +209,7 @@ void Recaps::Command2_Click() {
         page.fitWidth = 1;
         page.fitHeight = 1000;
         book.Print().SetPageSetup(page);
-        F1Book1->PrintDialog(ui::ThePrinter());
+        F1Book1->Dialogs().PrintDialog(ui::ThePrinter());
     } catch (const basic::Error& e) {
         qCWarning(lcPrinting) << "recap: the print failed:" << e.what();
         ui::ThePrinter().KillDoc();
@@ -276,7 +276,7 @@ void Recaps::MWheel1_WheelScrolled(int direction) {
             ++moved;
     }
     book.SetActiveCell(row, book.Display().View().activeCol);
-    F1Book1->ShowActiveCell();
+    F1Book1->View().ShowActiveCell();
 }
 
 void Recaps::closeEvent(QCloseEvent* event) {
