@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Log.h"
+#include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
@@ -120,6 +121,12 @@ Handover HandOverWorkbook(const QString& workbook, QWidget* owner, const std::fu
             return Handover::Cancelled;
     }
     return StartSpreadsheetProgram(program, workbook) ? Handover::Started : Handover::NotStarted;
+}
+
+bool OpenInTheApplication(const QString& workbook) {
+    const QString name = Wendrix::GetFileNameOfPath(workbook);
+    return fs::FileExists(Wendrix::GetDirectoryOfPath(workbook) + QStringLiteral(".~lock.") + name +
+                          QLatin1Char('#'));
 }
 
 bool OpenInSpreadsheet(const QString& workbook) {

@@ -29,6 +29,9 @@ enum class Handover { Started, Cancelled, NotStarted };
 // file), after asking the user for it over `owner` when it cannot be found; `beforeDialog` runs
 // just before the dialog opens (to unlock the windows).
 Handover HandOverWorkbook(const QString& workbook, QWidget* owner, const std::function<void()>& beforeDialog = {});
+// The office suite keeps a lock file beside a workbook it has open: that workbook cannot be
+// replaced meanwhile.
+bool OpenInTheApplication(const QString& workbook);
 // The workbook handed to the program the paths file names, else to this machine's spreadsheet
 // application (the desktop's, else the office suite's); false when none started.
 bool OpenInSpreadsheet(const QString& workbook);

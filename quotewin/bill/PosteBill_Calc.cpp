@@ -21,17 +21,15 @@
 #include "platform/ui/Timer.h"
 #include "printing/Recaps.h"
 #include "quotewin/Log.h"
+#include "quotewin/bill/BillCells.h"
 #include "quotewin/bill/BillModel.h"
+#include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 
 namespace {
 
 QString T(const char* text) {
     return Localize::TranslateText(QString::fromUtf8(text));
-}
-
-QString Amount(const QVariant& v, const char* format = "0.00") {
-    return basic::Format(v.isNull() ? 0.0 : v.toDouble(), QString::fromLatin1(format));
 }
 
 } // namespace
@@ -162,24 +160,45 @@ void PosteBill::StatMeUp() {
         AssignRecordsets();
         ui::DoEventsExceptUserInput();
     }
-    std::vector<Recaps::Line> lines;
-    QString title = T("Devis");
-    LogFailureOf("bill: the figures of the recap", [&] {
+    RecapInput input;
+    LogFailureOf("bill: the task of the recap", [&] {
         if (tasks->EOF_())
             return;
         const auto field = [&](const char* name) { return tasks->Fields(QString::fromLatin1(name)).Value(); };
-        title = basic::Trim(field("WPRLabel").toString());
-        // The task's own figures only: its margin, kept in percent of the selling price, is no
-        // coefficient to show beside them.
-        lines = {{T("Quantité"), Amount(field("WPRQuantity"), "0.000")},
-                 {T("Quantité totale dans le devis"), Amount(field("WPRInternalQuantity"), "0.000")},
-                 {T("Prix de revient unitaire"), Amount(field("WPRPricePerUnit"))},
-                 {T("Prix de revient total"), Amount(field("WPRtotalPrice"))},
-                 {T("Prix de vente unitaire"), Amount(field("WPRSellingPricePerUnit"))},
-                 {T("Prix de vente total"), Amount(field("WPRSellingTotalPrice"))}};
+        input.request.taskIndex = field("WPRIndex").toString();
+        input.position = field("WPRPosOnScreen").toInt();
+        input.label = field("WPRLabel").toString();
+        input.quantity = field("WPRQuantity").toDouble();
+        input.byTotal = field("WPRByTotal").toInt() != 0;
+        input.forcedMode = field("WPRForcedMode").toInt() != 0;
     });
+    if (input.request.taskIndex.isEmpty())
+        return;
+    input.minute = state_.MinuteObjectDatabase;
+    input.tasks = state_.WPRObject;
+    input.slot = window_.OwnSlot();
+    if (input.position > 0) {
+        input.pathText = ForMainOnly::GetTaskPathText(int16_t(input.position));
+        input.billLabel = Book().TextSRC(BillCells::TaskSheet, input.position + 3, BillCells::kDesignation);
+    }
+    input.quotationPath = ForMainOnly::GetQuotationPath(CurrentQuotationSlot);
+    input.money = window_.MasterMoney;
+    input.buildUpView = view == QLatin1String("M");
+    if (input.buildUpView) {
+        input.request.firstLine = int(DialogNumber5);
+        input.request.lastLine = int(DialogNumber6);
+        input.sellingPrice = DialogNumber7;
+        input.pvColumnsShown = Coefficients().PVColsAreShown();
+    }
+    input.coeffsAutoSet = window_.CoeffsAreAutoSet;
+    input.pvMode = window_.PVMode;
+    PosteBuildUp& buildUp = window_.BuildUp();
+    if (buildUp.ThereAreAddedColsInODBC)
+        for (int16_t f = 36; f <= 95; ++f)
+            if (buildUp.GetTheColFromField(f) > 0)
+                input.request.userFields.push_back(f);
     {
-        Recaps dialog(title, lines, &window_);
+        Recaps dialog(std::move(input), &window_);
         ui::ShowModal(dialog, window_);
     }
     cursor.reset();

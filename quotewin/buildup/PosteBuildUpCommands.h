@@ -59,11 +59,9 @@ public:
     // modifications on them; 12 the anomaly search; 13 the line's values carried over to the
     // whole quotation.
     void MMnuCalcItem_Click(int index);
-    // The dialogs of the anomaly search and of the carry-over, which come with their own
-    // commands: until then each call is journaled and, when a caller sets the hook, answered by
-    // it (the anomaly dialog answers "OK" in DialogText1).
+    // The dialog of the anomaly search, which comes with its own commands: until then each call is
+    // journaled and, when a caller sets the hook, answered by it (it answers "OK" in DialogText1).
     static inline std::function<void()> TroubleShootingsDialog;
-    static inline std::function<void()> ReportDataDialog;
     void MMnuDataItem_Click(int index);
 
     // --- The line attributes (PosteBuildUp_Attributes.cpp)

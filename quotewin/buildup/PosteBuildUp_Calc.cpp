@@ -21,6 +21,7 @@
 #include "quotefile/ForMainOnly_Save.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
+#include "quotewin/buildup/BuildUpCarryOver.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/LineSearch.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
@@ -293,8 +294,7 @@ void PosteBuildUpCommands::CarryOverToQuotation() {
             return;
         buildUp_.AssignCloneRecordset();
         state_.Journal(QStringLiteral("ReportData.Show()"));
-        if (ReportDataDialog)
-            ReportDataDialog();
+        BuildUpCarryOver::Show(window_);
         buildUp_.MinuteInErrorCalc = true;
         window_.Timer1->SetEnabled(true);
     }

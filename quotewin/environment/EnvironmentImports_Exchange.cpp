@@ -57,12 +57,6 @@ QString Description(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-// The office suite keeps this file beside a workbook it has open.
-bool OpenInTheApplication(const QString& file) {
-    const QString name = Wendrix::GetFileNameOfPath(file);
-    return fs::FileExists(Wendrix::GetDirectoryOfPath(file) + QStringLiteral(".~lock.") + name + QLatin1Char('#'));
-}
-
 QWidget* DialogOwner(QWidget& window) {
     return core::MainWindow() ? core::MainWindow()->Window() : &window;
 }
@@ -82,7 +76,7 @@ void EnvironmentImports::XportToExcel() {
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows);
     const QString file = ExportFile();
     try {
-        if (OpenInTheApplication(file))
+        if (SpreadsheetProgram::OpenInTheApplication(file))
             basic::Raise(basic::err::PermissionDenied);
         if (fs::FileExists(file))
             fs::Kill(file);

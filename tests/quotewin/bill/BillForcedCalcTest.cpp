@@ -9,6 +9,8 @@
 #include "platform/ui/controls/TreeView.h"
 #include "platform/winsys/Profile.h"
 #include "printing/Iterate.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "printing/Recaps.h"
 #include "quotewin/tree/PosteTree.h"
 
@@ -250,7 +252,8 @@ TEST_F(CalcCommandTest, TheStatisticsShowTheRecapOverDisabledWindows) {
         shown = true;
         EXPECT_TRUE(WindowsLocked);
         EXPECT_TRUE(LongOperationRunning);
-        EXPECT_FALSE(d.Values.empty());
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Récapitulatifs"));
+        QTRY_VERIFY(d.Command1->isEnabled());
         d.Command1->Press();
     });
     w_->Bill().StatMeUp();
@@ -259,29 +262,25 @@ TEST_F(CalcCommandTest, TheStatisticsShowTheRecapOverDisabledWindows) {
     EXPECT_FALSE(LongOperationRunning);
 }
 
-// The recap of a task lists its own figures; the margin kept in percent of the selling price is not
-// among them as a coefficient.
-TEST_F(CalcCommandTest, TheRecapListsTheFiguresOfTheTaskUnderTheCursor) {
+// The recap is of the task picked in the tree: its title names the task, and its build-up line
+// is summed by supply kind.
+TEST_F(CalcCommandTest, TheRecapIsOfTheTaskUnderTheCursor) {
     Click(QStringLiteral("ID_Gestionnairedeposte"));
-    // The first task picked in the tree.
     ui::TreeView& tree = *w_->Tree().CatalogTree;
-    const QString node = PosteTree::NodeKey(TaskField(firstTask_, QStringLiteral("WPRPosOnScreen")).toInt());
+    const int position = TaskField(firstTask_, QStringLiteral("WPRPosOnScreen")).toInt();
+    const QString node = PosteTree::NodeKey(position);
     tree.EnsureVisible(node);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.NodeRect(node).center());
     QApplication::processEvents();
-    QStringList captions;
     QString title;
     ui::TestScript::AnswerFormAs<Recaps>([&](Recaps& d) {
-        title = d.windowTitle();
-        for (const ui::Label* caption : d.Captions)
-            captions << caption->Caption();
+        QTRY_VERIFY(d.Command1->isEnabled());
+        title = d.F1Book1->Book().TextSRC(0, 1, 1);
         d.Command1->Press();
     });
     Click(QStringLiteral("ID_Statistiques"));
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Quantité"), QStringLiteral("Quantité totale dans le devis"),
-                                     QStringLiteral("Prix de revient unitaire"), QStringLiteral("Prix de revient total"),
-                                     QStringLiteral("Prix de vente unitaire"), QStringLiteral("Prix de vente total")}));
-    EXPECT_EQ(title, QStringLiteral("Récapitulatif - ") + TaskField(firstTask_, QStringLiteral("WPRLabel")).toString().trimmed());
+    EXPECT_EQ(title, QStringLiteral("Récapitulatif poste : ") + ForMainOnly::GetTaskPathText(int16_t(position)).trimmed() +
+                         QStringLiteral(" (Pour un poste unitaire)"));
 }
 
 // The iteration limits: a bad value keeps the dialog open on its box; OK hands the values on.

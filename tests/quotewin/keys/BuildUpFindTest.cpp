@@ -7,6 +7,9 @@
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/LineSearch.h"
 
+#include <QPushButton>
+#include <QTest>
+
 namespace {
 
 using testsupport::KeysFixture;
@@ -255,6 +258,13 @@ namespace {
 
 class BuildUpCalcTest : public BuildUpFindTest {
 protected:
+    // The recap refuses to close until its sums are laid out.
+    static void CloseOnceComputed(QWidget& recap) {
+        auto* close = recap.findChild<QPushButton*>(QStringLiteral("Command1"));
+        ASSERT_NE(close, nullptr);
+        QTRY_VERIFY(close->isEnabled());
+        recap.close();
+    }
     void TearDown() override {
         PosteBuildUpCommands::TroubleShootingsDialog = nullptr;
         BuildUpFindTest::TearDown();
@@ -353,7 +363,7 @@ TEST_F(BuildUpCalcTest, TheRecapHandsOverTheRangeAndItsSellingTotalWithItsPrintG
         std::array<double, 4> handed{};
         ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& recap) {
             handed = {DialogNumber5, DialogNumber6, DialogNumber7, DialogNumber8};
-            recap.close();
+            CloseOnceComputed(recap);
         });
         Click("ID_Statistiques");
         EXPECT_EQ(handed[0], c.handedFirst) << c.first;
@@ -371,7 +381,7 @@ TEST_F(BuildUpCalcTest, TheRecapHandsOverTheRangeAndItsSellingTotalWithItsPrintG
     double total = -1;
     ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& recap) {
         total = DialogNumber7;
-        recap.close();
+        CloseOnceComputed(recap);
     });
     Click("ID_Statistiques");
     EXPECT_EQ(total, 0);
