@@ -10,6 +10,7 @@
 // each case is started by its fixture; ZX6_BENCH_REPORT_DUMP=FILE writes the expanded report of
 // 2,000 tasks cell by cell into FILE, to compare two builds of the program.
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/db/Collation.h"
@@ -57,49 +58,10 @@ void Build(int tasks, int perTask) {
     q.lines = tasks * perTask;
 }
 
-// The report window on the quotation as the real road leaves it: the quotation open in its window,
-// the hand-over and the bill written by the window's own writer with valid selling prices (as after
-// the recalculation the generator would ask for), the generator started on them and its first
-// build run, as the window's timer runs it after the load; the timed builds are rebuilds of
-// "Bordereau avec minutes".
-class Generator {
+// The timed builds are rebuilds of "Bordereau avec minutes".
+class Generator : public benchsupport::ReportGeneratorBench {
 public:
-    explicit Generator(const Quotation& q) {
-        quotation_ = g_program->OpenFile(q.path);
-        if (!quotation_)
-            return;
-        PassThroughReportGen::ReportHandOver h = PassThroughReportGen::CollectReportHandOver(*quotation_, CurrentQuotationSlot);
-        h.GlobalPVIsWrong = false;
-        h.EnvirWord = 0x2000;
-        h.ForcedPriceHasToBeCompensated = false;
-        PassThroughReportGen::WriteHandOverFiles(ProgramFolder, h, quotation_->BillWorkbook());
-        if (!PassThroughReportGen::Main({}))
-            return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
-                report_ = r;
-        if (!report_)
-            return;
-        report_->Timer1_Timer();
-        report_->Build().SetReportTypeFlags(0);
-    }
-    ~Generator() {
-        delete report_;
-        FinishedFileNumber.Release();
-        if (quotation_) {
-            quotation_->State().NeedToSave = 0;
-            quotation_->MnuFileItem_Click(3);
-            ui::DoEvents();
-        }
-    }
-    Generator(const Generator&) = delete;
-    Generator& operator=(const Generator&) = delete;
-    ReportGen* operator->() const { return report_; }
-    explicit operator bool() const { return report_ != nullptr; }
-
-private:
-    Poste* quotation_ = nullptr;
-    QPointer<ReportGen> report_;
+    explicit Generator(const Quotation& q) : ReportGeneratorBench(*g_program, q.path, 0) {}
 };
 
 // Every cell of the report sheet with its value or formula, its format and its row's height, one

@@ -559,6 +559,9 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     }
     report.SetProtected(false, 1);
     report.DeleteRange(1, 1, 2, sheet::kMaxCols, sheet::Shift::Up);
+    // The minutes-only report ends protected, its two empty top rows gone.
+    if (state_.ShowOnlyTheMinutes)
+        report.SetProtected(true, 1);
     if (firstLayout && !state_.ShowOnlyTheMinutes)
         templ.DeleteCells(1, sheet::Range{1, 10, sheet::kMaxRows, 26}, sheet::Shift::Left);
     state_.ReportRowCount -= 2;
