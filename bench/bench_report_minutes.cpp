@@ -46,6 +46,12 @@ std::map<std::pair<int, bool>, Quotation> g_quotations;
 // The fields the layout shows, in this order; the others keep a column of no width.
 constexpr int kShown[] = {19, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 28, 36};
 
+// One line in ten the head or a member of a block of supply kind 1, each with a free numeric
+// field of 1: what the write-back changes, laid again before each timed build.
+const char* const kBlocks =
+    "UPDATE Minute SET FreeUSERNumField01 = 1, SupplyKind = 1, EncodingFreeNumField = CASE WHEN LineNumber % 20 = 1 "
+    "THEN 1 WHEN LineNumber % 20 = 2 THEN 2 ELSE 0 END WHERE LineNumber > 0";
+
 // A quotation of `tasks` tasks in 20 chapters of 25 lines each; with `blocks`, one line in ten the
 // head or a member of a block of supply kind 1, each with a free numeric field.
 void Build(int tasks, bool blocks) {
@@ -59,10 +65,7 @@ void Build(int tasks, bool blocks) {
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(fs::ToNative(q.path)).constData(), &db) == SQLITE_OK) {
         db::detail::RegisterFunctions(db);
-        sqlite3_exec(db,
-                     "UPDATE Minute SET FreeUSERNumField01 = 1, SupplyKind = 1, EncodingFreeNumField = CASE WHEN "
-                     "LineNumber % 20 = 1 THEN 1 WHEN LineNumber % 20 = 2 THEN 2 ELSE 0 END WHERE LineNumber > 0",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db, kBlocks, nullptr, nullptr, nullptr);
     }
     sqlite3_close(db);
 }
@@ -114,6 +117,8 @@ BENCHMARK_DEFINE_F(MinutesCase, BM_MinutesReport)(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         g.SetLayout(kinds);
+        if (kinds)
+            g->QuotationDatabase->Execute(QString::fromLatin1(kBlocks));
         g->TheReportGenIsLoaded = true;
         state.ResumeTiming();
         g->Engine().Minutes().BuildMinutesReport();

@@ -160,9 +160,18 @@ void ReportMinutes::WriteTaskBlocks() {
     if (walk.wordProc.isEmpty())
         basic::Raise(db::err::NoCurrentRecord);
 
+    // The fields the report shows and those the consolidation reads, the key first: a line is
+    // read once, by place, without the fields that no column and no step needs.
+    std::vector<int> wanted{TaskIndex, LineNumber};
+    for (int f = 2; f < MinuteFieldCount; ++f) {
+        const bool read = ColumnOf(f) >= 1 || (f >= PricePerUnit && f <= TotalCost) || f == FreeField ||
+                          f == LineSellingPrice || f == EncodingFreeNumField;
+        if (read)
+            wanted.push_back(f);
+    }
     QString fields;
-    for (int f = 0; f < MinuteFieldCount; ++f)
-        fields += (f ? QStringLiteral(", ") : QString()) + MinuteFieldCatalogue[size_t(f)].FieldName;
+    for (size_t i = 0; i < wanted.size(); ++i)
+        fields += (i ? QStringLiteral(", ") : QString()) + MinuteFieldCatalogue[size_t(wanted[i])].FieldName;
     const QString linesQuery =
         QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY LineNumber");
 
@@ -192,12 +201,14 @@ void ReportMinutes::WriteTaskBlocks() {
             if (number <= kEndOfTask)
                 task.n = int32_t(number);
             MinuteLine line;
-            for (int f = 0; f < MinuteFieldCount; ++f) {
-                line.null[size_t(f)] = row.IsNull(f);
-                if (ReportMinutesLines::IsTextField(f))
-                    line.text[size_t(f)] = row.Text(f);
-                else
-                    row.Number(f, line.number[size_t(f)]);
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                const int f = wanted[i];
+                if (ReportMinutesLines::IsTextField(f)) {
+                    line.null[size_t(f)] = row.IsNull(int(i));
+                    line.text[size_t(f)] = row.Text(int(i));
+                } else {
+                    line.null[size_t(f)] = !row.Number(int(i), line.number[size_t(f)]);
+                }
             }
             read.push_back(std::move(line));
         });

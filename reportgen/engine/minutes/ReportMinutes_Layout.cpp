@@ -80,9 +80,6 @@ void ReportMinutes::ResetRegisters() {
     groupRow_.fill(-1);
     groupSub_.fill(-1);
     FormulaFailureTold = false;
-    // The heights of the rows left by the last report, computed on the sheet as it stands: it is
-    // not shown meanwhile, and no event runs inside the build.
-    state_.Book[1]->SetRowHeightAuto(1, 2, sheet::kMaxRows, 2, true, 1);
 }
 
 void ReportMinutes::NormaliseDefinitions() {
@@ -197,6 +194,10 @@ void ReportMinutes::PrepareReportSheet() {
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "minutes report: the old rows stay:" << e.what();
     }
+    // The rows' heights follow their texts again, computed on the sheet as it stands: it is not
+    // shown meanwhile and no event runs inside the build. Measured once the old rows are gone,
+    // since their heights would be thrown away with them.
+    report.SetRowHeightAuto(1, 2, sheet::kMaxRows, 2, true, 1);
     const int size = state_.MinuteFontSizeWork > 0 ? state_.MinuteFontSizeWork : 8;
     report.SetDefaultFont(state_.MinuteFontNameWork.isEmpty() ? report.DefaultFontName() : state_.MinuteFontNameWork,
                           size * 20);
