@@ -233,6 +233,18 @@ TEST_F(MinutesReportTest, EachTaskIsABlockWithItsLinesTotalsAndTheBranchBoxes) {
     EXPECT_FALSE(g_->ShouldRepaginate);
 }
 
+TEST_F(MinutesReportTest, TheMinutesOfOneBranchCloseTheirBoxWithoutTheOthers) {
+    StartMinutes(Quotation());
+    g_->TheMinutesToPrint = kChapter.left(4);
+    BuildAlone();
+    EXPECT_GT(RowOf(QStringLiteral("Béton")), 0);
+    EXPECT_GT(RowOf(QStringLiteral("Sous total branche : Gros oeuvre")), 0);
+    EXPECT_EQ(RowOf(QStringLiteral("Tuile")), 0);
+    EXPECT_EQ(RowOf(QStringLiteral("Sous total branche : Toiture")), 0);
+    EXPECT_EQ(RowOf(QStringLiteral("Totaux pour le devis complet : ")), 0);
+    g_->TheMinutesToPrint.clear();
+}
+
 TEST_F(MinutesReportTest, TheColumnsFollowTheWindowsLayoutNormalisedIntoItsWorkArrays) {
     StartMinutes(Quotation());
     for (ColumnDefinition& d : g_->ColumnDefinerWorkArray) {
