@@ -4,7 +4,6 @@
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "reportgen/engine/minutes/ReportMinutes.h"
 
-#include <QHash>
 #include <QString>
 #include <array>
 #include <vector>
@@ -88,5 +87,4 @@ struct ReportMinutes::Walk {
     // The report rows measured for the first display, and their height so far.
     int32_t measuredRow = 1;
     int64_t measuredTwips = 0;
-    QHash<QString, ReportMinutesLines::WordProcRow> wordProc;
 };

@@ -21,6 +21,7 @@
 #include "reportgen/engine/minutes/ReportMinutesWalk.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace MinuteFields;
 using ReportMinutesLines::MinuteLine;
@@ -148,17 +149,26 @@ void ReportMinutes::WriteTaskBlocks() {
     for (auto& level : walk.acc)
         level.assign(size_t(kColumns), 0.0);
     db::Database& file = *state_.QuotationDatabase;
-    file.ReadRows(QStringLiteral("SELECT WPRIndex, WPRQuantity, WPRUnit, WPRByTotal, WPRPosOnScreen FROM WordProc"), {},
-                  [&](const db::RowView& row) {
-                      ReportMinutesLines::WordProcRow w;
-                      w.quantity = row.Number(1);
-                      w.unit = row.Text(2);
-                      w.byTotal = row.Number(3) != 0;
-                      w.position = int32_t(row.Number(4));
-                      walk.wordProc.insert(row.Text(0), w);
-                  });
-    if (walk.wordProc.isEmpty())
+    bool anyTask = false;
+    file.ReadRows(QStringLiteral("SELECT 1 FROM WordProc LIMIT 1"), {}, [&](const db::RowView&) { anyTask = true; });
+    if (!anyTask)
         basic::Raise(db::err::NoCurrentRecord);
+    // A task's row of the task table, sought when its block comes: the first screens read no more
+    // of the table than they show.
+    const auto taskRow = [&](const QString& index) {
+        std::optional<ReportMinutesLines::WordProcRow> found;
+        file.ReadRows(QStringLiteral("SELECT WPRQuantity, WPRUnit, WPRByTotal, WPRPosOnScreen FROM WordProc WHERE "
+                                     "WPRIndex = ?1 LIMIT 1"),
+                      {index}, [&](const db::RowView& row) {
+                          ReportMinutesLines::WordProcRow w;
+                          w.quantity = row.Number(0);
+                          w.unit = row.Text(1);
+                          w.byTotal = row.Number(2) != 0;
+                          w.position = int32_t(row.Number(3));
+                          found = w;
+                      });
+        return found;
+    };
 
     // The fields the report shows and those the consolidation reads, the key first: a line is
     // read once, by place, without the fields that no column and no step needs.
@@ -235,8 +245,7 @@ void ReportMinutes::WriteTaskBlocks() {
             break;
         }
 
-        const auto found = walk.wordProc.constFind(index);
-        if (found != walk.wordProc.cend()) {
+        if (const std::optional<ReportMinutesLines::WordProcRow> found = taskRow(index)) {
             task.quantity = found->quantity;
             task.unit = found->unit;
             task.byTotal = found->byTotal;
