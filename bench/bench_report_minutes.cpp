@@ -173,7 +173,7 @@ void BM_RawQueryIntoSheet(benchmark::State& state) {
         int first = 0;
         const auto fill = [&] {
             if (first > 0)
-                book.FormatRange(1, sheet::Range{first, 1, row, 24}, [](sheet::CellFormat& f) {
+                book.Formats().FormatRange(1, sheet::Range{first, 1, row, 24}, [](sheet::CellFormat& f) {
                     f.fill.pattern = 1;
                     f.fill.foreground.value = 0xC0DFFF;
                 });

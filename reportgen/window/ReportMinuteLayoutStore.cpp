@@ -60,11 +60,11 @@ QString ReportMinuteLayoutStore::LabourKindName(int kind) const {
 }
 
 void ReportMinuteLayoutStore::DefineRateNames(sheet::Workbook& book) {
-    const int count = book.NameCount();
+    const int count = book.DefinedNames().NameCount();
     for (int i = 1; i <= count; ++i) {
         try {
             // Each deletion moves the next name to the first place.
-            book.DeleteDefinedName(book.NameAt(1));
+            book.DefinedNames().DeleteDefinedName(book.DefinedNames().NameAt(1));
         } catch (const basic::Error& e) {
             qCDebug(lcReportgen) << "formula editor: a name stays:" << e.what();
         }

@@ -180,8 +180,8 @@ TEST_F(MinutesReportTest, EachTaskIsABlockWithItsLinesTotalsAndTheBranchBoxes) {
     ASSERT_EQ(g_->MinuteDescriptionColumn, 5);
     EXPECT_EQ(r.TextSRC(1, dalle - 2, 4), g_->Book[3]->TextSRC(2, 7, 1));
     EXPECT_EQ(r.TextSRC(1, dalle - 2, 5), g_->Book[3]->TextSRC(2, 7, 2));
-    EXPECT_EQ(r.PatternSRC(1, dalle - 3, 5).pattern, 1);
-    EXPECT_TRUE(r.LockedSRC(1, dalle - 2, g_->MinuteDescriptionColumn));
+    EXPECT_EQ(r.Formats().PatternSRC(1, dalle - 3, 5).pattern, 1);
+    EXPECT_TRUE(r.Formats().LockedSRC(1, dalle - 2, g_->MinuteDescriptionColumn));
     // Three lines numbered 1, 2 and 5 reserve five rows; the totals follow them.
     EXPECT_EQ(r.TextSRC(1, dalle + 1, g_->MinuteDescriptionColumn), QStringLiteral("Treillis"));
     EXPECT_EQ(r.TextSRC(1, dalle + 2, g_->MinuteDescriptionColumn), QStringLiteral("Coffrage"));
@@ -214,8 +214,8 @@ TEST_F(MinutesReportTest, EachTaskIsABlockWithItsLinesTotalsAndTheBranchBoxes) {
     EXPECT_EQ(r.TextSRC(1, box + 1, g_->MinuteDescriptionColumn), QStringLiteral("Sous total x Quantité au bordereau :"));
     EXPECT_EQ(Formula(box + 1, TotalCost), QStringLiteral("%1%2*2").arg(X).arg(box));
     EXPECT_DOUBLE_EQ(Number(box + 1, Quantity), 2);
-    EXPECT_TRUE(r.FontSRC(1, box, g_->MinuteDescriptionColumn).bold);
-    EXPECT_EQ(r.FormatSRC(1, box, g_->MinuteDescriptionColumn).alignment.horizontal, 4);
+    EXPECT_TRUE(r.Formats().FontSRC(1, box, g_->MinuteDescriptionColumn).bold);
+    EXPECT_EQ(r.Formats().FormatSRC(1, box, g_->MinuteDescriptionColumn).alignment.horizontal, 4);
     // The task without build-up sheet has no block; the last task closes every level.
     EXPECT_EQ(RowOf(QStringLiteral("Sans minute")), 0);
     const int toit = RowOf(QStringLiteral("Sous total branche : Toiture"));
@@ -226,9 +226,9 @@ TEST_F(MinutesReportTest, EachTaskIsABlockWithItsLinesTotalsAndTheBranchBoxes) {
     EXPECT_DOUBLE_EQ(r.NumberSRC(1, total, Col(TotalCost)), (180 + 8) * 2 + 35);
     // The frame: the fixed columns hidden, the sheet protected and repainting.
     for (int c = 1; c <= 3; ++c) {
-        EXPECT_TRUE(r.ColHidden(c, 1)) << c;
+        EXPECT_TRUE(r.Layout().ColHidden(c, 1)) << c;
     }
-    EXPECT_TRUE(r.Protected(1));
+    EXPECT_TRUE(r.Protection().Protected(1));
     EXPECT_TRUE(r.RepaintOn());
     EXPECT_FALSE(g_->ShouldRepaginate);
 }
@@ -321,30 +321,30 @@ TEST_F(MinutesReportTest, TheColumnsFollowTheWindowsLayoutNormalisedIntoItsWorkA
     EXPECT_TRUE(m.UserFormulasShown);
     // Column formats: the kind columns locked with their width and fill, the text fields as text.
     const sheet::Workbook& r = Report();
-    EXPECT_EQ(r.ColWidthTwips(4, 1), 800);
-    EXPECT_EQ(r.FormatSRC(1, RowOf(QStringLiteral("Béton")), 5).alignment.horizontal, 2);
-    EXPECT_EQ(r.FormatSRC(1, RowOf(QStringLiteral("Béton")), labour + 1).alignment.horizontal, 3);
-    EXPECT_TRUE(r.FormatSRC(1, RowOf(QStringLiteral("Béton")), 4).locked);
-    EXPECT_EQ(r.NumberFormatSRC(1, RowOf(QStringLiteral("Béton")), 9), QStringLiteral("@"));
-    EXPECT_EQ(r.NumberFormatSRC(1, RowOf(QStringLiteral("Béton")), Col(TotalSupply)), QStringLiteral("0.00"));
-    EXPECT_EQ(r.FontSRC(1, RowOf(QStringLiteral("Béton")), Col(FreeDouble2)).color.value, 255);
+    EXPECT_EQ(r.Layout().ColWidthTwips(4, 1), 800);
+    EXPECT_EQ(r.Formats().FormatSRC(1, RowOf(QStringLiteral("Béton")), 5).alignment.horizontal, 2);
+    EXPECT_EQ(r.Formats().FormatSRC(1, RowOf(QStringLiteral("Béton")), labour + 1).alignment.horizontal, 3);
+    EXPECT_TRUE(r.Formats().FormatSRC(1, RowOf(QStringLiteral("Béton")), 4).locked);
+    EXPECT_EQ(r.Formats().NumberFormatSRC(1, RowOf(QStringLiteral("Béton")), 9), QStringLiteral("@"));
+    EXPECT_EQ(r.Formats().NumberFormatSRC(1, RowOf(QStringLiteral("Béton")), Col(TotalSupply)), QStringLiteral("0.00"));
+    EXPECT_EQ(r.Formats().FontSRC(1, RowOf(QStringLiteral("Béton")), Col(FreeDouble2)).color.value, 255);
     // The palette: the zone colour at 52, the first new fill at 4; both books alike.
-    EXPECT_EQ(r.PaletteEntry(52), g_->MinuteExtendColorWork);
-    EXPECT_EQ(r.PaletteEntry(39), 0x700070);
+    EXPECT_EQ(r.Formats().PaletteEntry(52), g_->MinuteExtendColorWork);
+    EXPECT_EQ(r.Formats().PaletteEntry(39), 0x700070);
     for (int i = 1; i <= 56; ++i) {
-        EXPECT_EQ(g_->Book[2]->PaletteEntry(i), r.PaletteEntry(i)) << i;
+        EXPECT_EQ(g_->Book[2]->Formats().PaletteEntry(i), r.Formats().PaletteEntry(i)) << i;
     }
     // The titles in the header pages, the master currency after the money totals.
     EXPECT_EQ(g_->Book[2]->TextSRC(1, m.TitleRow1, Col(TotalSupply)), QStringLiteral("Total fourniture en EUR"));
     EXPECT_EQ(m.MinuteColumnFields[1][size_t(Col(TotalSupply))], QStringLiteral("Total fourniture"));
     EXPECT_EQ(g_->Book[2]->TextSRC(3, m.TitleRow3, 8), QStringLiteral("Qté"));
-    EXPECT_TRUE(g_->Book[2]->FontSRC(1, m.TitleRow1, 8).bold);
-    EXPECT_EQ(g_->Book[2]->RowHeight(m.TitleRow1, 1), 1250);
+    EXPECT_TRUE(g_->Book[2]->Formats().FontSRC(1, m.TitleRow1, 8).bold);
+    EXPECT_EQ(g_->Book[2]->Layout().RowHeight(m.TitleRow1, 1), 1250);
     // The "@" column's formula moved to each line and summed in the totals rows.
     const int dalle = RowOf(QStringLiteral("Béton"));
     ASSERT_GT(dalle, 0);
     EXPECT_EQ(Report().FormulaSRC(1, dalle + 1, 14), QStringLiteral("E%1*2").arg(dalle + 1));
-    EXPECT_TRUE(Report().FormatSRC(1, dalle + 1, 14).locked);
+    EXPECT_TRUE(Report().Formats().FormatSRC(1, dalle + 1, 14).locked);
     EXPECT_EQ(Report().FormulaSRC(1, dalle + 5, 14), QStringLiteral("SUM(N%1:N%2)").arg(dalle).arg(dalle + 4));
 }
 
@@ -387,10 +387,10 @@ TEST_F(MinutesReportTest, HeadAndMembersFoldIntoOneRowAndTheirFreeFieldsAreWritt
     EXPECT_DOUBLE_EQ(Number(head, TotalCost), 10 + 20 + 40 + 50);
     EXPECT_DOUBLE_EQ(Number(head, 36), 2 + 3 + 4 + 1);
     for (int n : {2, 4, 5}) {
-        EXPECT_TRUE(r.RowHidden(head + n - 1, 1)) << n;
+        EXPECT_TRUE(r.Layout().RowHidden(head + n - 1, 1)) << n;
         EXPECT_EQ(r.TextSRC(1, head + n - 1, m.MinuteHelperColumn), QStringLiteral("H")) << n;
     }
-    EXPECT_FALSE(r.RowHidden(head + 2, 1));
+    EXPECT_FALSE(r.Layout().RowHidden(head + 2, 1));
     EXPECT_DOUBLE_EQ(Number(head + 2, TotalCost), 30);
     EXPECT_EQ(r.TextSRC(1, head + 2, Col(SupplyKind)), QStringLiteral("03 - Granulats et sables"));
     // The head's own kind group refers to its own cells, over what its members brought.
@@ -442,7 +442,7 @@ TEST_F(MinutesReportTest, AWriteBackTheFileRefusesIsTakenBackAndTheReportStopsTh
     EXPECT_EQ(ui::TestScript::Messages().size(), 1u) << testsupport::ScriptLog();
     EXPECT_GT(RowOf(QStringLiteral("Faîtière")), 0);
     EXPECT_EQ(RowOf(QStringLiteral("Totaux pour le devis complet : ")), 0);
-    EXPECT_TRUE(Report().Protected(1));
+    EXPECT_TRUE(Report().Protection().Protected(1));
     sqlite3_exec(file, "DROP TRIGGER temp.refuse", nullptr, nullptr, nullptr);
     g_->close();
     ui::DoEvents();
@@ -472,7 +472,7 @@ TEST_F(MinutesReportTest, GroupedLinesAreSummedIntoTheirHeadWithTheRoundedPrice)
     ASSERT_GT(head, 0);
     const sheet::Workbook& r = Report();
     EXPECT_EQ(r.TextSRC(1, head, g_->Engine().Minutes().MinuteHelperColumn), QStringLiteral("C"));
-    EXPECT_TRUE(r.RowHidden(head + 1, 1));
+    EXPECT_TRUE(r.Layout().RowHidden(head + 1, 1));
     EXPECT_DOUBLE_EQ(Number(head, Quantity), 1);
     EXPECT_DOUBLE_EQ(Number(head, TotalSupply), 617.25);
     EXPECT_DOUBLE_EQ(Number(head + 1, TotalSupply), 0);
@@ -526,7 +526,7 @@ TEST_F(MinutesReportTest, UserFormulasMoveWithTheEnginesCopyAndAFailureIsToldOnc
     // Function names and absolute references stay as written; every line row gets the formula.
     EXPECT_EQ(Formula(dalle, 36), QStringLiteral("ATAN2(E%1,1)+$B$2").arg(dalle));
     EXPECT_EQ(Formula(dalle + 2, 36), QStringLiteral("ATAN2(E%1,1)+$B$2").arg(dalle + 2));
-    EXPECT_TRUE(Report().LockedSRC(1, dalle + 1, Col(36)));
+    EXPECT_TRUE(Report().Formats().LockedSRC(1, dalle + 1, Col(36)));
     EXPECT_EQ(Report().ValueSRC(1, dalle, Col(37)).kind, sheet::CellKind::Error);
 }
 
@@ -592,11 +592,11 @@ TEST_F(MinutesReportTest, TheFormulaEditorNamesTheHandedOverRatesWithADecimalPoi
     StartMinutes(Quotation());
     HandOver.HourlyRatesInBase[5] = 42.5;
     sheet::Workbook book;
-    book.SetDefinedName(QStringLiteral("Ancien"), QStringLiteral("1"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("Ancien"), QStringLiteral("1"));
     ReportMinuteLayoutStore(*g_).DefineRateNames(book);
-    EXPECT_FALSE(book.HasName(QStringLiteral("Ancien")));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("MO05")), QStringLiteral("42.5"));
-    EXPECT_EQ(book.NameCount(), 99);
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("Ancien")));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO05")), QStringLiteral("42.5"));
+    EXPECT_EQ(book.DefinedNames().NameCount(), 99);
 }
 
 } // namespace

@@ -126,12 +126,12 @@ void ReportMinutes::BuildMinutesReport() {
     struct SheetHeld {
         sheet::Workbook& book;
         explicit SheetHeld(sheet::Workbook& b) : book(b) {
-            book.SetProtected(false, 1);
+            book.Protection().SetProtected(false, 1);
             book.SetRepaint(false);
         }
         ~SheetHeld() {
             try {
-                book.SetProtected(true, 1);
+                book.Protection().SetProtected(true, 1);
             } catch (const basic::Error& e) {
                 qCDebug(lcReportgen) << "minutes report: protection:" << e.what();
             }
@@ -233,7 +233,7 @@ void ReportMinutes::WriteTaskBlocks() {
             state_.ShouldRepaginate = false;
         } else if (const int32_t limit = FirstDisplayTwips(); limit > 0) {
             for (; walk.measuredRow < walk.r; ++walk.measuredRow)
-                walk.measuredTwips += walk.report.RowHidden(walk.measuredRow, 1) ? 0 : walk.report.RowHeight(walk.measuredRow, 1);
+                walk.measuredTwips += walk.report.Layout().RowHidden(walk.measuredRow, 1) ? 0 : walk.report.Layout().RowHeight(walk.measuredRow, 1);
             if (walk.measuredTwips > limit) {
                 state_.ShouldRepaginate = true;
                 break;
@@ -320,9 +320,9 @@ void ReportMinutes::WriteLabelRows(Walk& walk, int32_t billRow) {
     const int32_t r = walk.r;
     int target = 0;
     for (int c = D - 1; c >= 4 && target == 0; --c)
-        if (!report.ColHidden(c, 1) && report.ColWidthTwips(c, 1) > kTargetWidth)
+        if (!report.Layout().ColHidden(c, 1) && report.Layout().ColWidthTwips(c, 1) > kTargetWidth)
             target = c;
-    report.CopyCells(1, sheet::Range{r, D, r + h - 1, D}, bill, 2, sheet::Range{first, 2, last, 2});
+    report.Ranges().CopyCells(1, sheet::Range{r, D, r + h - 1, D}, bill, 2, sheet::Range{first, 2, last, 2});
     for (int i = 0; i < h; ++i) {
         const int source = first + i;
         const QString number = bill.TextSRC(2, source, 1).trimmed();
@@ -331,12 +331,12 @@ void ReportMinutes::WriteLabelRows(Walk& walk, int32_t billRow) {
             if (state_.DisplayAllTheBordLines ? !number.isEmpty() : i == 0)
                 report.SetTextSRC(1, r + i, D, (number + QStringLiteral(" - ") + label).left(kLabelLength));
         } else if (state_.DisplayAllTheBordLines || i == 0) {
-            report.CopyCells(1, sheet::Range::Cell(r + i, target), bill, 2, sheet::Range::Cell(source, 1));
+            report.Ranges().CopyCells(1, sheet::Range::Cell(r + i, target), bill, 2, sheet::Range::Cell(source, 1));
             report.SetTextSRC(1, r + i, target, bill.TextSRC(2, source, 1));
         }
     }
-    const sheet::Color zone = report.MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
-    report.FormatRange(1, sheet::Range{r - 1, 1, r + h - 1, std::max(state_.LastColumn, 1)}, [&](sheet::CellFormat& f) {
+    const sheet::Color zone = report.Formats().MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
+    report.Formats().FormatRange(1, sheet::Range{r - 1, 1, r + h - 1, std::max(state_.LastColumn, 1)}, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
         f.fill.foreground = zone;
         f.locked = true;
@@ -443,7 +443,7 @@ void ReportMinutes::WriteUserFormulas(Walk& walk, TaskData& task) {
                 sheet::formula::TranslateFormulaText(formula, {sheetId, 2, c}, {sheetId, s, c}, sheets);
             report.SetFormulaSRC(1, s, c, moved);
             if (end > s)
-                report.CopyCells(1, sheet::Range{s + 1, c, end, c}, report, 1, sheet::Range::Cell(s, c),
+                report.Ranges().CopyCells(1, sheet::Range{s + 1, c, end, c}, report, 1, sheet::Range::Cell(s, c),
                                  sheet::CopyKind::Formulas);
         } catch (const basic::Error& e) {
             for (int32_t row = s; row <= end; ++row)
@@ -454,7 +454,7 @@ void ReportMinutes::WriteUserFormulas(Walk& walk, TaskData& task) {
                            QString());
             }
         }
-        report.FormatRange(1, sheet::Range{s, c, end, c}, [](sheet::CellFormat& f) { f.locked = true; });
+        report.Formats().FormatRange(1, sheet::Range{s, c, end, c}, [](sheet::CellFormat& f) { f.locked = true; });
     }
 }
 
@@ -494,10 +494,10 @@ void ReportMinutes::WriteTotals(Walk& walk, TaskData& task) {
             qCDebug(lcReportgen) << "minutes report: a user total left out:" << e.what();
         }
     }
-    report.SetRowHidden(L, L + 1, false, 1);
+    report.Layout().SetRowHidden(L, L + 1, false, 1);
     const int last = std::max(state_.LastColumn, 1);
-    const sheet::Color zone = report.MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
-    report.FormatRange(1, sheet::Range{L, 1, L + 1, last}, [&](sheet::CellFormat& f) {
+    const sheet::Color zone = report.Formats().MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
+    report.Formats().FormatRange(1, sheet::Range{L, 1, L + 1, last}, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
         f.fill.foreground = zone;
         f.locked = true;
@@ -506,7 +506,7 @@ void ReportMinutes::WriteTotals(Walk& walk, TaskData& task) {
     sheet::BorderChange line;
     line.left = line.right = line.top = 0;
     line.bottom = 1;
-    report.SetRangeBorders(1, sheet::Range{L + 1, 1, L + 1, last}, line);
+    report.Formats().SetRangeBorders(1, sheet::Range{L + 1, 1, L + 1, last}, line);
     if (D > 3)
-        report.FormatRange(1, sheet::Range{L, D, L + 1, D}, [](sheet::CellFormat& f) { f.alignment.horizontal = 4; });
+        report.Formats().FormatRange(1, sheet::Range{L, D, L + 1, D}, [](sheet::CellFormat& f) { f.alignment.horizontal = 4; });
 }

@@ -97,7 +97,7 @@ bool ReportMinutes::FoldKindLine(Walk& walk, TaskData& task, size_t j) {
     if (state == 2 && task.headRow > 0) {
         const int32_t head = task.headRow;
         mark(kFolded);
-        report.SetRowHidden(row, row, true, 1);
+        report.Layout().SetRowHidden(row, row, true, 1);
         const int supply = int(line.Num(SupplyKind));
         if (supply >= 0 && supply < 100 && SupplyKindColumns[size_t(supply)] > 3 && Listed(KindColumnLists[0], supply)) {
             const int c = SupplyKindColumns[size_t(supply)];
@@ -218,11 +218,11 @@ void ReportMinutes::GroupLine(Walk& walk, TaskData& task, size_t j) {
     const QString flags = task.lines[j].Text(FreeField);
     const QChar code = flags.size() >= 3 ? flags.at(2) : QLatin1Char(' ');
     const auto lockRow = [&] {
-        report.FormatRange(1, sheet::Range{row, 1, row, std::max(state_.LastColumn, 1)},
+        report.Formats().FormatRange(1, sheet::Range{row, 1, row, std::max(state_.LastColumn, 1)},
                            [](sheet::CellFormat& f) { f.locked = true; });
     };
     if (code == QLatin1Char('G')) {
-        report.SetRowHidden(row, row, true, 1);
+        report.Layout().SetRowHidden(row, row, true, 1);
         report.SetTextSRC(1, row, MinuteHelperColumn, kFolded);
         lockRow();
         return;

@@ -190,20 +190,20 @@ void ReportMinutes::PrepareReportSheet() {
     try {
         const int used = report.LastUsedRow(1);
         if (used >= 1)
-            report.DeleteCells(1, sheet::Range::Rows(1, used), sheet::Shift::Up);
+            report.Ranges().DeleteCells(1, sheet::Range::Rows(1, used), sheet::Shift::Up);
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "minutes report: the old rows stay:" << e.what();
     }
     // The rows' heights follow their texts again, computed on the sheet as it stands: it is not
     // shown meanwhile and no event runs inside the build. Measured once the old rows are gone,
     // since their heights would be thrown away with them.
-    report.SetRowHeightAuto(1, 2, sheet::kMaxRows, 2, true, 1);
+    report.Layout().SetRowHeightAuto(1, 2, sheet::kMaxRows, 2, true, 1);
     const int size = state_.MinuteFontSizeWork > 0 ? state_.MinuteFontSizeWork : 8;
-    report.SetDefaultFont(state_.MinuteFontNameWork.isEmpty() ? report.DefaultFontName() : state_.MinuteFontNameWork,
+    report.Formats().SetDefaultFont(state_.MinuteFontNameWork.isEmpty() ? report.Formats().DefaultFontName() : state_.MinuteFontNameWork,
                           size * 20);
     for (const PaletteEntry& e : kPalette)
-        report.SetPaletteEntry(e.index, e.colour);
-    report.SetPaletteEntry(kZoneEntry, MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
+        report.Formats().SetPaletteEntry(e.index, e.colour);
+    report.Formats().SetPaletteEntry(kZoneEntry, MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
     int next = kFirstFreeEntry;
     for (const ColumnDefinition& d : state_.ColumnDefinerWorkArray) {
         if (next > kLastFreeEntry)
@@ -211,12 +211,12 @@ void ReportMinutes::PrepareReportSheet() {
         const int32_t colour = MinuteLayout::SheetColour(d.backColor);
         bool known = false;
         for (int i = 1; i <= 56 && !known; ++i)
-            known = report.PaletteEntry(i) == colour;
+            known = report.Formats().PaletteEntry(i) == colour;
         if (!known)
-            report.SetPaletteEntry(next++, colour);
+            report.Formats().SetPaletteEntry(next++, colour);
     }
     for (int i = 1; i <= 56; ++i)
-        templ.SetPaletteEntry(i, report.PaletteEntry(i));
+        templ.Formats().SetPaletteEntry(i, report.Formats().PaletteEntry(i));
 }
 
 void ReportMinutes::FindTitleRows() {
@@ -262,9 +262,9 @@ void ReportMinutes::FormatColumns() {
             MinuteLayout::LayBlockColumn(report, 1, c, supplyKind, sub,
                                          state_.DisplayInRowsFormatWorkArray[size_t(sub)][size_t(row)],
                                          state_.DisplayInRowsBackWorkArray[size_t(sub)][size_t(row)]);
-            report.FormatRange(1, sheet::Range::Cols(c, c), [](sheet::CellFormat& f) { f.locked = true; });
-            report.SetColHidden(c, c, false, 1);
-            report.SetColWidthTwips(c, c, MinuteLayout::SheetWidth(state_.DisplayInRowsWidthWorkArray[size_t(sub)][size_t(row)]), 1);
+            report.Formats().FormatRange(1, sheet::Range::Cols(c, c), [](sheet::CellFormat& f) { f.locked = true; });
+            report.Layout().SetColHidden(c, c, false, 1);
+            report.Layout().SetColWidthTwips(c, c, MinuteLayout::SheetWidth(state_.DisplayInRowsWidthWorkArray[size_t(sub)][size_t(row)]), 1);
             continue;
         }
         if (source < 0 || source >= MinuteFieldCount)
@@ -281,10 +281,10 @@ void ReportMinutes::FormatColumns() {
         if (source == FreeDouble2) {
             try {
                 const int size20 = int16_t((state_.MinuteFontSizeWork > 0 ? state_.MinuteFontSizeWork : 8) * 20);
-                report.FormatRange(1, sheet::Range::Cols(c, c), [&](sheet::CellFormat& f) {
+                report.Formats().FormatRange(1, sheet::Range::Cols(c, c), [&](sheet::CellFormat& f) {
                     f.font.name.clear();
                     f.font.size20 = int16_t(size20);
-                    f.font.color = report.MakeColor(Bgr(255, 0, 0));
+                    f.font.color = report.Formats().MakeColor(Bgr(255, 0, 0));
                 });
             } catch (const basic::Error& e) {
                 qCDebug(lcReportgen) << "minutes report: the forced price column stays black:" << e.what();
@@ -293,7 +293,7 @@ void ReportMinutes::FormatColumns() {
     }
     // The last column: the last one laid, moved left over the hidden ones.
     int last = std::max(lastSourceColumn_, 3);
-    while (last > 1 && (report.ColHidden(last, 1) || report.ColWidthTwips(last, 1) == 0))
+    while (last > 1 && (report.Layout().ColHidden(last, 1) || report.Layout().ColWidthTwips(last, 1) == 0))
         --last;
     state_.LastColumn = last;
     // The row marks go past every column laid: a kind's group of no width after the last shown
@@ -304,12 +304,12 @@ void ReportMinutes::FormatColumns() {
 void ReportMinutes::FormatTemplateTitles() {
     sheet::Workbook& templ = *state_.Book[2];
     const int last = std::max(state_.LastColumn, 4);
-    const sheet::Color zone = templ.MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
-    const sheet::Color white = templ.MakeColor(Bgr(255, 255, 255));
-    const sheet::Color black = templ.MakeColor(0);
+    const sheet::Color zone = templ.Formats().MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
+    const sheet::Color white = templ.Formats().MakeColor(Bgr(255, 255, 255));
+    const sheet::Color black = templ.Formats().MakeColor(0);
     const int16_t size20 = int16_t((state_.MinuteFontSizeWork > 0 ? state_.MinuteFontSizeWork : 8) * 20);
     const auto titleRow = [&](int s, int row) {
-        templ.FormatRange(s, sheet::Range{row, 4, row, last}, [&](sheet::CellFormat& f) {
+        templ.Formats().FormatRange(s, sheet::Range{row, 4, row, last}, [&](sheet::CellFormat& f) {
             f.alignment.horizontal = 3;
             f.alignment.wrap = true;
             f.alignment.vertical = 2;
@@ -324,22 +324,22 @@ void ReportMinutes::FormatTemplateTitles() {
         frame.outline = 5;
         frame.left = 1;
         frame.right = 1;
-        templ.SetRangeBorders(s, sheet::Range{row, 4, row, last}, frame);
+        templ.Formats().SetRangeBorders(s, sheet::Range{row, 4, row, last}, frame);
     };
     const auto whiteRow = [&](int s, int row) {
         if (row < 1)
             return;
-        templ.FormatRange(s, sheet::Range{row, 4, row, last}, [&](sheet::CellFormat& f) {
+        templ.Formats().FormatRange(s, sheet::Range{row, 4, row, last}, [&](sheet::CellFormat& f) {
             f.fill.pattern = 1;
             f.fill.foreground = white;
         });
     };
     titleRow(1, TitleRow1);
-    templ.SetRowHeight(TitleRow1, TitleRow1, 1250, 1);
+    templ.Layout().SetRowHeight(TitleRow1, TitleRow1, 1250, 1);
     whiteRow(1, TitleRow1 - 1);
     if (templ.NumSheets() >= 3) {
         titleRow(3, TitleRow3);
-        templ.SetRowHeight(2, 2, 1250, 3);
+        templ.Layout().SetRowHeight(2, 2, 1250, 3);
         whiteRow(3, 1);
         templ.SetSheet(3);
     }

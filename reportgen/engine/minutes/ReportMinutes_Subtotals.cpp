@@ -35,7 +35,7 @@ void ReportMinutes::Accumulate(Walk& walk, TaskData& task) {
     sheet::Workbook& report = walk.report;
     const int32_t L = task.s + task.n;
     if (!task.userTotalColumns.empty())
-        report.Recalc();
+        report.Calc().Recalc();
     const int into = task.level - 1;
     if (into >= 1 && into <= 8)
         for (int c : walk.totalColumns)
@@ -72,12 +72,12 @@ void ReportMinutes::CloseBranches(Walk& walk, int fromLevel, int next) {
         return;
     const int D = std::max(state_.MinuteDescriptionColumn, 4);
     const int last = std::max(state_.LastColumn, 4);
-    const sheet::Color zone = report.MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
-    const sheet::Color black = report.MakeColor(0);
+    const sheet::Color zone = report.Formats().MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
+    const sheet::Color black = report.Formats().MakeColor(0);
     const int16_t size20 = int16_t((state_.MinuteFontSizeWork > 0 ? state_.MinuteFontSizeWork : 8) * 20);
     const auto rightAligned = [&](int32_t row) {
         if (D > 3)
-            report.FormatRange(1, sheet::Range::Cell(row, D), [](sheet::CellFormat& f) { f.alignment.horizontal = 4; });
+            report.Formats().FormatRange(1, sheet::Range::Cell(row, D), [](sheet::CellFormat& f) { f.alignment.horizontal = 4; });
     };
     for (int v = fromLevel - 1; v >= next && v >= 1; --v) {
         if (v > 8)
@@ -104,7 +104,7 @@ void ReportMinutes::CloseBranches(Walk& walk, int fromLevel, int next) {
                     report.SetFormulaSRC(1, at, c,
                                          Wendrix::GetColumnLetters(c) + QString::number(r) + QLatin1Char('*') +
                                              PlainNumber(quantity));
-                report.FormatRange(1, sheet::Range::Rows(at, at), [](sheet::CellFormat& f) { f.font.bold = true; });
+                report.Formats().FormatRange(1, sheet::Range::Rows(at, at), [](sheet::CellFormat& f) { f.font.bold = true; });
                 rightAligned(at);
             }
             if (const int c = ColumnOf(Unit); c >= 1)
@@ -112,7 +112,7 @@ void ReportMinutes::CloseBranches(Walk& walk, int fromLevel, int next) {
             if (const int c = ColumnOf(Quantity); c >= 1)
                 report.SetNumberSRC(1, at, c, quantity);
         }
-        report.FormatRange(1, sheet::Range::Rows(r, r), [&](sheet::CellFormat& f) {
+        report.Formats().FormatRange(1, sheet::Range::Rows(r, r), [&](sheet::CellFormat& f) {
             f.font.name.clear();
             f.font.size20 = size20;
             f.font.bold = true;
@@ -120,7 +120,7 @@ void ReportMinutes::CloseBranches(Walk& walk, int fromLevel, int next) {
         });
         rightAligned(r);
         const sheet::Range box{r - 1, 1, second ? r + 2 : r + 1, sheet::kMaxCols};
-        report.FormatRange(1, box, [&](sheet::CellFormat& f) {
+        report.Formats().FormatRange(1, box, [&](sheet::CellFormat& f) {
             f.fill.pattern = 1;
             f.fill.foreground = zone;
         });
@@ -128,7 +128,7 @@ void ReportMinutes::CloseBranches(Walk& walk, int fromLevel, int next) {
         frame.outline = 1;
         frame.top = 0;
         frame.bottom = 0;
-        report.SetRangeBorders(1, box, frame);
+        report.Formats().SetRangeBorders(1, box, frame);
         walk.r += second ? 4 : 3;
     }
 }
@@ -141,21 +141,21 @@ void ReportMinutes::FinalFrame(Walk& walk) {
     const int used = report.LastUsedRow(1);
     std::vector<int32_t> hidden;
     for (int32_t row = 1; row <= used; ++row)
-        if (report.RowHidden(row, 1))
+        if (report.Layout().RowHidden(row, 1))
             hidden.push_back(row);
     if (used >= 1)
-        report.SetRowHeightAuto(1, D, used, D, true, 1);
+        report.Layout().SetRowHeightAuto(1, D, used, D, true, 1);
     for (int32_t row : hidden)
-        report.SetRowHidden(row, row, true, 1);
+        report.Layout().SetRowHidden(row, row, true, 1);
     const int32_t lastRow = std::max<int32_t>(walk.r - 1, 1);
     state_.ReportRowCount = lastRow;
     sheet::BorderChange sides;
     sides.outline = 0;
     sides.left = 1;
     sides.right = 1;
-    report.SetRangeBorders(1, sheet::Range{1, 1, lastRow, last}, sides);
-    const sheet::Color zone = report.MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
-    report.FormatRange(1, sheet::Range{lastRow, 1, lastRow, last}, [&](sheet::CellFormat& f) {
+    report.Formats().SetRangeBorders(1, sheet::Range{1, 1, lastRow, last}, sides);
+    const sheet::Color zone = report.Formats().MakeColor(MinuteLayout::SheetColour(state_.MinuteExtendColorWork));
+    report.Formats().FormatRange(1, sheet::Range{lastRow, 1, lastRow, last}, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
         f.fill.foreground = zone;
         f.locked = true;
@@ -163,10 +163,10 @@ void ReportMinutes::FinalFrame(Walk& walk) {
     state_.LastColumn = last;
     sheet::BorderChange outline;
     outline.outline = 5;
-    report.SetRangeBorders(1, sheet::Range{1, 4, lastRow, last}, outline);
-    report.SetSelection(2, 4, 2, 4, 1);
+    report.Formats().SetRangeBorders(1, sheet::Range{1, 4, lastRow, last}, outline);
+    report.Selections().SetSelection(2, 4, 2, 4, 1);
     report.SetActiveCell(2, 4, 1);
-    report.SetColHidden(1, 3, true, 1);
-    report.SetProtected(true, 1);
-    report.Recalc();
+    report.Layout().SetColHidden(1, 3, true, 1);
+    report.Protection().SetProtected(true, 1);
+    report.Calc().Recalc();
 }
