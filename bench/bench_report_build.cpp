@@ -74,15 +74,15 @@ void DumpReport(const sheet::Workbook& book, const QString& path) {
     const int rows = book.LastDataRow(1);
     const int cols = book.LastDataColumn(1);
     for (int r = 1; r <= rows; ++r) {
-        out << "row " << r << " height " << book.RowHeight(r, 1) << " hidden " << book.RowHidden(r, 1) << '\n';
+        out << "row " << r << " height " << book.Layout().RowHeight(r, 1) << " hidden " << book.Layout().RowHidden(r, 1) << '\n';
         for (int c = 1; c <= cols; ++c) {
             const QString formula = book.HasFormulaSRC(1, r, c) ? book.FormulaSRC(1, r, c) : QString();
             const QString text = book.TextSRC(1, r, c);
-            const size_t style = qHash(book.FormatSRC(1, r, c));
+            const size_t style = qHash(book.Formats().FormatSRC(1, r, c));
             if (text.isEmpty() && formula.isEmpty() && style == qHash(sheet::CellFormat{}))
                 continue;
             out << r << ',' << c << " [" << text << "] =" << formula << " #" << style << ' '
-                << book.NumberFormatSRC(1, r, c) << '\n';
+                << book.Formats().NumberFormatSRC(1, r, c) << '\n';
         }
     }
 }
