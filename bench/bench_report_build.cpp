@@ -10,6 +10,7 @@
 // each case is started by its fixture; ZX6_BENCH_REPORT_DUMP=FILE writes the expanded report of
 // 2,000 tasks cell by cell into FILE, to compare two builds of the program.
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/db/Collation.h"
@@ -57,49 +58,10 @@ void Build(int tasks, int perTask) {
     q.lines = tasks * perTask;
 }
 
-// The report window on the quotation as the real road leaves it: the quotation open in its window,
-// the hand-over and the bill written by the window's own writer with valid selling prices (as after
-// the recalculation the generator would ask for), the generator started on them and its first
-// build run, as the window's timer runs it after the load; the timed builds are rebuilds of
-// "Bordereau avec minutes".
-class Generator {
+// The timed builds are rebuilds of "Bordereau avec minutes".
+class Generator : public benchsupport::ReportGeneratorBench {
 public:
-    explicit Generator(const Quotation& q) {
-        quotation_ = g_program->OpenFile(q.path);
-        if (!quotation_)
-            return;
-        PassThroughReportGen::ReportHandOver h = PassThroughReportGen::CollectReportHandOver(*quotation_, CurrentQuotationSlot);
-        h.GlobalPVIsWrong = false;
-        h.EnvirWord = 0x2000;
-        h.ForcedPriceHasToBeCompensated = false;
-        PassThroughReportGen::WriteHandOverFiles(ProgramFolder, h, quotation_->BillWorkbook());
-        if (!PassThroughReportGen::Main({}))
-            return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
-                report_ = r;
-        if (!report_)
-            return;
-        report_->Timer1_Timer();
-        report_->Build().SetReportTypeFlags(0);
-    }
-    ~Generator() {
-        delete report_;
-        FinishedFileNumber.Release();
-        if (quotation_) {
-            quotation_->State().NeedToSave = 0;
-            quotation_->MnuFileItem_Click(3);
-            ui::DoEvents();
-        }
-    }
-    Generator(const Generator&) = delete;
-    Generator& operator=(const Generator&) = delete;
-    ReportGen* operator->() const { return report_; }
-    explicit operator bool() const { return report_ != nullptr; }
-
-private:
-    Poste* quotation_ = nullptr;
-    QPointer<ReportGen> report_;
+    explicit Generator(const Quotation& q) : ReportGeneratorBench(*g_program, q.path, 0) {}
 };
 
 // Every cell of the report sheet with its value or formula, its format and its row's height, one
@@ -112,15 +74,15 @@ void DumpReport(const sheet::Workbook& book, const QString& path) {
     const int rows = book.LastDataRow(1);
     const int cols = book.LastDataColumn(1);
     for (int r = 1; r <= rows; ++r) {
-        out << "row " << r << " height " << book.RowHeight(r, 1) << " hidden " << book.RowHidden(r, 1) << '\n';
+        out << "row " << r << " height " << book.Layout().RowHeight(r, 1) << " hidden " << book.Layout().RowHidden(r, 1) << '\n';
         for (int c = 1; c <= cols; ++c) {
             const QString formula = book.HasFormulaSRC(1, r, c) ? book.FormulaSRC(1, r, c) : QString();
             const QString text = book.TextSRC(1, r, c);
-            const size_t style = qHash(book.FormatSRC(1, r, c));
+            const size_t style = qHash(book.Formats().FormatSRC(1, r, c));
             if (text.isEmpty() && formula.isEmpty() && style == qHash(sheet::CellFormat{}))
                 continue;
             out << r << ',' << c << " [" << text << "] =" << formula << " #" << style << ' '
-                << book.NumberFormatSRC(1, r, c) << '\n';
+                << book.Formats().NumberFormatSRC(1, r, c) << '\n';
         }
     }
 }

@@ -22,3 +22,49 @@ inline constexpr int MinuteFieldCount = 96;
 inline constexpr int FirstFreeMinuteField = 36;
 
 inline std::array<MinuteFieldTemplate, MinuteFieldCount> MinuteFieldCatalogue;
+
+// The numbers of the build-up fields: a field's position in table Minute and its column definition.
+namespace MinuteFields {
+
+enum Field : int16_t {
+    TaskIndex = 0,
+    LineNumber = 1,
+    Description = 2,
+    Unit = 3,
+    Quantity = 4,
+    PricePerUnit = 5,
+    LocalDouble = 6,
+    SupplyKind = 7,
+    PriceOff = 8,
+    CoeffOnPrice = 9,
+    TotalSupply = 10,
+    TimePerUnit = 11,
+    TimeUnit = 12,
+    TimeKind = 13,
+    CoeffOnTime = 14,
+    TotalTime = 15,
+    TotalAmountForTime = 16,
+    TotalCost = 17,
+    Supplier = 18,
+    Reference = 19,
+    Familly = 20,
+    UserDefinedField = 21,
+    ArticleDate = 22,
+    AlterDate = 23,
+    DatabaseSource = 24,
+    FreeField = 25,
+    KSPForSupply = 26,
+    KSPForTime = 27,
+    LineSellingPrice = 28,
+    IndexForWholeMinute = 29,
+    FreeDouble1 = 30,
+    FreeDouble2 = 31,
+    EncodingFreeTextField = 32,
+    EncodingFreeNumField = 33,
+    FreeUSERTextField = 34,
+    DataTextString = 35,
+    FirstFreeNumber = 36,
+    LastField = 95,
+};
+
+} // namespace MinuteFields

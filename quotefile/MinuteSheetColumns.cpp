@@ -84,4 +84,19 @@ void LayBlockColumn(sheet::Workbook& book, int sheet, int col, bool supply, int 
     });
 }
 
+std::optional<int> BookSheets::SheetIdOf(const QString& name) const {
+    const int sheet = book_.SheetIndex(name);
+    return sheet > 0 ? std::optional<int>(book_.SheetId(sheet)) : std::nullopt;
+}
+
+QString BookSheets::SheetNameOf(int sheetId) const {
+    const int sheet = book_.SheetOfId(sheetId);
+    return sheet > 0 ? book_.SheetName(sheet) : QString();
+}
+
+void DefineRateNames(sheet::Workbook& book, const std::function<QString(int)>& rate) {
+    for (int k = 1; k <= 99; ++k)
+        book.DefinedNames().SetDefinedName(QStringLiteral("MO%1").arg(k, 2, 10, QLatin1Char('0')), rate(k));
+}
+
 } // namespace MinuteLayout

@@ -1,8 +1,10 @@
 #pragma once
 #include "core/ForMainOnly_Slots.h"
+#include "platform/sheet/formula/CellAccess.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace sheet {
 class Workbook;
@@ -31,5 +33,25 @@ void LayFieldColumn(sheet::Workbook& book, int sheet, int col, int field, Column
 // and the time unit (centred, the only locked one); its width is the caller's.
 void LayBlockColumn(sheet::Workbook& book, int sheet, int col, bool supply, int sub, const QString& format,
                     int32_t colour);
+
+// "07 - name": how a kind or a currency shows in its cell and in the pick lists.
+inline QString KindCellText(int number, const QString& name) {
+    return QStringLiteral("%1 - ").arg(number, 2, 10, QLatin1Char('0')) + name;
+}
+
+// The sheets of a workbook by name, for the formula engine.
+class BookSheets : public sheet::formula::SheetNames {
+public:
+    explicit BookSheets(const sheet::Workbook& book) : book_(book) {}
+    std::optional<int> SheetIdOf(const QString& name) const override;
+    QString SheetNameOf(int sheetId) const override;
+
+private:
+    const sheet::Workbook& book_;
+};
+
+// The names MO01 to MO99 of the hourly rates defined in a book, each with the formula text that
+// `rate` gives for its labour kind 1..99.
+void DefineRateNames(sheet::Workbook& book, const std::function<QString(int)>& rate);
 
 } // namespace MinuteLayout

@@ -27,4 +27,9 @@ public:
     virtual QString QuotationPath() const = 0;
     virtual QString SharedPFMFile() const = 0;
     virtual void SetSharedPFMFile(const QString& path) = 0;
+    // The dialog's close box answers as "A&nnuler" does; where it does not, closing the dialog
+    // leaves its answer as the opener set it.
+    virtual bool CloseBoxCancels() const { return true; }
+    // The dialog may edit the nomenclature's layout ("NOMS" in DialogText2).
+    virtual bool NomenclatureAllowed() const { return true; }
 };

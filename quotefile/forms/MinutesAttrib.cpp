@@ -216,7 +216,7 @@ void MinutesAttrib::BuildForm() {
 
 void MinutesAttrib::Form_Load() {
     filling_ = true;
-    const bool nomenclature = DialogText2 == QLatin1String("NOMS");
+    const bool nomenclature = store_.NomenclatureAllowed() && DialogText2 == QLatin1String("NOMS");
     WereFromNoms = nomenclature ? -1 : 0;
     for (QLineEdit* box : {Text2, Text1, Text3}) {
         box->setText(QStringLiteral("N/A"));
@@ -829,9 +829,16 @@ void MinutesAttrib::Command2_Click() {
 }
 
 void MinutesAttrib::reject() {
-    DialogText1 = QStringLiteral("CANCELED");
+    if (!closingByBox_ || store_.CloseBoxCancels())
+        DialogText1 = QStringLiteral("CANCELED");
     Timer1.SetEnabled(false);
     QDialog::reject();
+}
+
+void MinutesAttrib::closeEvent(QCloseEvent* event) {
+    closingByBox_ = true;
+    QDialog::closeEvent(event);
+    closingByBox_ = false;
 }
 
 bool MinutesAttrib::eventFilter(QObject* watched, QEvent* event) {

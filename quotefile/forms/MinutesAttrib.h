@@ -86,8 +86,11 @@ public:
 protected:
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Set while the close box closes the dialog.
+    bool closingByBox_ = false;
     void BuildForm();
     void Form_Load();
     void FillTypeLists();

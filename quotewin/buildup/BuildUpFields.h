@@ -9,6 +9,8 @@
 #include "platform/db/Field.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/formula/Formula.h"
+#include "quotefile/MinuteFieldCatalogue.h"
+#include "quotefile/MinuteSheetColumns.h"
 #include "quotewin/Log.h"
 
 #include <QString>
@@ -17,46 +19,9 @@ class Poste;
 
 namespace BuildUpFields {
 
-enum Field : int16_t {
-    TaskIndex = 0,
-    LineNumber = 1,
-    Description = 2,
-    Unit = 3,
-    Quantity = 4,
-    PricePerUnit = 5,
-    LocalDouble = 6,
-    SupplyKind = 7,
-    PriceOff = 8,
-    CoeffOnPrice = 9,
-    TotalSupply = 10,
-    TimePerUnit = 11,
-    TimeUnit = 12,
-    TimeKind = 13,
-    CoeffOnTime = 14,
-    TotalTime = 15,
-    TotalAmountForTime = 16,
-    TotalCost = 17,
-    Supplier = 18,
-    Reference = 19,
-    Familly = 20,
-    UserDefinedField = 21,
-    ArticleDate = 22,
-    AlterDate = 23,
-    DatabaseSource = 24,
-    FreeField = 25,
-    KSPForSupply = 26,
-    KSPForTime = 27,
-    LineSellingPrice = 28,
-    IndexForWholeMinute = 29,
-    FreeDouble1 = 30,
-    FreeDouble2 = 31,
-    EncodingFreeTextField = 32,
-    EncodingFreeNumField = 33,
-    FreeUSERTextField = 34,
-    DataTextString = 35,
-    FirstFreeNumber = 36,
-    LastField = 95,
-};
+// The field numbers are those of the build-up table, shared with the report generator.
+using Field = MinuteFields::Field;
+using enum MinuteFields::Field;
 
 inline constexpr int FieldCount = 96;
 // The line of a task that no line reaches: the end of a task is sought just below it.
@@ -79,10 +44,7 @@ inline double NumberOf(const db::Field& f) {
     const QVariant v = f.Value();
     return v.isNull() ? 0 : v.toDouble();
 }
-// "07 - name": how a kind or a currency shows in its cell and in the pick lists.
-inline QString KindCellText(int number, const QString& name) {
-    return QStringLiteral("%1 - ").arg(number, 2, 10, QLatin1Char('0')) + name;
-}
+using MinuteLayout::KindCellText;
 
 // What a price forced to zero shows: ". 0" and the decimals of the build-up's prices.
 inline QString ForcedZeroText(int16_t roundedMinute) {
@@ -132,22 +94,7 @@ inline bool WholeRows(const sheet::Workbook& book) {
     return !selection.empty() && selection.front().col1 <= 1 && selection.front().col2 >= kLastSheetColumn;
 }
 
-// The sheets of a workbook by name, for the formula engine.
-class BookSheets : public sheet::formula::SheetNames {
-public:
-    explicit BookSheets(const sheet::Workbook& book) : book_(book) {}
-    std::optional<int> SheetIdOf(const QString& name) const override {
-        const int sheet = book_.SheetIndex(name);
-        return sheet > 0 ? std::optional<int>(book_.SheetId(sheet)) : std::nullopt;
-    }
-    QString SheetNameOf(int sheetId) const override {
-        const int sheet = book_.SheetOfId(sheetId);
-        return sheet > 0 ? book_.SheetName(sheet) : QString();
-    }
-
-private:
-    const sheet::Workbook& book_;
-};
+using MinuteLayout::BookSheets;
 
 // All windows disabled for the scope and enabled again after it, unless a long operation that
 // enables them itself is running.

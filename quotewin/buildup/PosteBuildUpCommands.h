@@ -13,8 +13,11 @@ class RowView;
 }
 
 class Poste;
-namespace BuildUpFields {
+namespace MinuteFields {
 enum Field : int16_t;
+}
+namespace BuildUpFields {
+using Field = MinuteFields::Field;
 }
 namespace ui {
 class SheetControl;

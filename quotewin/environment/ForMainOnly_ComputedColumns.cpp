@@ -13,6 +13,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+#include "quotefile/MinuteSheetColumns.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
@@ -110,9 +111,8 @@ void ComputedColumns::Setup(Poste& window) {
 }
 
 void ComputedColumns::DefineRateNames() {
-    for (int k = 1; k < KindCount; ++k)
-        book_->DefinedNames().SetDefinedName(QStringLiteral("MO%1").arg(k, 2, 10, QLatin1Char('0')),
-                                             QString::number(slot_->HourlyRatesInBase[size_t(k)], 'f', 6));
+    MinuteLayout::DefineRateNames(
+        *book_, [&](int k) { return QString::number(slot_->HourlyRatesInBase[size_t(k)], 'f', 6); });
     namesDefined_ = true;
 }
 

@@ -20,6 +20,7 @@
 #include "quotewin/Log.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/options/OptionForm.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
@@ -106,6 +107,20 @@ void PosteReportHandOff::ReleaseAfterOutsideJob(bool front) {
         SetWindowsTopmost();
 }
 
+void PosteReportHandOff::RelayOpenBuildUp() {
+    // The minutes-only report may have written consolidated values into the open task's lines:
+    // the sheet is laid again from the file, so that they show and the next write does not put
+    // back what the sheet held before.
+    if (window_.TheWhereAmIStringValue != QLatin1String("M") || state_.TaskCurrentlyOpen.size() != 16)
+        return;
+    const sheet::Workbook& book = window_.BuildUp().Book();
+    const int row = book.Row();
+    const int col = book.Col();
+    LogFailureOf("report hand-off: the build-up sheet laid again", [&] {
+        ForMainOnly::ReloadMinuteGrid(window_, row, col, false, 0, 0, state_.TaskCurrentlyOpen);
+    });
+}
+
 void PosteReportHandOff::BuildReportAndPrint(bool FromTimer21) {
     OutsideJob = ReportJob;
     window_.Timer21->SetEnabled(false);
@@ -127,9 +142,11 @@ void PosteReportHandOff::BuildReportAndPrint(bool FromTimer21) {
             case OutsideProgram::Running:
                 return;
             case OutsideProgram::Ended:
+                RelayOpenBuildUp();
                 ReleaseAfterOutsideJob(true);
                 return;
             case OutsideProgram::Gone:
+                RelayOpenBuildUp();
                 ReleaseAfterOutsideJob(false);
                 return;
             case OutsideProgram::NeverStarted:

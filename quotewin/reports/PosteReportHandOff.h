@@ -38,6 +38,8 @@ public:
     // The common endings of the hand-off: the windows unlocked and the panel hidden; with front,
     // the windows brought to the front as well.
     void ReleaseAfterOutsideJob(bool front);
+    // The open build-up sheet laid again from the file once the report generator has ended.
+    void RelayOpenBuildUp();
     // The program last started from here, kept until it is seen to have ended.
     std::unique_ptr<winsys::StartedProcess> OutsideProcess;
 

@@ -561,6 +561,9 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     }
     report.Protection().SetProtected(false, 1);
     report.Ranges().DeleteRange(1, 1, 2, sheet::kMaxCols, sheet::Shift::Up);
+    // The minutes-only report ends protected, its two empty top rows gone.
+    if (state_.ShowOnlyTheMinutes)
+        report.Protection().SetProtected(true, 1);
     if (firstLayout && !state_.ShowOnlyTheMinutes)
         templ.Ranges().DeleteCells(1, sheet::Range{1, 10, sheet::kMaxRows, 26}, sheet::Shift::Left);
     state_.ReportRowCount -= 2;

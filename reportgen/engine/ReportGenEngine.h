@@ -9,6 +9,7 @@
 #include <functional>
 
 struct ReportGenState;
+class ReportEngine;
 namespace db {
 class Database;
 }
@@ -82,8 +83,8 @@ inline std::function<void(const sheet::Workbook&)> RecordProfileHook;
 void ApplyMinuteRowAttributes(ReportGenState& state, int32_t FirstRow, int32_t LastRow, int selection = 0);
 
 // The minutes-only report: the build-up sheets of the quotation's tasks laid into the report
-// sheet. Its layout comes with the minutes report itself; until then the sheet stays empty.
-void BuildMinutesReport(ReportGenState& state);
+// sheet by the engine's minutes area.
+void BuildMinutesReport(ReportEngine& engine);
 
 } // namespace PassThroughReportGen
 

@@ -62,8 +62,9 @@ struct ReportGenState {
     QString RETURNDisplayInRowsFormatWorkArray(int32_t Pos1, int32_t Pos2) const;
     void ASSIGNDisplayInRowsFormatWorkArray(int32_t Pos1, int32_t Pos2, const QString& PassedValue);
 
-    // Report columns of the minutes-only report: the column of each build-up field (0 when the
-    // layout does not show it) and the column of the description.
+    // Report columns of the minutes-only report, laid by its layout: the column of each build-up
+    // field (-1 when it has none; readers take anything below 1 as none) and the column of the
+    // description.
     std::array<int32_t, 96> MinuteFieldColumns = {};
     int32_t MinuteDescriptionColumn = 0;
 

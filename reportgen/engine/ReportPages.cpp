@@ -13,6 +13,7 @@
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportBuild.h"
 #include "reportgen/engine/ReportWindowLink.h"
+#include "reportgen/engine/minutes/ReportMinutes.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -138,18 +139,18 @@ void ReportPages::ResetReportSheetOptions() {
 void ReportPages::PaginateMinutesOnly() {
     engine_.Build().ReadFreePriceViewFlag();
     window_.SetStatusText(T(QStringLiteral("Pagination en cours...")));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        PassThroughReportGen::BuildMinutesReport(state_);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    // The hourglass goes on every way out of the build.
+    struct Hourglass {
+        Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~Hourglass() { QApplication::restoreOverrideCursor(); }
+        Hourglass(const Hourglass&) = delete;
+        Hourglass& operator=(const Hourglass&) = delete;
+    } hourglass;
+    PassThroughReportGen::BuildMinutesReport(engine_);
 }
 
-void PassThroughReportGen::BuildMinutesReport(ReportGenState& state) {
-    Q_UNUSED(state);
+void PassThroughReportGen::BuildMinutesReport(ReportEngine& engine) {
+    engine.Minutes().BuildMinutesReport();
 }
 
 int32_t ReportPages::PaginationStopRow(int32_t ForForcedRowCur) const {

@@ -25,6 +25,9 @@ public:
     // The row 1000 twips above the control's bottom; 0 when it has no height yet.
     virtual int32_t ReportRowNearBottom() const = 0;
     virtual int VisibleReportRows() const = 0;
+    // The height of the screen the window shows on, in twips; none without a window, so that a
+    // report built without one is built in full.
+    virtual std::optional<int32_t> ScreenHeightTwips() const { return std::nullopt; }
     // The controls placed again and the scroll range set, after the report's rows changed.
     virtual void ArrangeControls() = 0;
     virtual void SetTitle(const QString& title) = 0;

@@ -6,6 +6,8 @@
 #include "reportgen/window/ReportGen.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <algorithm>
 
 void ReportGenLink::SetStatusText(const QString& text) {
     if (w_.SSPanel1)
@@ -50,6 +52,14 @@ int32_t ReportGenLink::ReportRowNearBottom() const {
     if (!w_.ReportView || w_.ReportView->View().HeightTwips() <= 0)
         return 0;
     return w_.ReportView->View().RowAtPosition(w_.ReportView->View().HeightTwips() - 1000);
+}
+
+std::optional<int32_t> ReportGenLink::ScreenHeightTwips() const {
+    const QScreen* screen = w_.screen();
+    if (!screen)
+        return std::nullopt;
+    // Twips at the screen's logical resolution, as the rows' heights are counted.
+    return int32_t(screen->geometry().height() * 1440 / std::max(1.0, screen->logicalDotsPerInchY()));
 }
 
 int ReportGenLink::VisibleReportRows() const {

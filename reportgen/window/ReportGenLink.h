@@ -19,6 +19,7 @@ public:
     std::optional<int32_t> ReportTopRow() const override;
     int32_t ReportRowNearBottom() const override;
     int VisibleReportRows() const override;
+    std::optional<int32_t> ScreenHeightTwips() const override;
     void ArrangeControls() override;
     void SetTitle(const QString& title) override;
     void LockMainBar() override;

@@ -16,7 +16,9 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "quotefile/forms/MinutesAttrib.h"
 #include "reportgen/window/EmulateListBox.h"
+#include "reportgen/window/ReportMinuteLayoutStore.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -66,7 +68,10 @@ void ReportGen::ShowBranchSelection() {
 void ReportGen::ShowAmountsInWords() {}
 
 void ReportGen::ShowMinuteLayoutDialog() {
-    DialogText1 = QStringLiteral("CANCELED");
+    // The dialog edits this window's own copy of the layout; the quotation's stays as it is.
+    ReportMinuteLayoutStore store(*this);
+    MinutesAttrib dialog(store, this);
+    ui::ShowModal(dialog);
 }
 
 void ReportGen::ReportOptionCommand(const QString& id, bool pressed) {

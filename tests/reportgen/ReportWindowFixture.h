@@ -12,16 +12,19 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <functional>
 
 namespace testsupport {
 
 class ReportWindowFixture : public OpenQuotationFixture {
 protected:
-    // The open quotation handed over and the generator started on it.
-    void StartReportGen() {
-        PassThroughReportGen::WriteHandOverFiles(
-            ProgramFolder, PassThroughReportGen::CollectReportHandOver(*Current(), CurrentQuotationSlot),
-            Current()->BillWorkbook());
+    // The open quotation handed over (its hand-over changed by `change` when given) and the
+    // generator started on it.
+    void StartReportGen(const std::function<void(PassThroughReportGen::ReportHandOver&)>& change = {}) {
+        PassThroughReportGen::ReportHandOver h = PassThroughReportGen::CollectReportHandOver(*Current(), CurrentQuotationSlot);
+        if (change)
+            change(h);
+        PassThroughReportGen::WriteHandOverFiles(ProgramFolder, h, Current()->BillWorkbook());
         ASSERT_TRUE(PassThroughReportGen::Main({}));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())

@@ -1,0 +1,90 @@
+#pragma once
+// What the topic files of the minutes-only report share while one build walks the bill: one
+// build-up line as read, one task's block, and the walk's rows, accumulators and branch labels.
+#include "quotefile/MinuteFieldCatalogue.h"
+#include "reportgen/engine/minutes/ReportMinutes.h"
+
+#include <QString>
+#include <array>
+#include <vector>
+
+namespace sheet {
+class Workbook;
+}
+
+namespace ReportMinutesLines {
+
+// A line of table Minute, its 96 fields by their place: Nulls read as 0 or empty.
+struct MinuteLine {
+    std::array<double, MinuteFieldCount> number{};
+    std::array<bool, MinuteFieldCount> null{};
+    std::array<QString, MinuteFieldCount> text;
+    double Num(int field) const { return number[size_t(field)]; }
+    const QString& Text(int field) const { return text[size_t(field)]; }
+    bool IsNull(int field) const { return null[size_t(field)]; }
+};
+
+// The fields of a line that hold texts; the others hold numbers.
+bool IsTextField(int field);
+
+// A task's row of the task table.
+struct WordProcRow {
+    double quantity = 1;
+    QString unit;
+    bool byTotal = false;
+    int32_t position = 0;
+};
+
+} // namespace ReportMinutesLines
+
+struct ReportMinutes::TaskData {
+    QString index;
+    int level = 0;
+    int32_t billRow = 0;
+    double quantity = 1;
+    QString unit;
+    bool byTotal = false;
+    // The first line row, the rows reserved (the last line's number) and the lines read.
+    int32_t s = 0;
+    int32_t n = 0;
+    std::vector<ReportMinutesLines::MinuteLine> lines;
+    // The "@" user columns, summed in the totals rows.
+    std::vector<int> userTotalColumns;
+    // Kinds as columns: the open block's head row and line, its pending sums.
+    int32_t headRow = 0;
+    size_t headLine = 0;
+    bool pending = false;
+    // The values the consolidation writes back, in the order they are written: the heads' sums
+    // first, then the members' zeros and the display states reset.
+    struct Update {
+        double line = 0;
+        int field = 0;
+        double value = 0;
+    };
+    std::vector<Update> headUpdates;
+    std::vector<Update> memberUpdates;
+};
+
+struct ReportMinutes::Walk {
+    Walk(sheet::Workbook& r, sheet::Workbook& t, sheet::Workbook& b) : report(r), templ(t), bill(b) {}
+    sheet::Workbook& report;
+    sheet::Workbook& templ;
+    sheet::Workbook& bill;
+    int32_t r = 4;
+    // Accumulators by level 1..8 and by report column; the branch labels by level.
+    std::array<std::vector<double>, 9> acc;
+    std::array<QString, 9> branchLabel;
+    std::array<QString, 9> branchUnit;
+    std::array<double, 9> branchQuantity{};
+    // The total columns of the task last written, for the branch boxes.
+    std::vector<int> totalColumns;
+    // The level of the last task laid whose branches are still open (0: none).
+    int openLevel = 0;
+    // Grouped lines: the open group's head row.
+    int32_t groupHead = 0;
+    // The walk stopped (a write-back failed, the sheet is full).
+    bool stopped = false;
+    // The report rows measured for the first display, and their height so far.
+    int32_t measuredRow = 1;
+    int64_t measuredTwips = 0;
+};

@@ -1,0 +1,291 @@
+// Lines merged into one row of the minutes-only report: with kinds shown as columns, the members
+// of a block folded into the head line's row and their free numeric fields consolidated into the
+// head line of the working copy; in the grouped mode, the lines of an assembly summed into its head.
+#include "reportgen/engine/minutes/ReportMinutes.h"
+
+#include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
+#include "platform/sheet/Workbook.h"
+#include "quotefile/MinuteSheetColumns.h"
+#include "reportgen/Log.h"
+#include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/minutes/ReportMinutesWalk.h"
+
+#include <algorithm>
+
+using namespace MinuteFields;
+using ReportMinutesLines::MinuteLine;
+
+namespace {
+
+const QString kHead = QStringLiteral("C");
+const QString kFolded = QStringLiteral("H");
+
+bool Listed(const std::array<int16_t, 10>& list, double kind) {
+    return std::any_of(list.begin(), list.end(), [&](int16_t k) { return double(k) == kind; });
+}
+
+bool NotZeroOrOne(double v) {
+    return v != 0 && v != 1;
+}
+
+constexpr int kTotals[] = {TotalSupply, TotalTime, TotalAmountForTime, TotalCost};
+
+} // namespace
+
+void ReportMinutes::WritePendingSums(Walk& walk, TaskData& task) {
+    if (!task.pending)
+        return;
+    task.pending = false;
+    MinuteLine& head = task.lines[task.headLine];
+    for (int f = FirstFreeMinuteField; f < MinuteFieldCount; ++f) {
+        const int c = ColumnOf(f);
+        if (c < 1)
+            continue;
+        const double cell = walk.report.NumberSRC(1, task.headRow, c);
+        if (head.IsNull(f) || head.Num(f) != cell) {
+            task.headUpdates.push_back({head.Num(LineNumber), f, cell});
+            head.number[size_t(f)] = cell;
+            head.null[size_t(f)] = false;
+        }
+    }
+}
+
+bool ReportMinutes::FoldKindLine(Walk& walk, TaskData& task, size_t j) {
+    sheet::Workbook& report = walk.report;
+    MinuteLine& line = task.lines[j];
+    const int32_t row = task.s + int32_t(j);
+    const auto mark = [&](const QString& m) { report.SetTextSRC(1, row, MinuteHelperColumn, m); };
+    const auto resetState = [&] {
+        if (line.Num(EncodingFreeNumField) != 0)
+            task.memberUpdates.push_back({line.Num(LineNumber), EncodingFreeNumField, 0});
+        line.number[size_t(EncodingFreeNumField)] = 0;
+    };
+    const bool ownSupply = !Listed(KindColumnLists[0], line.Num(SupplyKind)) &&
+                           (line.Num(PricePerUnit) != 0 || line.Num(LocalDouble) != 0 || line.Num(PriceOff) != 0 ||
+                            NotZeroOrOne(line.Num(CoeffOnPrice)));
+    const bool ownTime = !Listed(KindColumnLists[1], line.Num(TimeKind)) &&
+                         (line.Num(TimePerUnit) != 0 || NotZeroOrOne(line.Num(CoeffOnTime)));
+    const double state = line.Num(EncodingFreeNumField);
+    if (ownSupply || ownTime) {
+        WritePendingSums(walk, task);
+        resetState();
+        return true;
+    }
+    if (state == 1) {
+        WritePendingSums(walk, task);
+        task.headRow = row;
+        task.headLine = j;
+        mark(kHead);
+        for (int f : kTotals)
+            if (const int c = ColumnOf(f); c >= 1)
+                report.SetNumberSRC(1, row, c, line.Num(f));
+        if (!line.IsNull(LineSellingPrice))
+            if (const int c = ColumnOf(LineSellingPrice); c >= 1)
+                report.SetNumberSRC(1, row, c, line.Num(LineSellingPrice));
+        if (UserNumFieldsShown)
+            for (int f = FirstFreeMinuteField; f < MinuteFieldCount; ++f)
+                if (const int c = ColumnOf(f); c >= 1 && !line.IsNull(f))
+                    report.SetNumberSRC(1, row, c, line.Num(f));
+        return false;
+    }
+    if (state == 2 && task.headRow > 0) {
+        const int32_t head = task.headRow;
+        mark(kFolded);
+        report.Layout().SetRowHidden(row, row, true, 1);
+        const int supply = int(line.Num(SupplyKind));
+        if (supply >= 0 && supply < 100 && SupplyKindColumns[size_t(supply)] > 3 && Listed(KindColumnLists[0], supply)) {
+            const int c = SupplyKindColumns[size_t(supply)];
+            report.SetNumberSRC(1, head, c, line.Num(PricePerUnit));
+            const double currency = line.Num(LocalDouble);
+            if (currency > 0 && currency < 100)
+                report.SetTextSRC(1, head, c + 1, MinuteLayout::KindCellText(int(currency), HandOver.CurrencyCodes[size_t(currency)]));
+            else
+                report.SetNumberSRC(1, head, c + 1, currency);
+            report.SetNumberSRC(1, head, c + 2, line.Num(PriceOff));
+            if (line.Num(CoeffOnPrice) != 1)
+                report.SetNumberSRC(1, head, c + 3, line.Num(CoeffOnPrice));
+        }
+        const int labour = int(line.Num(TimeKind));
+        if (labour >= 0 && labour < 100 && LabourKindColumns[size_t(labour)] > 3 && Listed(KindColumnLists[1], labour)) {
+            const int c = LabourKindColumns[size_t(labour)];
+            report.SetNumberSRC(1, head, c, line.Num(TimePerUnit));
+            report.SetTextSRC(1, head, c + 1, line.Text(TimeUnit));
+            if (line.Num(CoeffOnTime) != 1)
+                report.SetNumberSRC(1, head, c + 2, line.Num(CoeffOnTime));
+        }
+        const auto add = [&](int f) {
+            if (const int c = ColumnOf(f); c >= 1)
+                report.SetNumberSRC(1, head, c, report.NumberSRC(1, head, c) + line.Num(f));
+        };
+        for (int f : kTotals)
+            add(f);
+        if (!line.IsNull(LineSellingPrice))
+            add(LineSellingPrice);
+        if (UserNumFieldsShown)
+            for (int f = FirstFreeMinuteField; f < MinuteFieldCount; ++f)
+                if (ColumnOf(f) >= 1 && !line.IsNull(f) && line.Num(f) != 0) {
+                    add(f);
+                    task.memberUpdates.push_back({line.Num(LineNumber), f, 0});
+                    line.number[size_t(f)] = 0;
+                    task.pending = true;
+                }
+        return false;
+    }
+    WritePendingSums(walk, task);
+    if (state == 2) {
+        resetState();
+    } else {
+        task.headRow = 0;
+    }
+    return true;
+}
+
+void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
+    sheet::Workbook& report = walk.report;
+    WritePendingSums(walk, task);
+    task.headRow = 0;
+    if (task.n < 1)
+        return;
+    const int32_t first = task.s;
+    const int32_t end = task.s + task.n - 1;
+    const int supplyCol = ColumnOf(SupplyKind);
+    const int labourCol = ColumnOf(TimeKind);
+    for (int c = 4; c <= state_.LastColumn; ++c) {
+        const int source = MinuteColumnSources[size_t(c)];
+        const bool supply = source >= 1001 && source <= 1099;
+        const bool labour = source >= 1101 && source <= 1199;
+        if ((!supply && !labour) || groupSub_[size_t(c)] != 0)
+            continue;
+        const int kind = source - (supply ? 1000 : 1100);
+        const int kindCol = supply ? supplyCol : labourCol;
+        if (kindCol < 1)
+            continue;
+        const std::vector<int> sources = supply ? std::vector<int>{PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice}
+                                                : std::vector<int>{TimePerUnit, TimeUnit, CoeffOnTime};
+        for (int32_t row = first; row <= end; ++row) {
+            if (report.TextSRC(1, row, MinuteHelperColumn) == kFolded)
+                continue;
+            if (report.NumberSRC(1, row, kindCol) != kind)
+                continue;
+            for (size_t o = 0; o < sources.size(); ++o)
+                if (const int from = ColumnOf(sources[o]); from >= 1)
+                    report.SetFormulaSRC(1, row, c + int(o), Wendrix::GetColumnLetters(from) + QString::number(row));
+        }
+    }
+    for (int32_t row = first; row <= end; ++row) {
+        if (supplyCol >= 1)
+            if (const double k = report.NumberSRC(1, row, supplyCol); k > 0 && k < 100)
+                report.SetTextSRC(1, row, supplyCol, MinuteLayout::KindCellText(int(k), HandOver.SupplyKindNames[size_t(k)]));
+        if (labourCol >= 1)
+            if (const double k = report.NumberSRC(1, row, labourCol); k > 0 && k < 100)
+                report.SetTextSRC(1, row, labourCol, MinuteLayout::KindCellText(int(k), HandOver.HourlyRateNames[size_t(k)]));
+    }
+}
+
+void ReportMinutes::WriteBack(TaskData& task) {
+    if (task.headUpdates.empty() && task.memberUpdates.empty())
+        return;
+    db::Database& file = *state_.QuotationDatabase;
+    // One transaction per task: the heads receive their sums before the members are zeroed, and a
+    // failure anywhere takes the task's writes back, so no value is lost between the two.
+    TheWorkspace->BeginTrans();
+    try {
+        for (const auto* list : {&task.headUpdates, &task.memberUpdates})
+            for (const TaskData::Update& u : *list)
+                file.Execute(QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(u.field)].FieldName +
+                                 QStringLiteral(" = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"),
+                             {u.value, task.index, u.line});
+        TheWorkspace->CommitTrans();
+    } catch (...) {
+        try {
+            TheWorkspace->Rollback();
+        } catch (const basic::Error& e) {
+            qCWarning(lcReportgen) << "minutes report: the write-back could not be taken back:" << e.what();
+        }
+        throw;
+    }
+}
+
+void ReportMinutes::GroupLine(Walk& walk, TaskData& task, size_t j) {
+    sheet::Workbook& report = walk.report;
+    const int32_t row = task.s + int32_t(j);
+    const QString flags = task.lines[j].Text(FreeField);
+    const QChar code = flags.size() >= 3 ? flags.at(2) : QLatin1Char(' ');
+    const auto lockRow = [&] {
+        report.Formats().FormatRange(1, sheet::Range{row, 1, row, std::max(state_.LastColumn, 1)},
+                           [](sheet::CellFormat& f) { f.locked = true; });
+    };
+    if (code == QLatin1Char('G')) {
+        report.Layout().SetRowHidden(row, row, true, 1);
+        report.SetTextSRC(1, row, MinuteHelperColumn, kFolded);
+        lockRow();
+        return;
+    }
+    if (code == QLatin1Char('F')) {
+        report.SetTextSRC(1, row, MinuteHelperColumn, kHead);
+        lockRow();
+        ConsolidateGroup(walk, row - 1);
+        walk.groupHead = row;
+        return;
+    }
+    ConsolidateGroup(walk, row - 1);
+    walk.groupHead = 0;
+}
+
+void ReportMinutes::ConsolidateGroup(Walk& walk, int32_t end) {
+    const int32_t g = walk.groupHead;
+    if (g < 1 || end < g)
+        return;
+    sheet::Workbook& report = walk.report;
+    const auto col = [&](int f) { return ColumnOf(f); };
+    const auto moveSum = [&](int f) {
+        const int c = col(f);
+        if (c < 1)
+            return 0.0;
+        double sum = 0;
+        for (int32_t row = g; row <= end; ++row) {
+            sum += report.NumberSRC(1, row, c);
+            report.SetNumberSRC(1, row, c, 0);
+        }
+        report.SetNumberSRC(1, g, c, sum);
+        return sum;
+    };
+    const auto zero = [&](int32_t row, int f) {
+        if (const int c = col(f); c >= 1)
+            report.SetNumberSRC(1, row, c, 0);
+    };
+    const double supply = moveSum(TotalSupply);
+    if (const int c = col(Unit); c >= 1 && report.TextSRC(1, g, c).trimmed().isEmpty())
+        report.SetTextSRC(1, g, c, QStringLiteral("Ens."));
+    double quantity = col(Quantity) >= 1 ? report.NumberSRC(1, g, col(Quantity)) : 1;
+    if (quantity == 0) {
+        quantity = 1;
+        report.SetNumberSRC(1, g, col(Quantity), 1);
+    }
+    if (const int c = col(PricePerUnit); c >= 1)
+        report.SetNumberSRC(1, g, c, supply / quantity);
+    for (int f : {int(LocalDouble), int(SupplyKind), int(PriceOff), int(CoeffOnPrice)})
+        zero(g, f);
+    const double time = moveSum(TotalTime);
+    if (const int c = col(TimePerUnit); c >= 1)
+        report.SetNumberSRC(1, g, c, time / quantity);
+    for (int f : {int(TimeUnit), int(TimeKind), int(CoeffOnTime)})
+        zero(g, f);
+    moveSum(TotalAmountForTime);
+    moveSum(TotalCost);
+    for (int32_t row = g; row <= end; ++row)
+        for (int f : {int(KSPForSupply), int(KSPForTime), int(FreeDouble1), int(FreeDouble2)})
+            zero(row, f);
+    const double selling = moveSum(LineSellingPrice);
+    const double unit = Wendrix::RoundValue(selling / quantity, RoundingDecimals(PassedSharedRoundedMinute));
+    if (const int c = col(LineSellingPrice); c >= 1)
+        report.SetNumberSRC(1, g, c, unit * quantity);
+    if (const int c = col(FreeDouble1); c >= 1)
+        report.SetNumberSRC(1, g, c, unit);
+}
