@@ -17,6 +17,7 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Shell.h"
 #include "quotefile/ForMainOnly_Save.h"
+#include "quotewin/bill/BillScenarios.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QFileInfo>
@@ -72,10 +73,7 @@ void ShowSimulations() {
     if (!window)
         return;
     window->State().Journal(QStringLiteral("ShowSimulations()"));
-    if (SimulationsForm)
-        SimulationsForm();
-    else
-        qCWarning(lcMainwin) << "the quantity-scenario dialog is not available";
+    BillScenarios::Show(*window);
     // The dialog may have closed the window it was shown over.
     if (dynamic_cast<Poste*>(CurrentQuotationWindow()) == window)
         window->GiveFocusTOActiveControl();

@@ -11,9 +11,6 @@ void ShowStructureLocked();
 // The quantity-scenario dialog over the current quotation, then the focus back on its active
 // control.
 void ShowSimulations();
-// Shows the quantity-scenario dialog modally; set by the dialog's own module. Unset, the
-// launcher logs that no dialog is there and only gives the focus back.
-inline std::function<void()> SimulationsForm;
 // A tender file chosen and handed to the conversion dialog, which turns it into a new quotation;
 // that quotation is then opened. A cancel, in the file dialog or in the conversion, opens nothing.
 void ImportPennatFile();

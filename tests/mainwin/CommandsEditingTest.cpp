@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/TreeView.h"
+#include "printing/Simulations.h"
 #include "quotefile/forms/Sharing.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
@@ -183,6 +184,7 @@ TEST_F(CommandsEditingTest, ScenariosAndSharingActOnlyInTheTaskView) {
     ASSERT_TRUE(w);
     ui::TestScript::AnswerFormAs<Sharing>([](Sharing& dialog) { dialog.Command3_Click(); });
     Click(QStringLiteral("ID_Partage"));
+    ui::TestScript::AnswerFormAs<Simulations>([](Simulations& dialog) { dialog.reject(); });
     Click(QStringLiteral("ID_Simulation"));
     EXPECT_TRUE(Journal().contains(QStringLiteral("ShowSimulations()")));
     for (const char* view : {"T", "B", "M", "N", "E"}) {

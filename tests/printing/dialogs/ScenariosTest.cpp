@@ -35,12 +35,15 @@ protected:
     void SetUp() override {
         BillFixture::SetUp();
         w_->MenuStrip(QStringLiteral("A"));
+        // The main window's routine is counted, then put back for the tests that follow.
+        realColumns_ = ForMainOnly::ShowShareAndSimColumns;
         ForMainOnly::ShowShareAndSimColumns = [this] { ++columnsLaidOut_; };
     }
     void TearDown() override {
-        ForMainOnly::ShowShareAndSimColumns = nullptr;
+        ForMainOnly::ShowShareAndSimColumns = realColumns_;
         BillFixture::TearDown();
     }
+    std::function<void()> realColumns_;
     int RowOf(const QString& task) { return TaskField(task, QStringLiteral("WPRPosOnScreen")).toInt() + 3; }
     double Cell(const QString& task, int col) { return Book(kBill).NumberSRC(kTaskSheet, RowOf(task), col); }
     // The dialog opened as the scenario tool opens it, `act` run once its controls are enabled.

@@ -9,6 +9,7 @@
 #include "platform/ui/sheetcontrol/dialogs/FormatCellsDialog.h"
 #include "platform/ui/sheetcontrol/dialogs/ColorButton.h"
 #include "platform/ui/sheetcontrol/dialogs/FormatPages.h"
+#include "printing/Simulations.h"
 #include "quotefile/forms/Sharing.h"
 #include "quotewin/bill/BillFormatCommands.h"
 #include "quotewin/bill/BillShareSimColumns.h"
@@ -506,12 +507,11 @@ TEST_F(BillFormatTest, TheSharingAndScenarioColumnsFollowTheFlags) {
 TEST_F(BillFormatTest, TheScenarioLauncherShowsItsDialogAndGivesTheFocusBack) {
     w_->MenuStrip(QStringLiteral("A"));
     int shown = 0;
-    ForMainOnly::SimulationsForm = [&] {
+    ui::TestScript::AnswerFormAs<Simulations>([&](Simulations& d) {
         ++shown;
-        main_->setFocus();
-    };
+        d.reject();
+    });
     Dispatch("ID_Simulation");
-    ForMainOnly::SimulationsForm = nullptr;
     EXPECT_EQ(shown, 1);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_TRUE(w_->isAncestorOf(QApplication::focusWidget()));
