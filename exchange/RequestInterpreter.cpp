@@ -1,0 +1,447 @@
+#include "exchange/RequestInterpreter.h"
+
+#include "bases/articles/ArticleWriteGate.h"
+#include "core/Localize.h"
+#include "platform/basic/Conversions.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Database.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace RequestInterpreter {
+
+using namespace RequestLanguage;
+
+namespace {
+
+QString T(const char* text) {
+    return Localize::TranslateText(QString::fromUtf8(text));
+}
+
+constexpr int kRefreshEvery = 15;
+constexpr size_t kBaseChunk = 2000;
+
+// The fields of the build-up line table at positions 0 to 31, and of the articles at 0 to 13
+// then the forced selling price, which the catalogues read by position.
+const std::array<const char*, 32> kMinuteNames = {
+    "TaskIndex",  "LineNumber",    "Description",        "Unit",        "Quantity",        "PricePerUnit",
+    "LocalDouble", "SupplyKind",   "PriceOff",           "CoeffOnPrice", "TotalSupply",    "TimePerUnit",
+    "TimeUnit",   "TimeKind",      "CoeffOnTime",        "TotalTime",   "TotalAmountForTime", "TotalCost",
+    "Supplier",   "Reference",     "Familly",            "UserDefinedField", "ArticleDate", "AlterDate",
+    "DatabaseSource", "FreeField", "KSPForSupply",       "KSPForTime",  "LineSellingPrice", "IndexForWholeMinute",
+    "FreeDouble1", "FreeDouble2"};
+
+QString ArticleName(int position) {
+    static const std::array<const char*, 14> names = {
+        "Description", "Reference",  "Familly",    "UserDefinedField", "Supplier",  "Unit",     "Currencies",
+        "SupplyKind",  "WorkTime",   "KindOfWork", "HardPrice",        "PriceOff", "BaseDate", "AlterDate"};
+    if (position >= 0 && position < int(names.size()))
+        return QString::fromLatin1(names[size_t(position)]);
+    return QStringLiteral("SellingPriceForced");
+}
+
+QString MinuteName(int position) {
+    return QString::fromLatin1(kMinuteNames[size_t(position)]);
+}
+
+bool TextEquals(const QString& value, const QString& constant) {
+    double number = 0;
+    if (basic::TryParseNumber(value, number))
+        return value == constant;
+    return value.compare(constant, Qt::CaseInsensitive) == 0;
+}
+
+bool Test(const Condition& c, const CatalogueField& f, const QVariant& v) {
+    if (v.isNull() || !v.isValid())
+        return false;
+    if (f.type != FieldType::Text) {
+        const double x = v.toDouble();
+        const double k = c.constant.toDouble();
+        switch (c.op) {
+        case OpEqual: return x == k;
+        case OpGreater: return x > k;
+        case OpLess: return x < k;
+        case OpDifferent: return x != k;
+        default: return false;
+        }
+    }
+    const QString s = v.toString();
+    const QString k = c.constant.toString();
+    switch (c.op) {
+    case OpEqual: return TextEquals(s, k);
+    case OpDifferent: return !TextEquals(s, k);
+    case OpContains: return s.contains(k, Qt::CaseInsensitive);
+    case OpBeginsWith: return s.startsWith(k, Qt::CaseInsensitive);
+    case OpEndsWith: return s.endsWith(k, Qt::CaseInsensitive);
+    default: return false;
+    }
+}
+
+void Touch(std::vector<int>& changed, int position) {
+    if (std::find(changed.begin(), changed.end(), position) == changed.end())
+        changed.push_back(position);
+}
+
+} // namespace
+
+Evaluator::Evaluator(const AcceptedList& list, const Catalogue& catalogue, bool quotation)
+    : list_(list), catalogue_(catalogue), quotation_(quotation) {}
+
+QVariant Evaluator::Read(int field, const Values& values) const {
+    const CatalogueField* f = FieldNumbered(catalogue_, field);
+    if (!f)
+        return {};
+    const QVariant& v = values[size_t(f->position)];
+    if (v.isNull() || !v.isValid())
+        return f->emptyReads ? *f->emptyReads : QVariant();
+    return v;
+}
+
+QVariant Evaluator::OperandValue(const Operand& operand, const Values& values) const {
+    return operand.isField ? Read(operand.field, values) : operand.constant;
+}
+
+bool Evaluator::Holds(const Request& request, const Values& values) const {
+    // ET binds tighter than OU: the conditions are groups joined by ET, the groups joined by OU.
+    bool any = false;
+    bool group = true;
+    for (const Condition& c : request.conditions) {
+        if (c.connector == Connector::Or) {
+            any = any || group;
+            group = true;
+        }
+        if (group) {
+            const CatalogueField* f = FieldNumbered(catalogue_, c.field);
+            group = f && Test(c, *f, Read(c.field, values));
+        }
+    }
+    return any || group;
+}
+
+void Evaluator::Blank(Values& values, std::vector<int>& changed) const {
+    static const int texts[] = {2, 3, 12, 18, 19, 20, 21, 24};
+    static const int zeros[] = {4, 5, 6, 7, 8, 10, 11, 13, 15, 16, 17, 22, 23, 26, 27, 28, 30, 31};
+    const auto set = [&](int position, const QVariant& value) {
+        values[size_t(position)] = value;
+        Touch(changed, position);
+    };
+    for (int p : texts)
+        set(p, QString());
+    for (int p : zeros)
+        set(p, 0.0);
+    for (int p : {9, 14})
+        set(p, 1.0);
+}
+
+void Evaluator::Assign(const Action& action, Values& values, std::vector<int>& changed) const {
+    const CatalogueField* target = FieldNumbered(catalogue_, action.target);
+    if (!target || (quotation_ && target->readOnly))
+        return;
+    QVariant a = OperandValue(action.operand1, values);
+    if (!action.arithmetic.isNull()) {
+        const QVariant b = OperandValue(action.operand2, values);
+        if (target->type == FieldType::Text) {
+            a = a.toString() + QLatin1Char(' ') + b.toString();
+        } else if (a.isNull() || !a.isValid() || b.isNull() || !b.isValid()) {
+            a = QVariant();
+        } else {
+            const double x = a.toDouble(), y = b.toDouble();
+            switch (action.arithmetic.unicode()) {
+            case '+': a = x + y; break;
+            case '-': a = x - y; break;
+            case '*': a = x * y; break;
+            default: a = y == 0 ? 0.0 : x / y; break;
+            }
+        }
+    }
+    QVariant written;
+    if (a.isNull() || !a.isValid()) {
+        // The build-up lines hold no empty value; an article keeps it.
+        if (quotation_)
+            written = target->type == FieldType::Text ? QVariant(QString()) : QVariant(0.0);
+    } else if (target->type == FieldType::Text) {
+        QString text = a.toString().left(target->width);
+        if (!quotation_ && target->number == kBaseCurrencyField)
+            text = text.toUpper();
+        written = text;
+    } else {
+        written = std::clamp(a.toDouble(), target->low, target->high);
+    }
+    values[size_t(target->position)] = written;
+    Touch(changed, target->position);
+}
+
+Outcome Evaluator::Treat(Values& values, std::array<int64_t, 21>& counters) const {
+    Outcome out;
+    for (const Request& r : list_.requests) {
+        if (r.kind == RequestKind::RefreshAll)
+            continue;
+        if (!Holds(r, values))
+            continue;
+        out.matched = true;
+        if (r.number >= 1 && r.number <= int(counters.size()))
+            ++counters[size_t(r.number - 1)];
+        if (r.action.kind == ActionKind::DeleteLine) {
+            if (!quotation_) {
+                // Gone: the requests that remain pass it over.
+                out.deleted = true;
+                return out;
+            }
+            Blank(values, out.changed);
+        } else if (r.action.kind == ActionKind::Assign) {
+            Assign(r.action, values, out.changed);
+        }
+    }
+    return out;
+}
+
+std::vector<int> Evaluator::Positions() const {
+    std::vector<int> positions;
+    auto add = [&](int field) {
+        if (const CatalogueField* f = FieldNumbered(catalogue_, field))
+            if (std::find(positions.begin(), positions.end(), f->position) == positions.end())
+                positions.push_back(f->position);
+    };
+    for (const Request& r : list_.requests) {
+        for (const Condition& c : r.conditions)
+            add(c.field);
+        if (r.action.kind == ActionKind::Assign) {
+            add(r.action.target);
+            if (r.action.operand1.isField)
+                add(r.action.operand1.field);
+            if (r.action.operand2.isField)
+                add(r.action.operand2.field);
+        }
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+QString ScopePrefix(const QString& taskIndex) {
+    QString prefix = taskIndex;
+    while (prefix.endsWith(QLatin1String("00")))
+        prefix.chop(2);
+    return prefix;
+}
+
+QString ShownPath(const QString& path) {
+    return path.size() > 25 ? path.right(22) + QStringLiteral("...") : path;
+}
+
+namespace {
+
+// The walk shared by both kinds of record: the requests, the action of a conditions-only mode, the
+// counters, the write of what changed and the stop.
+class Walk {
+public:
+    Walk(const Evaluator& evaluator, RunSink& sink, MatchAction* action, db::Recordset& records,
+         std::function<QString(int position)> name, RunResult& result)
+        : evaluator_(evaluator), sink_(sink), action_(action), records_(records), name_(std::move(name)),
+          result_(result) {}
+
+    // False when the run is to end (a stop or a failure).
+    bool Record(int64_t rowId, Values& values, const std::function<QString()>& describe,
+                const std::function<void()>& erase) {
+        const std::array<int64_t, 21> before = result_.counters;
+        Outcome out = evaluator_.Treat(values, result_.counters);
+        try {
+            if (action_ && out.matched)
+                action_->Matched(records_, rowId, values);
+            if (out.deleted)
+                erase();
+            else if (!out.changed.empty())
+                Write(rowId, values, out.changed);
+        } catch (const basic::Error& e) {
+            result_.failureNumber = e.Number();
+            result_.failureDescription = e.Description();
+            result_.failedRecord = describe();
+            return false;
+        }
+        for (size_t k = 0; k < before.size(); ++k)
+            if (before[k] != result_.counters[k])
+                sink_.Counted(int(k) + 1, result_.counters[k]);
+        ++result_.processed;
+        if (result_.processed % kRefreshEvery == 0)
+            sink_.Processed(result_.processed);
+        return !Stopped();
+    }
+
+    bool Stopped() {
+        if (!sink_.StopAsked())
+            return false;
+        result_.interrupted = true;
+        return true;
+    }
+
+private:
+    void Write(int64_t rowId, const Values& values, const std::vector<int>& changed) {
+        try {
+            records_.EditRow(rowId);
+            for (int p : changed)
+                records_.Fields(name_(p)).SetValue(values[size_t(p)]);
+            records_.Update();
+        } catch (const basic::Error&) {
+            if (records_.EditMode() != 0)
+                records_.CancelUpdate();
+            throw;
+        }
+    }
+
+    const Evaluator& evaluator_;
+    RunSink& sink_;
+    MatchAction* action_;
+    db::Recordset& records_;
+    std::function<QString(int)> name_;
+    RunResult& result_;
+};
+
+std::vector<int> ReadPositions(const Evaluator& evaluator, MatchAction* action) {
+    std::vector<int> positions = evaluator.Positions();
+    if (action)
+        for (int p : action->Positions())
+            if (std::find(positions.begin(), positions.end(), p) == positions.end())
+                positions.push_back(p);
+    return positions;
+}
+
+QString SelectList(const std::vector<int>& positions, const std::function<QString(int)>& name) {
+    QString list = QStringLiteral("\"_rid\"");
+    for (int p : positions)
+        list += QStringLiteral(", \"") + name(p) + QLatin1Char('"');
+    return list;
+}
+
+QVariant ValueOf(const db::RowView& row, int column) {
+    return row.IsNull(column) ? QVariant() : row.Value(column);
+}
+
+} // namespace
+
+RunResult RunOnQuotation(const QuotationScope& scope, const AcceptedList& list, RunSink& sink,
+                         MatchAction* conditionsOnly) {
+    RunResult result;
+    const Evaluator evaluator(list, QuotationCatalogue(), true);
+    struct Task {
+        int64_t rowId;
+        QString index;
+        int16_t position;
+    };
+    std::vector<Task> tasks;
+    scope.tasks->ReadRows(QStringLiteral("SELECT \"_rid\", \"WPRIndex\", \"WPRPosOnScreen\" FROM \"WordProc\" "
+                                         "ORDER BY \"WPRPosOnScreen\", \"WPRIndex\""),
+                          {}, [&](const db::RowView& row) {
+                              tasks.push_back({int64_t(row.Number(0)), row.Text(1), int16_t(row.Number(2))});
+                          });
+    const db::RecordsetPtr taskRecords = scope.tasks->OpenRecordset(QStringLiteral("WordProc"));
+    const db::RecordsetPtr lines = scope.lines->OpenRecordset(QStringLiteral("Minute"));
+    Walk walk(evaluator, sink, conditionsOnly, *lines, MinuteName, result);
+    const std::vector<int> positions = ReadPositions(evaluator, conditionsOnly);
+    const QString sql = QStringLiteral("SELECT ") + SelectList(positions, MinuteName) +
+                        QStringLiteral(", \"LineNumber\" FROM \"Minute\" WHERE \"TaskIndex\" = ?1 AND "
+                                       "\"LineNumber\" >= 1 ORDER BY \"LineNumber\"");
+    const int lineColumn = int(positions.size()) + 1;
+    for (const Task& task : tasks) {
+        if (!task.index.startsWith(scope.prefix))
+            continue;
+        try {
+            taskRecords->EditRow(task.rowId);
+            taskRecords->Fields(QStringLiteral("WPRDataIsWrong")).SetValue(true);
+            taskRecords->Update();
+        } catch (const basic::Error& e) {
+            if (taskRecords->EditMode() != 0)
+                taskRecords->CancelUpdate();
+            result.failureNumber = e.Number();
+            result.failureDescription = e.Description();
+            result.failedRecord = T("la tâche ") + task.index;
+            return result;
+        }
+        if (scope.markPricesWrong)
+            scope.markPricesWrong();
+        if (scope.pathText)
+            sink.TaskShown(ShownPath(scope.pathText(task.position)));
+        if (task.index.startsWith(QLatin1String("FF")))
+            break;
+        struct Line {
+            int64_t rowId;
+            int32_t number;
+            Values values;
+        };
+        std::vector<Line> taskLines;
+        scope.lines->ReadRows(sql, {task.index}, [&](const db::RowView& row) {
+            Line line{int64_t(row.Number(0)), int32_t(row.Number(lineColumn)), Values(size_t(evaluator.ValueCount()))};
+            for (size_t k = 0; k < positions.size(); ++k)
+                line.values[size_t(positions[k])] = ValueOf(row, int(k) + 1);
+            taskLines.push_back(std::move(line));
+        });
+        if (taskLines.empty() || taskLines.front().number != 1)
+            continue;
+        for (Line& line : taskLines) {
+            const auto describe = [&] {
+                return T("la ligne ") + QString::number(line.number) + T(" de la tâche ") + task.index;
+            };
+            if (!walk.Record(line.rowId, line.values, describe, [] {}))
+                return result;
+        }
+        if (walk.Stopped())
+            break;
+    }
+    sink.Processed(result.processed);
+    return result;
+}
+
+RunResult RunOnBase(const BaseScope& scope, const AcceptedList& list, RunSink& sink, MatchAction* conditionsOnly) {
+    RunResult result;
+    const Evaluator evaluator(list, BaseCatalogue(scope.textCurrencies), false);
+    db::Database& base = *scope.base;
+    // The order of the description index, taken once: a request that changes a key of the index
+    // cannot make the walk meet an article again or pass one over.
+    std::vector<int64_t> rowIds;
+    base.ReadRows(QStringLiteral("SELECT \"_rid\" FROM \"Articles\" ORDER BY \"Description\", \"Reference\", "
+                                 "\"Supplier\", \"Familly\", \"UserDefinedField\", \"_rid\""),
+                  {}, [&](const db::RowView& row) { rowIds.push_back(int64_t(row.Number(0))); });
+    const db::RecordsetPtr articles = base.OpenRecordset(QStringLiteral("Articles"));
+    Walk walk(evaluator, sink, conditionsOnly, *articles, ArticleName, result);
+    std::vector<int> positions = ReadPositions(evaluator, conditionsOnly);
+    if (!scope.hasForcedPrice)
+        positions.erase(std::remove(positions.begin(), positions.end(), 24), positions.end());
+    const QString select = QStringLiteral("SELECT ") + SelectList(positions, ArticleName) +
+                           QStringLiteral(", \"Description\" FROM \"Articles\" WHERE \"_rid\" IN (");
+    const int descriptionColumn = int(positions.size()) + 1;
+    struct Article {
+        Values values;
+        QString description;
+    };
+    for (size_t from = 0; from < rowIds.size(); from += kBaseChunk) {
+        const size_t to = std::min(rowIds.size(), from + kBaseChunk);
+        QString in;
+        for (size_t k = from; k < to; ++k)
+            in += (k == from ? QString() : QStringLiteral(",")) + QString::number(rowIds[k]);
+        std::unordered_map<int64_t, Article> chunk;
+        chunk.reserve(to - from);
+        base.ReadRows(select + in + QLatin1Char(')'), {}, [&](const db::RowView& row) {
+            Article a{Values(size_t(evaluator.ValueCount())), row.Text(descriptionColumn)};
+            for (size_t k = 0; k < positions.size(); ++k)
+                a.values[size_t(positions[k])] = ValueOf(row, int(k) + 1);
+            chunk.emplace(int64_t(row.Number(0)), std::move(a));
+        });
+        for (size_t k = from; k < to; ++k) {
+            const auto found = chunk.find(rowIds[k]);
+            if (found == chunk.end())
+                continue;
+            Article& a = found->second;
+            const int64_t rowId = rowIds[k];
+            const auto describe = [&] { return T("l'article ") + a.description.trimmed(); };
+            const auto erase = [&] {
+                if (!ArticleWriteGate::DeleteArticleRows(base, {rowId}, scope.rights, true))
+                    basic::Raise(3027, ArticleWriteGate::DeletionRefusalText());
+            };
+            if (!walk.Record(rowId, a.values, describe, erase))
+                return result;
+        }
+    }
+    sink.Processed(result.processed);
+    return result;
+}
+
+} // namespace RequestInterpreter
