@@ -249,8 +249,8 @@ void BM_StopBase(benchmark::State& state) {
 
 BENCHMARK(BM_QuotationRun)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineQuotationUpdates)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaseRun)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineBaseUpdates)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaseRun)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineBaseUpdates)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Validation)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineTokenize)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopQuotation)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
     const int status = benchsupport::RunWindowBenchmarks(
         argc, argv, g_program, Open,
         {{"BM_QuotationRun/iterations:3", "BM_BaselineQuotationUpdates/iterations:3"},
-         {"BM_BaseRun/iterations:2", "BM_BaselineBaseUpdates/iterations:2"},
+         {"BM_BaseRun/iterations:3", "BM_BaselineBaseUpdates/iterations:3"},
          {"BM_Validation/iterations:50", "BM_BaselineTokenize/iterations:50"}},
         [] {
             g_quotationDb.reset();

@@ -7,7 +7,6 @@
 #include "platform/db/Database.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace RequestInterpreter {
 
@@ -20,7 +19,7 @@ QString T(const char* text) {
 }
 
 constexpr int kRefreshEvery = 15;
-constexpr size_t kBaseChunk = 2000;
+constexpr size_t kBaseChunk = 5000;
 
 // The fields of the build-up line table at positions 0 to 31, and of the articles at 0 to 13
 // then the forced selling price, which the catalogues read by position.
@@ -45,15 +44,24 @@ QString MinuteName(int position) {
     return QString::fromLatin1(kMinuteNames[size_t(position)]);
 }
 
+// Whether a text may read as a number: a digit among its first characters (a sign, a blank or a
+// separator before it).
+bool MayBeNumber(const QString& text) {
+    for (qsizetype k = 0; k < text.size() && k < 4; ++k)
+        if (text.at(k).isDigit())
+            return true;
+    return false;
+}
+
 bool TextEquals(const QString& value, const QString& constant) {
     double number = 0;
-    if (basic::TryParseNumber(value, number))
+    if (MayBeNumber(value) && basic::TryParseNumber(value, number))
         return value == constant;
     return value.compare(constant, Qt::CaseInsensitive) == 0;
 }
 
 bool Test(const Condition& c, const CatalogueField& f, const QVariant& v) {
-    if (v.isNull() || !v.isValid())
+    if (v.isNull())
         return false;
     if (f.type != FieldType::Text) {
         const double x = v.toDouble();
@@ -66,7 +74,7 @@ bool Test(const Condition& c, const CatalogueField& f, const QVariant& v) {
         default: return false;
         }
     }
-    const QString s = v.toString();
+    const QString s = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
     const QString k = c.constant.toString();
     switch (c.op) {
     case OpEqual: return TextEquals(s, k);
@@ -86,15 +94,33 @@ void Touch(std::vector<int>& changed, int position) {
 } // namespace
 
 Evaluator::Evaluator(const AcceptedList& list, const Catalogue& catalogue, bool quotation)
-    : list_(list), catalogue_(catalogue), quotation_(quotation) {}
+    : list_(list), catalogue_(catalogue), quotation_(quotation) {
+    for (const CatalogueField& f : catalogue) {
+        if (size_t(f.number) >= byNumber_.size())
+            byNumber_.resize(size_t(f.number) + 1, nullptr);
+        byNumber_[size_t(f.number)] = &f;
+    }
+}
 
-QVariant Evaluator::Read(int field, const Values& values) const {
-    const CatalogueField* f = FieldNumbered(catalogue_, field);
+const CatalogueField* Evaluator::Field(int number) const {
+    return number >= 0 && size_t(number) < byNumber_.size() ? byNumber_[size_t(number)] : nullptr;
+}
+
+FieldType Evaluator::TypeAt(int position) const {
+    for (const CatalogueField& f : catalogue_)
+        if (f.position == position)
+            return f.type;
+    return FieldType::Number;
+}
+
+const QVariant& Evaluator::Read(int field, const Values& values) const {
+    static const QVariant empty;
+    const CatalogueField* f = Field(field);
     if (!f)
-        return {};
+        return empty;
     const QVariant& v = values[size_t(f->position)];
-    if (v.isNull() || !v.isValid())
-        return f->emptyReads ? *f->emptyReads : QVariant();
+    if (v.isNull())
+        return f->emptyReads ? *f->emptyReads : empty;
     return v;
 }
 
@@ -112,7 +138,7 @@ bool Evaluator::Holds(const Request& request, const Values& values) const {
             group = true;
         }
         if (group) {
-            const CatalogueField* f = FieldNumbered(catalogue_, c.field);
+            const CatalogueField* f = Field(c.field);
             group = f && Test(c, *f, Read(c.field, values));
         }
     }
@@ -135,7 +161,7 @@ void Evaluator::Blank(Values& values, std::vector<int>& changed) const {
 }
 
 void Evaluator::Assign(const Action& action, Values& values, std::vector<int>& changed) const {
-    const CatalogueField* target = FieldNumbered(catalogue_, action.target);
+    const CatalogueField* target = Field(action.target);
     if (!target || (quotation_ && target->readOnly))
         return;
     QVariant a = OperandValue(action.operand1, values);
@@ -199,7 +225,7 @@ Outcome Evaluator::Treat(Values& values, std::array<int64_t, 21>& counters) cons
 std::vector<int> Evaluator::Positions() const {
     std::vector<int> positions;
     auto add = [&](int field) {
-        if (const CatalogueField* f = FieldNumbered(catalogue_, field))
+        if (const CatalogueField* f = Field(field))
             if (std::find(positions.begin(), positions.end(), f->position) == positions.end())
                 positions.push_back(f->position);
     };
@@ -235,10 +261,10 @@ namespace {
 // counters, the write of what changed and the stop.
 class Walk {
 public:
-    Walk(const Evaluator& evaluator, RunSink& sink, MatchAction* action, db::Recordset& records,
-         std::function<QString(int position)> name, RunResult& result)
-        : evaluator_(evaluator), sink_(sink), action_(action), records_(records), name_(std::move(name)),
-          result_(result) {}
+    Walk(const Evaluator& evaluator, RunSink& sink, MatchAction* action, db::Database& database, QString table,
+         db::Recordset& records, std::function<QString(int position)> name, RunResult& result)
+        : evaluator_(evaluator), sink_(sink), action_(action), database_(database), table_(std::move(table)),
+          records_(records), name_(std::move(name)), result_(result) {}
 
     // False when the run is to end (a stop or a failure).
     bool Record(int64_t rowId, Values& values, const std::function<QString()>& describe,
@@ -275,22 +301,31 @@ public:
     }
 
 private:
-    void Write(int64_t rowId, const Values& values, const std::vector<int>& changed) {
-        try {
-            records_.EditRow(rowId);
-            for (int p : changed)
-                records_.Fields(name_(p)).SetValue(values[size_t(p)]);
-            records_.Update();
-        } catch (const basic::Error&) {
-            if (records_.EditMode() != 0)
-                records_.CancelUpdate();
-            throw;
+    // The fields that changed, in one statement of the handle: its write filter refuses what the
+    // user's rights keep, as for every writer. The values are already within their fields' limits.
+    void Write(int64_t rowId, const Values& values, std::vector<int> changed) {
+        std::sort(changed.begin(), changed.end());
+        QString sql = QStringLiteral("UPDATE \"") + table_ + QStringLiteral("\" SET ");
+        QVariantList params;
+        params.reserve(qsizetype(changed.size() + 1));
+        for (int p : changed) {
+            if (!params.isEmpty())
+                sql += QStringLiteral(", ");
+            params << values[size_t(p)];
+            sql += QLatin1Char('"') + name_(p) + QStringLiteral("\" = ?") + QString::number(params.size());
         }
+        params << QVariant::fromValue(qlonglong(rowId));
+        sql += QStringLiteral(" WHERE \"_rid\" = ?") + QString::number(params.size());
+        database_.Execute(sql, params);
+        if (database_.RecordsAffected() != 1)
+            basic::Raise(3167, T("L'enregistrement a été supprimé."));
     }
 
     const Evaluator& evaluator_;
     RunSink& sink_;
     MatchAction* action_;
+    db::Database& database_;
+    QString table_;
     db::Recordset& records_;
     std::function<QString(int)> name_;
     RunResult& result_;
@@ -312,8 +347,24 @@ QString SelectList(const std::vector<int>& positions, const std::function<QStrin
     return list;
 }
 
-QVariant ValueOf(const db::RowView& row, int column) {
-    return row.IsNull(column) ? QVariant() : row.Value(column);
+// The description of an article, for the message of a failure.
+QString ArticleDescription(db::Database& base, int64_t rowId) {
+    QString description;
+    try {
+        base.ReadRows(QStringLiteral("SELECT \"Description\" FROM \"Articles\" WHERE \"_rid\" = ?1"),
+                      {QVariant::fromValue(qlonglong(rowId))},
+                      [&](const db::RowView& row) { description = row.Text(0).trimmed(); });
+    } catch (const basic::Error&) {
+    }
+    return description;
+}
+
+// A column read as its catalogue field's type: numbers and day numbers as doubles, texts as texts.
+QVariant ValueOf(const db::RowView& row, int column, FieldType type) {
+    if (type == FieldType::Text)
+        return row.IsNull(column) ? QVariant() : QVariant(row.Text(column));
+    double value = 0;
+    return row.Number(column, value) ? QVariant(value) : QVariant();
 }
 
 } // namespace
@@ -335,12 +386,15 @@ RunResult RunOnQuotation(const QuotationScope& scope, const AcceptedList& list, 
                           });
     const db::RecordsetPtr taskRecords = scope.tasks->OpenRecordset(QStringLiteral("WordProc"));
     const db::RecordsetPtr lines = scope.lines->OpenRecordset(QStringLiteral("Minute"));
-    Walk walk(evaluator, sink, conditionsOnly, *lines, MinuteName, result);
+    Walk walk(evaluator, sink, conditionsOnly, *scope.lines, QStringLiteral("Minute"), *lines, MinuteName, result);
     const std::vector<int> positions = ReadPositions(evaluator, conditionsOnly);
     const QString sql = QStringLiteral("SELECT ") + SelectList(positions, MinuteName) +
                         QStringLiteral(", \"LineNumber\" FROM \"Minute\" WHERE \"TaskIndex\" = ?1 AND "
                                        "\"LineNumber\" >= 1 ORDER BY \"LineNumber\"");
     const int lineColumn = int(positions.size()) + 1;
+    std::vector<FieldType> types;
+    for (int p : positions)
+        types.push_back(evaluator.TypeAt(p));
     for (const Task& task : tasks) {
         if (!task.index.startsWith(scope.prefix))
             continue;
@@ -371,7 +425,7 @@ RunResult RunOnQuotation(const QuotationScope& scope, const AcceptedList& list, 
         scope.lines->ReadRows(sql, {task.index}, [&](const db::RowView& row) {
             Line line{int64_t(row.Number(0)), int32_t(row.Number(lineColumn)), Values(size_t(evaluator.ValueCount()))};
             for (size_t k = 0; k < positions.size(); ++k)
-                line.values[size_t(positions[k])] = ValueOf(row, int(k) + 1);
+                line.values[size_t(positions[k])] = ValueOf(row, int(k) + 1, types[k]);
             taskLines.push_back(std::move(line));
         });
         if (taskLines.empty() || taskLines.front().number != 1)
@@ -398,45 +452,55 @@ RunResult RunOnBase(const BaseScope& scope, const AcceptedList& list, RunSink& s
     // cannot make the walk meet an article again or pass one over.
     std::vector<int64_t> rowIds;
     base.ReadRows(QStringLiteral("SELECT \"_rid\" FROM \"Articles\" ORDER BY \"Description\", \"Reference\", "
-                                 "\"Supplier\", \"Familly\", \"UserDefinedField\", \"_rid\""),
+                                 "\"Supplier\", \"Familly\", \"UserDefinedField\""),
                   {}, [&](const db::RowView& row) { rowIds.push_back(int64_t(row.Number(0))); });
     const db::RecordsetPtr articles = base.OpenRecordset(QStringLiteral("Articles"));
-    Walk walk(evaluator, sink, conditionsOnly, *articles, ArticleName, result);
+    Walk walk(evaluator, sink, conditionsOnly, base, QStringLiteral("Articles"), *articles, ArticleName, result);
     std::vector<int> positions = ReadPositions(evaluator, conditionsOnly);
     if (!scope.hasForcedPrice)
         positions.erase(std::remove(positions.begin(), positions.end(), 24), positions.end());
+    std::vector<FieldType> types;
+    for (int p : positions)
+        types.push_back(evaluator.TypeAt(p));
     const QString select = QStringLiteral("SELECT ") + SelectList(positions, ArticleName) +
-                           QStringLiteral(", \"Description\" FROM \"Articles\" WHERE \"_rid\" IN (");
-    const int descriptionColumn = int(positions.size()) + 1;
+                           QStringLiteral(" FROM \"Articles\" WHERE \"_rid\" IN (");
     struct Article {
+        int64_t rowId;
         Values values;
-        QString description;
     };
+    std::vector<Article> chunk;
+    std::vector<int64_t> sorted;
     for (size_t from = 0; from < rowIds.size(); from += kBaseChunk) {
         const size_t to = std::min(rowIds.size(), from + kBaseChunk);
+        sorted.assign(rowIds.begin() + qsizetype(from), rowIds.begin() + qsizetype(to));
+        std::sort(sorted.begin(), sorted.end());
         QString in;
-        for (size_t k = from; k < to; ++k)
-            in += (k == from ? QString() : QStringLiteral(",")) + QString::number(rowIds[k]);
-        std::unordered_map<int64_t, Article> chunk;
-        chunk.reserve(to - from);
+        in.reserve(qsizetype(sorted.size() * 8));
+        for (size_t k = 0; k < sorted.size(); ++k) {
+            if (k)
+                in += QLatin1Char(',');
+            in += QString::number(sorted[k]);
+        }
+        // Read in the order of the row ids, met in the order of the index.
+        chunk.clear();
         base.ReadRows(select + in + QLatin1Char(')'), {}, [&](const db::RowView& row) {
-            Article a{Values(size_t(evaluator.ValueCount())), row.Text(descriptionColumn)};
+            Article a{int64_t(row.Number(0)), Values(size_t(evaluator.ValueCount()))};
             for (size_t k = 0; k < positions.size(); ++k)
-                a.values[size_t(positions[k])] = ValueOf(row, int(k) + 1);
-            chunk.emplace(int64_t(row.Number(0)), std::move(a));
+                a.values[size_t(positions[k])] = ValueOf(row, int(k) + 1, types[k]);
+            chunk.push_back(std::move(a));
         });
         for (size_t k = from; k < to; ++k) {
-            const auto found = chunk.find(rowIds[k]);
-            if (found == chunk.end())
-                continue;
-            Article& a = found->second;
             const int64_t rowId = rowIds[k];
-            const auto describe = [&] { return T("l'article ") + a.description.trimmed(); };
+            const auto found = std::lower_bound(chunk.begin(), chunk.end(), rowId,
+                                                [](const Article& a, int64_t id) { return a.rowId < id; });
+            if (found == chunk.end() || found->rowId != rowId)
+                continue;
+            const auto describe = [&] { return T("l'article ") + ArticleDescription(base, rowId); };
             const auto erase = [&] {
                 if (!ArticleWriteGate::DeleteArticleRows(base, {rowId}, scope.rights, true))
                     basic::Raise(3027, ArticleWriteGate::DeletionRefusalText());
             };
-            if (!walk.Record(rowId, a.values, describe, erase))
+            if (!walk.Record(rowId, found->values, describe, erase))
                 return result;
         }
     }

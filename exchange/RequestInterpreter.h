@@ -45,9 +45,12 @@ public:
     // The positions the list reads or writes, and the size of a record's values.
     std::vector<int> Positions() const;
     int ValueCount() const { return quotation_ ? 32 : 25; }
+    // The type of the catalogue's field at a table position (a number for a position outside it).
+    RequestLanguage::FieldType TypeAt(int position) const;
 
 private:
-    QVariant Read(int field, const Values& values) const;
+    const RequestLanguage::CatalogueField* Field(int number) const;
+    const QVariant& Read(int field, const Values& values) const;
     QVariant OperandValue(const RequestLanguage::Operand& operand, const Values& values) const;
     void Assign(const RequestLanguage::Action& action, Values& values, std::vector<int>& changed) const;
     void Blank(Values& values, std::vector<int>& changed) const;
@@ -55,6 +58,7 @@ private:
     const RequestLanguage::AcceptedList& list_;
     const RequestLanguage::Catalogue& catalogue_;
     bool quotation_;
+    std::vector<const RequestLanguage::CatalogueField*> byNumber_;
 };
 
 // Where the run shows its progress and hears the stop button.
