@@ -63,6 +63,7 @@ QListWidget* MakeList(QWidget* parent, const char* name, const QStringList& entr
     auto* list = new QListWidget(parent);
     list->setObjectName(QString::fromLatin1(name));
     list->addItems(entries);
+    list->setMinimumWidth(210);
     list->hide();
     return list;
 }
@@ -176,7 +177,8 @@ void ModifAuto::BuildControls() {
         requestLayout->addWidget(Button[size_t(k)], k - 1, 5);
     requestLayout->addWidget(Label1, 6, 0);
     requestLayout->addWidget(Label2, 6, 1, 1, 4);
-    requestLayout->setColumnStretch(0, 1);
+    requestLayout->setColumnStretch(0, 3);
+    Text2->setMinimumWidth(280);
 
     SSFrame3 = new QWidget(this);
     SSFrame3->setObjectName(QStringLiteral("SSFrame3"));
