@@ -197,21 +197,21 @@ void BM_Validation(benchmark::State& state) {
 void BM_BaselineTokenize(benchmark::State& state) {
     const QString text = LongList();
     for (auto _ : state) {
-        int words = 0;
+        QStringList words;
         for (const QString& request : text.split(QLatin1Char(';'))) {
             bool quoted = false;
-            QString word;
-            for (const QChar c : request) {
+            qsizetype start = 0;
+            for (qsizetype k = 0; k <= request.size(); ++k) {
+                const QChar c = k < request.size() ? request.at(k) : QChar(QLatin1Char(' '));
                 if (c == QLatin1Char('"'))
                     quoted = !quoted;
-                if ((c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) && !quoted) {
-                    words += word.isEmpty() ? 0 : 1;
-                    word.clear();
-                } else {
-                    word += c;
+                if ((c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) &&
+                    (!quoted || k == request.size())) {
+                    if (k > start)
+                        words << request.mid(start, k - start);
+                    start = k + 1;
                 }
             }
-            words += word.isEmpty() ? 0 : 1;
         }
         benchmark::DoNotOptimize(words);
     }

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace RequestInterpreter {
 
@@ -448,12 +449,6 @@ RunResult RunOnBase(const BaseScope& scope, const AcceptedList& list, RunSink& s
     RunResult result;
     const Evaluator evaluator(list, BaseCatalogue(scope.textCurrencies), false);
     db::Database& base = *scope.base;
-    // The order of the description index, taken once: a request that changes a key of the index
-    // cannot make the walk meet an article again or pass one over.
-    std::vector<int64_t> rowIds;
-    base.ReadRows(QStringLiteral("SELECT \"_rid\" FROM \"Articles\" ORDER BY \"Description\", \"Reference\", "
-                                 "\"Supplier\", \"Familly\", \"UserDefinedField\""),
-                  {}, [&](const db::RowView& row) { rowIds.push_back(int64_t(row.Number(0))); });
     const db::RecordsetPtr articles = base.OpenRecordset(QStringLiteral("Articles"));
     Walk walk(evaluator, sink, conditionsOnly, base, QStringLiteral("Articles"), *articles, ArticleName, result);
     std::vector<int> positions = ReadPositions(evaluator, conditionsOnly);
@@ -462,45 +457,35 @@ RunResult RunOnBase(const BaseScope& scope, const AcceptedList& list, RunSink& s
     std::vector<FieldType> types;
     for (int p : positions)
         types.push_back(evaluator.TypeAt(p));
+    // The articles in the order the base keeps them, by row id, a chunk at a time: a row id does
+    // not change when a request changes a key, so every article is met exactly once, and the
+    // chunk already read is written before the next one is read.
     const QString select = QStringLiteral("SELECT ") + SelectList(positions, ArticleName) +
-                           QStringLiteral(" FROM \"Articles\" WHERE \"_rid\" IN (");
-    struct Article {
-        int64_t rowId;
-        Values values;
-    };
-    std::vector<Article> chunk;
-    std::vector<int64_t> sorted;
-    for (size_t from = 0; from < rowIds.size(); from += kBaseChunk) {
-        const size_t to = std::min(rowIds.size(), from + kBaseChunk);
-        sorted.assign(rowIds.begin() + qsizetype(from), rowIds.begin() + qsizetype(to));
-        std::sort(sorted.begin(), sorted.end());
-        QString in;
-        in.reserve(qsizetype(sorted.size() * 8));
-        for (size_t k = 0; k < sorted.size(); ++k) {
-            if (k)
-                in += QLatin1Char(',');
-            in += QString::number(sorted[k]);
-        }
-        // Read in the order of the row ids, met in the order of the index.
-        chunk.clear();
-        base.ReadRows(select + in + QLatin1Char(')'), {}, [&](const db::RowView& row) {
-            Article a{int64_t(row.Number(0)), Values(size_t(evaluator.ValueCount()))};
+                           QStringLiteral(" FROM \"Articles\" WHERE \"_rid\" > ?1 ORDER BY \"_rid\" LIMIT ") +
+                           QString::number(kBaseChunk);
+    // The records of a chunk, their value vectors kept from one chunk to the next.
+    std::vector<int64_t> chunkIds;
+    std::vector<Values> chunk(kBaseChunk, Values(size_t(evaluator.ValueCount())));
+    int64_t last = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        chunkIds.clear();
+        base.ReadRows(select, {QVariant::fromValue(qlonglong(last))}, [&](const db::RowView& row) {
+            Values& values = chunk[chunkIds.size()];
             for (size_t k = 0; k < positions.size(); ++k)
-                a.values[size_t(positions[k])] = ValueOf(row, int(k) + 1, types[k]);
-            chunk.push_back(std::move(a));
+                values[size_t(positions[k])] = ValueOf(row, int(k) + 1, types[k]);
+            chunkIds.push_back(int64_t(row.Number(0)));
         });
-        for (size_t k = from; k < to; ++k) {
-            const int64_t rowId = rowIds[k];
-            const auto found = std::lower_bound(chunk.begin(), chunk.end(), rowId,
-                                                [](const Article& a, int64_t id) { return a.rowId < id; });
-            if (found == chunk.end() || found->rowId != rowId)
-                continue;
+        if (chunkIds.empty())
+            break;
+        last = chunkIds.back();
+        for (size_t k = 0; k < chunkIds.size(); ++k) {
+            const int64_t rowId = chunkIds[k];
             const auto describe = [&] { return T("l'article ") + ArticleDescription(base, rowId); };
             const auto erase = [&] {
                 if (!ArticleWriteGate::DeleteArticleRows(base, {rowId}, scope.rights, true))
                     basic::Raise(3027, ArticleWriteGate::DeletionRefusalText());
             };
-            if (!walk.Record(rowId, found->values, describe, erase))
+            if (!walk.Record(rowId, chunk[k], describe, erase))
                 return result;
         }
     }

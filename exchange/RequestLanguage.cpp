@@ -485,21 +485,19 @@ bool AcceptedList::OnlyRefresh() const {
 
 QStringList Words(const QString& request) {
     QStringList words;
-    QString word;
     bool quoted = false;
-    for (const QChar c : request) {
+    qsizetype start = 0;
+    const qsizetype size = request.size();
+    for (qsizetype k = 0; k <= size; ++k) {
+        const QChar c = k < size ? request.at(k) : QChar(QLatin1Char(' '));
         if (c == QLatin1Char('"'))
             quoted = !quoted;
-        if (c == QLatin1Char(' ') && !quoted) {
-            if (!word.isEmpty())
-                words << word;
-            word.clear();
-            continue;
+        if (c == QLatin1Char(' ') && (!quoted || k == size)) {
+            if (k > start)
+                words << request.mid(start, k - start);
+            start = k + 1;
         }
-        word += c;
     }
-    if (!word.isEmpty())
-        words << word;
     return words;
 }
 
