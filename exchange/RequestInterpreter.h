@@ -110,7 +110,8 @@ QString ShownPath(const QString& path);
 RunResult RunOnQuotation(const QuotationScope& scope, const RequestLanguage::AcceptedList& list, RunSink& sink,
                          MatchAction* conditionsOnly = nullptr);
 
-// The articles of a base in the order of its description index. `rights` go to the write gate.
+// The articles of a base, each met exactly once, in the order the base keeps them (by row id).
+// `rights` go to the write gate.
 struct BaseScope {
     db::Database* base = nullptr;
     QString rights;

@@ -4,6 +4,7 @@
 
 #include "bases/files/CreateDataFile.h"
 #include "bases/files/GetMultiBases.h"
+#include "exchange/RequestFile.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
@@ -267,6 +268,17 @@ TEST_F(ModifAutoBasesTest, TheBaseChooserGivesTheScopeOfTheBaseModes) {
     });
     EXPECT_TRUE(scope.contains(QStringLiteral(" ; "))) << scope.toStdString();
     EXPECT_EQ(scope.count(QStringLiteral(" ; ")), 2) << scope.toStdString();
+    // A request file brings its requests; its scope gives way to the window's base.
+    const QString file = TempFolder + QStringLiteral("Bases.REQ");
+    fs::WriteAllBytesAtomic(file, RequestFile::Encode({QStringLiteral("Autre.zxb ; Vieille.zxb ; "),
+                                                       QStringLiteral("SI [Remise] = 0 ALORS [Remise] = 1 ;"), QString()}));
+    InBaseWindow(*w, [&](ModifAuto& f) {
+        TestScript::AnswerPaths({file});
+        f.Button[6]->click();
+        EXPECT_EQ(f.Text1->toPlainText(), QStringLiteral("Tarif.zxb ; "));
+        EXPECT_EQ(f.Text2->toPlainText(), QStringLiteral("SI [Remise] = 0 ALORS [Remise] = 1 ;"));
+        EXPECT_EQ(f.Label2->text(), QStringLiteral("Bases.REQ"));
+    });
 }
 
 } // namespace
