@@ -251,8 +251,8 @@ BENCHMARK(BM_QuotationRun)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineQuotationUpdates)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaseRun)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineBaseUpdates)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Validation)->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineTokenize)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Validation)->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineTokenize)->Iterations(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopQuotation)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopBase)->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
         argc, argv, g_program, Open,
         {{"BM_QuotationRun/iterations:3", "BM_BaselineQuotationUpdates/iterations:3"},
          {"BM_BaseRun/iterations:3", "BM_BaselineBaseUpdates/iterations:3"},
-         {"BM_Validation/iterations:50", "BM_BaselineTokenize/iterations:50"}},
+         {"BM_Validation/iterations:2000", "BM_BaselineTokenize/iterations:2000"}},
         [] {
             g_quotationDb.reset();
             g_baseDb.reset();

@@ -136,9 +136,44 @@ QString Unquoted(const QString& word) {
 }
 
 struct Segment {
-    QString text; // untrimmed
+    QStringView text; // untrimmed, in the validated text
     int start = 0;
 };
+
+// The words of a request and the number of its double quotes, in one pass.
+QStringList WordsOf(QStringView request, int& quotes) {
+    QStringList words;
+    bool quoted = false;
+    quotes = 0;
+    bool broken = false; // the word holds a line break
+    qsizetype start = 0;
+    const qsizetype size = request.size();
+    for (qsizetype k = 0; k <= size; ++k) {
+        const QChar c = k < size ? request[k] : QChar(QLatin1Char(' '));
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            ++quotes;
+            continue;
+        }
+        // Line breaks count as spaces, inside the quotes too.
+        const bool lineBreak = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        if (c != QLatin1Char(' ') && !lineBreak)
+            continue;
+        if (quoted && k < size) {
+            broken = broken || lineBreak;
+            continue;
+        }
+        if (k > start) {
+            QString word = request.mid(start, k - start).toString();
+            if (broken)
+                word.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            words << word;
+        }
+        broken = false;
+        start = k + 1;
+    }
+    return words;
+}
 
 class Validator {
 public:
@@ -349,12 +384,12 @@ ValidationResult Validator::Run() {
         r.fault->focus = Focus::ScopeButton;
         return r;
     }
-    QString text = in_.requestText;
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Line breaks count as spaces: trimming and the words take them so.
+    const QString& whole = in_.requestText;
     leading_ = 0;
-    while (leading_ < text.size() && text.at(leading_).isSpace())
+    while (leading_ < whole.size() && whole.at(leading_).isSpace())
         ++leading_;
-    text = text.trimmed();
+    const QStringView text = QStringView(whole).trimmed();
     if (text.isEmpty()) {
         ValidationResult r;
         r.beep = true;
@@ -368,7 +403,7 @@ ValidationResult Validator::Run() {
     std::vector<Segment> segments;
     for (int start = 0, k = 0; k < text.size(); ++k) {
         if (text.at(k) == QLatin1Char(';')) {
-            segments.push_back({text.mid(start, k - start), start});
+            segments.push_back({text.mid(start, k - start), int(start)});
             start = k + 1;
         }
     }
@@ -379,7 +414,7 @@ ValidationResult Validator::Run() {
     for (size_t k = 0; k < segments.size(); ++k) {
         const Segment& s = segments[k];
         const int n = int(k) + 1;
-        const QString request = s.text.trimmed();
+        const QStringView request = s.text.trimmed();
         if (request == QLatin1String("ACTUALISER_TOUT")) {
             if (!UsesQuotationCatalogue(in_.mode))
                 return Fault(QStringLiteral("M3"), n);
@@ -405,9 +440,10 @@ ValidationResult Validator::Run() {
             return FaultAt(QStringLiteral("M5"), n, s);
         if (request.isEmpty())
             return FaultAt(QStringLiteral("M6"), n, s);
-        if (request.count(QLatin1Char('"')) % 2 != 0)
+        int quotes = 0;
+        const QStringList w = WordsOf(request, quotes);
+        if (quotes % 2 != 0)
             return FaultAt(QStringLiteral("M11"), n, s);
-        const QStringList w = Words(request);
         if (w.size() > kMaxWords)
             return FaultAt(QStringLiteral("M37"), n, s);
         for (qsizetype j = 0; j + 2 < w.size(); ++j)
@@ -484,21 +520,8 @@ bool AcceptedList::OnlyRefresh() const {
 }
 
 QStringList Words(const QString& request) {
-    QStringList words;
-    bool quoted = false;
-    qsizetype start = 0;
-    const qsizetype size = request.size();
-    for (qsizetype k = 0; k <= size; ++k) {
-        const QChar c = k < size ? request.at(k) : QChar(QLatin1Char(' '));
-        if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        if (c == QLatin1Char(' ') && (!quoted || k == size)) {
-            if (k > start)
-                words << request.mid(start, k - start);
-            start = k + 1;
-        }
-    }
-    return words;
+    int quotes = 0;
+    return WordsOf(request, quotes);
 }
 
 bool IsSourceBaseWord(const QString& word) {
