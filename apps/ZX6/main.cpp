@@ -1,6 +1,7 @@
 #include "bases/articles/DefSheetTemplate.h"
 #include "core/DECLARES.h"
 #include "core/Globals.h"
+#include "exchange/ModifAuto.h"
 #include "mainwin/MDIZX.h"
 #include "management/ManagementRegister.h"
 #include "platform/basic/Error.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     CommandLine = CommandLineOf(QApplication::arguments().mid(1));
 
     DECLARES::InitMinuteColumnNames = PassThroughReportGen::InitMinuteColumnNames;
+    ModifAuto::Install();
     std::unique_ptr<MDIZX> mainWindow;
     DECLARES::ShowMainWindow = [&mainWindow] {
         mainWindow = std::make_unique<MDIZX>();

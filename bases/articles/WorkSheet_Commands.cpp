@@ -8,7 +8,6 @@
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/articles/ListArtMatrixEditing.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
-#include "bases/articles/ModifAuto.h"
 #include "bases/articles/PasteName.h"
 #include "bases/articles/SheetSize.h"
 #include "core/Globals.h"
@@ -256,8 +255,6 @@ void WorkSheet::CarryToArticles(bool destroy) {
     DialogNumber3 = destroy ? -1 : 0;
     if (ListArtMatrixEditing::ShowModifAuto)
         ListArtMatrixEditing::ShowModifAuto(*w);
-    else
-        ModifAuto::Show(*w);
     DialogNumber9 = DialogNumber2 = DialogNumber3 = 0;
     if (!Owner() || back.isEmpty())
         return;

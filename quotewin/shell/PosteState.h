@@ -139,6 +139,9 @@ struct PosteState {
     std::array<int32_t, 4> MinutePositionBeforeEnviron{};
     QString TaskOpenBeforeEnviron;
 
+    // --- The request file last loaded or saved by the automatic modifications of this quotation.
+    QString SharedREQFile;
+
     // --- The text the build-up search looks for, as its dialog last took it.
     QString SharedTextToFind;
 };

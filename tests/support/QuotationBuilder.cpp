@@ -50,6 +50,16 @@ void EditRateRow(db::Database& d, const QString& table, int number,
 
 } // namespace
 
+QuotationTask LabelledTask(std::initializer_list<int> numbers, int position, const QString& label) {
+    QuotationTask t;
+    t.index = TaskIndex(numbers);
+    t.position = position;
+    t.label = label;
+    t.unit = QStringLiteral("m2");
+    t.quantity = 2;
+    return t;
+}
+
 QString TaskIndex(std::initializer_list<int> numbers) {
     QString index;
     for (int n : numbers)

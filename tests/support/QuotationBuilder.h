@@ -129,6 +129,8 @@ struct QuotationShape {
 // The index of a task from its number on each level, 1 to 255: {1} is the total, "0100000000000000",
 // {1, 1} its first chapter, "0101000000000000".
 QString TaskIndex(std::initializer_list<int> numbers);
+// A task row of that index at a screen position, with its label, unit "m2" and quantity 2.
+QuotationTask LabelledTask(std::initializer_list<int> numbers, int position, const QString& label);
 // The task of chapter `chapter` numbered `task` in it, in a realistic quotation; task 0 is the
 // chapter itself.
 QString RealisticTaskIndex(int chapter, int task);

@@ -7,9 +7,9 @@
 
 #include "bases/articles/ArticleSheetFile.h"
 #include "bases/articles/ListArtMatrixSelection.h"
-#include "bases/articles/ModifAuto.h"
 #include "bases/articles/PasteName.h"
 #include "bases/articles/SheetSize.h"
+#include "exchange/ModifAuto.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -536,41 +537,41 @@ TEST_F(WorkSheetTest, OutsideFilesAreOpenedSavedAndSavedAsOrTheirFailureTold) {
         << ScriptLog();
 }
 
-TEST_F(WorkSheetTest, TheSheetIsCarriedIntoTheChosenArticlesOrTheirsDestroyedInOneGo) {
+TEST_F(WorkSheetTest, TheSheetIsCarriedIntoTheMatchingArticlesOrTheirsDestroyed) {
+    ModifAuto::Install();
+    CurrentPathNumber = 3;
     WorkSheet* s = OpenSheet(QStringLiteral("Calcule"), true);
     ASSERT_NE(s, nullptr) << ScriptLog();
     TypeInto(*s, 3, 3, QStringLiteral("77"));
-    // The articles chosen in the window's selection.
-    GoTo(*w, QStringLiteral("Nu"));
-    w->Selection().ToggleCurrentRow();
-    GoTo(*w, QStringLiteral("Texte"));
-    w->Selection().ToggleCurrentRow();
-    GoTo(*w, QStringLiteral("Calcule"));
     TestScript::ClearLog();
-    QStringList listed;
-    TestScript::AnswerFormAs<ModifAuto>([&listed](ModifAuto& f) {
-        EXPECT_EQ(f.windowTitle(), QStringLiteral("Reporter calcul étendu sur les articles..."));
-        for (int i = 0; i < f.List1->count(); ++i)
-            listed << f.List1->item(i)->text();
-        TestScript::Answer(ui::vbYes);
-        f.Command1->click();
-    });
+    // The articles the request of the window aims at.
+    const auto run = [](const char* caption, const QString& request) {
+        TestScript::AnswerFormAs<ModifAuto>([=](ModifAuto& f) {
+            EXPECT_EQ(f.windowTitle(), QString::fromUtf8(caption));
+            EXPECT_EQ(f.Text2->toPlainText(), QStringLiteral("SI [Description] <> \"\";"));
+            f.Text2->setPlainText(request);
+            TestScript::Answer(ui::vbYes);
+            f.Button[5]->click();
+            f.Command1->click();
+            f.Button[8]->click();
+        });
+    };
+    run("Reporter calcul étendu sur les articles...",
+        QStringLiteral("SI [Description] = \"Nu\" OU [Description] = \"Texte\" OU [Description] = \"Calcule\";"));
     Entry(*s, "mnuCarry")->trigger();
-    EXPECT_EQ(listed, (QStringList{QStringLiteral("Nu"), QStringLiteral("Texte")}));
     EXPECT_TRUE(MessageShown(QStringLiteral("ATTENTION : Les éventuels calculs étendus présents dans les articles "
-                                            "ciblés par la requête vont être remplacés.\r\nEtes-vous sûr de vouloir "
-                                            "continuer ?")));
+                                            "ciblés par la requête vont être remplacés.\r\rEtes-vous sûr de vouloir "
+                                            "continuer ?")))
+        << ScriptLog();
     for (const char* d : {"Nu", "Texte", "Calcule"})
         EXPECT_EQ(StoredSheet(QString::fromLatin1(d))->NumberRC(3, 3), 77.0) << d;
     EXPECT_EQ(Stored(path, QStringLiteral("Nu"), QStringLiteral("NbRow")).toInt(), 4);
     EXPECT_EQ(Stored(path, QStringLiteral("Nu"), QStringLiteral("NbCol")).toInt(), 8);
+    EXPECT_TRUE(Stored(path, QStringLiteral("Image"), QStringLiteral("SpreadSheet")).toByteArray().isEmpty());
     EXPECT_EQ(s->ShownBookmark(), w->ListArtArticleRecordset->Bookmark());
 
-    TestScript::AnswerFormAs<ModifAuto>([](ModifAuto& f) {
-        EXPECT_EQ(f.windowTitle(), QStringLiteral("Détruire calcul étendu sur les articles..."));
-        TestScript::Answer(ui::vbYes);
-        f.Command1->click();
-    });
+    run("Détruire calcul étendu sur les articles...",
+        QStringLiteral("SI [Description] = \"Nu\" OU [Description] = \"Texte\";"));
     Entry(*s, "mnuDestroyOthers")->trigger();
     for (const char* d : {"Nu", "Texte"}) {
         EXPECT_TRUE(Stored(path, QString::fromLatin1(d), QStringLiteral("SpreadSheet")).toByteArray().isEmpty()) << d;
@@ -578,6 +579,7 @@ TEST_F(WorkSheetTest, TheSheetIsCarriedIntoTheChosenArticlesOrTheirsDestroyedInO
     }
     EXPECT_FALSE(Stored(path, QStringLiteral("Calcule"), QStringLiteral("SpreadSheet")).toByteArray().isEmpty());
     EXPECT_EQ(DialogNumber9, 0);
+    ModifAuto::Uninstall();
 }
 
 TEST_F(WorkSheetTest, ASheetThatCannotBeTrustedIsToldAndLeftInTheBaseAsItIs) {

@@ -17,13 +17,7 @@ class TreeFixture : public OpenQuotationFixture {
 protected:
     // One task row: its index from the numbers of its levels, its screen position and label.
     static QuotationTask Task(std::initializer_list<int> numbers, int position, const QString& label) {
-        QuotationTask t;
-        t.index = TaskIndex(numbers);
-        t.position = position;
-        t.label = label;
-        t.unit = QStringLiteral("m2");
-        t.quantity = 2;
-        return t;
+        return LabelledTask(numbers, position, label);
     }
     // Writes the rows into a compressed quotation and opens it; the window, or nullptr when the
     // opening stopped. A message the opening shows may be answered.
