@@ -6,6 +6,7 @@ class ReportWindowLink;
 class ReportBuild;
 class ReportPages;
 class ReportProfiles;
+class ReportSnapshots;
 class ReportEngine;
 
 // What every area of the report engine starts from: the engine, through which it reaches the
@@ -42,6 +43,7 @@ public:
     ReportPages& Pages() { return *pages_; }
     const ReportPages& Pages() const { return *pages_; }
     ReportProfiles& Profiles() { return *profiles_; }
+    ReportSnapshots& Snapshots() { return *snapshots_; }
 
 private:
     ReportGenState& state_;
@@ -49,4 +51,5 @@ private:
     std::unique_ptr<ReportBuild> build_;
     std::unique_ptr<ReportPages> pages_;
     std::unique_ptr<ReportProfiles> profiles_;
+    std::unique_ptr<ReportSnapshots> snapshots_;
 };
