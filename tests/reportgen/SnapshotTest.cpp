@@ -3,6 +3,8 @@
 // working copy, and a stored report shown again after the live one changed.
 #include "core/Globals.h"
 #include "platform/basic/DateTime.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
@@ -295,6 +297,38 @@ TEST_F(SnapshotTest, LoadModeWithoutSnapshotsOrWithoutTheirDataSaysSoAndShowsNot
     EXPECT_TRUE(ui::TestScript::MessageTexts()[0].startsWith(QStringLiteral("Pas de donnée image !\r\n")));
     EXPECT_FALSE(g_->WeReGettingAnOldOne);
     EXPECT_EQ(Cells(*g_->Book[1]), live);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SnapshotTest, SnapshotsStayInTheQuotationSavedAndReopenedAndLeaveItsDataAlone) {
+    const int minuteRows = Rows(fs::ToWindows(WorkingCopy()), QStringLiteral("Minute"));
+    Store(QStringLiteral("Envoi"), QStringLiteral("Garder"));
+    EXPECT_EQ(Rows(fs::ToWindows(WorkingCopy()), QStringLiteral("Minute")), minuteRows);
+    // The generator ends; the quotation window saves and closes, and the quotation opens again.
+    delete g_.data();
+    Poste* w = Current();
+    ASSERT_NE(w, nullptr);
+    w->SetNeedToSave();
+    AnswerZipWindow();
+    w->MnuFileItem_Click(4);
+    CloseWindow(w);
+    // Saving compresses the quotation beside it.
+    const QString saved = Folder + QStringLiteral("Photos.DVZ");
+    ASSERT_TRUE(fs::FileExists(saved));
+    AnswerZipWindow();
+    Open(saved);
+    ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
+    StartReportGen();
+    EXPECT_EQ(RawRows().size(), 1u);
+    EXPECT_EQ(Rows(fs::ToWindows(WorkingCopy()), QStringLiteral("Minute")), minuteRows);
+    std::vector<ReportSnapshots::Line> lines;
+    ASSERT_TRUE(g_->Engine().Snapshots().List(lines));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].name, QStringLiteral("Envoi"));
+    EXPECT_EQ(lines[0].comment, QStringLiteral("Garder"));
 }
 
 } // namespace
