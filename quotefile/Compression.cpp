@@ -227,6 +227,16 @@ void RemoveNative(const QString& nativePath) {
         qCWarning(lcCompression) << "cannot remove the temporary archive" << nativePath;
 }
 
+// The archive being written under its temporary name, removed on every way out unless it took
+// the target's place (the path is then empty).
+struct TemporaryArchive {
+    QString& path;
+    ~TemporaryArchive() {
+        RemoveNative(path);
+        path.clear();
+    }
+};
+
 // A hidden name beside the target, for an archive that takes the target's place once checked.
 QString SiblingTemporary(const QString& targetNative) {
     const QFileInfo info(targetNative);
@@ -245,11 +255,14 @@ public:
 
     JobResult Expand();
     JobResult Compress();
+    JobResult ReportArchive();
 
 private:
     JobResult ExpandBackup(const QString& archive, const QString& target, int items);
     std::optional<JobResult> ChooseArchive(bool current, QString& archive, QString& name);
     QString CheckWritten();
+    // The check of the archive written, shown under its name; the failure told and returned.
+    std::optional<JobResult> VerifyWritten(const QString& shownName);
     // Adds the file to the archive being written (item 0, then item 1); "" or the zip failure's
     // message. The item is stored under `storedName`.
     QString ZipFile(const QString& path, const QString& storedName);
@@ -503,6 +516,43 @@ QString Job::CheckWritten() {
     return message;
 }
 
+std::optional<JobResult> Job::VerifyWritten(const QString& shownName) {
+    Step(T("Vérification de :"), shownName, QString());
+    Progress(T("Vérification du fichier compressé..."), 0);
+    const QString message = CheckWritten();
+    if (!message.isEmpty())
+        return Fail(T("Erreur à la vérification !") + CRLF + CRLF + message);
+    return std::nullopt;
+}
+
+JobResult Job::ReportArchive() {
+    const QString source = request_.source;
+    if (!fs::FileExists(source))
+        return Fail(T("Le fichier ") + source + T(" est introuvable !"));
+    const int slash = basic::InStrRev(source, QStringLiteral("\\"));
+    const QString archive = basic::Left(source, slash) + K("DEVIS.ZIP");
+    Step(T("Compression de :"), FileNameOf(source), K("DEVIS.ZIP"));
+    KillQuietly(archive);
+    // Written beside under a temporary name, so that a failure leaves no archive to send.
+    const QString archiveNative = fs::ToNative(archive);
+    writing_ = SiblingTemporary(archiveNative);
+    const TemporaryArchive cleanup{writing_};
+    const QString message = ZipFile(source, FileNameOf(source));
+    if (!message.isEmpty())
+        return Fail(T("Erreur de compression !") + CRLF + CRLF + message);
+    if (const std::optional<JobResult> refused = VerifyWritten(K("DEVIS.ZIP")))
+        return *refused;
+    try {
+        fs::ReplaceFileNative(writing_, archiveNative);
+        writing_.clear();
+    } catch (const basic::Error& e) {
+        qCWarning(lcCompression) << "cannot put the archive in place" << archive << e.Number() << e.Description();
+        return Fail(T("Erreur de compression !") + CRLF + CRLF +
+                    Compression::ZipResultText(static_cast<int>(zip::ZipResult::WriteError)));
+    }
+    return {};
+}
+
 JobResult Job::Compress() {
     const QString source = request_.source;
     const bool current = request_.mode == K("ZIPCURRENTFILE");
@@ -521,13 +571,7 @@ JobResult Job::Compress() {
 
     const QString archiveNative = fs::ToNative(archive);
     writing_ = SiblingTemporary(archiveNative);
-    struct Cleanup {
-        QString& path;
-        ~Cleanup() {
-            RemoveNative(path);
-            path.clear();
-        }
-    } cleanup{writing_};
+    const TemporaryArchive cleanup{writing_};
 
     QString message = ZipFile(source, name + K(".DEV"));
     if (!message.isEmpty())
@@ -541,12 +585,9 @@ JobResult Job::Compress() {
             return Fail(T("Erreur de compression !") + CRLF + CRLF + message);
     }
 
-    Step(T("Vérification de :"), current ? basic::ProperCase(FileNameOf(archive)) : name + K(".DVZ"),
-         QString());
-    Progress(T("Vérification du fichier compressé..."), 0);
-    message = CheckWritten();
-    if (!message.isEmpty())
-        return Fail(T("Erreur à la vérification !") + CRLF + CRLF + message);
+    if (const std::optional<JobResult> refused =
+            VerifyWritten(current ? basic::ProperCase(FileNameOf(archive)) : name + K(".DVZ")))
+        return *refused;
 
     try {
         fs::ReplaceFileNative(writing_, archiveNative);
@@ -584,6 +625,8 @@ JobResult Job::Compress() {
 namespace Compression {
 
 JobKind KindOf(const JobRequest& request) {
+    if (request.mode == kReportArchiveMode)
+        return request.source.isEmpty() ? JobKind::None : JobKind::ReportArchive;
     if (!request.source.isEmpty() && EndsWith(request.source, ".DEV"))
         return JobKind::Compress;
     if (!request.archive.isEmpty() && EndsWith(request.archive, ".DVZ"))
@@ -613,6 +656,8 @@ JobResult RunJob(const JobRequest& request, const JobProgress& progress) {
             return job.Compress();
         case JobKind::Expand:
             return job.Expand();
+        case JobKind::ReportArchive:
+            return job.ReportArchive();
         case JobKind::None:
             // Nothing was asked: the caller must not take this for a finished job.
             return {JobOutcome::Failed};

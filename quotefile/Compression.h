@@ -62,8 +62,11 @@ struct JobRequest {
     // exist yet (nothing is deleted to make room for it).
     QString target = {};
 };
-// A .DEV source asks for a compression, else a .DVZ archive for an expansion; else nothing.
-enum class JobKind { None, Compress, Expand };
+// A .DEV source asks for a compression, else a .DVZ archive for an expansion; else nothing. The
+// report generator's window asks for its one job by the mode kReportArchiveMode: its file into
+// DEVIS.ZIP beside it, then tested.
+enum class JobKind { None, Compress, Expand, ReportArchive };
+inline const QString kReportArchiveMode = QStringLiteral("REPORTARCHIVE");
 JobKind KindOf(const JobRequest& request);
 
 enum class JobOutcome {

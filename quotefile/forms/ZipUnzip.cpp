@@ -29,7 +29,7 @@ QString T(const char* text) {
 
 } // namespace
 
-ZipUnzip::ZipUnzip(QWidget* parent) : QDialog(parent) {
+ZipUnzip::ZipUnzip(QWidget* parent, bool reportArchive) : QDialog(parent), reportArchive_(reportArchive) {
     setObjectName(QStringLiteral("ZipUnzip"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(T("Compression de devis"));
@@ -82,6 +82,8 @@ void ZipUnzip::Form_Load() {
     ui::SetBusyCursor(true);
 
     request_ = {DialogText5, DialogText6, DialogText7};
+    if (reportArchive_)
+        request_.mode = Compression::kReportArchiveMode;
     const QString& mode = request_.mode;
     switch (Compression::KindOf(request_)) {
     case Compression::JobKind::Compress:
@@ -95,6 +97,10 @@ void ZipUnzip::Form_Load() {
                                     ? T("Décompression de l'emplacement d'origine vers le cache...")
                                     : T("Décompression au même emplacement..."));
         Label1->setText(T("Décompression :"));
+        break;
+    case Compression::JobKind::ReportArchive:
+        OldFormCaption->setText(T("Compression..."));
+        Label1->setText(T("Compression de :"));
         break;
     case Compression::JobKind::None:
         OldFormCaption->setText(T("Erreur"));
@@ -170,6 +176,12 @@ void ZipUnzip::ShowProgress(const QString& status, int percent) {
 QString ZipUnzip::Run(QWidget* owner, const QString& expansionTarget) {
     ZipUnzip window(owner);
     window.request_.target = expansionTarget;
+    ui::ShowModal(window);
+    return DialogText5;
+}
+
+QString ZipUnzip::RunReportArchive(QWidget* owner) {
+    ZipUnzip window(owner, true);
     ui::ShowModal(window);
     return DialogText5;
 }

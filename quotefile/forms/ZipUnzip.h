@@ -23,12 +23,15 @@ class ZipUnzip : public QDialog {
     Q_OBJECT
 
 public:
-    explicit ZipUnzip(QWidget* parent = nullptr);
+    explicit ZipUnzip(QWidget* parent = nullptr, bool reportArchive = false);
     ~ZipUnzip() override;
 
     // Shows the window for the request in the dialog strings and returns DialogText5.
     // `expansionTarget`, when given, is where an expansion in "DEZIPINCACHE" mode writes item 0.
     static QString Run(QWidget* owner = nullptr, const QString& expansionTarget = QString());
+    // The report generator's window: its one job, DialogText5's file into DEVIS.ZIP beside it,
+    // tested, in the mail form; returns DialogText5.
+    static QString RunReportArchive(QWidget* owner = nullptr);
 
     QLabel* OldFormCaption = nullptr;
     QLabel* Label1 = nullptr; // "Compression de :" / "Décompression :" / "Vérification de :"
@@ -60,4 +63,5 @@ private:
     Compression::JobRequest request_;
     bool stop_ = false;
     bool unloading_ = false;
+    bool reportArchive_ = false;
 };

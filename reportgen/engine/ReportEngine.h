@@ -7,6 +7,7 @@ class ReportBuild;
 class ReportPages;
 class ReportProfiles;
 class ReportMinutes;
+class ReportSnapshots;
 class ReportEngine;
 
 // What every area of the report engine starts from: the engine, through which it reaches the
@@ -44,6 +45,7 @@ public:
     const ReportPages& Pages() const { return *pages_; }
     ReportProfiles& Profiles() { return *profiles_; }
     ReportMinutes& Minutes() { return *minutes_; }
+    ReportSnapshots& Snapshots() { return *snapshots_; }
 
 private:
     ReportGenState& state_;
@@ -52,4 +54,5 @@ private:
     std::unique_ptr<ReportPages> pages_;
     std::unique_ptr<ReportProfiles> profiles_;
     std::unique_ptr<ReportMinutes> minutes_;
+    std::unique_ptr<ReportSnapshots> snapshots_;
 };

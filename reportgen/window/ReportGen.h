@@ -155,12 +155,14 @@ public:
     void SSActiveToolBars1_ComboSelect(ui::Tool& tool);
     // ID_Photo: the price check and the whole report paginated, then the snapshot window.
     void SnapshotCommand();
+    // The snapshot dialog, in the mode DialogText9 names ("TORECORD" or "TOLOAD").
+    void ShowSnapshotWindow();
     // Entries of the commands whose windows come later; each receives what the tool passes and,
     // until its window lands, changes nothing (a dialog answers as cancelled).
     void ExportToWord();
+    // ID_SendMail after the export wrote its workbook: the mail (ReportOutputs).
     void SendReportByMail();
     void ShowMacroDialog();
-    void ShowSnapshotWindow();
     void ReapplyCurrentValues();
     void ShowBranchSelection();
     void ShowAmountsInWords();
@@ -211,6 +213,8 @@ public:
     ui::Timer* Timer6 = nullptr;
     bool TopmostReleased = false;
     void Timer6_Timer();
+    // The window put in the top-most order or taken out of it, shown again where it stood.
+    void SetTopmost(bool on);
     // The price columns of the view chosen in ID_PVPR, repaginated and kept in the template.
     void SwitchPriceColumns();
     // The user chose a price view: the columns switched, the report rebuilt, the prices asked

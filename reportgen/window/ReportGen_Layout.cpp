@@ -151,18 +151,22 @@ void ReportGen::CreateScrollBar() {
 void ReportGen::Timer6_Timer() {
     Timer6->SetEnabled(false);
     TopmostReleased = true;
-    if (windowFlags() & Qt::WindowStaysOnTopHint) {
-        // Changing the flags hides the window: it is shown again where it stood.
-        const QRect place = geometry();
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        setGeometry(place);
-        show();
-        // A question the first build is asking (the price check) stays in front of the window
-        // shown again: under it nobody could answer, and the window would look frozen.
-        if (QWidget* question = QApplication::activeModalWidget(); question && question != this) {
-            question->raise();
-            question->activateWindow();
-        }
+    SetTopmost(false);
+}
+
+void ReportGen::SetTopmost(bool on) {
+    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
+        return;
+    // Changing the flags hides the window: it is shown again where it stood.
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    setGeometry(place);
+    show();
+    // A question the first build is asking (the price check) stays in front of the window
+    // shown again: under it nobody could answer, and the window would look frozen.
+    if (QWidget* question = QApplication::activeModalWidget(); question && question != this) {
+        question->raise();
+        question->activateWindow();
     }
 }
 

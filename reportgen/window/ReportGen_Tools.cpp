@@ -19,6 +19,7 @@
 #include "quotefile/forms/MinutesAttrib.h"
 #include "reportgen/window/EmulateListBox.h"
 #include "reportgen/window/ReportMinuteLayoutStore.h"
+#include "reportgen/window/Photo.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -48,16 +49,23 @@ void ReportGen::SnapshotCommand() {
     DialogText9.clear();
 }
 
+void ReportGen::SendReportByMail() {
+    Outputs().SendReportByMail();
+}
+
+// The snapshot dialog in the mode DialogText9 names.
+void ReportGen::ShowSnapshotWindow() {
+    Photo photo(*this, this);
+    ui::ShowModal(photo, *this);
+}
+
 // The commands whose windows come with their own work. Until then each entry receives what its
 // tool passes and leaves the report as it is; the dialogs among them answer as cancelled, so
 // that the caller rebuilds nothing.
 void ReportGen::ExportToWord() {}
 
-void ReportGen::SendReportByMail() {}
 
 void ReportGen::ShowMacroDialog() {}
-
-void ReportGen::ShowSnapshotWindow() {}
 
 void ReportGen::ReapplyCurrentValues() {}
 

@@ -74,6 +74,18 @@ public:
     void ShowExportPanel(const QString& text);
     void FinishExport();
 
+    // ---- Sending by mail (ReportOutputs_Mail.cpp)
+    // DEVIS.xlsx of the temporary folder, compressed on request, handed to the mail program.
+    void SendReportByMail();
+    // MsgEmail.TXT of the program folder (at most 501 lines, leading empty lines skipped, lines
+    // joined by LF), else the default body.
+    static QString MailBody();
+    static QString DefaultMailBody();
+    // The mail login's entry in the user's credential store, and the old clear-text login file
+    // moved into it.
+    static const QString& MailLoginName();
+    static void ImportLegacyMailLogin();
+
 private:
     ReportGen& w_;
     ReportGenState& s_;
