@@ -243,8 +243,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Date",                              "ATBMNE"},
     {"ID_Colonnesàdonnéesspécifiques",       "B"},
     // Data and parameters.
-    {"ID_AccessData",                        "M"},
-    {"ID_FindCurrentArticle",                "M"},
     {"ID_Générerbasespécifique",             "AB"},
     {"ID_Chargerparamètres",                 "ABME"},
     // Exports and the tender service.

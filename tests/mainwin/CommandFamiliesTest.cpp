@@ -99,8 +99,8 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         {"E", "ID_Iteration", {"DefineIterations()"}, false, "Iterate"},
         // Data.
         {"M", "ID_Mettreàjourligne(s)", {"CommitAndBeginTrans(false,mettre à jour ligne(s))", "MMnuDataItem_Click(5)"},
-         true},
-        {"M", "ID_AccessData", {"CallTheArticleBase()"}, false},
+         true, ""},
+        {"M", "ID_AccessData", {"CallTheArticleBase()"}, false, "GetDataF"},
         {"B", "ID_Réindexerledevis", {"MnuDataItem_Click(20)", "ReindexCurrentFile(true)"}, false},
         // Formats: the bill's, and the build-up styles whose undo point opens in every view.
         {"B", "ID_Bordure", {"BorderMnu_Click()"}, false},
@@ -267,7 +267,7 @@ TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
     const struct {
         const char* view;
         const char* id;
-    } cases[] = {{"B", "ID_Bordure"}, {"B", "ID_Afficherlagrille"}, {"M", "ID_AccessData"},
+    } cases[] = {{"B", "ID_Bordure"}, {"B", "ID_Afficherlagrille"},
                  {"N", "ID_Exportverssystèmedecommande"}, {"B", "ID_ExportsSuivi"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.view) + " " + c.id);
