@@ -10,6 +10,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/fs/Path.h"
+#include "platform/ui/MsgBox.h"
 #include "quotewin/Log.h"
 #include "quotewin/buildup/BuildUpFields.h"
 
@@ -96,6 +97,32 @@ bool HasExtendedCalculation(OpenedArticleBase& opened) {
         return false;
     const QVariant sheet = opened.articles->Fields(QStringLiteral("SpreadSheet")).Value();
     return !sheet.isNull() && !sheet.toByteArray().isEmpty();
+}
+
+CommandWrites::CommandWrites() : ws_(db::DBEngine().DefaultWorkspace()) {
+    ws_->BeginTrans();
+    open_ = true;
+}
+
+CommandWrites::~CommandWrites() {
+    Finish();
+}
+
+void CommandWrites::Finish() {
+    if (!open_)
+        return;
+    open_ = false;
+    try {
+        ws_->CommitTrans();
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "data command: the articles were not committed:" << e.Description();
+        try {
+            ws_->Rollback();
+        } catch (const basic::Error& again) {
+            qCWarning(lcQuotewin) << "data command: the rollback failed too:" << again.Description();
+        }
+        ui::MsgBox(T("Les articles n'ont pu être enregistrés dans la base : ") + e.Description(), ui::vbCritical);
+    }
 }
 
 void WriteArticle(OpenedArticleBase& opened, bool found, bool editInPlace, const QString& rights,

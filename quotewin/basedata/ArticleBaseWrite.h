@@ -30,6 +30,23 @@ OpenedArticleBase OpenArticleBase(const QString& path);
 // The Header table of a web edition can be opened and read: its articles are matched by reference.
 bool HeaderReadable(db::Database& base);
 
+// The writes of one command into its article bases: one transaction of the bases' workspace from
+// the first article to the command's end (the commit that makes them last is then paid once), each
+// article inside a level of its own, so that a failed article is taken back alone and the articles
+// written before it stay. Finish commits before the bases close; a commit that fails is told.
+class CommandWrites {
+public:
+    CommandWrites();
+    ~CommandWrites();
+    CommandWrites(const CommandWrites&) = delete;
+    CommandWrites& operator=(const CommandWrites&) = delete;
+    void Finish();
+
+private:
+    db::WorkspacePtr ws_;
+    bool open_ = false;
+};
+
 // The article at the recordset's place replaced by (or, when `found` is false, added as) the
 // mapped fields, all or nothing: an overwrite deletes and adds in one transaction of the base, an
 // edit in place (prices read-only) edits. Reference and Description longer than the base takes are

@@ -157,7 +157,10 @@ void PosteBaseData::ShowLineInProgress(Frame& frame, const BaseData::LineValues&
         values[k]->setText(line.keys[size_t(k)]);
     shown.Label16->setText(base);
     shown.Label17->setText(folder);
-    ui::DoEvents();
+    if (!frame.shownSince.isValid() || frame.shownSince.elapsed() >= 100) {
+        ui::DoEvents();
+        frame.shownSince.start();
+    }
 }
 
 void PosteBaseData::StampLine(int32_t line, double now, const QString& source) {
@@ -229,10 +232,12 @@ QString PosteBaseData::UserFieldOf(const Frame& frame, int32_t line, const QStri
 }
 
 void PosteBaseData::UpdateSelectedLines(Frame& frame) {
+    bool recalculated = false;
     const auto finish = [&] {
+        // A recalculation has just laid the sheet again where it was.
         if (buildUp_.MinuteInErrorCalc)
             buildUp_.MinuteRecalcTask();
-        else
+        else if (!recalculated)
             LogFailureOf("line update: the sheet laid again", [&] {
                 ForMainOnly::ReloadMinuteGrid(window_, frame.row, frame.column, frame.multiRow, frame.firstRow,
                                               frame.lastRow, QString(), frame.topRow);
@@ -289,6 +294,7 @@ void PosteBaseData::UpdateSelectedLines(Frame& frame) {
             }
         });
         buildUp_.MinuteRecalcTask();
+        recalculated = true;
         window_.GiveFocusTOActiveControl();
         if (window_.Timer1)
             window_.Timer1->SetEnabled(true);

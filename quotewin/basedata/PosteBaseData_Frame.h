@@ -5,6 +5,7 @@
 #include "platform/sheet/Worksheet.h"
 #include "platform/ui/windows/WindowLock.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <map>
 #include <optional>
@@ -40,6 +41,8 @@ struct PosteBaseData::Frame {
     // stretched it.
     std::vector<sheet::Range> keptSelection;
     std::unique_ptr<ShowRecord> progress;
+    // When pending events last ran for the progress window: often enough for it to follow.
+    QElapsedTimer shownSince;
     // Lines of carrier rows, by line number: the user field that stands for them in the command.
     std::map<int32_t, QString> numberedUserFields;
 };

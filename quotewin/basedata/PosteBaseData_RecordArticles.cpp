@@ -156,8 +156,12 @@ void PosteBaseData::RecordArticles(Frame& frame) {
         recording.kind.byReference = HeaderReadable(*opened.base);
 
     ShowProgress(frame, T("Enregistrement en base de l'article :"));
+    CommandWrites writes;
     const bool singleLine = !wholeLines || buildUp_.SelectedFirstLine == buildUp_.SelectedLastLine;
-    const auto stop = [&] { opened.Close(); };
+    const auto stop = [&] {
+        writes.Finish();
+        opened.Close();
+    };
     for (const LineValues& line : lines) {
         LineSource source;
         bool byReference = recording.kind.byReference;

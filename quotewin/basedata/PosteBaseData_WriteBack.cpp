@@ -22,6 +22,7 @@
 #include "quotewin/shell/Poste.h"
 
 #include <QLabel>
+#include <map>
 #include <set>
 
 using BuildUpFields::T;
@@ -37,17 +38,29 @@ bool GoOn(const QString& question, int buttons = ui::vbYesNo | ui::vbQuestion, c
     return ui::MsgBox(question, buttons, title) == ui::vbYes;
 }
 
-// The base of consecutive lines kept open between them; what it answered when it was opened.
+// The bases the command opened, kept open until its end with what each answered when it was
+// opened; a base that refused to open is tried again on its next line.
 struct KeptBase {
-    QString path;
     OpenedArticleBase opened;
-    bool forcedPrice = false;
     bool headerReadable = false;
     bool headerTried = false;
-    void Close() {
-        opened.Close();
-        path.clear();
+};
+class KeptBases {
+public:
+    KeptBase& Open(const QString& path) {
+        auto it = bases_.find(path.toUpper());
+        if (it == bases_.end() || it->second.opened.refusal != OpenRefusal::None)
+            it = bases_.insert_or_assign(path.toUpper(), KeptBase{OpenArticleBase(path), false, false}).first;
+        return it->second;
     }
+    void CloseAll() {
+        for (auto& [path, base] : bases_)
+            base.opened.Close();
+        bases_.clear();
+    }
+
+private:
+    std::map<QString, KeptBase> bases_;
 };
 
 } // namespace
@@ -84,8 +97,12 @@ void PosteBaseData::WriteBack(Frame& frame) {
     ShowProgress(frame, T("Mise à jour en base de l'article :"));
     std::vector<std::pair<QString, int>> written;
     bool tooMany = false;
-    KeptBase kept;
-    const auto stop = [&] { kept.Close(); };
+    KeptBases kept;
+    CommandWrites writes;
+    const auto stop = [&] {
+        writes.Finish();
+        kept.CloseAll();
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
         const LineValues& line = lines[i];
         const bool last = i + 1 == lines.size();
@@ -110,7 +127,6 @@ void PosteBaseData::WriteBack(Frame& frame) {
         remember(source->fileName, source->pathNumber);
 
         if (!fs::FileExists(path)) {
-            kept.Close();
             QString question = T("Le fichier : ") + path +
                                T(" ne peut être trouvé. L'article affiché ne pourra donc pas être actualisé.");
             if (IsWebBaseName(path))
@@ -141,13 +157,8 @@ void PosteBaseData::WriteBack(Frame& frame) {
         }
         ArticleBaseKind kind;
         kind.pricesReadOnly = rights == QLatin1String("RWEP");
-        if (kept.path.compare(path, Qt::CaseInsensitive) != 0 || !kept.opened.articles) {
-            kept.Close();
-            kept.opened = OpenArticleBase(path);
-            kept.path = path;
-            kept.headerTried = false;
-        }
-        OpenedArticleBase& opened = kept.opened;
+        KeptBase& base = kept.Open(path);
+        OpenedArticleBase& opened = base.opened;
         if (opened.refusal == OpenRefusal::None && opened.oldFormat) {
             ui::MsgBox(T("La base sélectionnée n'accepte pas les descriptions de plus de 50 caractères ou les "
                          "références de plus de 20 caractères !") +
@@ -175,7 +186,6 @@ void PosteBaseData::WriteBack(Frame& frame) {
                            kCr + kCr + T("Souhaitez vous continuer ?");
                 break;
             }
-            kept.Close();
             if (!GoOn(question)) {
                 stop();
                 return;
@@ -184,11 +194,11 @@ void PosteBaseData::WriteBack(Frame& frame) {
         }
         kind.forcedPrice = Temporary::KindOfFieldCount(opened.fieldCount) == Temporary::ArticleKind::ForcedPrice;
         if (web) {
-            if (!kept.headerTried) {
-                kept.headerReadable = HeaderReadable(*opened.base);
-                kept.headerTried = true;
+            if (!base.headerTried) {
+                base.headerReadable = HeaderReadable(*opened.base);
+                base.headerTried = true;
             }
-            kind.byReference = kept.headerReadable;
+            kind.byReference = base.headerReadable;
         }
         opened.articles->SetIndex(kind.byReference ? QStringLiteral("IndexOnReference") : QStringLiteral("IndexOnDescription"));
         const LineSource none;
@@ -226,7 +236,7 @@ void PosteBaseData::WriteBack(Frame& frame) {
         }
         StampLine(line.line, now);
     }
-    kept.Close();
+    stop();
     frame.progress.reset();
     // A base written from many lines is refreshed once: its windows read it again whole.
     std::set<std::pair<QString, int>> refreshed;
