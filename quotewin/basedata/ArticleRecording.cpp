@@ -2,6 +2,8 @@
 
 #include "bases/articles/ArticleWriteGate.h"
 #include "platform/basic/Strings.h"
+#include "platform/basic/Error.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "quotewin/basedata/SourceBase.h"
 #include "quotewin/buildup/BuildUpFields.h"
@@ -18,15 +20,6 @@ bool Same(const QString& base, const QString& line) {
 
 } // namespace
 
-ArticleKeys ReadArticleKeys(db::Recordset& articles, bool virtualBase) {
-    ArticleKeys a;
-    for (int k = 0; k < KeyCount; ++k)
-        a.keys[size_t(k)] = BuildUpFields::TextOf(articles.Fields(QLatin1String(kArticleKeyFields[k])));
-    if (virtualBase)
-        a.sourceName = BuildUpFields::TextOf(articles.Fields(QStringLiteral("DatabaseSourceName")));
-    return a;
-}
-
 LineSource LineSourceOf(const LineValues& line) {
     LineSource s;
     bool number = false;
@@ -37,20 +30,40 @@ LineSource LineSourceOf(const LineValues& line) {
     return s;
 }
 
-bool ArticleMatches(const ArticleKeys& article, const LineValues& line, const LineSource& source,
-                    const ArticleBaseKind& kind, ArticleCommand command) {
+namespace {
+
+// The match rule over an article whose keys `keyOf` reads one at a time, the first that differs
+// ending the test: the walk around a seek tests hundreds of articles for each new one.
+template <class KeyOf, class SourceOf>
+bool Matches(const KeyOf& keyOf, const SourceOf& sourceOf, const LineValues& line, const LineSource& source,
+             const ArticleBaseKind& kind, ArticleCommand command) {
     const auto keys = [&](bool byReference) {
         if (byReference)
-            return Same(article.keys[KeyReference], line.keys[KeyReference]);
-        const bool userField = command == ArticleCommand::WriteBack || !kind.rowsInColumns;
+            return Same(keyOf(KeyReference), line.keys[KeyReference]);
+        const bool userField = command == ArticleCommand::WriteBack || !kind.rowsInColumns || line.numberedUserField;
         for (int k = 0; k < KeyCount; ++k)
-            if ((k != KeyUserField || userField) && !Same(article.keys[size_t(k)], line.keys[size_t(k)]))
+            if ((k != KeyUserField || userField) && !Same(keyOf(k), line.keys[size_t(k)]))
                 return false;
         return true;
     };
     if (!kind.virtualBase)
         return keys(kind.byReference);
-    return Same(article.sourceName, source.name) && keys(source.web);
+    return Same(sourceOf(), source.name) && keys(source.web);
+}
+
+} // namespace
+
+bool ArticleMatches(const ArticleKeys& article, const LineValues& line, const LineSource& source,
+                    const ArticleBaseKind& kind, ArticleCommand command) {
+    return Matches([&](int k) -> const QString& { return article.keys[size_t(k)]; },
+                   [&]() -> const QString& { return article.sourceName; }, line, source, kind, command);
+}
+
+bool RecordMatches(db::Recordset& articles, const LineValues& line, const LineSource& source,
+                   const ArticleBaseKind& kind, ArticleCommand command) {
+    return Matches([&](int k) { return BuildUpFields::TextOf(articles.Fields(QLatin1String(kArticleKeyFields[k]))); },
+                   [&] { return BuildUpFields::TextOf(articles.Fields(QStringLiteral("DatabaseSourceName"))); }, line,
+                   source, kind, command);
 }
 
 bool FindArticle(db::Recordset& articles, const LineValues& line, bool byReference,
@@ -78,7 +91,14 @@ bool FindArticle(db::Recordset& articles, const LineValues& line, bool byReferen
         articles.SetBookmark(seekPlace);
         articles.MovePrevious();
     } else {
-        articles.MoveLast();
+        // Nothing at or after the seek: the walk back starts from the last article, if any.
+        try {
+            articles.MoveLast();
+        } catch (const basic::Error& e) {
+            if (e.Number() != db::err::NoCurrentRecord)
+                throw;
+            return false;
+        }
     }
     for (int n = 0; n < kAround && !articles.BOF() && !articles.EOF_(); ++n, articles.MovePrevious())
         if (matches(articles))

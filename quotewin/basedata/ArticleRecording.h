@@ -32,7 +32,6 @@ struct ArticleKeys {
     std::array<QString, KeyCount> keys;
     QString sourceName;
 };
-ArticleKeys ReadArticleKeys(db::Recordset& articles, bool virtualBase);
 
 // The line's source in a virtual base: its base name written in proper case, and whether that
 // base is an edition of a web base.
@@ -45,10 +44,14 @@ LineSource LineSourceOf(const LineValues& line);
 
 // Texts without regard to case, the base's trimmed, the line's as stored. A real base matched by
 // reference compares the reference; any other real base the five keys, except the user field of
-// command 3's lines shown in columns; a virtual base the line's source first, then as a real base
+// command 3's lines shown in columns (unless it is a carrier row's number, which tells its lines
+// apart); a virtual base the line's source first, then as a real base
 // (by reference for a web source).
 bool ArticleMatches(const ArticleKeys& article, const LineValues& line, const LineSource& source,
                     const ArticleBaseKind& kind, ArticleCommand command);
+// The same rule on the article the recordset stands on.
+bool RecordMatches(db::Recordset& articles, const LineValues& line, const LineSource& source,
+                   const ArticleBaseKind& kind, ArticleCommand command);
 
 // The seek ">=" on the index in force (IndexOnReference when byReference) with the line's keys in
 // its order, then the record there and up to 101 after it, then up to 101 before it. True on the

@@ -28,6 +28,8 @@ struct LineValues {
     double alterDate = 0;
     int16_t supplyKind = 0;
     int16_t timeKind = 0;
+    // A line of a carrier row: its user field is its number for the command.
+    bool numberedUserField = false;
 
     // At least one key is not blank.
     bool HasKey() const;

@@ -220,6 +220,7 @@ std::vector<BaseData::LineValues> PosteBaseData::ReadLines(const Frame& frame, i
         BaseData::LineValues line = BaseData::ReadLine(clone);
         if (line.line > last)
             break;
+        line.numberedUserField = frame.numberedUserFields.count(line.line) != 0;
         line.keys[BaseData::KeyUserField] = UserFieldOf(frame, line.line, line.keys[BaseData::KeyUserField]);
         lines.push_back(std::move(line));
     }

@@ -185,8 +185,7 @@ void PosteBaseData::RecordArticles(Frame& frame) {
         ShowLineInProgress(frame, line, fileName, folder);
 
         const bool found = FindArticle(*opened.articles, line, byReference, [&](db::Recordset& rs) {
-            return ArticleMatches(ReadArticleKeys(rs, recording.kind.virtualBase), line, source, recording.kind,
-                                  ArticleCommand::Record);
+            return RecordMatches(rs, line, source, recording.kind, ArticleCommand::Record);
         });
         double baseDate = 0;
         if (found) {

@@ -203,7 +203,7 @@ void PosteBaseData::WriteBack(Frame& frame) {
         opened.articles->SetIndex(kind.byReference ? QStringLiteral("IndexOnReference") : QStringLiteral("IndexOnDescription"));
         const LineSource none;
         const bool found = FindArticle(*opened.articles, line, kind.byReference, [&](db::Recordset& rs) {
-            return ArticleMatches(ReadArticleKeys(rs, false), line, none, kind, ArticleCommand::WriteBack);
+            return RecordMatches(rs, line, none, kind, ArticleCommand::WriteBack);
         });
         if (!found) {
             if (!GoOn(T("L'article affiché ne peut être trouvé dans") + kCr + T("la base de données spécifiée. La mise") +

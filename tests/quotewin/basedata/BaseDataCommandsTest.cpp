@@ -282,6 +282,31 @@ TEST_F(BaseDataCommandsTest, LinesAreRecordedAsNewOrOverwrittenArticles) {
     ExpectFrameLeft(w);
 }
 
+// Lines shown in columns: the carrier row and its folded rows are told apart by their numbers for
+// the recording alone; the lines keep their own user field.
+TEST_F(BaseDataCommandsTest, LinesShownInColumnsAreRecordedUnderTheirNumbers) {
+    const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
+    const auto kind = [](int supply, double price) {
+        return Fields{{QStringLiteral("Description"), QStringLiteral("Tube")}, {QStringLiteral("UserDefinedField"), QStringLiteral("MIEN")},
+                      {QStringLiteral("SupplyKind"), supply}, {QStringLiteral("PricePerUnit"), price},
+                      {QStringLiteral("Quantity"), 1.0}};
+    };
+    Poste* w = OpenTask({kind(1, 10), kind(3, 4)});
+    ASSERT_NE(w, nullptr);
+    ShowFields(w, {BuildUpFields::UserDefinedField});
+    KindsAsColumns(w, {1, 3}, {});
+    ASSERT_TRUE(w->State().ThereAreRowInColsShown);
+    ASSERT_EQ(Sheet(w).TextSRC(1, RowOf(w, 1, 1), w->BuildUp().TheMarkerCol), QStringLiteral("C"));
+    Choose(3, QStringLiteral("Plomberie.zxb"));
+    RunOnLines(w, QStringLiteral("ID_Enregistrerarticle(s)senbase"), 1, 1);
+    EXPECT_TRUE(Texts().empty()) << testsupport::ScriptLog();
+    EXPECT_EQ(Rows(base, QStringLiteral("SELECT UserDefinedField, HardPrice FROM Articles ORDER BY UserDefinedField"), 2),
+              (QStringList{"RECORD 001|10", "RECORD 002|4"}));
+    EXPECT_EQ(Text(w, 1, "UserDefinedField"), QStringLiteral("MIEN"));
+    EXPECT_EQ(Text(w, 2, "UserDefinedField"), QStringLiteral("MIEN"));
+    ExpectFrameLeft(w);
+}
+
 // "RWEP": the write-back keeps the base's prices without a question; the recording asks once and
 // then writes every field but the prices, new article or not.
 TEST_F(BaseDataCommandsTest, PricesReadOnlyRightsKeepThePricesOfTheBase) {

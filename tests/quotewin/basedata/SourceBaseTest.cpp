@@ -101,6 +101,8 @@ LineValues KeysLine(std::array<QString, KeyCount> keys, const QString& source = 
 
 TEST_F(SourceBaseTest, AnArticleIsRecognisedByTheRuleOfItsBaseAndCommand) {
     const LineValues line = KeysLine({"Tube", "T1", "CU", "FAB", "U1"}, QStringLiteral("03 - plomberie.zxb"));
+    LineValues numbered = KeysLine({"Tube", "T1", "CU", "FAB", "RECORD 001"});
+    numbered.numberedUserField = true;
     const LineValues web = KeysLine({"Tube", "W1", "CU", "FAB", "U1"}, QStringLiteral("09 - tarif [0305].zxb"));
     struct Case {
         const char* name;
@@ -119,6 +121,7 @@ TEST_F(SourceBaseTest, AnArticleIsRecognisedByTheRuleOfItsBaseAndCommand) {
         {"another user field", {{"Tube", "T1", "CU", "FAB", "U2"}, {}}, &line, real, ArticleCommand::Record, false},
         {"by reference only", {{"Autre", "T1", "", "", ""}, {}}, &line, byReference, ArticleCommand::Record, true},
         {"lines in columns: no user field", {{"Tube", "T1", "CU", "FAB", "X"}, {}}, &line, columns, ArticleCommand::Record, true},
+        {"lines in columns: a carrier's number is compared", {{"Tube", "T1", "CU", "FAB", "RECORD 002"}, {}}, &numbered, columns, ArticleCommand::Record, false},
         {"write-back compares it", {{"Tube", "T1", "CU", "FAB", "X"}, {}}, &line, columns, ArticleCommand::WriteBack, false},
         {"virtual: same source, same keys", {{"Tube", "T1", "CU", "FAB", "U1"}, "Plomberie.zxb"}, &line, virtualBase, ArticleCommand::Record, true},
         {"virtual: another source", {{"Tube", "T1", "CU", "FAB", "U1"}, "Autre.zxb"}, &line, virtualBase, ArticleCommand::Record, false},
