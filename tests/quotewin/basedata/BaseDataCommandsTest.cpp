@@ -187,6 +187,36 @@ TEST_F(BaseDataCommandsTest, TheSelectedLinesBecomeAGroupReplacingOneOfTheSameNa
               (QStringList{"8|Tube", "8|Coude", "9|Tube"}));
 }
 
+// A group found by its reference is offered with the reference message; a cancelled dialog puts
+// the dialog values back and writes nothing.
+TEST_F(BaseDataCommandsTest, AGroupFoundByReferenceIsReplacedAndACancelWritesNothing) {
+    const QString groups = testsupport::MakeGroupBase(DataPaths[4], QStringLiteral("Groupes.grp"));
+    testsupport::AddGroups(groups, {{QStringLiteral("Ancien"), QStringLiteral("G1"), 7}});
+    Poste* w = OpenTask({FromBase(Plomberie(), QStringLiteral("Tube"), QStringLiteral("T1"))});
+    ASSERT_NE(w, nullptr);
+    DialogText4 = QStringLiteral("avant");
+    Choose(4, QStringLiteral("Groupes.grp"));
+    TestScript::AnswerFormAs<NewGroup>([](NewGroup& d) {
+        d.LoadGroupList();
+        d.Command2_Click();
+    });
+    RunOnLines(w, QStringLiteral("ID_Enregistrerungroupe"), 1, 1);
+    EXPECT_EQ(DialogText4, QStringLiteral("avant"));
+    EXPECT_EQ(Rows(groups, QStringLiteral("SELECT GroupName FROM Groups"), 1), QStringList{"Ancien"});
+
+    TestScript::ClearLog();
+    Choose(4, QStringLiteral("Groupes.grp"));
+    AnswerNewGroup(QString(), QStringLiteral("G1"));
+    TestScript::Answer(ui::vbYes);
+    RunOnLines(w, QStringLiteral("ID_Enregistrerungroupe"), 1, 1);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Un groupe dont la référence est : G1 existe déjà dans cette base.\r\r"
+                                                  "Désirez vous le remplacer ?")})
+        << testsupport::ScriptLog();
+    EXPECT_EQ(Rows(groups, QStringLiteral("SELECT GroupName, GroupReference, MasterGroupIndex FROM Groups"), 3),
+              QStringList{"Non spécifié|G1|1"});
+    ExpectFrameLeft(w);
+}
+
 // Another program recording into the same group base holds its lock: the user is told who; a lock
 // file left behind by a program that ended refuses nothing. Rights short of full writing refuse.
 TEST_F(BaseDataCommandsTest, AGroupBaseLockedByAnotherProgramOrWithoutRightsIsRefused) {
@@ -361,6 +391,31 @@ TEST_F(BaseDataCommandsTest, LinesAreWrittenBackIntoTheArticlesOfTheirOwnBases) 
                                        "jour est impossible.\r\rSouhaitez vous continuer ?"));
     EXPECT_EQ(Rows(base, QStringLiteral("SELECT Reference, HardPrice FROM Articles ORDER BY Reference"), 2), QStringList{"T1|7"});
     EXPECT_GT(Num(w, 1, "ArticleDate"), 0);
+    ExpectFrameLeft(w);
+}
+
+// "RO" on the folder of the last line: a plain warning and the command stops; before the last, a
+// question whose No stops too.
+TEST_F(BaseDataCommandsTest, ReadOnlyRightsOnALineAskOrStopTheWriteBack) {
+    const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
+    testsupport::AddArticleFields(base, Item(QStringLiteral("Tube"), QStringLiteral("T1"), 5));
+    ForMainOnly::SaveRightsFile(DataPaths[3], {{NetworkUserName.toUpper(), {"RW", "RO", "RW", "RW", "RW"}}});
+    Poste* w = OpenTask({FromBase(Plomberie(), QStringLiteral("Tube"), QStringLiteral("T1"), {{QStringLiteral("PricePerUnit"), 7.0}}),
+                         FromBase(Plomberie(), QStringLiteral("Tube"), QStringLiteral("T1"))});
+    ASSERT_NE(w, nullptr);
+    const QString refusal = QStringLiteral("Vous n'avez pas l'autorisation nécessaire pour écrire dans la base ") + base;
+    TestScript::Answer(ui::vbOK);
+    RunOnLines(w, QStringLiteral("ID_Actualiserarticle(s)enbase"), 2, 2);
+    EXPECT_EQ(Texts(), QStringList{refusal});
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbNo);
+    RunOnLines(w, QStringLiteral("ID_Actualiserarticle(s)enbase"), 1, 2);
+    EXPECT_EQ(Texts(), QStringList{refusal + QStringLiteral("\r\rDésirez vous continuer avec les autres articles de la "
+                                                            "sélection ?")})
+        << testsupport::ScriptLog();
+    ASSERT_EQ(TestScript::Messages().size(), 1u);
+    EXPECT_EQ(TestScript::Messages()[0].defaultButton, ui::vbDefaultButton2);
+    EXPECT_EQ(Rows(base, QStringLiteral("SELECT HardPrice FROM Articles"), 1), QStringList{"5"});
     ExpectFrameLeft(w);
 }
 
