@@ -201,7 +201,7 @@ void SelectTheLines() {
     PosteBuildUp& b = g_window->BuildUp();
     sheet::Workbook& book = b.Book();
     const int first = benchsupport::RowOfLine(*g_window, g_task, g_firstLine);
-    book.SetSelection(first, 1, first + kLines - 1, BuildUpFields::kLastSheetColumn);
+    book.Selections().SetSelection(first, 1, first + kLines - 1, BuildUpFields::kLastSheetColumn);
     book.SetActiveCell(first, b.GetTheColFromField(BuildUpFields::Description));
 }
 

@@ -137,12 +137,12 @@ void NewGroup::LoadGroupList() {
                                    "calcul étendu. Ouvrez la avec le gestionnaire de groupes pour la convertir !"));
             return;
         }
-        book.ClearRange(1, 1, std::max(book.MaxRow(), 2), 4, sheet::ClearKind::All);
+        book.Ranges().ClearRange(1, 1, std::max(book.MaxRow(), 2), 4, sheet::ClearKind::All);
         book.SetTextRC(1, 1, T("Liste des groupes existant dans la base"));
-        book.SetColHeadingText(1, sortByReference_ ? T("Nom") : T("Nom >>"));
-        book.SetColHeadingText(2, sortByReference_ ? T("Référence >>") : T("Référence"));
-        book.SetColHeadingText(3, T("Unité"));
-        book.SetColHeadingText(4, T("Prix de vente"));
+        book.Display().SetColHeadingText(1, sortByReference_ ? T("Nom") : T("Nom >>"));
+        book.Display().SetColHeadingText(2, sortByReference_ ? T("Référence >>") : T("Référence"));
+        book.Display().SetColHeadingText(3, T("Unité"));
+        book.Display().SetColHeadingText(4, T("Prix de vente"));
         groups->SetIndex(sortByReference_ ? QStringLiteral("IndexOnGroupReference") : QStringLiteral("IndexOnGroupName"));
         int row = 1;
         if (!(groups->BOF() && groups->EOF_()))

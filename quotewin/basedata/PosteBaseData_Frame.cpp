@@ -61,10 +61,10 @@ void PosteBaseData::Frame::NotePlace() {
     const sheet::Workbook& book = *window.State().BuildUpBook;
     row = book.Row();
     column = book.Col();
-    topRow = book.View().topRow;
-    if (!book.Selection().empty()) {
-        firstRow = std::min(book.Selection().front().row1, book.Selection().front().row2);
-        lastRow = std::max(book.Selection().front().row1, book.Selection().front().row2);
+    topRow = book.Display().View().topRow;
+    if (const auto& selection = book.Selections().Selection(); !selection.empty()) {
+        firstRow = std::min(selection.front().row1, selection.front().row2);
+        lastRow = std::max(selection.front().row1, selection.front().row2);
     }
     multiRow = lastRow > firstRow;
 }
@@ -123,7 +123,7 @@ void PosteBaseData::RestoreSheet(Frame& frame) {
         // The selection as the user left it before the folded rows were taken in.
         LogFailureOf("data command: the kept selection", [&] {
             sheet::Workbook& book = buildUp_.Book();
-            book.SetSelection(frame.keptSelection);
+            book.Selections().SetSelection(frame.keptSelection);
             frame.NotePlace();
         });
     }
@@ -182,17 +182,17 @@ void PosteBaseData::PrepareCarriedLines(Frame& frame) {
         return;
     sheet::Workbook& book = buildUp_.Book();
     const int marker = buildUp_.TheMarkerCol;
-    if (marker <= 0 || book.Selection().empty())
+    if (marker <= 0 || book.Selections().Selection().empty())
         return;
-    frame.keptSelection = book.Selection();
-    const sheet::Range range = book.Selection().front();
+    frame.keptSelection = book.Selections().Selection();
+    const sheet::Range range = book.Selections().Selection().front();
     const int first = std::min(range.row1, range.row2);
     int last = std::max(range.row1, range.row2);
     auto markOf = [&](int r) { return book.TextRC(r, marker).trimmed().toUpper(); };
     if (markOf(last) == QLatin1String("C")) {
         while (markOf(last + 1) == QLatin1String("H"))
             ++last;
-        book.SetSelection({sheet::Range::Rows(first, last)});
+        book.Selections().SetSelection({sheet::Range::Rows(first, last)});
     }
     if (buildUp_.GetTheColFromField(BuildUpFields::UserDefinedField) <= 0)
         return;

@@ -43,9 +43,9 @@ QWidget* MainWidget() {
 }
 
 bool MoreThanOneRowSelected(const sheet::Workbook& book) {
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return false;
-    const sheet::Range& r = book.Selection().front();
+    const sheet::Range& r = book.Selections().Selection().front();
     return r.row1 != r.row2;
 }
 
@@ -254,11 +254,11 @@ void PosteBaseData::ReplaceMyReference() {
     sheet::Workbook& book = buildUp_.Book();
     const int activeRow = book.Row();
     const int activeCol = book.Col();
-    const int topRow = book.View().topRow;
+    const int topRow = book.Display().View().topRow;
     int firstRow = activeRow, lastRow = activeRow;
-    if (!book.Selection().empty()) {
-        firstRow = std::min(book.Selection().front().row1, book.Selection().front().row2);
-        lastRow = std::max(book.Selection().front().row1, book.Selection().front().row2);
+    if (const auto& selection = book.Selections().Selection(); !selection.empty()) {
+        firstRow = std::min(selection.front().row1, selection.front().row2);
+        lastRow = std::max(selection.front().row1, selection.front().row2);
     }
     const bool several = lastRow > firstRow;
     bool changed = false;

@@ -53,7 +53,7 @@ TEST_F(NewGroupTest, TheListShowsTheGroupsInEitherOrderWithTheProposedOneSelecte
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Enregistrer un groupe"));
     EXPECT_EQ(d->F1Book1->Book().TextRC(1, 1), QStringLiteral("Liste des groupes existant dans la base"));
     EXPECT_EQ(Listed(*d), (QStringList{"Baignoire|Z9|U", "Chauffe-eau|Non spécifiée|Ens", "Evier|A1|U"}));
-    EXPECT_EQ(d->F1Book1->Book().ColHeadingText(1), QStringLiteral("Nom >>"));
+    EXPECT_EQ(d->F1Book1->Book().Display().ColHeadingText(1), QStringLiteral("Nom >>"));
     EXPECT_EQ(d->F1Book1->SelStartRow(), 3);
     // The proposed group's price fills its box; the other boxes are those of a new group.
     EXPECT_EQ(Boxes(*d), QStringLiteral("Nouveau groupe||U|12") + DecimalSeparator + QStringLiteral("50"));
@@ -73,7 +73,7 @@ TEST_F(NewGroupTest, TheListShowsTheGroupsInEitherOrderWithTheProposedOneSelecte
         d->F1Book1_CellClick(0, col);
         EXPECT_EQ(d->SortByReference(), col != 1);
         EXPECT_EQ(Listed(*d).front(), col != 1 ? QStringLiteral("Evier|A1|U") : QStringLiteral("Baignoire|Z9|U"));
-        EXPECT_EQ(d->F1Book1->Book().ColHeadingText(2), col != 1 ? QStringLiteral("Référence >>") : QStringLiteral("Référence"));
+        EXPECT_EQ(d->F1Book1->Book().Display().ColHeadingText(2), col != 1 ? QStringLiteral("Référence >>") : QStringLiteral("Référence"));
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(BaseDataCommandsTest, EveryRoadOutOfTheFrameUnlocksTheWindows) {
     EXPECT_TRUE(Texts().empty()) << testsupport::ScriptLog();
 
     // A cell, not whole rows: the update is refused.
-    Sheet(w).SetSelection(RowOf(w, 1, 1), Col(w, BuildUpFields::Description), RowOf(w, 1, 1),
+    Sheet(w).Selections().SetSelection(RowOf(w, 1, 1), Col(w, BuildUpFields::Description), RowOf(w, 1, 1),
                           Col(w, BuildUpFields::Description));
     CursorOn(w, 1);
     TestScript::Answer(ui::vbOK);
