@@ -842,7 +842,7 @@ TEST_F(HeaderEditingTest, TheSpecialDataDialogReadsAndWritesTheColumnsCodeAndTyp
     HandOver.SupplyKindNames[5] = keptSupply;
     HandOver.HourlyRateNames[2] = keptLabour;
     t.SetTextSRC(1, 2, 10, QStringLiteral("Libre"));
-    t.ClearCells(1, sheet::Range::Cell(3, 10), sheet::ClearKind::Contents);
+    t.Ranges().ClearCells(1, sheet::Range::Cell(3, 10), sheet::ClearKind::Contents);
     Click("ID_FirstPage");
 }
 
@@ -874,7 +874,7 @@ TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelection
     ui::Clipboard::Clear();
     Click("ID_FirstPage");
     sheet::Workbook& t = Templ();
-    const int before = t.ObjectCount(1);
+    const int before = t.Objects().ObjectCount(1);
 
     enum class Script { File, Cancel, Yes, No, CancelQuestion };
     const struct {
@@ -897,8 +897,8 @@ TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelection
         SCOPED_TRACE(testing::Message() << int(c.script) << ' ' << c.path.toStdString());
         ui::TestScript::ClearLog();
         // A click in the page, as the user makes before the tool: the picture pasted is selected.
-        t.ClearObjectSelection(1);
-        t.SetSelection(8, 2, 8, 2, 1);
+        t.Objects().ClearObjectSelection(1);
+        t.Selections().SetSelection(8, 2, 8, 2, 1);
         switch (c.script) {
         case Script::File:
             ui::TestScript::Answer(ui::vbOK);
@@ -923,9 +923,9 @@ TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelection
         Click("ID_Importergraphique");
         EXPECT_EQ(ui::TestScript::MessageTexts(), c.messages) << testsupport::ScriptLog();
         expected += c.pasted;
-        ASSERT_EQ(t.ObjectCount(1), expected);
+        ASSERT_EQ(t.Objects().ObjectCount(1), expected);
         if (c.pasted) {
-            const sheet::DrawingObject& o = t.Object(t.SelectedObjectId(1, 1), 1);
+            const sheet::DrawingObject& o = t.Objects().Object(t.Objects().SelectedObjectId(1, 1), 1);
             EXPECT_EQ(o.type, sheet::ObjectType::Picture);
             EXPECT_EQ(o.picture, wmf);
             EXPECT_EQ(o.fillColor, 16777215);
@@ -940,8 +940,8 @@ TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelection
     }
     EXPECT_EQ(ui::TestScript::Log().front().title.value_or(QString()), QStringLiteral("Coller le graphique du presse papier ?"));
     ui::TestScript::ClearLog();
-    while (t.ObjectCount(1) > before)
-        t.DeleteObject(t.FirstObjectId(1), 1);
+    while (t.Objects().ObjectCount(1) > before)
+        t.Objects().DeleteObject(t.Objects().FirstObjectId(1), 1);
     ui::Clipboard::Clear();
     Click("ID_FirstPage");
 }
