@@ -33,8 +33,8 @@ using BuildUpFields::T;
 namespace {
 
 void EndCellEdit(Poste& window) {
-    if (auto* grid = qobject_cast<ui::SheetControl*>(window.F1Book1(2)); grid && grid->EditInProgress())
-        LogFailureOf("data command: the cell's edit", [&] { grid->FinishCellEdit(); });
+    if (auto* grid = qobject_cast<ui::SheetControl*>(window.F1Book1(2)); grid && grid->Editing().EditInProgress())
+        LogFailureOf("data command: the cell's edit", [&] { grid->Editing().FinishCellEdit(); });
 }
 
 } // namespace
