@@ -175,10 +175,10 @@ void NewGroup::LoadGroupList() {
         Refuse(T("La base de groupes sélectionnée ne peut être ouverte."));
         return;
     }
-    F1Book1->SetTopRow(1);
+    F1Book1->View().SetTopRow(1);
     F1Book1->SetSelection(selected, 1, selected, 4);
     F1Book1->SetActiveCell(selected, 1);
-    F1Book1->ShowActiveCell();
+    F1Book1->View().ShowActiveCell();
     loading_ = false;
     F1Book1->setEnabled(true);
     ShowSelectedGroup();
@@ -226,7 +226,7 @@ void NewGroup::MoveListSelection(int step) {
     const int row = std::clamp(F1Book1->SelStartRow() + step, 2, std::max(2, groups_ + 1));
     F1Book1->SetSelection(row, 1, row, 4);
     F1Book1->SetActiveCell(row, 1);
-    F1Book1->ShowActiveCell();
+    F1Book1->View().ShowActiveCell();
 }
 
 bool NewGroup::eventFilter(QObject* watched, QEvent* event) {
