@@ -95,6 +95,10 @@ public:
     // The article or group of the current line found in its base.
     void FindTheCurrentArticle() { baseData_.FindTheCurrentArticle(); }
 
+    // The build-up sheet's columns frozen up to the active one, after the checks that the rest
+    // stays reachable and the user's confirmation, or freed when frozen.
+    void FreezeMinutePanes();
+
 private:
     PosteBaseData baseData_{window_, state_, buildUp_};
 
