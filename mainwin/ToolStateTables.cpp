@@ -217,8 +217,6 @@ constexpr PendingToolRow Pending[] = {
     // The bill's specific columns.
     {"ID_Colonnesàdonnéesspécifiques",       "B"},
     // Data and parameters.
-    {"ID_AccessData",                        "M"},
-    {"ID_FindCurrentArticle",                "M"},
     {"ID_Générerbasespécifique",             "AB"},
     {"ID_Chargerparamètres",                 "ABME"},
     // Exports and the tender service.

@@ -24,18 +24,5 @@
 
 void PosteBuildUpCommands::MMnuDataItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuDataItem_Click(%1)").arg(index));
-    if (index != 12)
-        return;
-    // The outside base converter: no line of the sheet is needed, the windows stay locked while it
-    // starts.
-    if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->Editing().EditInProgress())
-        grid->Editing().FinishCellEdit();
-    {
-        ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning}, false);
-        ForMainOnly::RunBaseConverter();
-        ui::DoEvents();
-        window_.Timer1->SetEnabled(true);
-    }
-    window_.GiveFocusTOActiveControl();
-    ui::SetBusyCursor(false);
+    baseData_.MMnuDataItem_Click(index);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "quotewin/basedata/PosteBaseData.h"
 #include "quotewin/buildup/PosteBuildUpPart.h"
 
 #include <QString>
@@ -65,7 +66,9 @@ public:
     // The dialog of the anomaly search, which comes with its own commands: until then each call is
     // journaled and, when a caller sets the hook, answered by it (it answers "OK" in DialogText1).
     static inline std::function<void()> TroubleShootingsDialog;
+    // The data menu, handed to the commands that move data between lines and bases.
     void MMnuDataItem_Click(int index);
+    PosteBaseData& BaseData() { return baseData_; }
 
     // --- The line attributes (PosteBuildUp_Attributes.cpp)
     // The description styled on the cursor line or on the selected whole lines: 1 on, 0 off, any
@@ -87,18 +90,19 @@ public:
     void FindTextInMinutes();
     void FindMinuteAnomalies();
 
-    // --- Commands of the build-up view still to come (PosteBuildUpCommands_Least.cpp): each
-    // records its call on the window, and the tool-state engine keeps their tools disabled.
-    // The article base of the current line opened on its article.
-    void CallTheArticleBase();
+    // --- The roads from the current line to its base, in the data commands' area.
+    // The chooser opened on the current line's base with its keys.
+    void CallTheArticleBase() { baseData_.CallTheArticleBase(); }
     // The article or group of the current line found in its base.
-    void FindTheCurrentArticle();
+    void FindTheCurrentArticle() { baseData_.FindTheCurrentArticle(); }
 
     // The build-up sheet's columns frozen up to the active one, after the checks that the rest
     // stays reachable and the user's confirmation, or freed when frozen.
     void FreezeMinutePanes();
 
 private:
+    PosteBaseData baseData_{window_, state_, buildUp_};
+
     // The walk of both searches through the lines in the table cursor's index order. `examine`
     // gives the column of a match on a line it may take (never line 0 nor a folded line), 0 for
     // none; it reads `fields` from column 2 of the row on. The text search is back at its start

@@ -236,7 +236,7 @@ void PosteMenus::ModifAutomatique() {
 }
 
 void PosteMenus::ReplaceMyReference() {
-    state_.Journal(QStringLiteral("ReplaceMyReference()"));
+    window_.BuildUp().Commands().BaseData().ReplaceMyReference();
 }
 
 void PosteMenus::MMnuVentilItem_Click(int index) {

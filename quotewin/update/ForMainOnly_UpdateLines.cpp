@@ -382,13 +382,6 @@ std::optional<UpdateRequest> ReadUpdateRequest() {
     return request;
 }
 
-void PositionOnDatabaseFromUpdate(Poste& window, int16_t pathNumber, const QString& basePath,
-                                  const QString& reference) {
-    window.State().Journal(QStringLiteral("PositionOnDatabaseFromUpdate(%1, %2, %3)")
-                               .arg(pathNumber)
-                               .arg(basePath, reference));
-}
-
 void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& taskIndex, int16_t& fromSheet,
                               int16_t& linesReported, fs::File* report, QStringList& chosenBases,
                               QString& taskHeading, std::array<QString, 17>& choices, QString& forcedBase,
@@ -511,7 +504,8 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
         shown->Finish();
     shown.reset();
     if (forced && firstLine == lastLine && quietSingleMiss == -1 && missed)
-        PositionOnDatabaseFromUpdate(*window, int16_t(request.fallbackPath), lastBase, forcedReference);
+        window->BuildUp().Commands().BaseData().PositionOnDatabaseFromUpdate(int16_t(request.fallbackPath), lastBase,
+                                                                              forcedReference);
 }
 
 } // namespace ForMainOnly

@@ -50,9 +50,4 @@ private:
     std::unique_ptr<KeptBases> bases_;
 };
 
-// The base window of a forced one-line miss opened near the reference: the window's journal records
-// the call until the base windows take it.
-void PositionOnDatabaseFromUpdate(Poste& window, int16_t pathNumber, const QString& basePath,
-                                  const QString& reference);
-
 } // namespace ForMainOnly

@@ -99,8 +99,8 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         {"E", "ID_Iteration", {"DefineIterations()"}, false, "Iterate"},
         // Data.
         {"M", "ID_Mettreàjourligne(s)", {"CommitAndBeginTrans(false,mettre à jour ligne(s))", "MMnuDataItem_Click(5)"},
-         true},
-        {"M", "ID_AccessData", {"CallTheArticleBase()"}, false},
+         true, ""},
+        {"M", "ID_AccessData", {"CallTheArticleBase()"}, false, "GetDataF"},
         {"B", "ID_Réindexerledevis", {"MnuDataItem_Click(20)", "ReindexCurrentFile(true)"}, false},
         // Formats: the bill's, and the build-up styles whose undo point opens in every view.
         // The bill's border refuses the window's first cell, outside the free area.
@@ -269,8 +269,7 @@ TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
     const struct {
         const char* view;
         const char* id;
-    } cases[] = {{"M", "ID_AccessData"},
-                 {"N", "ID_Exportverssystèmedecommande"}, {"B", "ID_ExportsSuivi"}};
+    } cases[] = {{"N", "ID_Exportverssystèmedecommande"}, {"B", "ID_ExportsSuivi"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.view) + " " + c.id);
         Poste* w = OpenIn(QString::fromLatin1(c.view));

@@ -89,7 +89,7 @@ TEST_F(DispatchTest, EveryUndoLabelReachesTheUndoPointFromItsRow) {
         {"ID_Vert", "marqueur vert", "SetStabilo(5,5)", true},
         {"ID_Modificationsautomatiques", "modifications automatiques", "MMnuCalcItem_Click(11)"},
         {"ID_Reportersurtoutledevis", "reporter sur tout...", "MMnuCalcItem_Click(13)", true},
-        {"ID_Mettreàjourligne(s)", "mettre à jour ligne(s)", "MMnuDataItem_Click(5)"},
+        {"ID_Mettreàjourligne(s)", "mettre à jour ligne(s)", "MMnuDataItem_Click(5)", true},
         {"ID_Italic_Minutes", "italique", "MinuteSetFont(1,-1,-1)", true},
         {"ID_Underline_Minutes", "souligné", "MinuteSetFont(-1,-1,1)", true},
         {"ID_Bold_Minutes", "gras", "MinuteSetFont(-1,1,-1)", true},

@@ -32,6 +32,16 @@ void FillArticles(const QString& path, int rows, const ArticleFill& fill) {
 
 namespace testsupport {
 
+QVariantMap ArticleItem(const QString& description, const QString& reference, double price, const QVariantMap& more) {
+    QVariantMap m{{QStringLiteral("Description"), description},
+                  {QStringLiteral("Reference"), reference},
+                  {QStringLiteral("HardPrice"), price},
+                  {QStringLiteral("Currencies"), QStringLiteral("EUR")}};
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        m.insert(it.key(), it.value());
+    return m;
+}
+
 void AddArticleFields(const QString& path, const QVariantMap& fields) {
     db::DatabasePtr base = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
     db::RecordsetPtr rs = base->OpenRecordset(QStringLiteral("Articles"));

@@ -28,5 +28,7 @@ namespace testsupport {
 
 // One article added to the base at `path`, its fields given by name; the others stay empty.
 void AddArticleFields(const QString& path, const QVariantMap& fields);
+// The fields of an article priced in euros, with `more` over them.
+QVariantMap ArticleItem(const QString& description, const QString& reference, double price, const QVariantMap& more = {});
 
 } // namespace testsupport

@@ -161,10 +161,14 @@ TEST_F(PrefixTest, ReplacingByReferenceAsksForPrefixesWhenThereAreNoneAndOtherwi
         EXPECT_EQ(shown, answer == ui::vbYes);
     }
     ASSERT_TRUE(fs::FileExists(ForMainOnly::PrefixFilePath()));
+    // With prefixes the quotation's command takes over: its first check is the cursor's column.
     TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
     Tool(QStringLiteral("ID_ReplaceByReference"));
-    EXPECT_TRUE(NoMessageShown());
-    EXPECT_EQ(q->CommandJournal().back(), QStringLiteral("ReplaceMyReference()"));
+    ASSERT_EQ(TestScript::Messages().size(), 1u);
+    EXPECT_EQ(TestScript::Messages()[0].title.value_or(QString()), QStringLiteral("Mauvais positionnement du curseur"));
+    const auto& journal = q->CommandJournal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), QStringLiteral("ReplaceMyReference()")), journal.end());
 }
 
 TEST_F(PrefixTest, ADamagedFileLoadsTheLinesThatDefineAPrefix) {

@@ -69,13 +69,7 @@ protected:
     }
     static QVariantMap Item(const QString& description, const QString& reference, double price,
                             QVariantMap more = {}) {
-        QVariantMap m{{QStringLiteral("Description"), description},
-                      {QStringLiteral("Reference"), reference},
-                      {QStringLiteral("HardPrice"), price},
-                      {QStringLiteral("Currencies"), QStringLiteral("EUR")}};
-        for (auto it = more.cbegin(); it != more.cend(); ++it)
-            m.insert(it.key(), it.value());
-        return m;
+        return ArticleItem(description, reference, price, more);
     }
 
     // Update.TMP as the update dialog writes it.
