@@ -215,8 +215,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Libérerlesvolets",                  "BM"},
     {"ID_Figerlesvolets",                    "BM"},
     {"ID_Afficherlagrille",                  "AB"},
-    {"ID_Exportverssystèmedecommande",       "N"},
-    {"ID_Trismultiples",                     "XATBMNE"},
     // The bill's formats.
     {"ID_Bordure",                           "B"},
     {"ID_Remplissage",                       "B"},

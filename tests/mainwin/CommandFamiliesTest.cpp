@@ -268,7 +268,7 @@ TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
         const char* view;
         const char* id;
     } cases[] = {{"B", "ID_Bordure"}, {"B", "ID_Afficherlagrille"}, {"M", "ID_AccessData"},
-                 {"N", "ID_Exportverssystèmedecommande"}, {"B", "ID_ExportsSuivi"}};
+                 {"B", "ID_ExportsSuivi"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.view) + " " + c.id);
         Poste* w = OpenIn(QString::fromLatin1(c.view));
