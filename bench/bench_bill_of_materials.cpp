@@ -31,7 +31,8 @@
 
 #include <QFile>
 #include <QHeaderView>
-#include <QTest>
+#include <QApplication>
+#include <QKeyEvent>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -249,7 +250,28 @@ int PageRows() {
     return std::max(1, g_window->TDBGrid1->viewport()->height() / g_window->TDBGrid1->verticalHeader()->defaultSectionSize());
 }
 
+// The window over the file its own build leaves, as the chooser shows it.
+bool OpenWindow() {
+    if (g_window)
+        return true;
+    DialogText9 = QStringLiteral("MULTIPLE-ORDERING");
+    DialogText8.clear();
+    g_window = std::make_unique<OrderData>(g_files);
+    g_window->resize(1200, 800);
+    g_window->show();
+    AnswerExpansions();
+    g_window->Timer1_Timer();
+    if (!g_window->BuildFinished || !g_window->DetailRecordset)
+        return false;
+    g_window->resize(1200, 800);
+    return true;
+}
+
 void BM_PageDown50Times(benchmark::State& state) {
+    if (!OpenWindow()) {
+        state.SkipWithError("the window did not open");
+        return;
+    }
     ui::DataGrid* grid = g_window->TDBGrid1;
     double worst = 0;
     for (auto _ : state) {
@@ -260,7 +282,8 @@ void BM_PageDown50Times(benchmark::State& state) {
         state.ResumeTiming();
         for (int i = 0; i < 50; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            QTest::keyClick(grid, Qt::Key_PageDown);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(grid, &press);
             grid->viewport()->repaint();
             worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
@@ -271,7 +294,7 @@ void BM_PageDown50Times(benchmark::State& state) {
 
 void BM_BaselineRawPages(benchmark::State& state) {
     const QStringList names = SortDatabase::FieldNames();
-    const int rows = 51 * PageRows();
+    const int rows = g_window ? 51 * PageRows() : 51 * 40;
     for (auto _ : state) {
         sqlite3* db = OpenRaw(SortDatabase::FilePath(), SQLITE_OPEN_READONLY);
         sqlite3_stmt* s = nullptr;
@@ -333,18 +356,6 @@ bool Open() {
             g_files << dvz;
         }
     }
-    // The window over the file the build leaves, as the chooser shows it.
-    DialogText9 = QStringLiteral("MULTIPLE-ORDERING");
-    DialogText8.clear();
-    g_window = std::make_unique<OrderData>(g_files);
-    g_window->resize(1200, 800);
-    g_window->show();
-    AnswerExpansions();
-    g_window->Timer1_Timer();
-    if (!g_window->BuildFinished || !g_window->DetailRecordset)
-        return false;
-    g_window->resize(1200, 800);
-
     // A preview of 5,000 rows to export.
     g_nomenclature = std::make_unique<sheet::Workbook>();
     sheet::Workbook& nom = *g_nomenclature;

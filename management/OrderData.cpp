@@ -9,6 +9,7 @@
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/Schema.h"
 #include "platform/db/DBEngine.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
@@ -328,13 +329,12 @@ void OrderData::OpenSortDatabase() {
     DetailRecordset->SetIndex(::SortDatabase::SortIndexes()[0]);
     DetailCursor = DetailRecordset->Clone();
     DetailCursor->SetIndex(::SortDatabase::SortIndexes()[0]);
-    Data1 = DetailRecordset;
     if (!DetailRecordset->EOF_())
         DetailRecordset->MoveFirst();
     for (size_t k = 0; k < kKeyFields.size(); ++k)
         KeyColumnPositions[size_t(kKeyFields[k])] = kDefaultKeyColumns[k];
     SizeColumns();
-    TDBGrid1->SetRecordset(Data1);
+    BindGrid(QStringLiteral("ReindexTable"), DetailRecordset->Index());
 }
 
 void OrderData::FocusGrid() {
@@ -359,8 +359,20 @@ void OrderData::Combo_Click() {
     for (size_t k = 0; k < kKeyFields.size(); ++k)
         KeyColumnPositions[size_t(kKeyFields[k])] = choice.keyColumns[k];
     SizeColumns();
-    TDBGrid1->SetRecordset(Data1);
+    BindGrid(QStringLiteral("ReindexTable"), choice.index);
     FocusGrid();
+}
+
+void OrderData::BindGrid(const QString& table, const QString& index) {
+    // The grid reads its rows by their place in the order: a set of the rows in the order of the
+    // index reaches any place at once, where the table cursor would walk to it.
+    QStringList order;
+    for (const db::TableLayout& t : ::SortDatabase::Tables())
+        for (const db::IndexLayout& i : t.indexes)
+            if (db::SameName(i.name, index))
+                order = i.fields;
+    Data1 = SortDatabase->OpenDynaset(table, {}, {}, order.join(QStringLiteral(", ")));
+    TDBGrid1->SetRecordset(Data1);
 }
 
 void OrderData::GroupLevelOne() {
@@ -380,10 +392,9 @@ void OrderData::GroupLevelOne() {
         Button[4]->setEnabled(false);
         return;
     }
-    Data1 = FirstLevelRecordset;
     DetailShown = false;
     SizeColumns();
-    TDBGrid1->SetRecordset(Data1);
+    BindGrid(target.table, target.index);
     FocusGrid();
 }
 
@@ -410,9 +421,8 @@ void OrderData::Button_Click(int index) {
         Combo->setEnabled(true);
         Button[4]->setEnabled(false);
         DetailShown = true;
-        Data1 = DetailRecordset;
         SizeColumns();
-        TDBGrid1->SetRecordset(Data1);
+        BindGrid(QStringLiteral("ReindexTable"), DetailRecordset->Index());
         FocusGrid();
         return;
     case 5: {
@@ -440,7 +450,14 @@ void OrderData::CloseTables() {
             rs->reset();
         }
     }
-    Data1.reset();
+    if (Data1) {
+        try {
+            Data1->Close();
+        } catch (const basic::Error& e) {
+            qCWarning(lcManagement) << "bill of materials: grid rows not closed:" << e.what();
+        }
+        Data1.reset();
+    }
     if (SortDatabase) {
         try {
             SortDatabase->Close();

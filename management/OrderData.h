@@ -79,6 +79,8 @@ protected:
 
 private:
     void OpenSortDatabase();
+    // Shows the rows of `table` in the order of its index `index`.
+    void BindGrid(const QString& table, const QString& index);
     void EnterBrowsing();
     void CloseTables();
     void FocusGrid();
