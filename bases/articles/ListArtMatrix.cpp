@@ -272,6 +272,7 @@ void ListArtMatrix::BuildControls() {
     Timer7 = new ui::Timer(QStringLiteral("Timer7"), 600, false, this);
     Timer8 = new ui::Timer(QStringLiteral("Timer8"), 1000, false, this);
     Timer10 = new ui::Timer(QStringLiteral("Timer10"), 60000, false, this);
+    state_.StateSaveTimer_ = new ui::Timer(QStringLiteral("StateSaveTimer"), 1000, false, this);
     MouseWheel = new ui::MouseWheel(this);
 }
 
@@ -415,6 +416,7 @@ void ListArtMatrix::ConnectEvents() {
     connect(Timer3, &ui::Timer::Tick, this, [this] { RunTimer(Timer3, [this] { Panel().Timer3_Timer(); }); });
     // The write-back runs while the window is disabled for it: it is the work, not held by it.
     connect(Timer9, &ui::Timer::Tick, this, [this] { Editing().Timer9_Timer(); });
+    connect(state_.StateSaveTimer_, &ui::Timer::Tick, this, [this] { SaveWindowState(); });
     connect(Timer10, &ui::Timer::Tick, this, [this] {
         // Work restarts the idle count: a tick that comes meanwhile counts for nothing.
         if (!Working())
@@ -713,7 +715,7 @@ void ListArtMatrix::Form_Unload(bool lockWindows) {
     state_.unloaded_ = true;
     if (lockWindows)
         ForMainOnly::EnableAllWindows(false);
-    for (ui::Timer* t : {Timer1, Timer2, Timer3, Timer4, Timer6, Timer7, Timer8, Timer9, Timer10})
+    for (ui::Timer* t : {Timer1, Timer2, Timer3, Timer4, Timer6, Timer7, Timer8, Timer9, Timer10, state_.StateSaveTimer_})
         t->SetEnabled(false);
     MouseWheel->SetTarget(nullptr);
     DialogText10.clear();

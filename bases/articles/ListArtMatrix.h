@@ -91,7 +91,9 @@ public:
     // Runs at the start of every tool click: a reduced window gets its size back, a disconnected
     // one its base.
     void RestoreWindow();
-    void SaveWindowState();
+    // Written at once, or (later) a second after the last request: the sort keys and layouts a
+    // user runs through write the file once, and closing the window writes what is owed.
+    void SaveWindowState(bool later = false);
     void LoadWindowState();
     // The quantity panel of the narrow layout.
     void ShowCellTip();

@@ -50,6 +50,8 @@ struct ListArtMatrixState {
     int LastScrollValue_ = 0;
     QStringList ScrollTargetKeys_;
     QString ScrollTargetBookmark_;
+    // Writes the state file a moment after the last change that asked for it.
+    ui::Timer* StateSaveTimer_ = nullptr;
     int IdleTickLimit_ = 2;
     int IdleTickCount_ = 0;
     std::array<QString, ListArtMatrixControls::kRows + 1> RowBookmarks_;

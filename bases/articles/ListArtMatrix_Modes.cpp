@@ -578,7 +578,7 @@ void ListArtMatrix::LayoutWindow() {
     UpdateInsertButtons();
     AvoidRecursivity = false;
     SSActiveToolBars1->SetRepaint(repaint);
-    SaveWindowState();
+    SaveWindowState(true);
     ShowCellTip();
 }
 
@@ -774,7 +774,13 @@ void ListArtMatrix::Reload(const QString& base, int path) {
 
 // --- the window-state file ---
 
-void ListArtMatrix::SaveWindowState() {
+void ListArtMatrix::SaveWindowState(bool later) {
+    ui::Timer& owed = *state_.StateSaveTimer_;
+    owed.SetEnabled(false);
+    if (later) {
+        owed.SetEnabled(true);
+        return;
+    }
     const QRect w = WindowTwips();
     const int top = Frame() && !state_.Loading_ ? w.top() : state_.SavedTop_;
     const int left = Frame() && !state_.Loading_ ? w.left() : state_.SavedLeft_;

@@ -21,20 +21,12 @@ QString T(const char* text) {
     return Localize::TranslateText(QString::fromUtf8(text));
 }
 
-// The name of entry n of a table of the current quotation, trimmed; empty without one.
+// The name of entry n of a table of the current quotation; empty without one.
 QString NameOf(SpecificColumnCodes::Names names, int n) {
     if (CurrentQuotationSlot < 0 || size_t(CurrentQuotationSlot) >= QuotationSlots.size())
         return {};
     const QuotationSlot& slot = QuotationSlots[size_t(CurrentQuotationSlot)];
-    switch (names) {
-    case SpecificColumnCodes::Names::Supply:
-        return slot.SupplyKindNames[size_t(n)].trimmed();
-    case SpecificColumnCodes::Names::Labour:
-        return slot.HourlyRateNames[size_t(n)].trimmed();
-    case SpecificColumnCodes::Names::Currency:
-        return slot.CurrencyCodes[size_t(n)].trimmed();
-    }
-    return {};
+    return ScriptInHeader::NamesOf(slot.SupplyKindNames, slot.HourlyRateNames, slot.CurrencyCodes)(names, n);
 }
 
 // Moves the selected items that the other list lacks, then takes out of the source every item
@@ -59,7 +51,8 @@ void Move(QListWidget* from, QListWidget* to) {
 
 } // namespace
 
-ScriptInHeader::ScriptInHeader(QWidget* parent, bool showCheckBox) : QDialog(parent) {
+ScriptInHeader::ScriptInHeader(QWidget* parent, bool showCheckBox, NameSource names)
+    : QDialog(parent), reportVariant_(showCheckBox), names_(std::move(names)) {
     setObjectName(QStringLiteral("ScriptInHeader"));
     setWindowTitle(T("Colonnes à données spécifiques"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -109,7 +102,7 @@ ScriptInHeader::ScriptInHeader(QWidget* parent, bool showCheckBox) : QDialog(par
     grid->addLayout(buttons, 1, 0, 1, 4);
     grid->addWidget(Check1, 2, 0, 1, 4);
     Check1->setVisible(showCheckBox);
-    resize(ui::ToPixels(9000), ui::ToPixels(5130));
+    resize(ui::ToPixels(9000), ui::ToPixels(showCheckBox ? 5715 : 5130));
     connect(MoveRight, &QPushButton::clicked, this, &ScriptInHeader::MoveRight_Click);
     connect(MoveLeft, &QPushButton::clicked, this, &ScriptInHeader::MoveLeft_Click);
     connect(Validate, &QPushButton::clicked, this, &ScriptInHeader::Validate_Click);
@@ -117,11 +110,25 @@ ScriptInHeader::ScriptInHeader(QWidget* parent, bool showCheckBox) : QDialog(par
     Form_Load();
 }
 
-QStringList ScriptInHeader::Labels(int option) {
+ScriptInHeader::NameSource ScriptInHeader::NamesOf(const Table& supply, const Table& labour, const Table& currency) {
+    return [&supply, &labour, &currency](SpecificColumnCodes::Names names, int n) {
+        switch (names) {
+        case SpecificColumnCodes::Names::Supply:
+            return supply[size_t(n)].trimmed();
+        case SpecificColumnCodes::Names::Labour:
+            return labour[size_t(n)].trimmed();
+        case SpecificColumnCodes::Names::Currency:
+            return currency[size_t(n)].trimmed();
+        }
+        return QString();
+    };
+}
+
+QStringList ScriptInHeader::Labels(int option, const NameSource& names) {
     const SpecificColumnCodes::Code& c = SpecificColumnCodes::Table()[size_t(option)];
     QStringList labels;
     for (int n = 0; n <= 99; ++n) {
-        const QString name = n > 0 ? NameOf(c.names, n)
+        const QString name = n > 0 ? (names ? names(c.names, n) : NameOf(c.names, n))
                              : c.names == SpecificColumnCodes::Names::Currency ? T("Monnaie Non spécifiée")
                                                                                : T("Type non spécifié");
         labels << T(c.prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + T(c.measure) + name;
@@ -143,12 +150,19 @@ bool ScriptInHeader::Restore() {
     if (DialogText2.size() != 5 || DialogText3.size() <= 4)
         return false;
     Check1->setChecked(true);
-    const std::optional<int> option = SpecificColumnCodes::OptionOfDashCode(DialogText2.toUpper());
+    QString code = DialogText2.toUpper();
+    // Only the report generator keeps the "+" codes, those not divided by the group quantity.
+    const bool undivided = reportVariant_ && code.at(2) == QLatin1Char('+');
+    if (undivided)
+        code[2] = QLatin1Char('-');
+    const std::optional<int> option = SpecificColumnCodes::OptionOfDashCode(code);
     const std::optional<std::vector<int>> types = SpecificColumnCodes::ParseTypeList(DialogText3);
     if (!option || !types)
         return false;
     Option1[size_t(*option)]->setChecked(true);
     Option1_Click(*option);
+    if (undivided)
+        Check1->setChecked(false);
     for (int n : *types) {
         if (n < 0 || n >= List1->count())
             return false;
@@ -162,7 +176,7 @@ void ScriptInHeader::Option1_Click(int index) {
     option_ = index;
     List1->clear();
     List2->clear();
-    List1->addItems(Labels(index));
+    List1->addItems(Labels(index, names_));
 }
 
 void ScriptInHeader::MoveRight_Click() {

@@ -157,7 +157,6 @@ public:
     void SnapshotCommand();
     // Entries of the commands whose windows come later; each receives what the tool passes and,
     // until its window lands, changes nothing (a dialog answers as cancelled).
-    void HeaderEditingCommand(const QString& id, bool pressed, const QString& value = QString());
     void ExportToWord();
     void SendReportByMail();
     void ShowMacroDialog();

@@ -379,6 +379,8 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         Headers().ToggleHeaderEditing(!pressed, 3);
     } else if (is("ID_AddTotal")) {
         Headers().ToggleColumnTotals();
+    } else if (is("ID_SpecialData")) {
+        Headers().EditSpecialDataCell();
     } else if (is("ID_Photo")) {
         SnapshotCommand();
     } else if (is("ID_Album")) {
@@ -487,8 +489,8 @@ void ReportGen::RunTool(const QString& id, bool pressed) {
         }
         if (Book[2]->ActiveCellEntry() != before)
             Headers().HeaderBookChanged = true;
-    } else if (OneOf(id, {"ID_Importergraphique", "ID_SpecialData"})) {
-        HeaderEditingCommand(id, pressed);
+    } else if (is("ID_Importergraphique")) {
+        Headers().ImportGraphic();
     }
     // ID_LastPage runs the entry steps only; the combos have their own event, and the three
     // tools placed on no bar have no command.

@@ -49,12 +49,6 @@ void ReportGen::SnapshotCommand() {
 // The commands whose windows come with their own work. Until then each entry receives what its
 // tool passes and leaves the report as it is; the dialogs among them answer as cancelled, so
 // that the caller rebuilds nothing.
-void ReportGen::HeaderEditingCommand(const QString& id, bool pressed, const QString& value) {
-    Q_UNUSED(id);
-    Q_UNUSED(pressed);
-    Q_UNUSED(value);
-}
-
 void ReportGen::ExportToWord() {}
 
 void ReportGen::SendReportByMail() {}

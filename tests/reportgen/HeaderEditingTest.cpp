@@ -11,16 +11,24 @@
 #include "platform/ui/sheetcontrol/dialogs/FormatCellsDialog.h"
 #include "platform/ui/sheetcontrol/dialogs/FormatPages.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/ui/clipboard/Clipboard.h"
+#include "platform/ui/sheetcontrol/objects/ObjectGeometry.h"
+#include "quotefile/forms/ScriptInHeader.h"
+#include "tests/platform/ui/picture/WmfBuilder.h"
+#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/PasteNameGen.h"
 #include "reportgen/window/ReportGen.h"
 #include "tests/reportgen/ReportWindowFixture.h"
 #include "tests/support/TypeInto.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -732,6 +740,206 @@ TEST_F(HeaderEditingTest, TheSpecialFormatWritesTheSampleOnlyWhenTheFormatChange
     EXPECT_TRUE(ui::TestScript::Log().size() == 2u) << testsupport::ScriptLog();
     for (int c = 10; c <= 12; ++c)
         t.SetTextSRC(1, 4, c, QStringLiteral("cf COL. H"));
+    Click("ID_FirstPage");
+}
+
+TEST_F(HeaderEditingTest, TheSpecialDataDialogReadsAndWritesTheColumnsCodeAndTypes) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    const QString keptSupply = HandOver.SupplyKindNames[5], keptLabour = HandOver.HourlyRateNames[2];
+    HandOver.SupplyKindNames[5] = QStringLiteral("  Cuivre ");
+    HandOver.HourlyRateNames[2] = QStringLiteral("Plombier");
+    enum class Act { Validate, TickThenValidate, ChooseTwelveAndThree, Close, EmptyThenValidate };
+    const struct {
+        const char* code;
+        const char* types;
+        int option;
+        bool ticked;
+        QStringList chosen;
+        Act act;
+        const char* codeAfter;
+        const char* typesAfter;
+    } cases[] = {
+        {"FO-PR", "ID:0005", 0, true, {"Fo 00 (PR) Type non spécifié", "Fo 05 (PR) Cuivre"}, Act::Validate, "FO-PR",
+         "ID:0005"},
+        {"MO+HR", "ID:02", 6, false, {"Mo 02 (HR) Plombier"}, Act::Validate, "MO+HR", "ID:02"},
+        {"mo+hr", "ID:02", 6, false, {"Mo 02 (HR) Plombier"}, Act::TickThenValidate, "MO-HR", "ID:02"},
+        {"FORMULE", " =F8*2", 0, false, {}, Act::ChooseTwelveAndThree, "FO+PR", "ID:0312"},
+        {"FO-PV", "ID:051", 1, true, {"Fo 05 (PV) Cuivre"}, Act::Validate, "FO-PV", "ID:05"},
+        {"XX-PR", "ID:05", 0, true, {}, Act::Close, "XX-PR", "ID:05"},
+        {"FO-PR", "ID:0005", 0, true, {"Fo 00 (PR) Type non spécifié", "Fo 05 (PR) Cuivre"}, Act::EmptyThenValidate,
+         "FO-PR", "ID:0005"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << ' ' << c.types << ' ' << int(c.act));
+        t.SetTextSRC(1, 2, 10, QString::fromUtf8(c.code));
+        t.SetTextSRC(1, 3, 10, QString::fromUtf8(c.types));
+        g_->Headers().Book2->SetSelection(3, 10, 3, 10);
+        QApplication::processEvents();
+        bool shown = false;
+        ui::TestScript::AnswerFormAs<ScriptInHeader>([&](ScriptInHeader& d) {
+            shown = true;
+            EXPECT_TRUE(d.Check1->isVisibleTo(&d));
+            EXPECT_TRUE(d.Option1[size_t(c.option)]->isChecked());
+            EXPECT_EQ(d.Check1->isChecked(), c.ticked);
+            QStringList chosen;
+            for (int i = 0; i < d.List2->count(); ++i)
+                chosen << d.List2->item(i)->text();
+            EXPECT_EQ(chosen, c.chosen);
+            EXPECT_EQ(d.List1->count() + d.List2->count(), 100);
+            switch (c.act) {
+            case Act::TickThenValidate:
+                d.Check1->setChecked(true);
+                break;
+            case Act::ChooseTwelveAndThree:
+                for (int i = 0; i < d.List1->count(); ++i) {
+                    const QString text = d.List1->item(i)->text();
+                    d.List1->item(i)->setSelected(text.startsWith(QStringLiteral("Fo 12 ")) ||
+                                                  text.startsWith(QStringLiteral("Fo 03 ")));
+                }
+                d.MoveRight->click();
+                break;
+            case Act::EmptyThenValidate:
+                d.List2->selectAll();
+                d.MoveLeft->click();
+                break;
+            case Act::Close:
+                d.Close->click();
+                return;
+            case Act::Validate:
+                break;
+            }
+            d.Validate->click();
+        });
+        Click("ID_SpecialData");
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(t.TextSRC(1, 2, 10), QString::fromUtf8(c.codeAfter));
+        EXPECT_EQ(t.TextSRC(1, 3, 10), QString::fromUtf8(c.typesAfter));
+    }
+    // A double click on the data cell opens the same dialog; outside row 3 the command only beeps.
+    ui::TestScript::ClearLog();
+    g_->Headers().Book2->SetSelection(3, 11, 3, 11);
+    QApplication::processEvents();
+    bool shown = false;
+    ui::TestScript::AnswerFormAs<ScriptInHeader>([&](ScriptInHeader& d) {
+        shown = true;
+        d.Close->click();
+    });
+    const QRect cell = g_->Headers().Book2->CellRectangle(3, 11);
+    QWidget* grid = g_->Headers().Book2->focusProxy();
+    const QPoint at = ui::ToPixels(cell.center()) - grid->pos();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown);
+    g_->Headers().Book2->SetSelection(4, 10, 4, 10);
+    g_->Headers().EditSpecialDataCell();
+    ASSERT_EQ(ui::TestScript::Log().size(), 2u) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Log().back().kind, ui::DialogKind::Beep);
+    HandOver.SupplyKindNames[5] = keptSupply;
+    HandOver.HourlyRateNames[2] = keptLabour;
+    t.SetTextSRC(1, 2, 10, QStringLiteral("Libre"));
+    t.ClearCells(1, sheet::Range::Cell(3, 10), sheet::ClearKind::Contents);
+    Click("ID_FirstPage");
+}
+
+TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelectionAndOtherPicturesAreRefused) {
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray wmf = wmftest::RedBoxPicture().Bytes();
+    const QString logo = write("logo.wmf", wmf);
+    const QString photo = write("photo.jpg", QByteArray("\xFF\xD8\xFF", 3));
+    const QString broken = write("casse.wmf", QByteArray("pas un métafichier"));
+    const QString remark = QStringLiteral("Evitez de coller des graphiques dont la taille de fichier est importante. "
+                                          "Cela peut ralentir considérablement les exports et les impressions !");
+    const QString question = QStringLiteral(
+        "Le presse papier contient un graphique valide.\r\nVous pouvez importer un nouveau graphique ou coller le "
+        "graphique présent dans le presse papier.\r\n\r\nVoulez vous coller le graphique présent dans le presse "
+        "papier ?");
+    const QString bitmaps = QStringLiteral(
+        "Zexora ne peut importer directement que des fichiers Windows Métafiles (*.WMF)\r\n\r\nPour importer un autre "
+        "format graphique, vous pouvez insérer le graphique sous Ms EXCEL par exemple (Fonction 'Insérer image'), le "
+        "copier dans le presse papier et cliquer ensuite sur le bouton 'Insérer un graphique' du générateur "
+        "d'états.\r\nSinon, vous pouvez employer un outil offrant des fonctions de conversion comme Ms Power Point "
+        "par exemple.");
+    const QString unknown = QStringLiteral("Format de fichier non reconnu !");
+    ui::Clipboard::Clear();
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    const int before = t.ObjectCount(1);
+
+    enum class Script { File, Cancel, Yes, No, CancelQuestion };
+    const struct {
+        Script script;
+        QString path;
+        QStringList messages;
+        int pasted;
+    } cases[] = {
+        // The first import warns once, then the clipboard is empty: straight to the file.
+        {Script::File, logo, {remark}, 1},
+        // Now the clipboard holds the file's metafile.
+        {Script::Yes, {}, {question}, 1},
+        {Script::CancelQuestion, {}, {question}, 0},
+        {Script::No, photo, {question, bitmaps}, 0},
+        {Script::No, broken, {question, unknown}, 0},
+        {Script::Cancel, {}, {question}, 0},
+    };
+    int expected = before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.script) << ' ' << c.path.toStdString());
+        ui::TestScript::ClearLog();
+        // A click in the page, as the user makes before the tool: the picture pasted is selected.
+        t.ClearObjectSelection(1);
+        t.SetSelection(8, 2, 8, 2, 1);
+        switch (c.script) {
+        case Script::File:
+            ui::TestScript::Answer(ui::vbOK);
+            ui::TestScript::AnswerPaths({c.path});
+            break;
+        case Script::Yes:
+            ui::TestScript::Answer(ui::vbYes);
+            break;
+        case Script::CancelQuestion:
+            ui::TestScript::Answer(ui::vbCancel);
+            break;
+        case Script::No:
+            ui::TestScript::Answers({ui::vbNo});
+            ui::TestScript::AnswerPaths({c.path});
+            ui::TestScript::Answer(ui::vbOK);
+            break;
+        case Script::Cancel:
+            ui::TestScript::Answer(ui::vbNo);
+            ui::TestScript::AnswerCancel();
+            break;
+        }
+        Click("ID_Importergraphique");
+        EXPECT_EQ(ui::TestScript::MessageTexts(), c.messages) << testsupport::ScriptLog();
+        expected += c.pasted;
+        ASSERT_EQ(t.ObjectCount(1), expected);
+        if (c.pasted) {
+            const sheet::DrawingObject& o = t.Object(t.SelectedObjectId(1, 1), 1);
+            EXPECT_EQ(o.type, sheet::ObjectType::Picture);
+            EXPECT_EQ(o.picture, wmf);
+            EXPECT_EQ(o.fillColor, 16777215);
+            EXPECT_EQ(o.lineStyle, 0);
+            EXPECT_EQ(o.row1, 8);
+            EXPECT_EQ(o.col1, 2);
+            const QRectF frame = ui::ObjectRectTwips(t, o, 1, 1, 1);
+            EXPECT_NEAR(frame.width(), 2880, 2);
+            EXPECT_NEAR(frame.height(), 1440, 2);
+            EXPECT_TRUE(ui::Clipboard::HasMetafile());
+        }
+    }
+    EXPECT_EQ(ui::TestScript::Log().front().title.value_or(QString()), QStringLiteral("Coller le graphique du presse papier ?"));
+    ui::TestScript::ClearLog();
+    while (t.ObjectCount(1) > before)
+        t.DeleteObject(t.FirstObjectId(1), 1);
+    ui::Clipboard::Clear();
     Click("ID_FirstPage");
 }
 

@@ -99,6 +99,14 @@ public:
     void UpdateCBOFontAndSize();
     void UpdateFace();
     void UpdateAlignButtons();
+    // A metafile picture, from the clipboard or a file, pasted at the selection of the open page
+    // (ReportHeaders_Graphic.cpp).
+    void ImportGraphic();
+    // The warning on large pictures has been shown since the window was loaded.
+    bool RemarqueWasShown = false;
+    // The data of the special column under the selection (rows 2 and 3) chosen in the
+    // special-data dialog.
+    void EditSpecialDataCell();
     // The totals flag of the special column under the selection, toggled.
     void ToggleColumnTotals();
     // The number format and alignment of the selected special columns, from the control's format

@@ -2,6 +2,10 @@
 // the special columns following the selection, the double click on a special column's cells.
 #include "reportgen/window/headers/ReportHeaders.h"
 
+#include "core/Globals.h"
+#include "quotefile/forms/ScriptInHeader.h"
+#include "reportgen/engine/ReportGenEngine.h"
+
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
@@ -170,8 +174,7 @@ void ReportHeaders::DoubleClick() {
             return;
         }
         if (*zone == Zone::SpecialData) {
-            // The same command as the special column's data tool.
-            w_.HeaderEditingCommand(QStringLiteral("ID_SpecialData"), false);
+            EditSpecialDataCell();
             return;
         }
     }
@@ -222,6 +225,35 @@ void ReportHeaders::DeleteKey() {
     } else if (templ.SelectedObjectCount(sheet) == 0) {
         C_Clear();
     }
+}
+
+void ReportHeaders::EditSpecialDataCell() {
+    sheet::Workbook& templ = *w_.Book[2];
+    sheet::Range sel;
+    const auto zone = SelectionZone(&sel);
+    if (templ.Sheet() != 1 || !zone || sel.row1 != 3 || sel.col1 < kFirstSpecialColumn) {
+        ui::Beep();
+        return;
+    }
+    const int col = sel.col1;
+    templ.SetSelection(3, col, 3, col, 1);
+    DialogText1.clear();
+    DialogText2 = templ.TextSRC(1, 2, col);
+    DialogText3 = templ.TextSRC(1, 3, col);
+    {
+        // The types are named as the quotation named them when it handed the report over.
+        ScriptInHeader dialog(&w_, true,
+                              ScriptInHeader::NamesOf(HandOver.SupplyKindNames, HandOver.HourlyRateNames,
+                                                      HandOver.CurrencyCodes));
+        ui::ShowModal(dialog, w_);
+    }
+    if (DialogText1.isEmpty())
+        return;
+    templ.SetTextSRC(1, 2, col, DialogText2);
+    templ.SetTextSRC(1, 3, col, DialogText3);
+    DialogText2.clear();
+    DialogText3.clear();
+    HeaderBookChanged = true;
 }
 
 void ReportHeaders::ToggleColumnTotals() {

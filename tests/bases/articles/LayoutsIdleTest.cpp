@@ -185,6 +185,28 @@ TEST_F(LayoutsIdleTest, TheStateFileBringsTheBaseBackAndIsReadTolerantly) {
     EXPECT_TRUE(NoMessageShown());
 }
 
+TEST_F(LayoutsIdleTest, SortKeysRunThroughWriteTheStateFileOnceQuietOrClosed) {
+    OpenThousand();
+    Wait(200);
+    const QStringList mark = {QStringLiteral(" 4"), QStringLiteral(" 0"), QStringLiteral(" 0"),
+                              QStringLiteral(" 0"), QStringLiteral("0"), QStringLiteral("0")};
+    WriteState(mark);
+    Key(*w, VkRight);
+    Key(*w, VkRight);
+    Wait(500);
+    Key(*w, VkRight);
+    EXPECT_EQ(StateLines(), mark) << "nothing written while the keys follow each other";
+    Wait(1000);
+    EXPECT_EQ(StateLines().value(0), QStringLiteral(" 3"));
+    WriteState(mark);
+    Wait(2000);
+    EXPECT_EQ(StateLines(), mark) << "written once";
+    Key(*w, VkRight);
+    w->close();
+    Settle();
+    EXPECT_EQ(StateLines().value(0), QStringLiteral(" 4")) << "closing writes what is owed";
+}
+
 TEST_F(LayoutsIdleTest, TheIdleDelayGivesTheTickAndTheTicksToWait) {
     path = MakeFilledBase(3, QStringLiteral("Mille.zxb"), 10);
     struct Case {

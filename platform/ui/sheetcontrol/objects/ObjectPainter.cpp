@@ -7,6 +7,7 @@
 
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/metrics/Colors.h"
+#include "platform/ui/picture/Picture.h"
 #include "platform/ui/sheetcontrol/objects/ObjectCommands.h"
 #include "platform/ui/sheetcontrol/objects/ObjectGeometry.h"
 
@@ -111,11 +112,13 @@ void PaintOne(QPainter& p, const sheet::Workbook& book, int sheet, const sheet::
         break;
     }
     case T::Picture: {
-        QImage image;
-        if (!o.picture.isEmpty() && image.loadFromData(o.picture)) {
-            if (bw)
-                image = image.convertToFormat(QImage::Format_Grayscale8);
-            p.drawImage(r, image);
+        // Metafiles too: the report's header pages take nothing else.
+        const ui::Picture picture = ui::Picture::FromBytes(o.picture);
+        if (!picture.IsNull() && !bw) {
+            picture.Paint(p, r);
+        } else if (!picture.IsNull()) {
+            const QSize pixels(std::max(1, int(r.width())), std::max(1, int(r.height())));
+            p.drawImage(r, picture.ToImage(pixels).convertToFormat(QImage::Format_Grayscale8));
         } else {
             p.setBrush(brush);
             p.drawRect(r);

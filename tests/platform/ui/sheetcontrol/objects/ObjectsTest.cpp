@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "platform/ui/sheetcontrol/objects/ObjectCommands.h"
 #include "platform/ui/sheetcontrol/objects/ObjectGeometry.h"
 #include "platform/ui/sheetcontrol/objects/ObjectPainter.h"
+#include "tests/platform/ui/picture/WmfBuilder.h"
 
 namespace {
 
@@ -244,6 +246,32 @@ TEST(ObjectPainter, PaintsVisiblePrintableObjectsOnly) {
     o.visible = false;
     book.SetObject(o);
     EXPECT_FALSE(redAt(false));
+}
+
+TEST(ObjectPainter, APictureShowsItsImageOrItsMetafile) {
+    QImage png(4, 4, QImage::Format_RGB32);
+    png.fill(QColor(255, 0, 0));
+    QByteArray pngBytes;
+    QBuffer buffer(&pngBytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+    for (const QByteArray& bytes : {pngBytes, wmftest::RedBoxPicture().Bytes()}) {
+        sheet::Workbook book;
+        const int id = ui::AddObjectAt(book, sheet::ObjectType::Picture, {1, 1, 3, 5});
+        sheet::DrawingObject o = book.Object(id);
+        o.picture = bytes;
+        book.SetObject(o);
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        ui::PaintObjects(p, book, 1, ui::ObjectViewport{});
+        p.end();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixelColor(x, y) == QColor(255, 0, 0);
+        EXPECT_GT(red, 20) << bytes.left(4).toHex().toStdString();
+    }
 }
 
 } // namespace
