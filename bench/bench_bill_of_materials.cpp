@@ -73,14 +73,19 @@ sqlite3* OpenRaw(const QString& windowsPath, int flags = SQLITE_OPEN_READWRITE |
     return db;
 }
 
-// The sort file's tables and indexes as plain SQL.
-QByteArray SchemaSql() {
+// The sort file's tables and the indexes of the first-level tables as plain SQL; with `lines`,
+// the eight indexes of the lines, built once they are in.
+QByteArray SchemaSql(bool lines) {
     QByteArray sql;
     for (const db::TableLayout& t : SortDatabase::Tables()) {
+        const bool first = &t == &SortDatabase::Tables().front();
         QStringList columns;
         for (const db::FieldLayout& f : t.fields)
             columns << f.name + (f.type == db::dbText ? QStringLiteral(" TEXT COLLATE JETGENERAL") : QStringLiteral(" REAL"));
-        sql += QStringLiteral("CREATE TABLE %1 (%2);").arg(t.name, columns.join(QStringLiteral(", "))).toUtf8();
+        if (!lines)
+            sql += QStringLiteral("CREATE TABLE %1 (%2);").arg(t.name, columns.join(QStringLiteral(", "))).toUtf8();
+        if (lines != first)
+            continue;
         for (const db::IndexLayout& i : t.indexes)
             sql += QStringLiteral("CREATE INDEX %1 ON %2 (%3);").arg(i.name, t.name, i.fields.join(QStringLiteral(", "))).toUtf8();
     }
@@ -107,7 +112,7 @@ void BM_BaselineRawBuild(benchmark::State& state) {
         if (!fs::FolderExists(copies))
             fs::MkDir(copies);
         sqlite3* db = OpenRaw(target);
-        bool ok = Exec(db, SchemaSql().constData()) && Exec(db, "BEGIN");
+        bool ok = Exec(db, SchemaSql(false).constData()) && Exec(db, "BEGIN");
         const QStringList names = SortDatabase::FieldNames();
         const QString insert =
             QStringLiteral(
@@ -152,7 +157,7 @@ void BM_BaselineRawBuild(benchmark::State& state) {
             sqlite3_finalize(s);
             ok = ok && Exec(db, "COMMIT") && Exec(db, "DETACH q") && Exec(db, "BEGIN");
         }
-        ok = ok && Exec(db, "COMMIT");
+        ok = ok && Exec(db, "COMMIT") && Exec(db, SchemaSql(true).constData());
         sqlite3_close_v2(db);
         for (int k = 1; k <= n; ++k)
             fs::Kill(copies + QStringLiteral("%1.DEV").arg(k));

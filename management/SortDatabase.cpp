@@ -451,8 +451,14 @@ Outcome Build(const QStringList& files, Request request, const Progress& progres
             if (fs::FileExists(sortPath))
                 fs::Kill(sortPath);
             sort = sortWs->CreateDatabase(sortPath, db::dbLangGeneral, db::dbVersion30);
-            for (const db::TableLayout& table : Tables())
-                db::CreateTableFromLayout(*sort, table);
+            // The eight orders of the lines are built once the lines are in: one sort each instead
+            // of a million insertions into each of them.
+            for (const db::TableLayout& table : Tables()) {
+                db::TableLayout bare = table;
+                if (&table == &Tables().front())
+                    bare.indexes.clear();
+                db::CreateTableFromLayout(*sort, bare);
+            }
             sort->Close();
             sort.reset();
             show(T("Ok, Fichier créé !"));
@@ -584,6 +590,12 @@ Outcome Build(const QStringList& files, Request request, const Progress& progres
                 qCWarning(lcManagement) << "bill of materials: rollback failed:" << e.what();
             }
             throw;
+        }
+        try {
+            db::AppendIndexesFromLayout(*sort, Tables().front().name, Tables().front());
+        } catch (const basic::Error& e) {
+            ShowError(SortFileMessage(sortPath, e.Number(), e.Description()));
+            throw Stopped{};
         }
         sort->Close();
         sort.reset();
