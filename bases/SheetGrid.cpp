@@ -72,7 +72,7 @@ SheetGrid::SheetGrid(QWidget* parent) : QDialog(parent) {
             const sheet::Workbook& book = control->Book();
             Combo1->SetListIndex(std::clamp(book.MaxCol(), 1, kMaxCols) - 1);
             Text1->SetText(QString::number(book.MaxRow()));
-            Check1->SetValue(book.View().gridLines ? 1 : 0);
+            Check1->SetValue(book.Display().View().gridLines ? 1 : 0);
         }
     } catch (const basic::Error& e) {
         qCDebug(lcBases) << "sheet grid: the settings were not read:" << e.what();
@@ -112,7 +112,7 @@ void SheetGrid::Command1_Click() {
                     qobject_cast<ListGroupMatrix*>(GroupBaseSlots[size_t(groupWindow_)].GroupBaseWindows);
                 window->State().BooklWasChanged = true;
             } else {
-                book.SetGridLines(Check1->Value() != 0);
+                book.Display().SetGridLines(Check1->Value() != 0);
                 control->SetOutsideColor(kOutsideColor);
             }
         }

@@ -27,7 +27,7 @@ const QString kFolder = testsupport::TestQuotationFolder;
 
 void Recalculated(sheet::Workbook& book) {
     try {
-        book.Recalc();
+        book.Calc().Recalc();
     } catch (const basic::Error&) {
     }
 }

@@ -78,7 +78,7 @@ void GridLines(Context& c) {
         return;
     const bool shown = c.toolState == 1;
     if (c.view == u'E')
-        c.window->State().EnvironBook->SetGridLines(shown);
+        c.window->State().EnvironBook->Display().SetGridLines(shown);
     else
         c.window->Bill().FormatCommands().SheetShowGridLines(shown);
     c.main.UpdateMenusForContext(false);

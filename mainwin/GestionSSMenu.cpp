@@ -556,11 +556,11 @@ ToolContext ContextOfCurrentWindow() {
         if (s.EnvironBook)
             c.environSheet = s.EnvironBook->Sheet();
         if (s.BillBook) {
-            c.billGridLines = s.BillBook->View().gridLines;
-            c.billFrozenRows = s.BillBook->View().frozenRows;
+            c.billGridLines = s.BillBook->Display().View().gridLines;
+            c.billFrozenRows = s.BillBook->Display().View().frozenRows;
         }
         if (s.BuildUpBook)
-            c.buildUpFrozenCols = s.BuildUpBook->View().frozenCols;
+            c.buildUpFrozenCols = s.BuildUpBook->Display().View().frozenCols;
     } catch (const std::exception& e) {
         qCWarning(lcMainwin) << "tools: a sheet of the window could not be read:" << e.what();
     }

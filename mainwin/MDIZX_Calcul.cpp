@@ -48,7 +48,7 @@ class BillRecalcOff {
 public:
     explicit BillRecalcOff(Poste& window) : book_(window.State().BillBook) {
         if (book_)
-            book_->SetAutoRecalc(false);
+            book_->Calc().SetAutoRecalc(false);
     }
     BillRecalcOff(const BillRecalcOff&) = delete;
     BillRecalcOff& operator=(const BillRecalcOff&) = delete;
@@ -56,8 +56,8 @@ public:
         if (!book_)
             return;
         try {
-            book_->SetAutoRecalc(true);
-            book_->Recalc();
+            book_->Calc().SetAutoRecalc(true);
+            book_->Calc().Recalc();
         } catch (const std::exception& e) {
             qCWarning(lcMainwin) << "recalculation: the bill was not recalculated:" << e.what();
         }

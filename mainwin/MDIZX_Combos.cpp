@@ -80,7 +80,7 @@ void SetSelectionFont(sheet::Workbook& book, bool fontTool, const QString& text)
         change.name = InstalledFont(text);
     else
         change.size20 = int(std::lround(FontSize(text) * 20));
-    book.SetFont(change);
+    book.Formats().SetFont(change);
 }
 
 // The font combos on the bill: the designations of the task rows keep their fonts in the task
@@ -88,7 +88,7 @@ void SetSelectionFont(sheet::Workbook& book, bool fontTool, const QString& text)
 void BillFont(Poste& window, bool fontTool, const QString& text) {
     PosteBill& bill = window.Bill();
     sheet::Workbook& book = bill.Book();
-    const sheet::Font current = book.GetFont();
+    const sheet::Font current = book.Formats().GetFont();
     const int zone = bill.InFreeArea();
     if (book.Col() <= 26 && zone == 0) {
         if (fontTool)

@@ -43,11 +43,11 @@ QString T(const QString& text) {
 bool TemplatesInPlace(const sheet::Workbook& book) {
     int found = 0;
     try {
-        int id = book.FirstObjectId(MarkSheet);
+        int id = book.Objects().FirstObjectId(MarkSheet);
         for (int expected = 1; expected <= TemplateCount && id; ++expected) {
             if (id == expected)
                 ++found;
-            id = book.NextObjectId(id, MarkSheet);
+            id = book.Objects().NextObjectId(id, MarkSheet);
         }
     } catch (const basic::Error& e) {
         qCWarning(lcMainwin) << "highlighter: walking the bill's objects:" << e.what();
@@ -59,8 +59,8 @@ bool TemplatesInPlace(const sheet::Workbook& book) {
 std::vector<int> MarksAt(const sheet::Workbook& book, int row, int col) {
     std::vector<int> ids;
     try {
-        for (int id = book.FirstObjectId(MarkSheet); id && int(ids.size()) < MostMarksErased;
-             id = book.NextObjectId(id, MarkSheet)) {
+        for (int id = book.Objects().FirstObjectId(MarkSheet); id && int(ids.size()) < MostMarksErased;
+             id = book.Objects().NextObjectId(id, MarkSheet)) {
             if (id <= TemplateCount)
                 continue;
             const ui::ObjectPosition p = ui::GetObjectPosition(book, id, MarkSheet);
@@ -77,7 +77,8 @@ std::vector<int> MarksAt(const sheet::Workbook& book, int row, int col) {
 // The mark of `marker` over what the user drew: a copy of the marker's template made in the
 // workbook itself, never through the system clipboard, which stays the user's.
 void PlaceMark(sheet::Workbook& book, int marker) {
-    const int drawn = book.SelectedObjectCount(MarkSheet) > 0 ? book.SelectedObjectId(1, MarkSheet) : 0;
+    const int drawn =
+        book.Objects().SelectedObjectCount(MarkSheet) > 0 ? book.Objects().SelectedObjectId(1, MarkSheet) : 0;
     // A template is never taken for a drawing: it would be deleted below.
     const std::optional<ui::ObjectPosition> area =
         drawn > TemplateCount ? std::optional(ui::GetObjectPosition(book, drawn, MarkSheet)) : std::nullopt;
@@ -89,21 +90,21 @@ void PlaceMark(sheet::Workbook& book, int marker) {
         return;
     }
     book.SetRepaint(false);
-    book.DeleteObject(drawn, MarkSheet);
+    book.Objects().DeleteObject(drawn, MarkSheet);
     int mark = 0;
     try {
         mark = ui::CopyObject(book, MarkSheet, marker, book, MarkSheet);
-        sheet::DrawingObject copy = book.Object(mark, MarkSheet);
+        sheet::DrawingObject copy = book.Objects().Object(mark, MarkSheet);
         // The templates may be kept out of sight; their marks never are.
         copy.visible = true;
-        book.SetObject(copy, MarkSheet);
+        book.Objects().SetObject(copy, MarkSheet);
         ui::SetObjectPosition(book, mark, area->x1, area->y1, std::max(area->x2, area->x1 + LeastMarkWidth),
                               std::max(area->y2, area->y1 + LeastMarkHeight), MarkSheet);
     } catch (const basic::Error& e) {
         qCWarning(lcMainwin) << "highlighter: the mark cannot be placed:" << e.what();
         // Nothing half-drawn stays.
-        if (mark && book.HasObject(mark, MarkSheet))
-            book.DeleteObject(mark, MarkSheet);
+        if (mark && book.Objects().HasObject(mark, MarkSheet))
+            book.Objects().DeleteObject(mark, MarkSheet);
         ui::MsgBox(T(QStringLiteral("La zone sélection est trop grande pour le Stabilo !")), ui::vbCritical);
     }
 }
@@ -118,9 +119,9 @@ void MarkBillOfQuantities(Poste& window, sheet::Workbook& book, int marker) {
     const bool recall = state.RunningRecall;
     if (!TemplatesInPlace(book)) {
         book.SetRepaint(false);
-        for (int i = book.SelectedObjectCount(MarkSheet); i >= 1; --i)
-            if (const int id = book.SelectedObjectId(i, MarkSheet); id > TemplateCount)
-                book.DeleteObject(id, MarkSheet);
+        for (int i = book.Objects().SelectedObjectCount(MarkSheet); i >= 1; --i)
+            if (const int id = book.Objects().SelectedObjectId(i, MarkSheet); id > TemplateCount)
+                book.Objects().DeleteObject(id, MarkSheet);
         ui::MsgBox(
             T(QStringLiteral("Votre devis doit être réindexé pour utiliser la fonction de marquage !")),
             ui::vbCritical, QString());
@@ -132,16 +133,16 @@ void MarkBillOfQuantities(Poste& window, sheet::Workbook& book, int marker) {
             const std::vector<int> marks = MarksAt(book, book.Row(MarkSheet), book.Col(MarkSheet));
             ui::SetBusyCursor(false);
             for (int id : marks)
-                book.DeleteObject(id, MarkSheet);
+                book.Objects().DeleteObject(id, MarkSheet);
         } else {
             PlaceMark(book, marker);
         }
     }
     ForMainOnly::EndStabiloMode();
     book.SetRepaint(true);
-    book.ClearObjectSelection(MarkSheet);
-    book.SetSelection(book.Row(MarkSheet), book.Col(MarkSheet), book.Row(MarkSheet), book.Col(MarkSheet),
-                      MarkSheet);
+    book.Objects().ClearObjectSelection(MarkSheet);
+    book.Selections().SetSelection(book.Row(MarkSheet), book.Col(MarkSheet), book.Row(MarkSheet),
+                                   book.Col(MarkSheet), MarkSheet);
     FocusBill(window);
     state.RunningRecall = recall;
     if (marker != EraserMarker)
@@ -153,15 +154,15 @@ void MarkBillOfQuantities(Poste& window, sheet::Workbook& book, int marker) {
 void MarkTaskRows(Poste& window, sheet::Workbook& book, int marker) {
     PosteState& state = window.State();
     state.RunningRecall = true;
-    const sheet::Range first = book.Selection().front();
-    book.SetSelection(first.row1, 1, first.row2, 4);
+    const sheet::Range first = book.Selections().Selection().front();
+    book.Selections().SetSelection(first.row1, 1, first.row2, 4);
     const int32_t color = MDIZX::MarkerColor(marker);
     if (color >= 0)
-        book.SetPattern(MarkerPattern, color, White);
+        book.Formats().SetPattern(MarkerPattern, color, White);
     else
-        book.SetPattern(0, White, White);
+        book.Formats().SetPattern(0, White, White);
     ForMainOnly::EndStabiloMode();
-    book.SetSelection(first.row1, first.col1, first.row1, first.col1);
+    book.Selections().SetSelection(first.row1, first.col1, first.row1, first.col1);
     book.SetRepaint(true);
     state.RunningRecall = false;
     try {

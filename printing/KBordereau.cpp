@@ -65,8 +65,8 @@ KBordereau::KBordereau(KBordereauLink& link, QWidget* parent) : QDialog(parent),
     book.SetMaxCol(kValue);
     book.SetTextRC(1, kLabel, T("Affectation"));
     book.SetTextRC(1, kValue, T("Coefficient"));
-    book.SetColWidthTwips(kLabel, kLabel, 4200);
-    book.SetColWidthTwips(kValue, kValue, 1200);
+    book.Layout().SetColWidthTwips(kLabel, kLabel, 4200);
+    book.Layout().SetColWidthTwips(kValue, kValue, 1200);
     Form_Load();
 }
 
@@ -207,7 +207,8 @@ void KBordereau::C_Clear() {
     try {
         for (int i = 0; i < F1Book1->SelectedRangeCount(); ++i) {
             const sheet::Range r = F1Book1->GetSelection(i);
-            F1Book1->Book().ClearRange(r.row1, r.col1, r.row2, r.col2, sheet::ClearKind::Contents, true);
+            F1Book1->Book().Ranges().ClearRange(r.row1, r.col1, r.row2, r.col2, sheet::ClearKind::Contents,
+                                                true);
         }
     } catch (const basic::Error& e) {
         qCWarning(lcPrinting) << "bill coefficients: the cells were not cleared:" << e.what();

@@ -53,7 +53,7 @@ public:
     }
     void DefineManagementName(const QString& name, const QString& value) override {
         if (QuotationFileLink* link = CurrentQuotationFile())
-            link->EnvironmentWorkbook().DefineText(name, value);
+            link->EnvironmentWorkbook().DefinedNames().DefineText(name, value);
     }
 };
 

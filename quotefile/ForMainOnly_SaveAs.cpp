@@ -128,9 +128,10 @@ void SetCaption(int16_t slot, QuotationFileWindow& window) {
     if (QuotationFileLink* link = CurrentQuotationFile()) {
         try {
             sheet::Workbook& environment = link->EnvironmentWorkbook();
-            environment.DefineText(L(QStringLiteral("ENV_NomDeFichier")), Wendrix::GetFileNameOfPath(path));
-            environment.DefineText(L(QStringLiteral("ENV_CheminDeFichier")),
-                                   Wendrix::GetDirectoryOfPath(path));
+            environment.DefinedNames().DefineText(L(QStringLiteral("ENV_NomDeFichier")),
+                                                  Wendrix::GetFileNameOfPath(path));
+            environment.DefinedNames().DefineText(L(QStringLiteral("ENV_CheminDeFichier")),
+                                                  Wendrix::GetDirectoryOfPath(path));
         } catch (const basic::Error& e) {
             qCWarning(lcQuotefile) << "save as: the file names of the environment were not set:" << e.what();
         }

@@ -359,7 +359,7 @@ void LoadBordereauSheet(bool& mustRebuild) {
 
     try {
         book.SetSheet(1);
-        book.SetSelection(3, 2, 3, 2);
+        book.Selections().SetSelection(3, 2, 3, 2);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotefile) << "bill sheet: cannot select its first cell:" << e.what();
     }
@@ -417,7 +417,7 @@ void SaveEnvironmentSheets() {
     std::optional<QByteArray> bytes = WriteWorkbook(book, scratch, diskFull);
     if (!bytes) {
         try {
-            book.Recalc();
+            book.Calc().Recalc();
         } catch (const std::exception& e) {
             qCWarning(lcQuotefile) << "bill sheet: recalculation before the second write failed:" << e.what();
         }

@@ -52,10 +52,10 @@ void LayFieldColumn(sheet::Workbook& book, int sheet, int col, int field, Column
     if (d.alignment < 1)
         d.alignment = 2;
     const uint16_t code = NumberFormatCode(book, IsTextField(field) ? QStringLiteral("@") : d.numberFormat);
-    const sheet::Color colour = book.MakeColor(SheetColour(d.backColor));
+    const sheet::Color colour = book.Formats().MakeColor(SheetColour(d.backColor));
     const bool editable = MinuteFieldCatalogue[size_t(field)].WhiteBackground;
     const int8_t alignment = int8_t(std::clamp<int>(d.alignment, 1, 7));
-    book.FormatRange(sheet, sheet::Range::Cols(col, col), [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(sheet, sheet::Range::Cols(col, col), [&](sheet::CellFormat& f) {
         f = sheet::CellFormat{};
         f.alignment.horizontal = alignment;
         f.alignment.vertical = 2;
@@ -65,15 +65,15 @@ void LayFieldColumn(sheet::Workbook& book, int sheet, int col, int field, Column
         f.fill.pattern = 1;
         f.fill.foreground = colour;
     });
-    book.SetColHidden(col, col, false, sheet);
-    book.SetColWidthTwips(col, col, SheetWidth(d.width), sheet);
+    book.Layout().SetColHidden(col, col, false, sheet);
+    book.Layout().SetColWidthTwips(col, col, SheetWidth(d.width), sheet);
 }
 
 void LayBlockColumn(sheet::Workbook& book, int sheet, int col, bool supply, int sub, const QString& format,
                     int32_t colour) {
     const uint16_t code = NumberFormatCode(book, format);
-    const sheet::Color fill = book.MakeColor(SheetColour(colour));
-    book.FormatRange(sheet, sheet::Range::Cols(col, col), [&](sheet::CellFormat& f) {
+    const sheet::Color fill = book.Formats().MakeColor(SheetColour(colour));
+    book.Formats().FormatRange(sheet, sheet::Range::Cols(col, col), [&](sheet::CellFormat& f) {
         f = sheet::CellFormat{};
         f.alignment.horizontal = int8_t(sub != 1 ? 4 : supply ? 2 : 3);
         f.alignment.vertical = 2;

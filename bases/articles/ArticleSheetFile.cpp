@@ -24,7 +24,7 @@ namespace {
         book.ClearWorkbook();
     } catch (const basic::Error&) {
     }
-    book.ClearRecalcCut();
+    book.Calc().ClearRecalcCut();
     throw basic::Error(sheet::err::DamagedFile, UnreadableText());
 }
 
@@ -35,7 +35,7 @@ void CheckLoaded(sheet::Workbook& book) {
     for (int s = 1; s <= book.NumSheets(); ++s)
         if (book.LastDataRow(s) > kMaxRows || book.LastDataColumn(s) > kMaxColumns)
             Refuse(book, "too many rows or columns");
-    if (book.RecalcWasCut())
+    if (book.Calc().RecalcWasCut())
         Refuse(book, "its recalculation at the load ran too long");
 }
 
@@ -128,8 +128,8 @@ std::optional<Results> EvaluateFile(sheet::Workbook& book, const QString& path, 
 }
 
 void ReadBytes(sheet::Workbook& book, const QByteArray& bytes) {
-    book.SetRecalcTimeLimit(kRecalcLimitMs);
-    book.ClearRecalcCut();
+    book.Calc().SetRecalcTimeLimit(kRecalcLimitMs);
+    book.Calc().ClearRecalcCut();
     if (bytes.size() > kMaxFileBytes)
         Refuse(book, "file too large");
     try {
@@ -146,8 +146,8 @@ QString UnreadableText() {
 }
 
 void Read(sheet::Workbook& book, const QString& path) {
-    book.SetRecalcTimeLimit(kRecalcLimitMs);
-    book.ClearRecalcCut();
+    book.Calc().SetRecalcTimeLimit(kRecalcLimitMs);
+    book.Calc().ClearRecalcCut();
     try {
         if (fs::FileLen(path) > kMaxFileBytes)
             Refuse(book, "file too large");
@@ -165,10 +165,10 @@ void Read(sheet::Workbook& book, const QString& path) {
 }
 
 void Recalc(sheet::Workbook& book) {
-    book.ClearRecalcCut();
-    book.Recalc();
-    if (book.RecalcWasCut()) {
-        book.ClearRecalcCut();
+    book.Calc().ClearRecalcCut();
+    book.Calc().Recalc();
+    if (book.Calc().RecalcWasCut()) {
+        book.Calc().ClearRecalcCut();
         qCWarning(lcBases) << "calculation sheet: its recalculation ran too long";
         throw basic::Error(sheet::err::DamagedFile, UnreadableText());
     }

@@ -23,22 +23,22 @@ void Build(sheet::Workbook& book) {
     for (int c = 1; c <= 3; ++c) {
         book.SetTextRC(1, c, Localize::TranslateText(QString::fromUtf8(labels[c - 1])));
         book.SetFormulaRC(2, c, QString::fromLatin1(results[c - 1]));
-        book.SetColWidthTwips(c, c, 1400);
-        book.SetSelection(2, c, 2, c);
-        book.SetNumberFormat(QString::fromLatin1(formats[c - 1]));
+        book.Layout().SetColWidthTwips(c, c, 1400);
+        book.Selections().SetSelection(2, c, 2, c);
+        book.Formats().SetNumberFormat(QString::fromLatin1(formats[c - 1]));
     }
-    const sheet::Color grey = book.MakeColor(0xE0E0E0);
-    const sheet::Color black = book.MakeColor(0);
-    book.FormatRange(1, sheet::Range{1, 1, 1, 3}, [&](sheet::CellFormat& f) {
+    const sheet::Color grey = book.Formats().MakeColor(0xE0E0E0);
+    const sheet::Color black = book.Formats().MakeColor(0);
+    book.Formats().FormatRange(1, sheet::Range{1, 1, 1, 3}, [&](sheet::CellFormat& f) {
         f.font.bold = true;
         f.fill = {1, grey, grey};
         f.alignment.horizontal = 3;
     });
-    book.FormatRange(1, sheet::Range{1, 1, 2, 3}, [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(1, sheet::Range{1, 1, 2, 3}, [&](sheet::CellFormat& f) {
         for (int side : {sheet::kLeft, sheet::kRight, sheet::kTop, sheet::kBottom})
             f.borders[side] = {1, black};
     });
-    book.SetSelection(2, 1, 2, 1);
+    book.Selections().SetSelection(2, 1, 2, 1);
     book.SetModified(false);
 }
 

@@ -480,7 +480,7 @@ void ListArtMatrix::Form_Load() {
     SSPanel2->raise();
     SSPanel2->setFocus();
     sheet::Workbook& book = F1BookART->Book();
-    book.SetDefaultFont(QStringLiteral("Ms Sans Serif"), 8 * 20);
+    book.Formats().SetDefaultFont(QStringLiteral("Ms Sans Serif"), 8 * 20);
     F1BookART->SetAppName(AppTitle);
 
     ForMainOnly::SetAccessDataToolPressed(true);
@@ -500,11 +500,11 @@ void ListArtMatrix::Form_Load() {
     F1BookART->SetShowHScrollBar(0);
     F1BookART->SetShowVScrollBar(0);
     F1BookART->SetShowTabs(false);
-    book.SetAllowResize(false);
-    book.SetAllowDragFill(false);
+    book.Protection().SetAllowResize(false);
+    book.Protection().SetAllowDragFill(false);
     Grid().WriteHeadings();
     for (int r = 1; r <= 500; ++r)
-        book.SetRowHeadingText(r, QStringLiteral(" "));
+        book.Display().SetRowHeadingText(r, QStringLiteral(" "));
     book.SetMaxCol(SharedModeEdit == 1 ? (ItsAVirtualDatabase ? 16 : 14) : 6);
     book.SetMaxRow(kRows);
     Place(F1BookART, 0, TwipsOf(F1BookART).top(), 10690, 5115);

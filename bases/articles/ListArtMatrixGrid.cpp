@@ -66,9 +66,9 @@ void ListArtMatrixGrid::WriteHeadings() {
             heading = T(w_.ItsAVirtualDatabase ? "Nom de la base source" : "Temps MO Kordanex");
         if (c == w_.ActiveIndexArticles + 2)
             heading += QStringLiteral(" >>");
-        book.SetColHeadingText(c, heading + QLatin1Char('\n'));
+        book.Display().SetColHeadingText(c, heading + QLatin1Char('\n'));
     }
-    book.SetHeadingSizes(w_.SharedModeEdit == 2 ? 255 : 510, 500);
+    book.Display().SetHeadingSizes(w_.SharedModeEdit == 2 ? 255 : 510, 500);
 }
 
 // White rows, the sort key's column in its colour, the rows of chosen articles marked, and in the
@@ -86,7 +86,7 @@ void ListArtMatrixGrid::PaintRows(int firstRow, int lastRow) {
 }
 
 void ListArtMatrixGrid::FillCells(const sheet::Range& range, int32_t colour) {
-    w_.F1BookART->Book().FormatRange(0, range, [colour](sheet::CellFormat& f) {
+    w_.F1BookART->Book().Formats().FormatRange(0, range, [colour](sheet::CellFormat& f) {
         f.fill = sheet::Fill{1, Colour(colour), Colour(colour)};
     });
 }
@@ -108,29 +108,29 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
     } restore{w_, enabled};
     sheet::Workbook& book = w_.F1BookART->Book();
     const int sortColumn = SortKey + 2;
-    book.SetColWidthTwips(1, 1, 1000);
-    book.SetColWidthTwips(2, 2, sortColumn == 2 ? 4540 : 3405);
+    book.Layout().SetColWidthTwips(1, 1, 1000);
+    book.Layout().SetColWidthTwips(2, 2, sortColumn == 2 ? 4540 : 3405);
     for (int c = 3; c <= 6; ++c)
-        book.SetColWidthTwips(c, c, sortColumn == c ? 2395 : 1260);
+        book.Layout().SetColWidthTwips(c, c, sortColumn == c ? 2395 : 1260);
     w_.F1BookART->SetSelectionDisplay(0);
-    book.FormatRange(0, sheet::Range{1, 1, ListArtMatrix::kRows, 16}, [](sheet::CellFormat& f) {
+    book.Formats().FormatRange(0, sheet::Range{1, 1, ListArtMatrix::kRows, 16}, [](sheet::CellFormat& f) {
         f.borders[sheet::kLeft] = sheet::BorderSide{1, Colour(0)};
         f.borders[sheet::kRight] = sheet::BorderSide{1, Colour(0)};
         f.borders[sheet::kTop] = sheet::BorderSide{7, Colour(0xD0D0D0)};
         f.borders[sheet::kBottom] = sheet::BorderSide{7, Colour(0xD0D0D0)};
     });
-    book.FormatRange(0, sheet::Range{1, 2, ListArtMatrix::kRows, 6}, [](sheet::CellFormat& f) {
+    book.Formats().FormatRange(0, sheet::Range{1, 2, ListArtMatrix::kRows, 6}, [](sheet::CellFormat& f) {
         f.alignment.horizontal = 2;
         f.alignment.wrap = true;
         f.alignment.vertical = 2;
     });
-    book.FormatRange(0, sheet::Range{1, 1, ListArtMatrix::kRows, 1}, [](sheet::CellFormat& f) {
+    book.Formats().FormatRange(0, sheet::Range{1, 1, ListArtMatrix::kRows, 1}, [](sheet::CellFormat& f) {
         f.alignment.horizontal = 3;
         f.alignment.vertical = 2;
     });
     PaintRows(1, ListArtMatrix::kRows);
     w_.F1BookART->SetActiveCell(1, sortColumn);
-    book.SetProtected(w_.SharedModeEdit != 1);
+    book.Protection().SetProtected(w_.SharedModeEdit != 1);
     w_.F1BookART->SetTopLeft(1, 1);
     SetZeScroll();
     FillFivtyRows();
@@ -184,7 +184,7 @@ void ListArtMatrixGrid::FillFivtyRows() {
 
     sheet::Workbook& book = w_.F1BookART->Book();
     book.SetMaxRow(ListArtMatrix::kRows);
-    book.ClearRange(1, 1, ListArtMatrix::kRows, 20, sheet::ClearKind::Contents);
+    book.Ranges().ClearRange(1, 1, ListArtMatrix::kRows, 20, sheet::ClearKind::Contents);
     s_.RowBookmarks_.fill(QString());
     // The record under the recordset is read already: the rest of the page comes in one read.
     rs.SetReadAhead(ListArtMatrix::kRows - 1);
@@ -257,15 +257,15 @@ void ListArtMatrixGrid::FillOneRow(int Row, bool& Empty) {
         book.SetNumberRC(Row, 15, number("KordanexPrice"));
         book.SetNumberRC(Row, 16, number("KordanexTime"));
     }
-    book.SetColHidden(11, 11, w_.CodeRemiseIsExternal);
-    book.SetColHidden(14, 14, !w_.ThisIsAForcedPriceOne);
-    book.SetColHidden(15, 16, !(w_.ItsAVirtualDatabase || w_.ThisIsAKordanexOne));
-    book.SetColHidden(1, 1, true);
+    book.Layout().SetColHidden(11, 11, w_.CodeRemiseIsExternal);
+    book.Layout().SetColHidden(14, 14, !w_.ThisIsAForcedPriceOne);
+    book.Layout().SetColHidden(15, 16, !(w_.ItsAVirtualDatabase || w_.ThisIsAKordanexOne));
+    book.Layout().SetColHidden(1, 1, true);
     for (const auto& [c, format] : NumberFormats(w_.ItsAVirtualDatabase))
-        book.FormatRange(0, sheet::Range{Row, c, Row, c},
-                         [&book, code = QString::fromLatin1(format)](sheet::CellFormat& f) {
-                             f.numberFormat = book.Styles().InternCode(code);
-                         });
+        book.Formats().FormatRange(0, sheet::Range{Row, c, Row, c},
+                                   [&book, code = QString::fromLatin1(format)](sheet::CellFormat& f) {
+                                       f.numberFormat = book.Styles().InternCode(code);
+                                   });
 }
 
 void ListArtMatrixGrid::FitColumns() {
@@ -273,10 +273,10 @@ void ListArtMatrixGrid::FitColumns() {
     const int last = std::max(1, LastFilledRow());
     if (w_.SharedModeEdit == 2) {
         const int c = w_.ActiveIndexArticles + 2;
-        book.SetColWidthAuto(1, c, last, c);
+        book.Layout().SetColWidthAuto(1, c, last, c);
         return;
     }
-    book.SetColWidthAuto(1, 1, last, 6);
+    book.Layout().SetColWidthAuto(1, 1, last, 6);
 }
 
 int ListArtMatrixGrid::LastFilledRow() const {

@@ -195,11 +195,11 @@ void ListArtMatrixGrid::SizeColumns() {
         sheet::Workbook& book = w_.F1BookART->Book();
         const int sortColumn = w_.ActiveIndexArticles + 2;
         if (w_.SharedModeEdit == 2) {
-            book.SetColHidden(1, 6, true);
-            book.SetHeadingSizes(255, 500);
+            book.Layout().SetColHidden(1, 6, true);
+            book.Display().SetHeadingSizes(255, 500);
             const QRect w = w_.WindowTwips();
-            w_.SetWindowTwips(w.left(), w.top(), book.ColWidthTwips(sortColumn) + 535, w.height());
-            book.SetColHidden(sortColumn, sortColumn, false);
+            w_.SetWindowTwips(w.left(), w.top(), book.Layout().ColWidthTwips(sortColumn) + 535, w.height());
+            book.Layout().SetColHidden(sortColumn, sortColumn, false);
         }
         const int found = toTarget ? FindRow(targetBookmark, target) : 0;
         SetCurrentRow(found > 0 ? found : 1);

@@ -110,7 +110,7 @@ void ListArtMatrixSelection::DeselectAllBmks() {
         s = {};
     const bool repaint = w_.F1BookART->Repaint();
     w_.F1BookART->SetRepaint(false);
-    w_.F1BookART->Book().ClearRange(1, 1, ListArtMatrix::kRows, 1, sheet::ClearKind::Contents);
+    w_.F1BookART->Book().Ranges().ClearRange(1, 1, ListArtMatrix::kRows, 1, sheet::ClearKind::Contents);
     w_.Grid().PaintRows(1, ListArtMatrix::kRows);
     w_.F1BookART->SetRepaint(repaint);
     w_.UpdateInsertButtons();

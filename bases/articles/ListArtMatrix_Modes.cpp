@@ -466,7 +466,7 @@ void ListArtMatrix::LayoutWindow() {
         gridTop = panelHeight;
         gridHeight = gridAbove(w.height() - 2480 - (c - 420), w.height() - 2105 - (c - 420));
         Place(F1BookART, 0, gridTop, w.width() - 315, gridHeight);
-        book.SetHeadingSizes(510, 500);
+        book.Display().SetHeadingSizes(510, 500);
         Place(SSPanel3, 0, 0, w.width(), panelHeight);
         const int frameWidth = TwipsOf(Frame1).width();
         Place(Frame1, (w.width() - frameWidth) / 2 - 30, w.height() - 2105 - (c - 420), frameWidth,
@@ -478,13 +478,13 @@ void ListArtMatrix::LayoutWindow() {
         Place(Shape1, 5520, 1350, 150, 150);
         ShowTotal[0]->show();
         ShowInfo[0]->show();
-        book.SetColHidden(1, 1, true);
-        book.SetColHidden(2, 6, false);
-        book.SetColWidthTwips(7, 20, 3500);
-        book.SetColHidden(7, 20, false);
+        book.Layout().SetColHidden(1, 1, true);
+        book.Layout().SetColHidden(2, 6, false);
+        book.Layout().SetColWidthTwips(7, 20, 3500);
+        book.Layout().SetColHidden(7, 20, false);
         if (ItsAVirtualDatabase)
-            book.SetColWidthTwips(16, 16, 7000);
-        book.SetProtected(false);
+            book.Layout().SetColWidthTwips(16, 16, 7000);
+        book.Protection().SetProtected(false);
         SetToolStates(QStringLiteral("ID_Reduced ID_Large"), true, true, 0);
         SetToolStates(QStringLiteral("ID_EditMode"), true, false, 1);
         SetToolStates(QStringLiteral("ID_Tree"), true, false, 0);
@@ -494,10 +494,10 @@ void ListArtMatrix::LayoutWindow() {
         SetToolStates(QStringLiteral("ID_Reduce"), false, true);
     } else if (SharedModeEdit == 2) {
         Text1->setEnabled(true);
-        book.SetColHidden(1, 6, true);
-        book.SetColHidden(sortColumn, sortColumn, false);
-        book.SetHeadingSizes(255, 500);
-        setWindow(book.ColWidthTwips(sortColumn) + 535, 5750, true);
+        book.Layout().SetColHidden(1, 6, true);
+        book.Layout().SetColHidden(sortColumn, sortColumn, false);
+        book.Display().SetHeadingSizes(255, 500);
+        setWindow(book.Layout().ColWidthTwips(sortColumn) + 535, 5750, true);
         gridTop = panelHeight;
         gridHeight = gridAbove(5085 - c, 5490 - c);
         Place(F1BookART, 0, gridTop, 10895, gridHeight);
@@ -513,7 +513,7 @@ void ListArtMatrix::LayoutWindow() {
         Text1->show();
         ShowTotal[0]->hide();
         ShowInfo[0]->hide();
-        book.SetProtected(true);
+        book.Protection().SetProtected(true);
         SetToolStates(QStringLiteral("ID_Reduced"), true, false, 1);
         SetToolStates(QStringLiteral("ID_EditMode ID_Large"), true, true, 0);
         SetToolStates(QStringLiteral("ID_Request"), false, false);
@@ -521,7 +521,7 @@ void ListArtMatrix::LayoutWindow() {
         SetToolStates(QStringLiteral("ID_Tree ID_EditTree ID_Excel"), false, false);
     } else {
         Text1->setEnabled(true);
-        book.SetHeadingSizes(510, 500);
+        book.Display().SetHeadingSizes(510, 500);
         const bool withTree = SSActiveToolBars1->Tools(QStringLiteral("ID_Tree")).State() == 1 &&
                               (CodeRemiseIsExternal || state_.TreeOpen_);
         setWindow(withTree ? 15015 : 11015, 7180, true);
@@ -547,8 +547,8 @@ void ListArtMatrix::LayoutWindow() {
         Place(Shape1, 5520, 1350, 150, 150);
         ShowTotal[0]->show();
         ShowInfo[0]->show();
-        book.SetColHidden(1, 1, false);
-        book.SetProtected(true);
+        book.Layout().SetColHidden(1, 1, false);
+        book.Protection().SetProtected(true);
         SetToolStates(QStringLiteral("ID_Reduced ID_EditMode"), true, true, 0);
         SetToolStates(QStringLiteral("ID_Large"), true, false, 1);
         SetToolStates(QStringLiteral("ID_Tree"), true, true, withTree ? 1 : 0);

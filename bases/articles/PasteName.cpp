@@ -93,7 +93,7 @@ PasteName::PasteName(QWidget* parent) : QDialog(parent) {
 
 QStringList PasteName::NamesFor(const sheet::Workbook& book, Context context) {
     QStringList names;
-    for (const auto& [key, entry] : book.Names()) {
+    for (const auto& [key, entry] : book.DefinedNames().Names()) {
         const QString name = entry.name.trimmed();
         switch (context) {
         case Context::GroupFormulas:
@@ -148,9 +148,9 @@ void PasteName::Command1_Click() {
     if (context_ == Context::GroupVariables) {
         try {
             book->SetSheet(1);
-            if (book->HasName(name))
-                book->DeleteDefinedName(name);
-            book->SetDefinedName(name, reference_);
+            if (book->DefinedNames().HasName(name))
+                book->DefinedNames().DeleteDefinedName(name);
+            book->DefinedNames().SetDefinedName(name, reference_);
         } catch (const basic::Error& e) {
             qCInfo(lcBases) << "variable" << name << "not bound to" << reference_ << ":" << e.Description();
         }

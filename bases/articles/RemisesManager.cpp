@@ -182,11 +182,11 @@ void RemisesManager::Form_Load() {
         {15, "Télécopie"},               {17, "Commentaires"}};
     for (const auto& [row, text] : labels)
         data.SetTextRC(row, 1, T(text));
-    data.SetColWidthTwips(1, 1, 2800);
-    data.SetColWidthTwips(2, 2, 5200);
+    data.Layout().SetColWidthTwips(1, 1, 2800);
+    data.Layout().SetColWidthTwips(2, 2, 5200);
     data.SetMaxRow(17);
     data.SetMaxCol(2);
-    data.SetProtected(true);
+    data.Protection().SetProtected(true);
 
     sheet::Workbook& book = F1Book1[0]->Book();
     static const char* const headings[2][6] = {
@@ -195,11 +195,11 @@ void RemisesManager::Form_Load() {
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 6; ++c)
             book.SetTextRC(r + 1, c + 1, T(headings[r][c]));
-    book.SetColWidthTwips(1, 4, 1200);
-    book.SetColWidthTwips(5, 6, 3600);
+    book.Layout().SetColWidthTwips(1, 4, 1200);
+    book.Layout().SetColWidthTwips(5, 6, 3600);
     book.SetMaxCol(6);
     book.SetMaxRow(2);
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     DiscountLoaded_ = false;
     Timer1->SetEnabled(true);
 }
@@ -326,7 +326,7 @@ void RemisesManager::FillDataSheet() {
         const double serial = v.typeId() == QMetaType::QDateTime ? basic::DateSerialFromDateTime(v.toDateTime())
                                                                    : v.toDouble();
         data.SetNumberRC(row, 2, serial);
-        data.FormatRange(0, sheet::Range{row, 2, row, 2}, [&data](sheet::CellFormat& f) {
+        data.Formats().FormatRange(0, sheet::Range{row, 2, row, 2}, [&data](sheet::CellFormat& f) {
             f.numberFormat = data.Styles().InternCode(QStringLiteral("dd/mm/yyyy"));
         });
     };
@@ -359,15 +359,15 @@ void RemisesManager::FillDataSheet() {
     text(14, "Telephone");
     text(15, "Fax");
     text(17, "Comment");
-    data.SetRowHeightAuto(17, 1, 17, 2);
+    data.Layout().SetRowHeightAuto(17, 1, 17, 2);
 }
 
 void RemisesManager::FillDiscountSheet() {
     sheet::Workbook& book = F1Book1[0]->Book();
-    book.SetProtected(false);
+    book.Protection().SetProtected(false);
     if (book.MaxRow() > 2)
-        book.ClearRange(3, 1, book.MaxRow(), 6, sheet::ClearKind::All);
-    book.SetRowHidden(3, std::max(3, book.MaxRow()), false);
+        book.Ranges().ClearRange(3, 1, book.MaxRow(), 6, sheet::ClearKind::All);
+    book.Layout().SetRowHidden(3, std::max(3, book.MaxRow()), false);
     book.SetMaxRow(1000);
     shownDiscounts_.clear();
     int r = 3;
@@ -379,21 +379,21 @@ void RemisesManager::FillDiscountSheet() {
                 CurrentSupplierCode_.trimmed().toUpper())
                 break;
             const QString familyLabel = TextOf(t.Fields(QStringLiteral("libfamr")).Value());
-            book.SetRowHidden(r, r, !ShowProducts_ && familyLabel.isEmpty());
+            book.Layout().SetRowHidden(r, r, !ShowProducts_ && familyLabel.isEmpty());
             book.SetTextRC(r, 1, TextOf(t.Fields(QStringLiteral("code_fab")).Value()));
             book.SetTextRC(r, 2, TextOf(t.Fields(QStringLiteral("FamPR")).Value()));
             book.SetTextRC(r, 5, familyLabel);
             book.SetTextRC(r, 6, TextOf(t.Fields(QStringLiteral("libfamp")).Value()));
             const QVariant current = t.Fields(QStringLiteral("CurrentMonth")).Value();
             if (current.isNull())
-                book.ClearRange(r, 3, r, 3, sheet::ClearKind::Contents);
+                book.Ranges().ClearRange(r, 3, r, 3, sheet::ClearKind::Contents);
             else if (current.toDouble() == -1)
                 book.SetTextRC(r, 3, T("Erreur"));
             else
                 book.SetNumberRC(r, 3, current.toDouble());
             const QVariant before = t.Fields(QStringLiteral("MonthBefore")).Value();
             if (before.isNull())
-                book.ClearRange(r, 4, r, 4, sheet::ClearKind::Contents);
+                book.Ranges().ClearRange(r, 4, r, 4, sheet::ClearKind::Contents);
             else
                 book.SetNumberRC(r, 4, before.toDouble());
             shownDiscounts_.push_back(book.TextRC(r, 3));
@@ -404,12 +404,14 @@ void RemisesManager::FillDiscountSheet() {
     }
     book.SetMaxRow(std::max(2, r - 1));
     // Only the current discounts take input.
-    book.FormatRange(0, sheet::Range{1, 1, book.MaxRow(), 6}, [](sheet::CellFormat& f) { f.locked = true; });
+    book.Formats().FormatRange(0, sheet::Range{1, 1, book.MaxRow(), 6},
+                               [](sheet::CellFormat& f) { f.locked = true; });
     if (r > 3)
-        book.FormatRange(0, sheet::Range{3, 3, r - 1, 3}, [](sheet::CellFormat& f) { f.locked = false; });
-    book.SetProtected(true);
+        book.Formats().FormatRange(0, sheet::Range{3, 3, r - 1, 3},
+                                   [](sheet::CellFormat& f) { f.locked = false; });
+    book.Protection().SetProtected(true);
     Command7->setText(ShowProducts_ ? T("&Remises seules") : T("&Voir produits"));
-    book.SetColHidden(3, 4, ShowProducts_);
+    book.Layout().SetColHidden(3, 4, ShowProducts_);
     F1Book1[0]->SetActiveCell(3, ShowProducts_ ? 1 : 3);
 }
 
@@ -444,9 +446,9 @@ bool RemisesManager::SaveDiscounts() {
                                    ui::vbExclamation);
                     }
                 } else {
-                    book.SetProtected(false);
+                    book.Protection().SetProtected(false);
                     book.SetTextRC(r, 3, T("Erreur"));
-                    book.SetProtected(true);
+                    book.Protection().SetProtected(true);
                     value = -1.0;
                     if (!errorShown) {
                         errorShown = true;
@@ -518,8 +520,8 @@ void RemisesManager::Command5_Click() {
         Command1->setEnabled(true);
     sheet::Workbook& book = F1Book1[0]->Book();
     try {
-        for (const sheet::Range& r : book.Selection())
-            book.ClearRange(r.row1, r.col1, r.row2, r.col2, sheet::ClearKind::Contents, true);
+        for (const sheet::Range& r : book.Selections().Selection())
+            book.Ranges().ClearRange(r.row1, r.col1, r.row2, r.col2, sheet::ClearKind::Contents, true);
     } catch (const basic::Error&) {
         ui::MsgBox(T("Il n'est possible d'effacer des données que dans la colonne 'Remise courante' !"),
                    ui::vbCritical);
@@ -529,7 +531,7 @@ void RemisesManager::Command5_Click() {
 
 void RemisesManager::Command6_Click() {
     sheet::Workbook& book = F1Book1[0]->Book();
-    sheet::PageSetup page = book.Page();
+    sheet::PageSetup page = book.Print().Page();
     page.printArea = QStringLiteral("A1:F") + QString::number(book.MaxRow());
     page.printTitles = QStringLiteral("A1:IV2");
     page.printGridLines = false;
@@ -542,7 +544,7 @@ void RemisesManager::Command6_Click() {
     page.fitHeight = 1000;
     page.leftMargin = page.rightMargin = 0.8;
     try {
-        book.SetPageSetup(page);
+        book.Print().SetPageSetup(page);
         ui::Printer printer;
         F1Book1[0]->PrintDialog(printer);
     } catch (const basic::Error& e) {

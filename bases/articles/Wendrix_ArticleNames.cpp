@@ -38,9 +38,9 @@ void DefineEnvironment(sheet::Workbook& book) {
         const double v = QLocale::c().toDouble(value.trimmed(), &number);
         Try(name, [&, &name = name, &value = value] {
             if (number)
-                book.DefineNumber(name, v);
+                book.DefinedNames().DefineNumber(name, v);
             else
-                book.SetDefinedName(name, value);
+                book.DefinedNames().SetDefinedName(name, value);
         });
     }
 }
@@ -68,13 +68,13 @@ std::vector<std::pair<QString, QString>> EnvironmentValues() {
 
 void DefineArticleNames(sheet::Workbook& book, db::Recordset& article, const ArticleNameOptions& options) {
     // The formulas reading the names are recalculated once, when all are defined.
-    const auto hold = book.DeferRecalc();
+    const auto hold = book.Calc().DeferRecalc();
 
     // Clearing: a name that a formula still uses cannot be deleted; it keeps the text that says so.
     QStringList stale;
     try {
-        for (int i = 1; i <= book.NameCount(); ++i) {
-            const QString name = book.NameAt(i);
+        for (int i = 1; i <= book.DefinedNames().NameCount(); ++i) {
+            const QString name = book.DefinedNames().NameAt(i);
             const QString head = name.left(4).toUpper();
             if (head == QLatin1String("ENV_") || head == QLatin1String("ART_"))
                 stale << name;
@@ -82,19 +82,21 @@ void DefineArticleNames(sheet::Workbook& book, db::Recordset& article, const Art
     } catch (const basic::Error&) {
     }
     for (const QString& name : stale) {
-        Try(name, [&] { book.DefineText(name, QStringLiteral("#NOM non défini#")); });
+        Try(name, [&] { book.DefinedNames().DefineText(name, QStringLiteral("#NOM non défini#")); });
         try {
-            book.DeleteDefinedName(name);
+            book.DefinedNames().DeleteDefinedName(name);
         } catch (const basic::Error&) {
         }
     }
 
     if (options.fileNames) {
         const QString path = ForMainOnly::GetQuotationPath(CurrentQuotationSlot);
-        Try(QStringLiteral("ENV_NomDeFichier"),
-            [&] { book.DefineText(QStringLiteral("ENV_NomDeFichier"), GetFileNameOfPath(path)); });
-        Try(QStringLiteral("ENV_CheminDeFichier"),
-            [&] { book.DefineText(QStringLiteral("ENV_CheminDeFichier"), GetDirectoryOfPath(path)); });
+        Try(QStringLiteral("ENV_NomDeFichier"), [&] {
+            book.DefinedNames().DefineText(QStringLiteral("ENV_NomDeFichier"), GetFileNameOfPath(path));
+        });
+        Try(QStringLiteral("ENV_CheminDeFichier"), [&] {
+            book.DefinedNames().DefineText(QStringLiteral("ENV_CheminDeFichier"), GetDirectoryOfPath(path));
+        });
     }
     if (options.environment)
         DefineEnvironment(book);
@@ -123,9 +125,9 @@ void DefineArticleNames(sheet::Workbook& book, db::Recordset& article, const Art
                 return;
             // A numeric name whose field holds a text (a currency code) keeps that text.
             if (!n.pattern || v.typeId() == QMetaType::QString)
-                book.DefineText(name, n.pattern ? v.toString() : v.toString().trimmed());
+                book.DefinedNames().DefineText(name, n.pattern ? v.toString() : v.toString().trimmed());
             else
-                book.DefineNumber(name, Rounded(v.toDouble(), QString::fromLatin1(n.pattern)));
+                book.DefinedNames().DefineNumber(name, Rounded(v.toDouble(), QString::fromLatin1(n.pattern)));
         });
         if (options.afterEachArticleName)
             options.afterEachArticleName();

@@ -226,7 +226,7 @@ void WorkSheet::ClearChange() {
 void WorkSheet::SaveViewPosition() {
     try {
         const sheet::Workbook& book = F1Book1->Book();
-        const sheet::SheetView& v = book.View();
+        const sheet::SheetView& v = book.Display().View();
         view_ = {book.Sheet(), v.topRow, v.leftCol, book.Row(), book.Col()};
     } catch (const basic::Error&) {
     }

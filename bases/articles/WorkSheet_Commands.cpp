@@ -106,11 +106,11 @@ void WorkSheet::BuildMenus() {
 void WorkSheet::C_Clear() {
     sheet::Workbook& book = F1Book1->Book();
     try {
-        for (const sheet::Range& r : book.Selection())
-            if (book.RangeHasLockedCells(0, r))
+        for (const sheet::Range& r : book.Selections().Selection())
+            if (book.Protection().RangeHasLockedCells(0, r))
                 sheet::Fail(sheet::err::LockedCells);
-        for (const sheet::Range& r : book.Selection())
-            book.ClearCells(0, r, sheet::ClearKind::All, true);
+        for (const sheet::Range& r : book.Selections().Selection())
+            book.Ranges().ClearCells(0, r, sheet::ClearKind::All, true);
         changed_ = true;
     } catch (const basic::Error&) {
         ui::MsgBox(T("Il est impossible d'effacer des") + kCrLf + T("cellules verrouillées."), ui::vbExclamation);
@@ -154,7 +154,7 @@ void WorkSheet::C_Print() {
 
 void WorkSheet::SetPrintArea() {
     try {
-        F1Book1->Book().SetPrintArea(F1Book1->SelectionRange());
+        F1Book1->Book().Print().SetPrintArea(F1Book1->SelectionRange());
     } catch (const basic::Error& e) {
         qCInfo(lcBases) << "calculation sheet: print area not set:" << e.Description();
     }
@@ -187,9 +187,9 @@ void InsertOrDelete(WorkSheet& w, bool insertion) {
         r = sheet::Range::Rows(s.row1, s.row2), shift = sheet::Shift::Down;
     try {
         if (insertion)
-            book.InsertCells(0, r, shift, true);
+            book.Ranges().InsertCells(0, r, shift, true);
         else
-            book.DeleteCells(0, r, shift, true);
+            book.Ranges().DeleteCells(0, r, shift, true);
     } catch (const basic::Error& e) {
         qCInfo(lcBases) << "calculation sheet: cells not" << (insertion ? "inserted:" : "deleted:")
                         << e.Description();

@@ -129,10 +129,10 @@ void WorkSheet::ConnectFormatBar() {
         const QString name = cboFont->itemText(index);
         FormatAction(
             [&] {
-                if (name != book.GetFont().name) {
+                if (name != book.Formats().GetFont().name) {
                     sheet::FontChange change;
                     change.name = name;
-                    book.SetFont(change);
+                    book.Formats().SetFont(change);
                 }
             },
             true);
@@ -146,7 +146,7 @@ void WorkSheet::ConnectFormatBar() {
                 const double points = Wendrix::LocalTextToDouble(typed);
                 sheet::FontChange change;
                 change.size20 = int(std::lround(points)) * 20;
-                book.SetFont(change);
+                book.Formats().SetFont(change);
             },
             false);
     };
@@ -159,7 +159,7 @@ void WorkSheet::ConnectFormatBar() {
                 [&] {
                     sheet::FontChange change;
                     (i == 0 ? change.bold : i == 1 ? change.italic : change.underline) = on;
-                    book.SetFont(change);
+                    book.Formats().SetFont(change);
                 },
                 on);
             ShowFontStyleState();
@@ -169,16 +169,20 @@ void WorkSheet::ConnectFormatBar() {
     }
     for (size_t i = 0; i < 4; ++i) {
         auto align = [this, &book, i] {
-            FormatAction([&] { book.SetAlignment(kAlignments[i], -1, -1, -1); }, true);
+            FormatAction([&] { book.Formats().SetAlignment(kAlignments[i], -1, -1, -1); }, true);
             ShowAlignmentState();
         };
         connect(imgAlign[i], &QToolButton::clicked, this, align);
         connect(imgAlignDown[i], &QToolButton::clicked, this, align);
     }
-    connect(imgFormatCurrency, &QToolButton::clicked, this, [this, &book] { FormatAction([&] { book.FormatCurrency(); }, false); });
-    connect(imgFormatPercent, &QToolButton::clicked, this, [this, &book] { FormatAction([&] { book.FormatPercent(); }, false); });
-    connect(imgFormatComma, &QToolButton::clicked, this, [this, &book] { FormatAction([&] { book.FormatComma(); }, false); });
-    connect(imgFormatFraction, &QToolButton::clicked, this, [this, &book] { FormatAction([&] { book.FormatFraction(); }, false); });
+    connect(imgFormatCurrency, &QToolButton::clicked, this,
+            [this, &book] { FormatAction([&] { book.Formats().FormatCurrency(); }, false); });
+    connect(imgFormatPercent, &QToolButton::clicked, this,
+            [this, &book] { FormatAction([&] { book.Formats().FormatPercent(); }, false); });
+    connect(imgFormatComma, &QToolButton::clicked, this,
+            [this, &book] { FormatAction([&] { book.Formats().FormatComma(); }, false); });
+    connect(imgFormatFraction, &QToolButton::clicked, this,
+            [this, &book] { FormatAction([&] { book.Formats().FormatFraction(); }, false); });
     connect(SSCommand2, &QPushButton::clicked, this, [this] { FormatAction([&] { F1Book1->NumberFormatDialog(); }, false); });
     connect(btnBorder, &QPushButton::clicked, this, [this] {
         WithoutProtection([this] { return F1Book1->BorderDialog(); });
@@ -203,8 +207,8 @@ void WorkSheet::ConnectFormatBar() {
         F1Book1->setFocus();
     });
     connect(SSCommand1, &QPushButton::clicked, this, [this] { SSCommand1_Click(); });
-    ShowSwatch(lblFillColor, book.PaletteEntry(CurrentFillColorIndex));
-    ShowSwatch(lblTextColor, book.PaletteEntry(CurrentTextColorIndex));
+    ShowSwatch(lblFillColor, book.Formats().PaletteEntry(CurrentFillColorIndex));
+    ShowSwatch(lblTextColor, book.Formats().PaletteEntry(CurrentTextColorIndex));
 }
 
 void WorkSheet::FormatAction(const std::function<void()>& action, bool focusBack) {
@@ -223,7 +227,7 @@ bool WorkSheet::WithoutProtection(const std::function<bool()>& dialog) {
     sheet::Workbook& book = F1Book1->Book();
     const bool modified = book.IsModified();
     for (int s = 1; s <= book.NumSheets(); ++s)
-        book.SetProtected(false, s);
+        book.Protection().SetProtected(false, s);
     book.SetModified(modified);
     bool confirmed = false;
     try {
@@ -243,9 +247,9 @@ void WorkSheet::ApplyEditMode() {
     sheet::Workbook& book = F1Book1->Book();
     // The mode is the window's, not a change of the sheet.
     const bool modified = book.IsModified();
-    book.SetAllowInCellEditing(edit);
-    book.SetAllowResize(edit);
-    book.SetAllowDragFill(edit);
+    book.Protection().SetAllowInCellEditing(edit);
+    book.Protection().SetAllowResize(edit);
+    book.Protection().SetAllowDragFill(edit);
     F1Book1->SetObjectEditing(edit);
     RefreshEditMode();
     book.SetModified(modified);
@@ -256,7 +260,7 @@ void WorkSheet::RefreshEditMode() {
     sheet::Workbook& book = F1Book1->Book();
     const bool modified = book.IsModified();
     for (int s = 1; s <= book.NumSheets(); ++s)
-        book.SetProtected(!edit, s);
+        book.Protection().SetProtected(!edit, s);
     book.SetModified(modified);
 }
 
@@ -276,7 +280,7 @@ void WorkSheet::ShowFontState() {
     ignoreFormatEvents_ = true;
     try {
         const sheet::Workbook& book = F1Book1->Book();
-        const sheet::Font font = book.GetFont();
+        const sheet::Font font = book.Formats().GetFont();
         const int index = cboFont->findText(font.name, Qt::MatchExactly | Qt::MatchCaseSensitive);
         cboFont->setCurrentIndex(index);
         if (index >= 0)
@@ -291,7 +295,7 @@ void WorkSheet::ShowFontState() {
 void WorkSheet::ShowFontStyleState() {
     if (!cboFont)
         return;
-    const sheet::Font font = F1Book1->Book().GetFont();
+    const sheet::Font font = F1Book1->Book().Formats().GetFont();
     const bool on[3] = {font.bold, font.italic, font.underline};
     for (size_t i = 0; i < 3; ++i) {
         imgFace[i]->setVisible(!on[i]);
@@ -302,7 +306,7 @@ void WorkSheet::ShowFontStyleState() {
 void WorkSheet::ShowAlignmentState() {
     if (!cboFont)
         return;
-    const int horizontal = F1Book1->Book().GetAlignment().horizontal;
+    const int horizontal = F1Book1->Book().Formats().GetAlignment().horizontal;
     for (size_t i = 0; i < 4; ++i) {
         const bool pressed = kAlignments[i] == horizontal;
         imgAlign[i]->setVisible(!pressed);
@@ -315,10 +319,10 @@ void WorkSheet::ShowAlignmentState() {
 void WorkSheet::SetObjectColor(int paletteEntry) {
     sheet::Workbook& book = F1Book1->Book();
     try {
-        const int32_t colour = book.PaletteEntry(paletteEntry);
-        if (book.SelectedObjectCount() > 0) {
-            for (int i = 1; i <= book.SelectedObjectCount(); ++i) {
-                sheet::DrawingObject o = book.Object(book.SelectedObjectId(i));
+        const int32_t colour = book.Formats().PaletteEntry(paletteEntry);
+        if (book.Objects().SelectedObjectCount() > 0) {
+            for (int i = 1; i <= book.Objects().SelectedObjectCount(); ++i) {
+                sheet::DrawingObject o = book.Objects().Object(book.Objects().SelectedObjectId(i));
                 switch (o.type) {
                 case sheet::ObjectType::Line:
                     o.lineColor = colour;
@@ -332,13 +336,13 @@ void WorkSheet::SetObjectColor(int paletteEntry) {
                 default:
                     continue;
                 }
-                book.SetObject(o);
+                book.Objects().SetObject(o);
             }
         } else {
-            const sheet::Color c = book.MakeColor(colour);
+            const sheet::Color c = book.Formats().MakeColor(colour);
             const bool text = TextOrFillColorFlag == 1;
-            for (const sheet::Range& range : book.Selection())
-                book.FormatRange(0, range, [&](sheet::CellFormat& f) {
+            for (const sheet::Range& range : book.Selections().Selection())
+                book.Formats().FormatRange(0, range, [&](sheet::CellFormat& f) {
                     if (text) {
                         f.font.color = c;
                     } else {

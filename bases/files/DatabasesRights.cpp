@@ -103,8 +103,8 @@ void DatabasesRights::SetCell(int row, int col, const QString& text) {
 
 void DatabasesRights::Lock(int row1, int col1, int row2, int col2, bool locked) {
     sheet::Workbook& book = F1Book1->Book();
-    book.SetSelection(row1, col1, row2, col2);
-    book.SetProtection(locked, false);
+    book.Selections().SetSelection(row1, col1, row2, col2);
+    book.Formats().SetProtection(locked, false);
 }
 
 void DatabasesRights::Form_Load() {
@@ -141,7 +141,7 @@ void DatabasesRights::Timer1_Timer() {
             SetCell(r, c, kRW);
     Lock(kFirstUserRow, 2, kLastUserRow, kLastColumn, true);
     Lock(kFirstUserRow, kColumnName, kLastUserRow, kColumnName, false);
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     F1Book1->SetSelection(kFirstUserRow, 1, kFirstUserRow, 1);
 
     const QString folder = Folder();
@@ -155,7 +155,7 @@ void DatabasesRights::Timer1_Timer() {
         reject();
         return;
     }
-    book.SetAllowInCellEditing(true);
+    book.Protection().SetAllowInCellEditing(true);
 
     const QString file = folder + ForMainOnly::kRightsFileName;
     if (fs::FileExists(file)) {
@@ -185,7 +185,7 @@ void DatabasesRights::Timer1_Timer() {
             Command1->setEnabled(false);
             Lock(kFirstUserRow, 1, kLastUserRow, kLastColumn, true);
             F1Book1->SetSelection(kFirstUserRow, 1, kFirstUserRow, 1);
-            book.SetAllowInCellEditing(false);
+            book.Protection().SetAllowInCellEditing(false);
             viewOnly_ = true;
         }
     } else if (!IsAdmin()) {

@@ -166,14 +166,14 @@ EditTheTree::EditTheTree(Source source, QWidget* parent)
     sheet::Workbook& book = F1Book1->Book();
     book.SetMaxCol(groups_ ? 2 : 3);
     book.SetMaxRow(kFirstRow);
-    book.SetColWidth(1, 1, 22 * 256);
-    book.SetColWidth(2, 2, 50 * 256);
+    book.Layout().SetColWidth(1, 1, 22 * 256);
+    book.Layout().SetColWidth(2, 2, 50 * 256);
     // The third column of the family headings holds no entry: it stays out of sight.
     if (!groups_)
-        book.SetColHidden(3, 3, true);
-    book.SetSelection(1, 1, 2, groups_ ? 2 : 3);
-    book.SetPattern(1, kHeadingColour, kHeadingColour);
-    book.SetSelection(kFirstRow, 1, kFirstRow, 1);
+        book.Layout().SetColHidden(3, 3, true);
+    book.Selections().SetSelection(1, 1, 2, groups_ ? 2 : 3);
+    book.Formats().SetPattern(1, kHeadingColour, kHeadingColour);
+    book.Selections().SetSelection(kFirstRow, 1, kFirstRow, 1);
     F1Book1->SetShowTabs(false);
     F1Book1->SetArrowsExitEditMode(true);
     connect(F1Book1, &ui::SheetControl::StartEdit, this, [this](int, QString&, bool& cancel) {
@@ -264,7 +264,7 @@ void EditTheTree::Timer1_Timer() {
         ++row;
     }
     FormatList();
-    book.SetSelection(kFirstRow, 1, kFirstRow, 1);
+    book.Selections().SetSelection(kFirstRow, 1, kFirstRow, 1);
     F1Book1->SetActiveCell(kFirstRow, 1);
     F1Book1->show();
     SetWorking(false);
@@ -278,12 +278,12 @@ void EditTheTree::FormatList() {
     box.outline = 1;
     box.insideVertical = 1;
     box.insideHorizontal = 1;
-    book.SetSelection(1, 1, 2, 2);
-    book.SetBorders(box);
-    book.SetSelection(kFirstRow, 1, last, 2);
-    book.SetBorders(box);
-    book.SetAlignment(-1, 1, -1, -1);
-    book.SetNumberFormat(QStringLiteral("@"));
+    book.Selections().SetSelection(1, 1, 2, 2);
+    book.Formats().SetBorders(box);
+    book.Selections().SetSelection(kFirstRow, 1, last, 2);
+    book.Formats().SetBorders(box);
+    book.Formats().SetAlignment(-1, 1, -1, -1);
+    book.Formats().SetNumberFormat(QStringLiteral("@"));
 }
 
 void EditTheTree::Option1_Click(int index) {
@@ -301,7 +301,7 @@ void EditTheTree::Timer2_Timer() {
     const int col = F1Book1->CurrentColumn();
     book.SetMaxRow(book.MaxRow() + 1);
     FormatList();
-    book.SetSelection(row, col, row, col);
+    book.Selections().SetSelection(row, col, row, col);
     F1Book1->SetActiveCell(row, col);
 }
 

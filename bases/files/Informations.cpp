@@ -77,7 +77,7 @@ Informations::Informations(const QString& fileName, QWidget* parent)
     book.SetMaxCol(kValue);
     for (const Row& r : kFields)
         book.SetTextRC(r.row, 1, T(r.label));
-    book.SetColWidthAuto(1, 1, kRows, 1);
+    book.Layout().SetColWidthAuto(1, 1, kRows, 1);
 
     adjustSize();
     ui::CenterOnScreen(*this);
@@ -122,8 +122,8 @@ void Informations::Fill() {
             const QVariant v = header->Fields(QString::fromLatin1(r.field)).Value();
             if (r.date) {
                 book.SetNumberRC(r.row, kValue, v.isNull() ? 0.0 : v.toDouble());
-                book.SetSelection(r.row, kValue, r.row, kValue);
-                book.SetNumberFormat(QStringLiteral("dd/mm/yyyy"));
+                book.Selections().SetSelection(r.row, kValue, r.row, kValue);
+                book.Formats().SetNumberFormat(QStringLiteral("dd/mm/yyyy"));
             } else if (r.row == 12) {
                 book.SetTextRC(r.row, kValue,
                                TextOf(v) + QStringLiteral(" - [") +
@@ -142,6 +142,6 @@ void Informations::Fill() {
         book.SetTextRC(10, kValue, T("IL NE S'AGIT PAS D'UNE BASE WEB"));
     }
     Temporary::CloseQuietly(base);
-    book.SetSelection(1, 1, 1, 1);
-    book.SetColWidthAuto(1, kValue, kRows, kValue);
+    book.Selections().SetSelection(1, 1, 1, 1);
+    book.Layout().SetColWidthAuto(1, kValue, kRows, kValue);
 }

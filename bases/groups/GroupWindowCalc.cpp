@@ -123,12 +123,12 @@ void GroupWindowCalc::LoadGroupCalc(bool& Failed) {
     SetSIInGroups();
     try {
         book.SetSheet(1);
-        book.SetTopLeft(1, 1, 1);
+        book.Display().SetTopLeft(1, 1, 1);
         book.SetActiveCell(2, 2, 1);
         DefineEnvNames();
-        book.Recalc();
-        book.SetAutoRecalc(true);
-        book.SetTopLeft(1, 1, 1);
+        book.Calc().Recalc();
+        book.Calc().SetAutoRecalc(true);
+        book.Display().SetTopLeft(1, 1, 1);
         book.SetActiveCell(2, 2, 1);
     } catch (const basic::Error&) {
     }
@@ -216,7 +216,8 @@ void GroupWindowCalc::CreateGroupCalc() {
     book.InsertSheets(1, 1);
     // The article rows are written again from the base, from row 3 of "Articles".
     if (book.LastDataRow(2) >= 1)
-        book.ClearCells(2, sheet::Range{1, 1, book.LastDataRow(2), sheet::kMaxCols}, sheet::ClearKind::All);
+        book.Ranges().ClearCells(2, sheet::Range{1, 1, book.LastDataRow(2), sheet::kMaxCols},
+                                 sheet::ClearKind::All);
     state_.IntelliGroup = true;
     state_.BooklWasChanged = true;
     state_.LastShownListRow_ = 0;
@@ -273,21 +274,21 @@ void GroupWindowCalc::DefineEnvNames() {
     if (CurrentQuotationSlot < 0 || CurrentQuotationSlot >= ForMainOnly::QuotationSlotCount())
         return;
     sheet::Workbook& book = window_.Content().ContentBook();
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     std::vector<QString> old;
-    for (const auto& [key, entry] : book.Names())
+    for (const auto& [key, entry] : book.DefinedNames().Names())
         if (entry.name.left(4).compare(QStringLiteral("ENV_"), Qt::CaseInsensitive) == 0)
             old.push_back(entry.name);
     for (const QString& name : old) {
         try {
-            book.SetDefinedName(name, QStringLiteral("\"#NOM non défini#\""));
-            book.DeleteDefinedName(name);
+            book.DefinedNames().SetDefinedName(name, QStringLiteral("\"#NOM non défini#\""));
+            book.DefinedNames().DeleteDefinedName(name);
         } catch (const basic::Error&) {
         }
     }
     for (const auto& [name, value] : Wendrix::EnvironmentValues()) {
         try {
-            book.SetDefinedName(name, value.trimmed().isEmpty() ? QStringLiteral("0") : value);
+            book.DefinedNames().SetDefinedName(name, value.trimmed().isEmpty() ? QStringLiteral("0") : value);
         } catch (const basic::Error&) {
         }
     }
@@ -301,7 +302,7 @@ void GroupWindowCalc::DefineSheetVariable() {
         ui::Beep();
         return;
     }
-    const std::vector<sheet::Range>& selection = book.Selection();
+    const std::vector<sheet::Range>& selection = book.Selections().Selection();
     if (selection.size() != 1 || selection.front().row1 != selection.front().row2 ||
         selection.front().col1 != selection.front().col2) {
         ui::MsgBox(T("Cette fonction doit s'appliquer à une cellule et une seule !"), ui::vbExclamation);
@@ -337,18 +338,20 @@ void GroupWindowCalc::ShowApparentQtyCells() {
     sheet::Workbook& book = window_.Content().ContentBook();
     if (!state_.IntelliGroup || book.Sheet() != 1)
         return;
-    const sheet::Color black = book.MakeColor(0);
-    const sheet::Color yellow = book.MakeColor(kLightYellow);
-    const sheet::Color white = book.MakeColor(kWhite);
-    book.FormatRange(1, sheet::Range{1, 25, 2, 27}, [&](sheet::CellFormat& f) {
+    const sheet::Color black = book.Formats().MakeColor(0);
+    const sheet::Color yellow = book.Formats().MakeColor(kLightYellow);
+    const sheet::Color white = book.Formats().MakeColor(kWhite);
+    book.Formats().FormatRange(1, sheet::Range{1, 25, 2, 27}, [&](sheet::CellFormat& f) {
         for (int side : {sheet::kLeft, sheet::kRight, sheet::kTop, sheet::kBottom})
             f.borders[side] = {1, black};
         f.fill = {1, yellow, yellow};
     });
     book.SetTextSRC(1, 1, 26, T("Unité apparente : "));
     book.SetTextSRC(1, 2, 26, T("Quantité apparente : "));
-    book.FormatRange(1, sheet::Range{1, 25, 2, 26}, [&](sheet::CellFormat& f) { f.fill = {1, white, white}; });
-    book.FormatRange(1, sheet::Range{1, 26, 2, 26}, [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(1, sheet::Range{1, 25, 2, 26}, [&](sheet::CellFormat& f) {
+        f.fill = {1, white, white};
+    });
+    book.Formats().FormatRange(1, sheet::Range{1, 26, 2, 26}, [&](sheet::CellFormat& f) {
         f.alignment.horizontal = 3;
         f.alignment.vertical = 3;
     });
@@ -374,7 +377,7 @@ void GroupWindowCalc::SetSIInGroups() {
         try {
             const int rows = book.LastDataRow(s), cols = book.LastDataColumn(s);
             if (rows >= 1 && cols >= 1)
-                book.ReplaceInRange(s, sheet::Range{1, 1, rows, cols}, conditional, conditional);
+                book.Ranges().ReplaceInRange(s, sheet::Range{1, 1, rows, cols}, conditional, conditional);
         } catch (const basic::Error&) {
         }
     }
@@ -390,11 +393,11 @@ void GroupWindowCalc::FindAndReplace() {
     if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit || !state_.IntelliGroup || book.Sheet() != 1)
         return;
     try {
-        book.SetAutoRecalc(false);
-        book.SetProtected(false, 1);
+        book.Calc().SetAutoRecalc(false);
+        book.Protection().SetProtected(false, 1);
         window_.F1BookGROUP[1]->FindReplaceDialog(true);
-        book.SetAutoRecalc(true);
-        book.Recalc();
+        book.Calc().SetAutoRecalc(true);
+        book.Calc().Recalc();
         state_.BooklWasChanged = true;
     } catch (const basic::Error&) {
     }
@@ -405,9 +408,9 @@ void GroupWindowCalc::FindAndReplace() {
 
 std::map<QString, QString> GroupWindowCalc::WriteNames(const sheet::Workbook& book) {
     std::map<QString, QString> names;
-    for (const auto& [key, entry] : book.Names())
+    for (const auto& [key, entry] : book.DefinedNames().Names())
         if (entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
-            names[entry.name] = book.DefinedName(entry.name);
+            names[entry.name] = book.DefinedNames().DefinedName(entry.name);
     return names;
 }
 
@@ -455,15 +458,15 @@ void GroupWindowCalc::EnsureTwoSheets() {
     }
     window_.F1BookGROUP[1]->SetRepaint(false);
     book.SetSheet(1);
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     for (int s = 1; s <= book.NumSheets(); ++s)
-        book.SetProtected(false, s);
+        book.Protection().SetProtected(false, s);
     if (count < 2)
         book.InsertSheets(2, 1);
     else
         book.DeleteSheets(3, count - 2);
-    book.SetAutoRecalc(true);
-    book.Recalc();
+    book.Calc().SetAutoRecalc(true);
+    book.Calc().Recalc();
     window_.F1BookGROUP[1]->SetRepaint(true);
 }
 
@@ -476,9 +479,9 @@ void GroupWindowCalc::WriteBackEnvironment() {
     sheet::Workbook& book = window_.Content().ContentBook();
     bool changed = false;
     std::vector<std::pair<QString, QString>> names;
-    for (const auto& [key, entry] : book.Names())
+    for (const auto& [key, entry] : book.DefinedNames().Names())
         if (entry.name.startsWith(QStringLiteral("WRITE_"), Qt::CaseInsensitive))
-            names.emplace_back(entry.name, book.DefinedName(entry.name));
+            names.emplace_back(entry.name, book.DefinedNames().DefinedName(entry.name));
     for (const auto& [name, definition] : names) {
         if (!IsSingleCellReference(definition))
             continue;

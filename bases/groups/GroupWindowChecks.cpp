@@ -242,8 +242,8 @@ std::optional<GroupWindowChecks::Outcome> GroupWindowChecks::RunCheck(bool whole
         CheckShownGroup(outcome.problems);
         if (!state_.unloaded_ && state_.IntelliGroup) {
             sheet::Workbook& book = window_.Content().ContentBook();
-            book.Recalc();
-            book.SetAutoRecalc(true);
+            book.Calc().Recalc();
+            book.Calc().SetAutoRecalc(true);
             if (notedSheet > 0)
                 book.SetSheet(notedSheet);
         }

@@ -81,7 +81,7 @@ bool HasIssueBrackets(const QString& name) {
 void SetRange(sheet::Workbook& book, int sheet, const sheet::Range& r,
               const std::function<void(sheet::CellFormat&)>& change) {
     if (r.row2 >= r.row1 && r.col2 >= r.col1)
-        book.FormatRange(sheet, r, change);
+        book.Formats().FormatRange(sheet, r, change);
 }
 
 } // namespace
@@ -105,8 +105,8 @@ void GroupWindowContent::LaySimpleLayout() {
     book.ClearWorkbook();
     book.SetSheet(1);
     for (int c = 1; c <= kColumns; ++c) {
-        book.SetColHeadingText(c, T(kHeadings[c - 1]), 1);
-        book.SetColWidth(c, c, kWidths[c - 1], 1);
+        book.Display().SetColHeadingText(c, T(kHeadings[c - 1]), 1);
+        book.Layout().SetColWidth(c, c, kWidths[c - 1], 1);
     }
     book.SetMaxCol(kColumns, 1);
     book.SetMaxRow(1, 1);
@@ -196,12 +196,13 @@ void GroupWindowContent::Timer1_Timer() {
     if (!failed) {
         book.SetSheet(2);
         if (book.LastDataRow(2) >= 1)
-            book.ClearCells(2, sheet::Range{1, 1, book.LastDataRow(2), sheet::kMaxCols}, sheet::ClearKind::Formats);
+            book.Ranges().ClearCells(2, sheet::Range{1, 1, book.LastDataRow(2), sheet::kMaxCols},
+                                     sheet::ClearKind::Formats);
         for (int c = 1; c <= kColumns; ++c) {
-            book.SetColHeadingText(c, T(kHeadings[c - 1]), 2);
-            book.SetColWidth(c, c, kWidths[c - 1], 2);
+            book.Display().SetColHeadingText(c, T(kHeadings[c - 1]), 2);
+            book.Layout().SetColWidth(c, c, kWidths[c - 1], 2);
         }
-        book.SetRowHeight(1, 2, 255, 2);
+        book.Layout().SetRowHeight(1, 2, 255, 2);
         book.SetMaxCol(kColumns, 2);
         window_.F1BookGROUP[1]->SetTopRow(1);
         book.SetMaxRow(3, 2);
@@ -227,33 +228,35 @@ void GroupWindowContent::Timer1_Timer() {
     LayArticleFormats(lastRow);
     ShowWebIndicator();
     if (state_.IntelliGroup) {
-        book.ClearCells(2, sheet::Range{1, 1, 2, 10}, sheet::ClearKind::All);
+        book.Ranges().ClearCells(2, sheet::Range{1, 1, 2, 10}, sheet::ClearKind::All);
         book.SetTextSRC(2, 1, 1, T("GROUPE A FEUILLE DE CALCUL"));
         book.SetTextSRC(2, 2, 1,
                         T("Les quantités sont déterminées par des formules se référant à l'onglet 'Quantités'"));
-        const sheet::Color yellow = book.MakeColor(kLightYellow);
+        const sheet::Color yellow = book.Formats().MakeColor(kLightYellow);
         for (int r = 1; r <= 2; ++r) {
-            book.FormatRange(2, sheet::Range{r, 1, r, kColumns}, [&](sheet::CellFormat& f) {
+            book.Formats().FormatRange(2, sheet::Range{r, 1, r, kColumns}, [&](sheet::CellFormat& f) {
                 f.alignment.horizontal = 7;
                 f.fill = {1, yellow, yellow};
                 f.locked = true;
-                f.borders[sheet::kTop] = {1, book.MakeColor(0)};
-                f.borders[sheet::kBottom] = {1, book.MakeColor(0)};
+                f.borders[sheet::kTop] = {1, book.Formats().MakeColor(0)};
+                f.borders[sheet::kBottom] = {1, book.Formats().MakeColor(0)};
             });
-            book.FormatRange(2, sheet::Range{r, 1, r, 1},
-                             [&](sheet::CellFormat& f) { f.borders[sheet::kLeft] = {1, book.MakeColor(0)}; });
-            book.FormatRange(2, sheet::Range{r, kColumns, r, kColumns},
-                             [&](sheet::CellFormat& f) { f.borders[sheet::kRight] = {1, book.MakeColor(0)}; });
+            book.Formats().FormatRange(2, sheet::Range{r, 1, r, 1}, [&](sheet::CellFormat& f) {
+                f.borders[sheet::kLeft] = {1, book.Formats().MakeColor(0)};
+            });
+            book.Formats().FormatRange(2, sheet::Range{r, kColumns, r, kColumns}, [&](sheet::CellFormat& f) {
+                f.borders[sheet::kRight] = {1, book.Formats().MakeColor(0)};
+            });
         }
-        book.SetRowHeight(1, 2, 255, 2);
-        book.SetFrozenPanes(2, 0, 2);
+        book.Layout().SetRowHeight(1, 2, 255, 2);
+        book.Display().SetFrozenPanes(2, 0, 2);
         book.SetActiveCell(3, 1, 2);
         book.SetSheet(1);
-        book.SetTopLeft(1, 1, 1);
-        book.Recalc();
+        book.Display().SetTopLeft(1, 1, 1);
+        book.Calc().Recalc();
         window_.Label4->SetCaption(T("Feuille de paramétrage du groupe sélectionné"));
     } else {
-        book.SetFrozenPanes(0, 0, 1);
+        book.Display().SetFrozenPanes(0, 0, 1);
         window_.Label4->SetCaption(T("Liste des articles qui composent le groupe sélectionné"));
         book.SetActiveCell(1, 1, 1);
     }
@@ -316,8 +319,8 @@ void GroupWindowContent::WriteArticleRows(int32_t groupIndex) {
     if (rs.EOF_())
         return;
     if (state_.IntelliGroup) {
-        book.SetRowHeadingText(1, kBlankHeading, sheetNo);
-        book.SetRowHeadingText(2, kBlankHeading, sheetNo);
+        book.Display().SetRowHeadingText(1, kBlankHeading, sheetNo);
+        book.Display().SetRowHeadingText(2, kBlankHeading, sheetNo);
     }
     // The fields by position, found once for the whole group; -1 for one the base lacks.
     const auto ordinal = [&rs](const QString& name) {
@@ -335,7 +338,7 @@ void GroupWindowContent::WriteArticleRows(int32_t groupIndex) {
     const auto value = [&rs](int i) { return i >= 0 ? rs.Fields(i).Value() : QVariant(); };
     int row = first;
     for (; !rs.EOF_(); rs.MoveNext(), ++row) {
-        book.SetRowHeadingText(row, kBlankHeading, sheetNo);
+        book.Display().SetRowHeadingText(row, kBlankHeading, sheetNo);
         if (!state_.IntelliGroup) {
             const QVariant q = value(quantity);
             if (!q.isNull())
@@ -365,7 +368,8 @@ void GroupWindowContent::WriteArticleRows(int32_t groupIndex) {
     const int lastArticle = row - 1;
     const int lastUsed = book.LastDataRow(sheetNo);
     if (lastUsed > lastArticle)
-        book.ClearCells(sheetNo, sheet::Range{lastArticle + 1, 1, lastUsed, sheet::kMaxCols}, sheet::ClearKind::All);
+        book.Ranges().ClearCells(sheetNo, sheet::Range{lastArticle + 1, 1, lastUsed, sheet::kMaxCols},
+                                 sheet::ClearKind::All);
 }
 
 void GroupWindowContent::LayArticleFormats(int lastRow) {
@@ -373,9 +377,9 @@ void GroupWindowContent::LayArticleFormats(int lastRow) {
     const int s = ArticleSheet();
     const int first = FirstArticleRow();
     const sheet::Range rows{first, 1, lastRow + 1, kColumns};
-    const sheet::Color black = book.MakeColor(0);
-    const sheet::Color white = book.MakeColor(kWhite);
-    const sheet::Color yellow = book.MakeColor(kLightYellow);
+    const sheet::Color black = book.Formats().MakeColor(0);
+    const sheet::Color white = book.Formats().MakeColor(kWhite);
+    const sheet::Color yellow = book.Formats().MakeColor(kLightYellow);
     const uint16_t twoDigits = book.Styles().InternCode(QStringLiteral("00"));
     SetRange(book, s, rows, [&](sheet::CellFormat& f) {
         f.fill = {1, white, white};
@@ -402,7 +406,7 @@ void GroupWindowContent::LayArticleFormats(int lastRow) {
         f.numberFormat = twoDigits;
     });
     SetRange(book, s, {first, 8, lastRow + 1, 8}, [](sheet::CellFormat& f) { f.alignment.horizontal = 2; });
-    book.SetRowHeightAuto(first, 2, lastRow + 1, 6, true, s);
+    book.Layout().SetRowHeightAuto(first, 2, lastRow + 1, 6, true, s);
 }
 
 void GroupWindowContent::ShowWebIndicator() {
@@ -763,7 +767,7 @@ void GroupWindowContent::F1BookGROUP_KeyDown(int index, int& keyCode, int shift)
         return;
     }
     keyCode = 0;
-    if (book.SelectedRangeCount() == 0)
+    if (book.Selections().SelectedRangeCount() == 0)
         return;
     C_Clear();
 }
@@ -773,14 +777,14 @@ void GroupWindowContent::C_Clear() {
     SetUndoPoint(T("Effacer"));
     sheet::Workbook& book = ContentBook();
     try {
-        for (const sheet::Range& r : book.Selection())
-            book.ClearCells(0, r, sheet::ClearKind::Contents, true);
+        for (const sheet::Range& r : book.Selections().Selection())
+            book.Ranges().ClearCells(0, r, sheet::ClearKind::Contents, true);
     } catch (const basic::Error&) {
         ui::MsgBox(T("Il est impossible d'effacer des cellules verrouillées."), ui::vbExclamation);
         return;
     }
-    for (const sheet::Range& r : book.Selection())
-        book.FormatRange(0, r, [](sheet::CellFormat& f) { f.locked = false; });
+    for (const sheet::Range& r : book.Selections().Selection())
+        book.Formats().FormatRange(0, r, [](sheet::CellFormat& f) { f.locked = false; });
     RefreshSheetTools();
 }
 
@@ -796,7 +800,7 @@ void GroupWindowContent::KillArticleLine() {
         focus();
         return;
     }
-    if (book.SelStartRow() != book.SelEndRow()) {
+    if (book.Selections().SelStartRow() != book.Selections().SelEndRow()) {
         ui::MsgBox(T("Sélectionnez un article et un seul pour exécuter cette fonction SVP !"), ui::vbExclamation,
                    T("Sélection trop grande"));
         focus();
@@ -813,7 +817,7 @@ void GroupWindowContent::KillArticleLine() {
     const int s = ArticleSheet();
     // The last row goes up by one, never above the first line's row.
     const int last = std::max(first, book.MaxRow(s) - 1);
-    book.DeleteRange(row, 1, row, sheet::kMaxCols, sheet::Shift::Up);
+    book.Ranges().DeleteRange(row, 1, row, sheet::kMaxCols, sheet::Shift::Up);
     book.SetMaxRow(last, s);
     const int maxRow = book.MaxRow(s);
     if (state_.IntelliGroup && maxRow < 4) {
@@ -823,7 +827,7 @@ void GroupWindowContent::KillArticleLine() {
         control.SetActiveCell(maxRow, std::max(1, control.CurrentColumn()));
     }
     for (int r = first; r <= maxRow; ++r)
-        book.SetRowHeadingText(r, QString(), s);
+        book.Display().SetRowHeadingText(r, QString(), s);
     state_.BooklWasChanged = true;
     focus();
 }
@@ -834,11 +838,11 @@ void GroupWindowContent::RefreshSheetTools() {
     sheet::Workbook& book = ContentBook();
     const bool edit = state_.SharedModeEdit == ListGroupMatrix::ModeEdit;
     const bool quantities = state_.IntelliGroup && book.Sheet() == 1;
-    book.SetAllowInCellEditing(edit || quantities);
+    book.Protection().SetAllowInCellEditing(edit || quantities);
     for (int s = 1; s <= book.NumSheets(); ++s)
-        book.SetProtected(!edit, s);
-    book.SetAllowResize(edit && quantities);
-    book.SetAllowDragFill(edit && quantities);
+        book.Protection().SetProtected(!edit, s);
+    book.Protection().SetAllowResize(edit && quantities);
+    book.Protection().SetAllowDragFill(edit && quantities);
     UpdateSheetTools(false);
     if (state_.EmptyDatabase) {
         for (ui::SheetControl* sheet : window_.F1BookGROUP)

@@ -36,41 +36,50 @@ struct SheetToolDef {
 void Style(sheet::Workbook& book, ui::Tool& tool, std::optional<bool> sheet::FontChange::*flag) {
     sheet::FontChange change;
     change.*flag = tool.State() == 1;
-    book.SetFont(change);
+    book.Formats().SetFont(change);
 }
 
 void Align(sheet::Workbook& book, int horizontal) {
     // Wrapping, vertical alignment and orientation stay as the selection has them.
-    book.SetAlignment(horizontal, -1, -1, -1);
+    book.Formats().SetAlignment(horizontal, -1, -1, -1);
 }
 
 void Whole(sheet::Workbook& book, bool rows, bool insert) {
-    for (const sheet::Range& r : book.Selection()) {
+    for (const sheet::Range& r : book.Selections().Selection()) {
         if (rows) {
             if (insert)
-                book.InsertRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Down, true);
+                book.Ranges().InsertRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Down, true);
             else
-                book.DeleteRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Up, true);
+                book.Ranges().DeleteRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Up, true);
         } else if (insert) {
-            book.InsertRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Right, true);
+            book.Ranges().InsertRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Right, true);
         } else {
-            book.DeleteRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Left, true);
+            book.Ranges().DeleteRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Left, true);
         }
     }
 }
 
 const SheetToolDef kSheetTools[] = {
-    {"ID_Couper", "Couper", Lift::No, [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.WarnLockedCut(); }},
-    {"ID_Copier", "Copier", Lift::No, [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.EditCopy(); }},
-    {"ID_Coller", "Coller", Lift::No, [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.PasteSpecial(); }},
+    {"ID_Couper", "Couper", Lift::No,
+     [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.WarnLockedCut(); }},
+    {"ID_Copier", "Copier", Lift::No,
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.EditCopy(); }},
+    {"ID_Coller", "Coller", Lift::No,
+     [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.PasteSpecial(); }},
     {"ID_Erase", "Effacer tout", Lift::No,
      [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.WarnLockedErase(); }},
     {"ID_Bold", "Gras", Lift::Yes,
-     [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool& t) { Style(b, t, &sheet::FontChange::bold); }},
+     [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool& t) {
+         Style(b, t, &sheet::FontChange::bold);
+     }},
     {"ID_Italic", "Italique", Lift::Yes,
-     [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool& t) { Style(b, t, &sheet::FontChange::italic); }},
+     [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool& t) {
+         Style(b, t, &sheet::FontChange::italic);
+     }},
     {"ID_Underline", "Souligné", Lift::Yes,
-     [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool& t) { Style(b, t, &sheet::FontChange::underline); }},
+     [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool& t) {
+         Style(b, t, &sheet::FontChange::underline);
+     }},
     {"ID_Filling", "Remplissage", Lift::Yes,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.PatternDialog(); }},
     {"ID_CharColor", "Couleur de caractères", Lift::Yes,
@@ -93,27 +102,32 @@ const SheetToolDef kSheetTools[] = {
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.AlignmentDialog(); }},
     {"ID_AlignLeft", "Aligner à gauche", Lift::Yes,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 2); }},
-    {"ID_Center", "Centrer", Lift::Yes, [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 3); }},
+    {"ID_Center", "Centrer", Lift::Yes,
+     [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 3); }},
     {"ID_AlignRight", "Aligner à droite", Lift::Yes,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 4); }},
     {"ID_Fusionneretcentrer", "Fusionner et centrer", Lift::Yes,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 7); }},
-    {"ID_NumberFormat", "Format nombre", Lift::Yes, [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
+    {"ID_NumberFormat", "Format nombre", Lift::Yes,
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
          c.NumberFormatDialog();
          c.update();
      }},
-    {"ID_Border", "Format bordure", Lift::Yes, [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
+    {"ID_Border", "Format bordure", Lift::Yes,
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
          c.BorderDialog();
          c.update();
      }},
-    {"ID_PrintArea", "Zone d'impression", Lift::No, [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) {
-         b.SetPrintArea(b.SelectionReference());
+    {"ID_PrintArea", "Zone d'impression", Lift::No,
+     [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) {
+         b.Print().SetPrintArea(b.Selections().SelectionReference());
      }},
     {"ID_PrintPreview", "", Lift::No,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.PrintPreviewDialog(); }},
     {"ID_Print", "", Lift::No,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.PrintDialog(ui::ThePrinter()); }},
-    {"ID_PageSetup", "", Lift::No, [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.PageSetupDialog(); }},
+    {"ID_PageSetup", "", Lift::No,
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.PageSetupDialog(); }},
 };
 
 // The tools enabled on the quantities sheet of a calculation group, and nowhere else but for the
@@ -178,8 +192,8 @@ void GroupWindowContent::RunSheetTool(const QString& id) {
     sheet::Workbook& book = ContentBook();
     const bool rowHeight = id == QLatin1String("ID_Hauteurdeligne...");
     const bool colWidth = id == QLatin1String("ID_Largeurdescolonnes...");
-    if ((rowHeight || colWidth) && !book.Selection().empty()) {
-        const sheet::Range r = book.Selection().front();
+    if ((rowHeight || colWidth) && !book.Selections().Selection().empty()) {
+        const sheet::Range r = book.Selections().Selection().front();
         const bool wholeColumns = r.row1 == 1 && r.row2 == sheet::kMaxRows;
         const bool wholeRows = r.col1 == 1 && r.col2 == sheet::kMaxCols;
         if ((rowHeight && wholeColumns) || (colWidth && wholeRows)) {
@@ -190,15 +204,15 @@ void GroupWindowContent::RunSheetTool(const QString& id) {
     }
     SetUndoPoint(T(tool->undoLabel));
     const int sheet = book.Sheet();
-    const bool wasProtected = book.Protected(sheet);
+    const bool wasProtected = book.Protection().Protected(sheet);
     try {
         if (tool->lift == Lift::Yes)
-            book.SetProtected(false, sheet);
+            book.Protection().SetProtected(false, sheet);
         tool->operation(*this, control, book, window_.SSActiveToolBars1->Tools(id));
     } catch (const basic::Error& e) {
         qCDebug(lcBases) << "group window: the sheet tool" << id << "failed:" << e.what();
     }
-    book.SetProtected(wasProtected, sheet);
+    book.Protection().SetProtected(wasProtected, sheet);
     if (id == QLatin1String("ID_Print") || id == QLatin1String("ID_PrintPreview") || id == QLatin1String("ID_PageSetup"))
         for (Control* c : window_.F1BookGROUP)
             c->raise();
@@ -218,8 +232,8 @@ void GroupWindowContent::WarnLockedCut() {
 void GroupWindowContent::WarnLockedErase() {
     sheet::Workbook& book = ContentBook();
     try {
-        for (const sheet::Range& r : book.Selection())
-            book.ClearCells(0, r, sheet::ClearKind::All, true);
+        for (const sheet::Range& r : book.Selections().Selection())
+            book.Ranges().ClearCells(0, r, sheet::ClearKind::All, true);
     } catch (const basic::Error&) {
         ui::MsgBox(T("Vous ne pouvez effacer les données présentes dans des cellules verrouillées."), ui::vbExclamation);
     }
@@ -241,7 +255,7 @@ void GroupWindowContent::PasteSpecial() {
             if (kind) {
                 // The engine's copy carries the formulas with their own references; those to
                 // another workbook are dropped as they are pasted.
-                book.SetAutoRecalc(true);
+                book.Calc().SetAutoRecalc(true);
                 control.EditPasteSpecial(*kind);
             }
             return;

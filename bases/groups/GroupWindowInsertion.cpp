@@ -121,7 +121,7 @@ void GroupWindowInsertion::InsertSelectedGroups(bool replaceCurrent, bool& faile
             if (state_.unloaded_)
                 return;
         } else {
-            const std::vector<sheet::Range> selection = list.Selection();
+            const std::vector<sheet::Range> selection = list.Selections().Selection();
             OpenUndoPoint();
             for (size_t n = 0; n < marked.size(); ++n) {
                 // The next group in the order of marking.
@@ -155,12 +155,12 @@ void GroupWindowInsertion::InsertSelectedGroups(bool replaceCurrent, bool& faile
             window_.SSPanel3->hide();
             window_.SSPanel3->SetCaption(QString());
             if (rows > 0) {
-                list.ClearRange(1, 1, rows, 1, sheet::ClearKind::Contents);
-                list.ClearRange(1, 9, rows, 9, sheet::ClearKind::Contents);
+                list.Ranges().ClearRange(1, 1, rows, 1, sheet::ClearKind::Contents);
+                list.Ranges().ClearRange(1, 9, rows, 9, sheet::ClearKind::Contents);
                 RestoreOrderColours(1, rows);
             }
             if (!selection.empty())
-                list.SetSelection(selection);
+                list.Selections().SetSelection(selection);
             state_.ForgetShownRow();
             window_.Content().Timer1_Timer();
         }

@@ -60,21 +60,24 @@ QPixmap GroupWindowInsertion::PointerPicture(int kind) {
 
 void GroupWindowInsertion::RestoreOrderColours(int row1, int row2) {
     sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
-    const sheet::Color white = list.MakeColor(kWhite);
-    const sheet::Color sort = list.MakeColor(kSortColour);
+    const sheet::Color white = list.Formats().MakeColor(kWhite);
+    const sheet::Color sort = list.Formats().MakeColor(kSortColour);
     const int sortColumn = window_.IsOrderLabel(kByName) ? 2 : 3;
-    list.FormatRange(1, sheet::Range{row1, 1, row2, kMarkedColumns}, [&](sheet::CellFormat& f) {
+    list.Formats().FormatRange(1, sheet::Range{row1, 1, row2, kMarkedColumns}, [&](sheet::CellFormat& f) {
         f.fill = {1, white, white};
     });
-    list.FormatRange(1, sheet::Range{row1, sortColumn, row2, sortColumn},
-                     [&](sheet::CellFormat& f) { f.fill = {1, sort, white}; });
+    list.Formats().FormatRange(1, sheet::Range{row1, sortColumn, row2, sortColumn},
+                               [&](sheet::CellFormat& f) {
+                                   f.fill = {1, sort, white};
+                               });
 }
 
 void GroupWindowInsertion::PaintMarked(int row) {
     sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
-    const sheet::Color mark = list.MakeColor(kMarkColour);
-    list.FormatRange(1, sheet::Range{row, 1, row, kMarkedColumns},
-                     [&](sheet::CellFormat& f) { f.fill = {1, mark, mark}; });
+    const sheet::Color mark = list.Formats().MakeColor(kMarkColour);
+    list.Formats().FormatRange(1, sheet::Range{row, 1, row, kMarkedColumns}, [&](sheet::CellFormat& f) {
+        f.fill = {1, mark, mark};
+    });
 }
 
 bool GroupWindowInsertion::RowMarked(int row) const {
@@ -87,23 +90,23 @@ void GroupWindowInsertion::ToggleGroupMark(int32_t row) {
     ui::SheetControl& control = *window_.F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
     const bool repaint = list.RepaintOn();
-    const std::vector<sheet::Range> selection = list.Selection();
+    const std::vector<sheet::Range> selection = list.Selections().Selection();
     list.SetRepaint(false);
     if (RowMarked(row)) {
-        list.SetProtected(false);
+        list.Protection().SetProtected(false);
         RestoreOrderColours(row, row);
-        list.ClearRange(row, 1, row, 1, sheet::ClearKind::Contents);
-        list.SetProtected(state_.SharedModeEdit != ListGroupMatrix::ModeEdit);
+        list.Ranges().ClearRange(row, 1, row, 1, sheet::ClearKind::Contents);
+        list.Protection().SetProtected(state_.SharedModeEdit != ListGroupMatrix::ModeEdit);
     } else {
         PaintMarked(row);
         list.SetTextSRC(1, row, 1, QStringLiteral("1"));
         list.SetNumberSRC(1, row, 9, TimeOfDay());
     }
-    list.Recalc();
+    list.Calc().Recalc();
     ui::DoEvents();
     window_.UpdateSelectionState();
     if (!selection.empty())
-        list.SetSelection(selection);
+        list.Selections().SetSelection(selection);
     list.SetRepaint(repaint);
 }
 
@@ -120,16 +123,16 @@ void GroupWindowInsertion::ClearGroupSelection() {
     ui::SheetControl& control = *window_.F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
     const int rows = std::max(1, state_.ListedGroupCount_);
-    list.ClearRange(1, 1, rows, 1, sheet::ClearKind::Contents);
-    list.ClearRange(1, 9, rows, 9, sheet::ClearKind::Contents);
-    const std::vector<sheet::Range> selection = list.Selection();
+    list.Ranges().ClearRange(1, 1, rows, 1, sheet::ClearKind::Contents);
+    list.Ranges().ClearRange(1, 9, rows, 9, sheet::ClearKind::Contents);
+    const std::vector<sheet::Range> selection = list.Selections().Selection();
     const bool repaint = list.RepaintOn();
     list.SetRepaint(false);
-    list.SetProtected(false);
+    list.Protection().SetProtected(false);
     RestoreOrderColours(1, rows);
-    list.SetProtected(state_.SharedModeEdit != ListGroupMatrix::ModeEdit);
+    list.Protection().SetProtected(state_.SharedModeEdit != ListGroupMatrix::ModeEdit);
     if (!selection.empty())
-        list.SetSelection(selection);
+        list.Selections().SetSelection(selection);
     window_.Calc().DeleteCalcTempFiles();
     window_.UpdateSelectionState();
     list.SetRepaint(repaint);

@@ -260,7 +260,7 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
             double q = 0;
             if (!checkMode && !QuantityOf(book, sheetNo, r, q)) {
                 window_.F1BookGROUP[1]->SetRepaint(true);
-                book.Recalc();
+                book.Calc().Recalc();
                 ui::MsgBox(T("Une quantité n'est pas calculée correctement dans le tableur du groupe (Erreur : ") +
                                book.TextSRC(sheetNo, r, 1) + T("). Editez le calcul pour vérifier !"),
                            ui::vbCritical, T("Erreur de calcul de quantité"));

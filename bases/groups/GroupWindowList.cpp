@@ -81,8 +81,8 @@ void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
     ui::SheetControl& control = *window_.F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
     if (fromTop && list.LastDataRow() >= 1) {
-        list.ClearRange(1, 1, list.LastDataRow(), 15, sheet::ClearKind::All);
-        list.SetRowHidden(1, std::max(1, list.LastDataRow()), false);
+        list.Ranges().ClearRange(1, 1, list.LastDataRow(), 15, sheet::ClearKind::All);
+        list.Layout().SetRowHidden(1, std::max(1, list.LastDataRow()), false);
     }
     const bool nameOrder = window_.IsOrderLabel(kByName);
     const QString wanted = QString::fromLatin1(nameOrder ? kIndexOnName : kIndexOnReference);
@@ -97,20 +97,20 @@ void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
             state_.RefilledFromTop_ = true;
         }
     }
-    list.SetProtected(state_.SharedModeEdit != ListGroupMatrix::ModeEdit);
+    list.Protection().SetProtected(state_.SharedModeEdit != ListGroupMatrix::ModeEdit);
     db::Recordset* rs = state_.GroupRecordset.get();
     if (!state_.EmptyDatabase && rs && !(rs->BOF() && rs->EOF_()))
         rs->MoveFirst();
     control.SetRepaint(false);
     list.SetRepaint(false);
-    list.SetAutoRecalc(false);
+    list.Calc().SetAutoRecalc(false);
 
     int i = 0;
     bool firstRowsOnly = false;
     while (!state_.EmptyDatabase && rs && !rs->EOF_()) {
         ++i;
         if (i >= StartRow) {
-            list.SetRowHeadingText(i, kBlankHeading);
+            list.Display().SetRowHeadingText(i, kBlankHeading);
             list.SetTextSRC(1, i, 2, TextOf(rs->Fields(0).Value()));
             list.SetTextSRC(1, i, 3, TextOf(rs->Fields(2).Value()));
             list.SetTextSRC(1, i, 4, TextOf(rs->Fields(3).Value()));
@@ -137,19 +137,19 @@ void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
     state_.ListLoaded_ = !firstRowsOnly;
     if (state_.EmptyDatabase || i == 0) {
         list.SetMaxRow(1);
-        list.ClearRange(1, 1, 1, 15, sheet::ClearKind::Contents);
+        list.Ranges().ClearRange(1, 1, 1, 15, sheet::ClearKind::Contents);
         i = 1;
     } else {
         list.SetMaxRow(i);
     }
-    list.SetRowHidden(1, i, false);
+    list.Layout().SetRowHidden(1, i, false);
     list.SetFormulaSRC(1, i + 1, 7, QStringLiteral("SUM(G1:G%1)").arg(i));
     state_.TotalRow_ = i + 1;
-    list.SetAutoRecalc(true);
-    list.Recalc();
+    list.Calc().SetAutoRecalc(true);
+    list.Calc().Recalc();
 
-    list.SetColHeadingText(2, T("Libellé") + (nameOrder ? QStringLiteral(" >>") : QString()));
-    list.SetColHeadingText(3, T("Référence") + (nameOrder ? QString() : QStringLiteral(" >>")));
+    list.Display().SetColHeadingText(2, T("Libellé") + (nameOrder ? QStringLiteral(" >>") : QString()));
+    list.Display().SetColHeadingText(3, T("Référence") + (nameOrder ? QString() : QStringLiteral(" >>")));
     LayListFormats(i);
     control.SetSelection(1, 1, 1, 3);
     FitListColumns();
@@ -161,14 +161,14 @@ void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
 void GroupWindowList::LayListFormats(int rows) {
     sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
     const int sortColumn = window_.SortColumn();
-    const sheet::Color black = list.MakeColor(0);
-    const sheet::Color grey = list.MakeColor(kLightGrey);
-    const sheet::Color white = list.MakeColor(kWhite);
-    const sheet::Color sort = list.MakeColor(kSortColour);
+    const sheet::Color black = list.Formats().MakeColor(0);
+    const sheet::Color grey = list.Formats().MakeColor(kLightGrey);
+    const sheet::Color white = list.Formats().MakeColor(kWhite);
+    const sheet::Color sort = list.Formats().MakeColor(kSortColour);
     const uint16_t priceFormat =
         list.Styles().InternCode(QStringLiteral("0.00;-0.00;\"") + T("Non forcé    ") + QStringLiteral("\""));
     for (int c = 1; c <= 5; ++c) {
-        list.FormatRange(1, sheet::Range{1, c, rows, c}, [&](sheet::CellFormat& f) {
+        list.Formats().FormatRange(1, sheet::Range{1, c, rows, c}, [&](sheet::CellFormat& f) {
             f.borders[sheet::kLeft] = {1, black};
             f.borders[sheet::kRight] = {1, black};
             f.borders[sheet::kTop] = {7, grey};
@@ -209,11 +209,11 @@ void GroupWindowList::FitListColumns() {
 
 void GroupWindowList::FitListColumn(int col) {
     sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
-    list.SetColWidthAuto(1, col, std::max(1, state_.ListedGroupCount_), col);
+    list.Layout().SetColWidthAuto(1, col, std::max(1, state_.ListedGroupCount_), col);
     // Never narrower than its heading, which stays readable over short contents.
-    const int heading = int(list.ColHeadingText(col).size() + 2) * 256;
-    if (list.ColWidth(col) < heading)
-        list.SetColWidth(col, col, heading);
+    const int heading = int(list.Display().ColHeadingText(col).size() + 2) * 256;
+    if (list.Layout().ColWidth(col) < heading)
+        list.Layout().SetColWidth(col, col, heading);
 }
 
 // --- Positioning ------------------------------------------------------------------------------
@@ -290,7 +290,7 @@ void GroupWindowList::ConforGroupRecordsetToGrid(bool& nomatch) {
 
 void GroupWindowList::ShowAllRows() {
     sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
-    list.SetRowHidden(1, std::max(1, state_.ListedGroupCount_), false);
+    list.Layout().SetRowHidden(1, std::max(1, state_.ListedGroupCount_), false);
 }
 
 void GroupWindowList::SelectListRow(int row, int col1, int col2) {
@@ -317,8 +317,8 @@ int GroupWindowList::FindListRow(const QString& name, const QString& reference, 
 void GroupWindowList::ChangeSortMode() {
     sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
     if (state_.ListedGroupCount_ > 0) {
-        list.ClearRange(1, 1, state_.ListedGroupCount_, 1, sheet::ClearKind::Contents);
-        list.ClearRange(1, 9, state_.ListedGroupCount_, 9, sheet::ClearKind::Contents);
+        list.Ranges().ClearRange(1, 1, state_.ListedGroupCount_, 1, sheet::ClearKind::Contents);
+        list.Ranges().ClearRange(1, 9, state_.ListedGroupCount_, 9, sheet::ClearKind::Contents);
     }
     ui::BusyCursor busy;
     window_.EnableDisable(false, false);
@@ -539,9 +539,9 @@ void GroupWindowList::ApplyFilter(QString& pattern) {
     std::vector<int> rows = walk([](const QString& a, const QString& b) { return a == b; });
     if (rows.size() != size_t(matches.size()))
         rows = walk([](const QString& a, const QString& b) { return db::compareText(a, b) == 0; });
-    list.SetRowHidden(1, std::max(1, last), true);
+    list.Layout().SetRowHidden(1, std::max(1, last), true);
     for (const int row : rows)
-        list.SetRowHidden(row, row, false);
+        list.Layout().SetRowHidden(row, row, false);
     const int firstShown = rows.empty() ? 0 : rows.front();
     const int shown = int(rows.size());
     if (!firstShown) {
@@ -672,10 +672,10 @@ void GroupWindowList::TypeAheadInList(const QString& text) {
     }
     int shown = 0;
     for (int r = row; r <= last && !shown; ++r)
-        if (!list.RowHidden(r))
+        if (!list.Layout().RowHidden(r))
             shown = r;
     for (int r = row - 1; r >= 1 && !shown; --r)
-        if (!list.RowHidden(r))
+        if (!list.Layout().RowHidden(r))
             shown = r;
     if (!shown)
         return;
@@ -799,7 +799,7 @@ void GroupWindowList::MatchTheGroup(const QString& TheDescroToFind, const QStrin
         const int found = FindListRow(name, reference, !name.isEmpty());
         if (found > 0) {
             ui::SheetControl& list = *window_.F1BookGROUP[0];
-            if (list.Book().RowHidden(found)) {
+            if (list.Book().Layout().RowHidden(found)) {
                 QString all = kAllGroups;
                 ApplyFilter(all);
                 SetComboToPattern();

@@ -342,13 +342,13 @@ void ListGroupMatrix::Form_Load() {
 
     sheet::Workbook& list = F1BookGROUP[0]->Book();
     F1BookGROUP[0]->SetRepaint(false);
-    list.SetHeadingSizes(kListColHeadingHeight, kListRowHeadingWidth);
+    list.Display().SetHeadingSizes(kListColHeadingHeight, kListRowHeadingWidth);
     const int widths[5] = {1500, 6500, 3250, 1750, 3500};
     for (int c = 1; c <= 5; ++c)
-        list.SetColWidth(c, c, widths[c - 1]);
+        list.Layout().SetColWidth(c, c, widths[c - 1]);
     const char* const headings[5] = {"Qté", "Libellé", "Référence", "Unité", "\nPrix de vente Forcé"};
     for (int c = 1; c <= 5; ++c)
-        list.SetColHeadingText(c, T(headings[c - 1]));
+        list.Display().SetColHeadingText(c, T(headings[c - 1]));
     list.SetMaxCol(4);
     F1BookGROUP[0]->SetRepaint(true);
     TreeView1->SetImageList(&Tree().Images());
@@ -427,9 +427,9 @@ void ListGroupMatrix::LayoutWindow() {
     int listWidth = 5805;
     QRect form = formTwips_;
     const auto setWidths = [&list](int name, int reference, int unit) {
-        list.SetColWidth(2, 2, name);
-        list.SetColWidth(3, 3, reference);
-        list.SetColWidth(4, 4, unit);
+        list.Layout().SetColWidth(2, 2, name);
+        list.Layout().SetColWidth(3, 3, reference);
+        list.Layout().SetColWidth(4, 4, unit);
     };
     SetMode(state_.SharedModeEdit);
     switch (state_.SharedModeEdit) {
@@ -449,8 +449,8 @@ void ListGroupMatrix::LayoutWindow() {
         Check1->setEnabled(false);
         bars.ToolbarSetVisible(QStringLiteral("Editing"), true);
         setWidths(9250, 3750, 2250);
-        list.SetColHidden(1, 1, true);
-        list.SetColHidden(2, 5, false);
+        list.Layout().SetColHidden(1, 1, true);
+        list.Layout().SetColHidden(2, 5, false);
         list.SetMaxCol(5);
         form = QRect(100, 1200, ui::ScreenWidthTwips() - 200, ui::ScreenHeightTwips() - 800 - 750);
         Label5->show();
@@ -466,24 +466,24 @@ void ListGroupMatrix::LayoutWindow() {
         Check1->setEnabled(true);
         bars.ToolbarSetVisible(QStringLiteral("Editing"), false);
         Frame4->hide();
-        list.SetColWidth(4, 4, 1750);
-        list.SetColHidden(1, 5, false);
+        list.Layout().SetColWidth(4, 4, 1750);
+        list.Layout().SetColHidden(1, 5, false);
         if (treeOrder) {
             listWidth = 4975;
             List().FitListColumn(2);
         } else if (nameOrder) {
             listWidth = 4975;
-            list.SetColWidth(2, 2, 11000);
-            list.SetColWidth(3, 3, 3250);
-            list.SetColHidden(1, 1, true);
-            list.SetColHidden(3, 5, true);
+            list.Layout().SetColWidth(2, 2, 11000);
+            list.Layout().SetColWidth(3, 3, 3250);
+            list.Layout().SetColHidden(1, 1, true);
+            list.Layout().SetColHidden(3, 5, true);
             List().FitListColumn(2);
         } else {
             listWidth = 2830;
-            list.SetColWidth(2, 2, 6500);
-            list.SetColWidth(3, 3, 5750);
-            list.SetColHidden(1, 2, true);
-            list.SetColHidden(4, 5, true);
+            list.Layout().SetColWidth(2, 2, 6500);
+            list.Layout().SetColWidth(3, 3, 5750);
+            list.Layout().SetColHidden(1, 2, true);
+            list.Layout().SetColHidden(4, 5, true);
             List().FitListColumn(3);
         }
         list.SetMaxCol(4);
@@ -496,8 +496,8 @@ void ListGroupMatrix::LayoutWindow() {
         bars.ToolbarSetVisible(QStringLiteral("Editing"), false);
         Frame4->show();
         setWidths(6500, 3250, 1750);
-        list.SetColHidden(1, 4, false);
-        list.SetColHidden(5, 5, true);
+        list.Layout().SetColHidden(1, 4, false);
+        list.Layout().SetColHidden(5, 5, true);
         list.SetMaxCol(4);
         form.setSize(QSize(kNormalWidth, kNormalHeight));
         if (state_.ListLoaded_)
@@ -522,7 +522,7 @@ void ListGroupMatrix::LayoutWindow() {
     int commandHeight = 0;
     if (state_.SharedModeEdit == ModeReduced) {
         setWindowTitle(WindowTitle_.mid(WindowTitle_.lastIndexOf(QLatin1Char('\\')) + 1));
-        list.SetHeadingSizes(255, kListRowHeadingWidth);
+        list.Display().SetHeadingSizes(255, kListRowHeadingWidth);
         commandHeight = 255;
         Place(Command2, 0, 0, listWidth, commandHeight);
         listHeight = h - 1590 - x + 470;
@@ -534,7 +534,7 @@ void ListGroupMatrix::LayoutWindow() {
         for (ui::Label* picture : Image1)
             Place(picture, w + 1000, 60, 255, 255);
     } else {
-        list.SetHeadingSizes(kListColHeadingHeight, kListRowHeadingWidth);
+        list.Display().SetHeadingSizes(kListColHeadingHeight, kListRowHeadingWidth);
         commandHeight = 530;
         Place(Command2, 0, 320, listWidth, commandHeight);
         setWindowTitle(WindowTitle_ + (state_.SharedModeEdit == ModeEdit ? T(" (Lecture/Ecriture)")
@@ -587,7 +587,7 @@ void ListGroupMatrix::LayoutWindow() {
     switch (state_.SharedModeEdit) {
     case ModeEdit:
         List().FitListColumn(3);
-        list.SetProtected(false);
+        list.Protection().SetProtected(false);
         F1BookGROUP[0]->SetSelection(std::max(1, F1BookGROUP[0]->Row()), 2, std::max(1, F1BookGROUP[0]->Row()), 2);
         SSPanel3->hide();
         break;
@@ -597,11 +597,11 @@ void ListGroupMatrix::LayoutWindow() {
         Frame5->hide();
         Frame7->hide();
         Combo1->hide();
-        list.SetProtected(true);
+        list.Protection().SetProtected(true);
         break;
     default:
         List().FitListColumn(3);
-        list.SetProtected(true);
+        list.Protection().SetProtected(true);
         break;
     }
     if (state_.SharedModeEdit != ModeEdit) {
@@ -811,8 +811,8 @@ void ListGroupMatrix::UpdateSelectionState() {
     state_.CommandBusy_ = true;
     sheet::Workbook& list = F1BookGROUP[0]->Book();
     // With automatic recalculation on, the marks already counted themselves as they were made.
-    if (!list.AutoRecalc())
-        list.Recalc();
+    if (!list.Calc().AutoRecalc())
+        list.Calc().Recalc();
     bars.SetEnabled(QStringLiteral("ID_CancelSelection"),
                     list.NumberRC(state_.TotalRow_, 7) > 0 &&
                         HasCommand(QStringLiteral("ID_CancelSelection")));

@@ -17,7 +17,7 @@ CellBuffer& CellBuffer::Shared() {
 
 void CellBuffer::Copy(const Workbook& book, int sheet, const Range& range) {
     auto held = std::make_unique<Workbook>();
-    held->SetAutoRecalc(false);
+    held->Calc().SetAutoRecalc(false);
     // The copy keeps the source's sheet names so that references to other sheets survive until
     // the paste maps them by name into the target workbook.
     held->SetNumSheets(book.NumSheets());
@@ -27,8 +27,8 @@ void CellBuffer::Copy(const Workbook& book, int sheet, const Range& range) {
         held->SetSheetName(s, book.SheetName(s));
     const int from = sheet == 0 ? book.Sheet() : sheet;
     held->SetSheet(from);
-    held->CopyPaletteFrom(book);
-    held->CopyCells(from, range, book, from, range);
+    held->Formats().CopyPaletteFrom(book);
+    held->Ranges().CopyCells(from, range, book, from, range);
     held_ = std::move(held);
     heldSheet_ = from;
     heldRange_ = range;
@@ -37,16 +37,16 @@ void CellBuffer::Copy(const Workbook& book, int sheet, const Range& range) {
 }
 
 void CellBuffer::Cut(Workbook& book, int sheet, const Range& range) {
-    if (book.RangeHasLockedCells(sheet, range))
+    if (book.Protection().RangeHasLockedCells(sheet, range))
         Fail(err::LockedCells, QStringLiteral("Vous ne pouvez couper les données de cellules verrouillées."));
     Copy(book, sheet, range);
-    book.ClearCells(sheet, range, ClearKind::All);
+    book.Ranges().ClearCells(sheet, range, ClearKind::All);
 }
 
 void CellBuffer::Paste(Workbook& book, int sheet, const Range& target, CopyKind kind) const {
     if (!held_)
         return;
-    book.CopyCells(sheet, target, *held_, heldSheet_, heldRange_, kind, true);
+    book.Ranges().CopyCells(sheet, target, *held_, heldSheet_, heldRange_, kind, true);
 }
 
 void CellBuffer::Clear() {

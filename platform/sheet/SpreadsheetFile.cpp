@@ -33,7 +33,7 @@ bool CanReadXls() {
 
 FileType Read(Workbook& book, const QString& nativePath, const QByteArray& bytes) {
     Workbook tmp;
-    tmp.SetAutoRecalc(false);
+    tmp.Calc().SetAutoRecalc(false);
     FileType type = FileType::Csv;
     // Versions 2 to 4 of the application's binary files are a bare record stream that opens with
     // its BOF record (0x0009, 0x0209, 0x0409), with no container around it.
@@ -61,7 +61,7 @@ FileType Read(Workbook& book, const QString& nativePath, const QByteArray& bytes
         type = ReadDelimited(tmp, bytes);
     }
     tmp.SetSheet(1);
-    tmp.SetAutoRecalc(book.AutoRecalc());
+    tmp.Calc().SetAutoRecalc(book.Calc().AutoRecalc());
     book.RestoreFrom(tmp);
     book.SetModified(false);
     return type;

@@ -114,7 +114,7 @@ public:
                                   ss::color_elem_t) override {}
     void set_font_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g,
                         ss::color_elem_t b) override {
-        font_.color = book_.MakeColor(Bgr(r, g, b));
+        font_.color = book_.Formats().MakeColor(Bgr(r, g, b));
     }
     void set_strikethrough_style(ss::strikethrough_style_t st) override {
         font_.strikeout = st != ss::strikethrough_style_t::none;
@@ -150,11 +150,11 @@ public:
     }
     void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g,
                            ss::color_elem_t b) override {
-        fill_.foreground = book_.MakeColor(Bgr(r, g, b));
+        fill_.foreground = book_.Formats().MakeColor(Bgr(r, g, b));
     }
     void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t r, ss::color_elem_t g,
                            ss::color_elem_t b) override {
-        fill_.background = book_.MakeColor(Bgr(r, g, b));
+        fill_.background = book_.Formats().MakeColor(Bgr(r, g, b));
     }
     size_t commit_fill() override { return Push(fills_, fill_); }
 
@@ -199,7 +199,7 @@ public:
     void set_border_color(ss::border_direction_t dir, ss::color_elem_t, ss::color_elem_t r,
                           ss::color_elem_t g, ss::color_elem_t b) override {
         if (BorderSide* side = Side(dir))
-            side->color = book_.MakeColor(Bgr(r, g, b));
+            side->color = book_.Formats().MakeColor(Bgr(r, g, b));
     }
     void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
     size_t commit_border() override { return Push(borders_, border_); }
@@ -345,30 +345,30 @@ public:
         if (col < 0 || col >= kMaxCols)
             return;
         if (unit == orcus::length_unit_t::xlsx_column_digit)
-            book_.SetColWidth(col + 1, col + 1, int(std::lround(std::clamp(width, 0.0, 255.0) * 256)),
-                              sheet_);
+            book_.Layout().SetColWidth(col + 1, col + 1,
+                                       int(std::lround(std::clamp(width, 0.0, 255.0) * 256)), sheet_);
         else if (const int t = Twips(width, unit); t >= 0)
-            book_.SetColWidthTwips(col + 1, col + 1, std::min(t, 25000), sheet_);
+            book_.Layout().SetColWidthTwips(col + 1, col + 1, std::min(t, 25000), sheet_);
     }
     void set_column_hidden(ss::col_t col, bool hidden) override {
         if (col >= 0 && col < kMaxCols)
-            book_.SetColHidden(col + 1, col + 1, hidden, sheet_);
+            book_.Layout().SetColHidden(col + 1, col + 1, hidden, sheet_);
     }
     void set_row_height(ss::row_t row, double height, orcus::length_unit_t unit) override {
         if (row < 0 || row >= kMaxRows)
             return;
         if (const int t = Twips(height, unit); t >= 0)
-            book_.SetRowHeight(row + 1, row + 1, std::min(t, 8192), sheet_);
+            book_.Layout().SetRowHeight(row + 1, row + 1, std::min(t, 8192), sheet_);
     }
     void set_row_hidden(ss::row_t row, bool hidden) override {
         if (row >= 0 && row < kMaxRows)
-            book_.SetRowHidden(row + 1, row + 1, hidden, sheet_);
+            book_.Layout().SetRowHidden(row + 1, row + 1, hidden, sheet_);
     }
     void set_merge_cell_range(const ss::range_t& r) override {
         const Range m{r.first.row + 1, r.first.column + 1, r.last.row + 1, r.last.column + 1};
         if (m.row1 >= 1 && m.col1 >= 1 && m.row2 <= kMaxRows && m.col2 <= kMaxCols && m.row1 <= m.row2 &&
             m.col1 <= m.col2)
-            book_.MergeCells(m, sheet_);
+            book_.Layout().MergeCells(m, sheet_);
     }
 
 private:
@@ -583,8 +583,9 @@ public:
 private:
     void Define(std::string_view name, std::string_view expression) {
         try {
-            book_.SetDefinedName(QString::fromUtf8(name.data(), qsizetype(name.size())),
-                                 QString::fromUtf8(expression.data(), qsizetype(expression.size())));
+            book_.DefinedNames().SetDefinedName(
+                QString::fromUtf8(name.data(), qsizetype(name.size())),
+                QString::fromUtf8(expression.data(), qsizetype(expression.size())));
         } catch (const basic::Error&) {
             // Names our engine cannot read (external links, other grammars) are not imported.
         }

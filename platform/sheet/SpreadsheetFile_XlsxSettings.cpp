@@ -71,8 +71,8 @@ struct SheetNames {
 };
 
 void ReadSheetPart(Workbook& book, int sheet, const QByteArray& xml, const SheetNames& names) {
-    SheetView view = book.View(sheet);
-    PageSetup page = book.Page(sheet);
+    SheetView view = book.Display().View(sheet);
+    PageSetup page = book.Print().Page(sheet);
     bool protectedOn = false;
     std::set<int> rowBreaks, colBreaks;
     enum class Breaks { None, Rows, Cols } breaks = Breaks::None;
@@ -136,23 +136,23 @@ void ReadSheetPart(Workbook& book, int sheet, const QByteArray& xml, const Sheet
     page.printArea = names.printArea;
     page.printTitles = names.printTitles;
     try {
-        book.SetPageSetup(page, sheet);
+        book.Print().SetPageSetup(page, sheet);
     } catch (const std::exception&) {
         page.printArea.clear();
         page.printTitles.clear();
         try {
-            book.SetPageSetup(page, sheet);
+            book.Print().SetPageSetup(page, sheet);
         } catch (const std::exception&) {
         }
     }
     try {
-        book.SetView(view, sheet);
-        book.SetProtected(protectedOn, sheet);
-        book.ClearPageBreaks(sheet);
+        book.Display().SetView(view, sheet);
+        book.Protection().SetProtected(protectedOn, sheet);
+        book.Print().ClearPageBreaks(sheet);
         for (int row : rowBreaks)
-            book.AddRowPageBreak(row, sheet);
+            book.Print().AddRowPageBreak(row, sheet);
         for (int col : colBreaks)
-            book.AddColPageBreak(col, sheet);
+            book.Print().AddColPageBreak(col, sheet);
     } catch (const std::exception&) {
     }
 }
@@ -176,7 +176,7 @@ void ReadPalette(Workbook& book, const QByteArray& styles) {
             const uint argb = r.attributes().value(QLatin1String("rgb")).toUInt(&ok, 16);
             if (ok && index >= 8 && index < 8 + 56) {
                 const int32_t bgr = int32_t(((argb & 0xFF) << 16) | (argb & 0xFF00) | ((argb >> 16) & 0xFF));
-                book.SetPaletteEntry(index - 7, bgr);
+                book.Formats().SetPaletteEntry(index - 7, bgr);
             }
         }
     }

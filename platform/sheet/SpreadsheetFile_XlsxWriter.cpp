@@ -38,9 +38,10 @@ public:
             return *it;
         const CellFormat& f = book_.Styles().At(style);
         lxw_format* x = workbook_add_format(wb_);
-        const QByteArray name = (f.font.name.isEmpty() ? book_.DefaultFontName() : f.font.name).toUtf8();
+        const QByteArray name =
+            (f.font.name.isEmpty() ? book_.Formats().DefaultFontName() : f.font.name).toUtf8();
         format_set_font_name(x, name.constData());
-        format_set_font_size(x, (f.font.size20 ? f.font.size20 : book_.DefaultFontSize20()) / 20.0);
+        format_set_font_size(x, (f.font.size20 ? f.font.size20 : book_.Formats().DefaultFontSize20()) / 20.0);
         if (f.font.bold)
             format_set_bold(x);
         if (f.font.italic)
@@ -49,13 +50,13 @@ public:
             format_set_underline(x, LXW_UNDERLINE_SINGLE);
         if (f.font.strikeout)
             format_set_font_strikeout(x);
-        const int32_t fc = book_.Resolve(f.font.color);
+        const int32_t fc = book_.Formats().Resolve(f.font.color);
         if (fc > 0)
             format_set_font_color(x, ToRgb(fc));
         if (f.fill.pattern > 0 && f.fill.pattern <= 18) {
             format_set_pattern(x, uint8_t(f.fill.pattern));
-            const int32_t fg = book_.Resolve(f.fill.foreground);
-            const int32_t bg = book_.Resolve(f.fill.background);
+            const int32_t fg = book_.Formats().Resolve(f.fill.foreground);
+            const int32_t bg = book_.Formats().Resolve(f.fill.background);
             // The foreground is the colour of a solid fill; special values have no colour to give.
             format_set_fg_color(x, fg >= 0 ? ToRgb(fg) : 0x00FFFF);
             if (f.fill.pattern > 1)
@@ -67,7 +68,7 @@ public:
             if (b.style <= 0)
                 return;
             setStyle(x, uint8_t(b.style));
-            const int32_t c = book_.Resolve(b.color);
+            const int32_t c = book_.Formats().Resolve(b.color);
             if (c > 0)
                 setColor(x, ToRgb(c));
         };
@@ -192,14 +193,20 @@ void WritePictures(lxw_worksheet* xs, const Workbook& book, int sheet) {
         if (image.isNull())
             continue;
         // Twips to the 96-dpi pixels the library measures in.
-        const double w =
-            spanTwips(
-                [&](int c) { return book.IsColumnVisible(c, sheet) ? book.ColWidthTwips(c, sheet) : 0; },
-                o.col1, o.col2, o.dx1, o.dx2) /
-            15.0;
+        const double w = spanTwips(
+                             [&](int c) {
+                                 return book.Layout().IsColumnVisible(c, sheet)
+                                            ? book.Layout().ColWidthTwips(c, sheet)
+                                            : 0;
+                             },
+                             o.col1, o.col2, o.dx1, o.dx2) /
+                         15.0;
         const double h =
-            spanTwips([&](int r) { return book.IsRowVisible(r, sheet) ? book.RowHeight(r, sheet) : 0; },
-                      o.row1, o.row2, o.dy1, o.dy2) /
+            spanTwips(
+                [&](int r) {
+                    return book.Layout().IsRowVisible(r, sheet) ? book.Layout().RowHeight(r, sheet) : 0;
+                },
+                o.row1, o.row2, o.dy1, o.dy2) /
             15.0;
         lxw_image_options opt{};
         opt.x_offset = int32_t(o.dx1 / 15);
@@ -243,14 +250,15 @@ void WriteXlsx(const Workbook& book, const QString& nativePath) {
         if (!xs)
             continue;
         fileSheets.push_back(s);
-        worksheet_set_default_row(xs, Workbook::kStandardRowHeight / 20.0, LXW_FALSE);
+        worksheet_set_default_row(xs, WorkbookLayout::kStandardRowHeight / 20.0, LXW_FALSE);
         for (int c = 1; c <= kMaxCols; ++c) {
             const ColRec& col = ws.ColAt(c);
             if (col == ColRec{})
                 continue;
             lxw_row_col_options opt{};
             opt.hidden = col.hidden || col.width == 0;
-            worksheet_set_column_opt(xs, lxw_col_t(c - 1), lxw_col_t(c - 1), book.ColWidth(c, s) / 256.0,
+            worksheet_set_column_opt(xs, lxw_col_t(c - 1), lxw_col_t(c - 1),
+                                     book.Layout().ColWidth(c, s) / 256.0,
                                      col.style ? formats.Of(col.style) : nullptr, &opt);
         }
         for (const Range& m : ws.merges)
@@ -261,7 +269,7 @@ void WriteXlsx(const Workbook& book, const QString& nativePath) {
             if (row.height >= 0 || row.hidden || row.hasStyle) {
                 lxw_row_col_options opt{};
                 opt.hidden = row.hidden || row.height == 0;
-                worksheet_set_row_opt(xs, lxw_row_t(r - 1), book.RowHeight(r, s) / 20.0,
+                worksheet_set_row_opt(xs, lxw_row_t(r - 1), book.Layout().RowHeight(r, s) / 20.0,
                                       row.hasStyle ? formats.Of(row.style) : nullptr, &opt);
             }
             for (const CellRec& c : row.cells) {
@@ -378,10 +386,10 @@ void WriteXlsx(const Workbook& book, const QString& nativePath) {
         if (s == book.Sheet())
             worksheet_activate(xs);
     }
-    for (const auto& [key, e] : book.Names()) {
+    for (const auto& [key, e] : book.DefinedNames().Names()) {
         // A name the other application does not accept, or too long for the library, is left out
         // rather than failing the export or going in cut short.
-        const QByteArray def = (u'=' + book.DefinedName(e.name)).toUtf8();
+        const QByteArray def = (u'=' + book.DefinedNames().DefinedName(e.name)).toUtf8();
         if (def.size() <= kMaxNameFormula)
             workbook_define_name(wb, e.name.toUtf8().constData(), def.constData());
     }

@@ -264,7 +264,7 @@ void CompileFormulas(std::vector<Worksheet>& sheets, const PendingFormulas& form
 void CompileNames(std::map<QString, DefinedNameEntry>& entries, const std::vector<PendingName>& names,
                   const formula::SheetNames& access) {
     for (const PendingName& p : names) {
-        if (!Workbook::IsValidName(p.name))
+        if (!WorkbookNames::IsValidName(p.name))
             Damaged();
         DefinedNameEntry& e = entries[p.name.toLower()];
         e.name = p.name;

@@ -142,7 +142,7 @@ void AddPalette(const Workbook& book, QByteArray& styles) {
     for (int32_t c : fixed)
         colors += "<rgbColor rgb=\"FF" + Hex(c) + "\"/>";
     for (int i = 1; i <= 56; ++i)
-        colors += "<rgbColor rgb=\"FF" + Hex(book.PaletteEntry(i) & 0xFFFFFF) + "\"/>";
+        colors += "<rgbColor rgb=\"FF" + Hex(book.Formats().PaletteEntry(i) & 0xFFFFFF) + "\"/>";
     colors += "</indexedColors>";
     const qsizetype existing = FindElement(styles, "colors");
     if (existing >= 0) {
@@ -248,13 +248,13 @@ QByteArray Anchor(const Workbook& book, int sheet, const DrawingObject& o, int i
     auto columnsTwips = [&](int upTo) {
         qint64 t = 0;
         for (int c = 1; c < upTo; ++c)
-            t += book.IsColumnVisible(c, sheet) ? book.ColWidthTwips(c, sheet) : 0;
+            t += book.Layout().IsColumnVisible(c, sheet) ? book.Layout().ColWidthTwips(c, sheet) : 0;
         return t;
     };
     auto rowsTwips = [&](int upTo) {
         qint64 t = 0;
         for (int r = 1; r < upTo; ++r)
-            t += book.IsRowVisible(r, sheet) ? book.RowHeight(r, sheet) : 0;
+            t += book.Layout().IsRowVisible(r, sheet) ? book.Layout().RowHeight(r, sheet) : 0;
         return t;
     };
     const qint64 x1 = columnsTwips(o.col1) + o.dx1, y1 = rowsTwips(o.row1) + o.dy1;
@@ -369,9 +369,9 @@ bool HasShapes(const Worksheet& ws) {
 } // namespace
 
 bool NeedsAmending(const Workbook& book) {
-    const auto defaults = Workbook::DefaultPalette();
+    const auto defaults = WorkbookFormats::DefaultPalette();
     for (int i = 1; i <= 56; ++i)
-        if (book.PaletteEntry(i) != defaults[size_t(i - 1)])
+        if (book.Formats().PaletteEntry(i) != defaults[size_t(i - 1)])
             return true;
     for (int s = 1; s <= book.NumSheets(); ++s)
         if (book.SheetAt(s).page.blackAndWhite || HasShapes(book.SheetAt(s)))
@@ -382,10 +382,10 @@ bool NeedsAmending(const Workbook& book) {
 void Amend(const Workbook& book, const QString& nativePath, const std::vector<int>& fileSheets) {
     try {
         Package pkg(nativePath);
-        const auto defaults = Workbook::DefaultPalette();
+        const auto defaults = WorkbookFormats::DefaultPalette();
         bool customPalette = false;
         for (int i = 1; i <= 56; ++i)
-            customPalette = customPalette || book.PaletteEntry(i) != defaults[size_t(i - 1)];
+            customPalette = customPalette || book.Formats().PaletteEntry(i) != defaults[size_t(i - 1)];
         if (customPalette) {
             QByteArray styles = pkg.Get(QStringLiteral("xl/styles.xml"));
             AddPalette(book, styles);

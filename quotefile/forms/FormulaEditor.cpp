@@ -120,33 +120,33 @@ void FormulaEditor::Timer1_Timer() {
     BuildTheCols();
     sheet::Workbook& book = F1Book1->Book();
     if (preview_) {
-        book.SetSelection(1, 1, 1, 1);
+        book.Selections().SetSelection(1, 1, 1, 1);
         F1Book1->SetActiveCell(1, 1);
         F1Book1->ShowActiveCell();
-        book.SetProtected(true);
+        book.Protection().SetProtected(true);
         F1Book1->setFocus();
         Command3->setFocus();
         return;
     }
     for (int c = 4; c <= usedColumns_; ++c)
         book.SetTextSRC(1, 1, c, Wendrix::GetColumnLetters(c));
-    book.SetProtected(false);
+    book.Protection().SetProtected(false);
     if (editColumn_ == 0) {
         ui::MsgBox(T("Erreur"), ui::vbCritical, QString());
         editColumn_ = 4;
     }
     F1Book1->SetActiveCell(2, editColumn_);
     F1Book1->SetSelection(2, editColumn_, 2, editColumn_);
-    book.FormatRange(1, sheet::Range::Cell(2, editColumn_), [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(1, sheet::Range::Cell(2, editColumn_), [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(255);
+        f.fill.foreground = book.Formats().MakeColor(255);
         f.font.name = QStringLiteral("Arial");
         f.font.size20 = 18 * 20;
         f.font.bold = true;
         f.locked = false;
     });
     F1Book1->ShowActiveCell();
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     F1Book1->setFocus();
     QString current = layout_.Text3->text().trimmed();
     if (current.startsWith(QLatin1Char('@'))) {
@@ -203,7 +203,7 @@ bool FormulaEditor::ReadsAHiddenColumn(const QString& formula) const {
             sheet::formula::Formula::Compile(formula, {sheetId, 2, editColumn_}, NoOtherSheet());
         for (const sheet::formula::Area& area : compiled.References(sheetId))
             for (int c = area.rect.col1; c <= area.rect.col2; ++c)
-                if (c > usedColumns_ || !book.IsColumnVisible(c, 1))
+                if (c > usedColumns_ || !book.Layout().IsColumnVisible(c, 1))
                     return true;
     } catch (const basic::Error&) {
         return true;

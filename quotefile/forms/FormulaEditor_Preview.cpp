@@ -32,7 +32,7 @@ void FormulaEditor::BuildTheCols() {
     auto& defs = Copy.ColumnDefinerWorkArray;
     F1Book1->SetRepaint(false);
     F1Book1->setVisible(false);
-    book.SetProtected(false);
+    book.Protection().SetProtected(false);
     defs[35].name = QStringLiteral("(!)");
 
     // The fields every build-up sheet carries, of no width when the layout hides them.
@@ -61,15 +61,16 @@ void FormulaEditor::BuildTheCols() {
     Copy.DisplayInRowsWorkArray[1] = locations;
 
     // The sheet cleared, its font and palette.
-    book.ClearRange(1, 1, sheet::kMaxRows, sheet::kMaxCols, sheet::ClearKind::All);
-    book.SetDefaultFont(Copy.MinuteFontNameWork.isEmpty() ? book.DefaultFontName() : Copy.MinuteFontNameWork,
-                        Copy.MinuteFontSizeWork > 0 ? Copy.MinuteFontSizeWork * 20 : book.DefaultFontSize20());
-    book.SetAutoRecalc(false);
+    book.Ranges().ClearRange(1, 1, sheet::kMaxRows, sheet::kMaxCols, sheet::ClearKind::All);
+    book.Formats().SetDefaultFont(
+        Copy.MinuteFontNameWork.isEmpty() ? book.Formats().DefaultFontName() : Copy.MinuteFontNameWork,
+        Copy.MinuteFontSizeWork > 0 ? Copy.MinuteFontSizeWork * 20 : book.Formats().DefaultFontSize20());
+    book.Calc().SetAutoRecalc(false);
     for (int e = 10; e <= 51; ++e)
-        book.SetPaletteEntry(e, MinuteLayout::SheetColour(defs[size_t(e - 10)].backColor));
-    book.SetPaletteEntry(52, MinuteLayout::SheetColour(Copy.MinuteExtendColorWork));
-    book.SetPaletteEntry(53, Rgb(199, 199, 199));
-    book.SetPaletteEntry(54, Rgb(215, 215, 215));
+        book.Formats().SetPaletteEntry(e, MinuteLayout::SheetColour(defs[size_t(e - 10)].backColor));
+    book.Formats().SetPaletteEntry(52, MinuteLayout::SheetColour(Copy.MinuteExtendColorWork));
+    book.Formats().SetPaletteEntry(53, Rgb(199, 199, 199));
+    book.Formats().SetPaletteEntry(54, Rgb(215, 215, 215));
 
     fieldOfColumn_.fill(-1);
     editColumn_ = 0;
@@ -99,15 +100,17 @@ void FormulaEditor::BuildTheCols() {
     }
     const int last = col - 1;
     for (int c = kFirstFieldColumn; c <= kLastColumn; ++c)
-        book.SetColHeadingText(c, (c <= last ? headings[size_t(c)] : QString()) + QLatin1Char('\n'));
+        book.Display().SetColHeadingText(c,
+                                         (c <= last ? headings[size_t(c)] : QString()) + QLatin1Char('\n'));
     for (int c = kFirstFieldColumn; c <= last; ++c) {
         const int16_t source = fieldOfColumn_[size_t(c)];
         if (source >= 1000) {
             const size_t o = size_t(subOfColumn_[size_t(c)]), row = size_t(rowOfColumn_[size_t(c)]);
             MinuteLayout::LayBlockColumn(book, 1, c, source - 1000 < 100, int(o), Copy.DisplayInRowsFormatWorkArray[o][row],
                                          Copy.DisplayInRowsBackWorkArray[o][row]);
-            book.SetColHidden(c, c, false);
-            book.SetColWidthTwips(c, c, MinuteLayout::SheetWidth(Copy.DisplayInRowsWidthWorkArray[o][row]));
+            book.Layout().SetColHidden(c, c, false);
+            book.Layout().SetColWidthTwips(
+                c, c, MinuteLayout::SheetWidth(Copy.DisplayInRowsWidthWorkArray[o][row]));
             continue;
         }
         MinuteLayout::LayFieldColumn(book, 1, c, source, defs[size_t(source)]);
@@ -116,7 +119,7 @@ void FormulaEditor::BuildTheCols() {
     book.SetMaxCol(usedColumns_);
 
     const auto edge = [&](int r1, int r2, bool allSides) {
-        book.FormatRange(1, sheet::Range{r1, 1, r2, usedColumns_}, [&](sheet::CellFormat& f) {
+        book.Formats().FormatRange(1, sheet::Range{r1, 1, r2, usedColumns_}, [&](sheet::CellFormat& f) {
             f.borders[sheet::kLeft].style = 1;
             if (allSides) {
                 f.borders[sheet::kRight].style = 1;
@@ -127,26 +130,27 @@ void FormulaEditor::BuildTheCols() {
     };
     if (!preview_) {
         edge(1, 2, true);
-        book.FormatRange(1, sheet::Range{1, 1, 1, usedColumns_}, [](sheet::CellFormat& f) {
+        book.Formats().FormatRange(1, sheet::Range{1, 1, 1, usedColumns_}, [](sheet::CellFormat& f) {
             f.font.name = QStringLiteral("Arial");
             f.font.size20 = 12 * 20;
             f.font.bold = true;
             f.alignment.horizontal = 3;
         });
-        book.SetRowHeight(1, 1, 450);
-        book.SetRowHeight(2, 2, 900);
+        book.Layout().SetRowHeight(1, 1, 450);
+        book.Layout().SetRowHeight(2, 2, 900);
         book.SetMaxRow(2);
-        book.SetSelection(2, 1, 2, 1);
+        book.Selections().SetSelection(2, 1, 2, 1);
         F1Book1->SetViewScale(100);
     } else {
         edge(1, 40, false);
-        const sheet::Color zone = book.MakeColor(MinuteLayout::SheetColour(Copy.MinuteExtendColorWork));
-        book.FormatRange(1, sheet::Range{5, 1, 8, usedColumns_}, [&](sheet::CellFormat& f) {
+        const sheet::Color zone =
+            book.Formats().MakeColor(MinuteLayout::SheetColour(Copy.MinuteExtendColorWork));
+        book.Formats().FormatRange(1, sheet::Range{5, 1, 8, usedColumns_}, [&](sheet::CellFormat& f) {
             f.fill.pattern = 1;
             f.fill.foreground = zone;
         });
-        book.FormatRange(1, sheet::Range{5, 1, 5, usedColumns_},
-                         [](sheet::CellFormat& f) { f.borders[sheet::kBottom].style = 1; });
+        book.Formats().FormatRange(1, sheet::Range{5, 1, 5, usedColumns_},
+                                   [](sheet::CellFormat& f) { f.borders[sheet::kBottom].style = 1; });
         for (int r : {3, 11}) {
             for (int c = kFirstFieldColumn; c <= last; ++c)
                 book.SetNumberSRC(1, r, c, 1);
@@ -155,25 +159,25 @@ void FormulaEditor::BuildTheCols() {
                     book.SetTextSRC(1, r, c, T("Exemple de police"));
         }
         book.SetMaxRow(40);
-        book.SetSelection(1, 1, 1, 1);
+        book.Selections().SetSelection(1, 1, 1, 1);
         F1Book1->SetViewScale(75);
     }
-    book.SetColHidden(1, 3, true);
-    book.SetProtected(true);
-    book.SetAutoRecalc(true);
-    book.Recalc();
+    book.Layout().SetColHidden(1, 3, true);
+    book.Protection().SetProtected(true);
+    book.Calc().SetAutoRecalc(true);
+    book.Calc().Recalc();
     F1Book1->setVisible(true);
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     // A blank heading: an empty one would show the row's number.
     for (int r = 1; r <= (preview_ ? 40 : 2); ++r)
-        book.SetRowHeadingText(r, QStringLiteral(" "));
+        book.Display().SetRowHeadingText(r, QStringLiteral(" "));
 
     // A zero-width column is hidden, as the binding treats it.
     std::vector<bool> placed(96, false);
     for (int c = kFirstFieldColumn; c <= last; ++c)
         if (const int16_t f = fieldOfColumn_[size_t(c)]; f >= 0 && f < 96) {
             placed[size_t(f)] = true;
-            if (book.ColHidden(c) || book.ColWidthTwips(c) == 0)
+            if (book.Layout().ColHidden(c) || book.Layout().ColWidthTwips(c) == 0)
                 defs[size_t(f)].position = 0;
         }
     for (int j = 0; j < 96; ++j)

@@ -110,8 +110,8 @@ void BillCellCommands::FitRows(int first, int last, int col1, int col2) {
     if (window_.Bill().SetRowManual || last < first)
         return;
     LogFailureOf("bill: the row heights", [&] {
-        window_.Bill().Book().SetRowHeightAuto(first, col1, std::min(last, sheet::kMaxRows), col2, true,
-                                               cells::EditionSheet);
+        window_.Bill().Book().Layout().SetRowHeightAuto(first, col1, std::min(last, sheet::kMaxRows), col2,
+                                                        true, cells::EditionSheet);
     });
 }
 
@@ -125,9 +125,9 @@ void BillCellCommands::C_Copy() {
 
 void BillCellCommands::C_Cut() {
     sheet::Workbook& book = window_.Bill().Book();
-    if (book.Sheet() != cells::EditionSheet || book.Selection().empty())
+    if (book.Sheet() != cells::EditionSheet || book.Selections().Selection().empty())
         return;
-    const sheet::Range sel = Ordered(book.Selection().front());
+    const sheet::Range sel = Ordered(book.Selections().Selection().front());
     const bool designation = sel.col1 == cells::kDesignation && sel.col2 == cells::kDesignation;
     const auto focusSheet = [&] { window_.F1Book1(0)->setFocus(Qt::OtherFocusReason); };
     if (!designation && !BillZones::InFreeColumns(sel)) {
@@ -145,11 +145,11 @@ void BillCellCommands::C_Cut() {
     if (designation) {
         RecallGuard recall(state_.RunningRecall);
         for (int r = sel.row1; r <= sel.row2; ++r)
-            if (book.LockedSRC(cells::EditionSheet, r, cells::kDesignation)) {
+            if (book.Formats().LockedSRC(cells::EditionSheet, r, cells::kDesignation)) {
                 ui::MsgBox(T("Impossible de couper car la cellule ") + cells::Cell(cells::kDesignation, r) +
                                T(" est interdite à la saisie !"),
                            ui::vbCritical, QString());
-                book.SetSelection(sel.row1, cells::kDesignation, sel.row2, cells::kDesignation);
+                book.Selections().SetSelection(sel.row1, cells::kDesignation, sel.row2, cells::kDesignation);
                 return;
             }
     }
@@ -163,8 +163,8 @@ void BillCellCommands::C_Cut() {
     if (!designation)
         return;
     RecallGuard recall(state_.RunningRecall);
-    book.SetSelection(sel.row1, cells::kDesignation, sel.row2, cells::kDesignation);
-    book.FormatRange(cells::EditionSheet, sel, DesignationLook);
+    book.Selections().SetSelection(sel.row1, cells::kDesignation, sel.row2, cells::kDesignation);
+    book.Formats().FormatRange(cells::EditionSheet, sel, DesignationLook);
     FitRows(sel.row1, sel.row2, 1, sheet::kMaxCols);
     RecordMemoOfActiveRow();
 }
@@ -172,9 +172,9 @@ void BillCellCommands::C_Cut() {
 void BillCellCommands::C_Paste() {
     sheet::Workbook& book = window_.Bill().Book();
     RecallGuard recall(state_.RunningRecall);
-    if (book.Sheet() != cells::EditionSheet || book.Selection().empty())
+    if (book.Sheet() != cells::EditionSheet || book.Selections().Selection().empty())
         return;
-    const sheet::Range sel = Ordered(book.Selection().front());
+    const sheet::Range sel = Ordered(book.Selections().Selection().front());
     const int zone = window_.Bill().InFreeArea();
     if (BillZones::InFreeColumns(sel) || zone == 1)
         PasteIntoFreeArea(sel, zone == 1);
@@ -231,17 +231,22 @@ void BillCellCommands::PasteIntoFreeArea(const sheet::Range& sel, bool commentZo
             own ? ui::CellClipboard::Shared().Paste(book, cells::EditionSheet, sel, *chosen, false)
                 : ui::CellClipboard::PasteText(book, cells::EditionSheet, sel.row1, sel.col1,
                                                ui::Clipboard::Text(), false);
-        book.SetSelection(pasted.row1, pasted.col1, pasted.row2, pasted.col2, cells::EditionSheet);
+        book.Selections().SetSelection(pasted.row1, pasted.col1, pasted.row2, pasted.col2,
+                                       cells::EditionSheet);
         window_.SetNeedToSave();
         // A formula another program wrote with the bill control's own workbook prefix reads as a
         // plain reference to the sheet; only the pasted cells are looked at, and only when they
         // came from another program: the engine's own copies refer to the sheets themselves.
-        if (!own && book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"),
-                                        QStringLiteral("~Fmla~")) > 0) {
-            book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("'!"), QStringLiteral("!"));
-            book.ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("~Fmla~"), QStringLiteral("="));
+        if (!own &&
+            book.Ranges().ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("='[F1Book1(0)]"),
+                                         QStringLiteral("~Fmla~")) > 0) {
+            book.Ranges().ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("'!"),
+                                         QStringLiteral("!"));
+            book.Ranges().ReplaceInRange(cells::EditionSheet, pasted, QStringLiteral("~Fmla~"),
+                                         QStringLiteral("="));
         }
-        book.FormatRange(cells::EditionSheet, pasted, [](sheet::CellFormat& f) { f.locked = false; });
+        book.Formats().FormatRange(cells::EditionSheet, pasted,
+                                   [](sheet::CellFormat& f) { f.locked = false; });
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "bill: the clipboard was not pasted:" << e.what();
         Warn(CannotPaste(e.Description()));
@@ -255,7 +260,7 @@ void BillCellCommands::PasteIntoDesignations(const sheet::Range& sel) {
         ui::MsgBox(T("Impossible de coller des données dans cette zone !"), ui::vbCritical, QString());
         return;
     }
-    book.SetProtected(true, cells::EditionSheet);
+    book.Protection().SetProtected(true, cells::EditionSheet);
     // What the clipboard holds, laid in a scratch workbook first: only its first column reaches
     // the bill.
     sheet::Workbook scratch;
@@ -278,31 +283,31 @@ void BillCellCommands::PasteIntoDesignations(const sheet::Range& sel) {
         return;
     }
     for (int r = s; r <= s + n - 1; ++r)
-        if (book.LockedSRC(cells::EditionSheet, r, cells::kDesignation)) {
+        if (book.Formats().LockedSRC(cells::EditionSheet, r, cells::kDesignation)) {
             Warn(T("Copie impossible car la cellule ") + cells::Cell(cells::kDesignation, r) +
                  T(" est interdite à la saisie !") + QStringLiteral("\r\r") +
                  T("Insérez des lignes (CTRL + I)"));
-            book.SetSelection(s, cells::kDesignation, e, cells::kDesignation);
+            book.Selections().SetSelection(s, cells::kDesignation, e, cells::kDesignation);
             return;
         }
-    scratch.FormatRange(1, sheet::Range{1, 1, n, 1}, [&scratch](sheet::CellFormat& f) {
+    scratch.Formats().FormatRange(1, sheet::Range{1, 1, n, 1}, [&scratch](sheet::CellFormat& f) {
         DesignationLook(f);
         f.fill.pattern = 0;
-        f.fill.foreground = scratch.MakeColor(0xFFFFFF);
+        f.fill.foreground = scratch.Formats().MakeColor(0xFFFFFF);
     });
     try {
-        book.CopyCells(cells::EditionSheet,
-                       sheet::Range{s, cells::kDesignation, s + n - 1, cells::kDesignation}, scratch, 1,
-                       sheet::Range{1, 1, n, 1}, sheet::CopyKind::All);
+        book.Ranges().CopyCells(cells::EditionSheet,
+                                sheet::Range{s, cells::kDesignation, s + n - 1, cells::kDesignation}, scratch,
+                                1, sheet::Range{1, 1, n, 1}, sheet::CopyKind::All);
     } catch (const basic::Error& err) {
         qCDebug(lcQuotewin) << "bill: the designations were not pasted:" << err.what();
         Warn(CannotPaste(err.Description()));
         return;
     }
     FitRows(s, e, 1, sheet::kMaxCols);
-    book.SetSelection(s, cells::kDesignation, e, cells::kDesignation);
+    book.Selections().SetSelection(s, cells::kDesignation, e, cells::kDesignation);
     RecordMemoOfActiveRow();
-    book.SetSelection(s, cells::kDesignation, e, cells::kDesignation);
+    book.Selections().SetSelection(s, cells::kDesignation, e, cells::kDesignation);
     FitRows(s, std::max(s, s + n - 1), cells::kDesignation, cells::kDesignation);
 }
 
@@ -317,10 +322,10 @@ void BillCellCommands::C_Clear() {
 
 bool BillCellCommands::PriceCellColoured(int sheetNumber, int row, int col) {
     const sheet::Workbook& book = window_.Bill().Book();
-    const sheet::Fill fill = book.PatternSRC(sheetNumber, row, col);
+    const sheet::Fill fill = book.Formats().PatternSRC(sheetNumber, row, col);
     if (fill.pattern == 0)
         return false;
-    const int32_t colour = book.Resolve(fill.foreground);
+    const int32_t colour = book.Formats().Resolve(fill.foreground);
     return colour == window_.UnForcedCellsColor || colour == window_.ForcedCellsColor;
 }
 
@@ -387,8 +392,9 @@ int BillCellCommands::ClearInputCell(int sheetNumber, int r, int c, int taskRow,
 void BillCellCommands::ClearBillCell() {
     sheet::Workbook& book = window_.Bill().Book();
     const int r = book.Row(), c = book.Col();
-    const sheet::Range sel =
-        book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
+    const sheet::Range sel = book.Selections().Selection().empty()
+                                 ? sheet::Range::Cell(r, c)
+                                 : Ordered(book.Selections().Selection().front());
     const auto focus = [&] { window_.GiveFocusTOActiveControl(); };
     const auto locked = [&] {
         Warn(T("Il est impossible d'effacer des") + kCR + T("cellules verrouillées."));
@@ -399,9 +405,9 @@ void BillCellCommands::ClearBillCell() {
         focus();
     };
     const auto clearValues = [&](const sheet::Range& range) {
-        book.ClearCells(cells::EditionSheet, range, sheet::ClearKind::Contents, true);
+        book.Ranges().ClearCells(cells::EditionSheet, range, sheet::ClearKind::Contents, true);
     };
-    if (book.LockedSRC(cells::EditionSheet, r, c)) {
+    if (book.Formats().LockedSRC(cells::EditionSheet, r, c)) {
         locked();
         return;
     }
@@ -471,7 +477,7 @@ void BillCellCommands::ClearTaskField(const QString& key, int taskRow, int col) 
 
 void BillCellCommands::ClearAllData() {
     sheet::Workbook& book = window_.Bill().Book();
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return;
     if (!(book.Col() >= BillZones::kFirstFreeColumn || window_.Bill().InFreeArea() == 1)) {
         Warn(T("Il est impossible d'effacer tout dans les colonnes protégées (avant AA) !"));
@@ -482,11 +488,11 @@ void BillCellCommands::ClearAllData() {
 
 bool BillCellCommands::ClearAllOfSelection(sheet::Workbook& book) {
     const int active = book.Sheet();
-    const sheet::Range sel = Ordered(book.Selection().front());
+    const sheet::Range sel = Ordered(book.Selections().Selection().front());
     try {
-        book.SetProtected(true, active);
-        book.ClearCells(active, sel, sheet::ClearKind::All, true);
-        book.FormatRange(active, sel, [](sheet::CellFormat& f) { f.locked = false; });
+        book.Protection().SetProtected(true, active);
+        book.Ranges().ClearCells(active, sel, sheet::ClearKind::All, true);
+        book.Formats().FormatRange(active, sel, [](sheet::CellFormat& f) { f.locked = false; });
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "sheet: the selection was not cleared:" << e.what();
         Warn(T("Il est impossible d'effacer des cellules protégées !"));
@@ -499,16 +505,16 @@ bool BillCellCommands::ClearAllOfSelection(sheet::Workbook& book) {
 
 void BillCellCommands::C_Sort(int16_t ascending) {
     sheet::Workbook& book = window_.Bill().Book();
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return;
     const int active = book.Sheet();
-    const sheet::Range sel = Ordered(book.Selection().front());
+    const sheet::Range sel = Ordered(book.Selections().Selection().front());
     const int row = book.Row(), col = book.Col();
     // Whole rows and columns sort what they hold: the empty cells beyond stay where they are.
     const sheet::Range sorted{sel.row1, sel.col1,
                               std::min(sel.row2, std::max(sel.row1, book.LastDataRow(active))),
                               std::min(sel.col2, std::max(sel.col1, book.LastDataColumn(active)))};
-    if (book.RangeHasLockedCells(active, sorted)) {
+    if (book.Protection().RangeHasLockedCells(active, sorted)) {
         Warn(T("Parmi les cellules sélectionnées,") + kCR + T("il en est qui sont verrouillées.") + kCR +
              T("Le tri est impossible."));
         return;
@@ -520,7 +526,7 @@ void BillCellCommands::C_Sort(int16_t ascending) {
                                               {width >= 2 ? sel.col1 + 1 : sel.col1, up},
                                               {width >= 3 ? sel.col1 + 2 : sel.col1, up}};
     try {
-        book.Sort(active, sorted, true, keys, true);
+        book.Ranges().Sort(active, sorted, true, keys, true);
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "bill: the selection was not sorted:" << e.what();
         Warn(e.Description());
@@ -531,8 +537,9 @@ void BillCellCommands::C_AutoSum() {
     sheet::Workbook& book = window_.Bill().Book();
     const int active = book.Sheet();
     const int r = book.Row(), c = book.Col();
-    const sheet::Range sel =
-        book.Selection().empty() ? sheet::Range::Cell(r, c) : Ordered(book.Selection().front());
+    const sheet::Range sel = book.Selections().Selection().empty()
+                                 ? sheet::Range::Cell(r, c)
+                                 : Ordered(book.Selections().Selection().front());
     if (r == 1) {
         ui::Beep();
         return;
@@ -552,10 +559,10 @@ void BillCellCommands::C_AutoSum() {
     try {
         RecallGuard recall(state_.RunningRecall);
         book.SetFormulaSRC(active, sel.row1, sel.col1, QStringLiteral("Sum(") + range + QLatin1Char(')'));
-        book.SetSelection(sel.row1, sel.col1, sel.row2, sel.col2);
+        book.Selections().SetSelection(sel.row1, sel.col1, sel.row2, sel.col2);
         book.SetActiveCell(r, c);
         if (sel.Cols() > 1)
-            book.FillRight(active, sel);
+            book.Ranges().FillRight(active, sel);
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "bill: the automatic sum was not written:" << e.what();
         ui::Beep();
@@ -607,8 +614,8 @@ void BillCellCommands::RestoreBordereauBackup(const sheet::Workbook& backup) {
                      [&] { PosteEnvironment::SetSI(window_.Bill().Book(), cells::EditionSheet); });
         window_.Bill().KeepTaskSheetWidth();
         LogFailureOf("bill: the technical columns after the restore", [&] {
-            window_.Bill().Book().SetColHidden(cells::kKey, BillZones::kLastZColumn, true,
-                                               cells::EditionSheet);
+            window_.Bill().Book().Layout().SetColHidden(cells::kKey, BillZones::kLastZColumn, true,
+                                                        cells::EditionSheet);
         });
     }
     GiveBordereauBack();

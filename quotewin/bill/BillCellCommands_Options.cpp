@@ -403,14 +403,14 @@ int BillCellCommands::MoveBlock(int first, int last, int insertAt) {
     sheet::Workbook& book = window_.Bill().Book();
     const int size = last - first + 1;
     const int lastRow = int(book.NumberSRC(cells::EditionSheet, 1, cells::kPosition));
-    const bool protectedOn = book.Protected(cells::EditionSheet);
-    book.SetProtected(false, cells::EditionSheet);
+    const bool protectedOn = book.Protection().Protected(cells::EditionSheet);
+    book.Protection().SetProtected(false, cells::EditionSheet);
     struct Protect {
         sheet::Workbook& book;
         bool on;
         ~Protect() {
             try {
-                book.SetProtected(on, cells::EditionSheet);
+                book.Protection().SetProtected(on, cells::EditionSheet);
             } catch (...) {
             }
         }
@@ -425,11 +425,13 @@ int BillCellCommands::MoveBlock(int first, int last, int insertAt) {
         bool on;
         ~Repaint() { book.SetRepaint(on); }
     } paintBack{book, repaint};
-    book.InsertCells(cells::EditionSheet, sheet::Range::Rows(insertAt, insertAt + size - 1),
-                     sheet::Shift::Down);
+    book.Ranges().InsertCells(cells::EditionSheet, sheet::Range::Rows(insertAt, insertAt + size - 1),
+                              sheet::Shift::Down);
     const int from = first >= insertAt ? first + size : first;
-    book.MoveCells(cells::EditionSheet, sheet::Range::Rows(from, from + size - 1), insertAt - from, 0);
-    book.DeleteCells(cells::EditionSheet, sheet::Range::Rows(from, from + size - 1), sheet::Shift::Up);
+    book.Ranges().MoveCells(cells::EditionSheet, sheet::Range::Rows(from, from + size - 1), insertAt - from,
+                            0);
+    book.Ranges().DeleteCells(cells::EditionSheet, sheet::Range::Rows(from, from + size - 1),
+                              sheet::Shift::Up);
     book.SetMaxRow(lastRow, cells::EditionSheet);
     return first >= insertAt ? insertAt : insertAt - size;
 }

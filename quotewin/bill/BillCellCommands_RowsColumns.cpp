@@ -50,22 +50,22 @@ std::optional<BillCellCommands::RowsOrColumns> BillCellCommands::StartRowsColumn
                ui::vbExclamation);
         return std::nullopt;
     }
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return std::nullopt;
-    if (book.SelectionCutsMergedCells()) {
+    if (book.Selections().SelectionCutsMergedCells()) {
         ui::MsgBox(T("La sélection prend en compte des cellules fusionnées.") + kTwoCR +
                        T("Elle va être étendue pour prendre en charger entièrement les cellules concernées."),
                    ui::vbExclamation, QString());
-        const sheet::Range before = BillZones::Ordered(book.Selection().front());
-        book.ExtendSelectionToMergedCells();
-        const sheet::Range extended = BillZones::Ordered(book.Selection().front());
+        const sheet::Range before = BillZones::Ordered(book.Selections().Selection().front());
+        book.Selections().ExtendSelectionToMergedCells();
+        const sheet::Range extended = BillZones::Ordered(book.Selections().Selection().front());
         if (before.IsWholeRows())
-            book.SetSelection(extended.row1, 1, extended.row2, sheet::kMaxCols);
+            book.Selections().SetSelection(extended.row1, 1, extended.row2, sheet::kMaxCols);
         else if (before.IsWholeCols())
-            book.SetSelection(1, extended.col1, sheet::kMaxRows, extended.col2);
+            book.Selections().SetSelection(1, extended.col1, sheet::kMaxRows, extended.col2);
         return std::nullopt;
     }
-    const sheet::Range sel = BillZones::Ordered(book.Selection().front());
+    const sheet::Range sel = BillZones::Ordered(book.Selections().Selection().front());
     if (sel.IsWholeRows())
         return RowsOrColumns{sel, true};
     if (BillZones::InFreeColumns(sel)) {
@@ -99,7 +99,7 @@ void BillCellCommands::C_Kill() {
 void BillCellCommands::RunRowsColumnsCommand(bool insert) {
     sheet::Workbook& book = window_.Bill().Book();
     const int sheetNumber = book.Sheet();
-    const sheet::SheetView view = book.View(sheetNumber);
+    const sheet::SheetView view = book.Display().View(sheetNumber);
     {
         RecallGuard recall(state_.RunningRecall);
         const std::optional<RowsOrColumns> what = StartRowsColumnsCommand(insert);
@@ -118,9 +118,9 @@ void BillCellCommands::RunRowsColumnsCommand(bool insert) {
             }
         }
         if (changedRows && !view.selection.empty())
-            book.SetSelection(view.selection, sheetNumber);
-        book.SetTopLeft(view.topRow, view.leftCol, sheetNumber);
-        book.SetProtected(true, cells::EditionSheet);
+            book.Selections().SetSelection(view.selection, sheetNumber);
+        book.Display().SetTopLeft(view.topRow, view.leftCol, sheetNumber);
+        book.Protection().SetProtected(true, cells::EditionSheet);
     }
     window_.GiveFocusTOActiveControl();
 }
@@ -172,10 +172,10 @@ bool BillCellCommands::InsertBillRows(const sheet::Range& sel) {
     {
         EnvironGuards::ProtectionOff unprotected(book);
         book.SetMaxRow(book.MaxRow(cells::EditionSheet) + n, cells::EditionSheet);
-        book.InsertCells(cells::EditionSheet, sheet::Range::Rows(s, e), sheet::Shift::Down);
+        book.Ranges().InsertCells(cells::EditionSheet, sheet::Range::Rows(s, e), sheet::Shift::Down);
         cells::Format(book, cells::EditionSheet, s, 1, e, sheet::kMaxCols, [&book](sheet::CellFormat& f) {
             f.fill.pattern = 0;
-            f.fill.foreground = book.MakeColor(0xFFFFFF);
+            f.fill.foreground = book.Formats().MakeColor(0xFFFFFF);
         });
     }
     int keyRow = s;
@@ -236,12 +236,12 @@ bool BillCellCommands::DeleteBillRows(const sheet::Range& sel) {
             return false;
         }
         --e;
-        book.SetSelection(s, 1, e, sheet::kMaxCols);
+        book.Selections().SetSelection(s, 1, e, sheet::kMaxCols);
     }
     {
         EnvironGuards::ProtectionOff unprotected(book);
         const int rows = book.MaxRow(cells::EditionSheet);
-        book.DeleteCells(cells::EditionSheet, sheet::Range::Rows(s, e), sheet::Shift::Up);
+        book.Ranges().DeleteCells(cells::EditionSheet, sheet::Range::Rows(s, e), sheet::Shift::Up);
         book.SetMaxRow(std::max(1, rows - (e - s + 1)), cells::EditionSheet);
     }
     book.SetActiveCell(s, cells::kDesignation, cells::EditionSheet);
@@ -265,18 +265,20 @@ void BillCellCommands::InsertBillColumns(const sheet::Range& sel) {
                            T(" contient des données qui sortiraient de la feuille."));
                     return;
                 }
-        book.DeleteCells(cells::EditionSheet, sheet::Range::Cols(firstPushed, sheet::kMaxCols),
-                         sheet::Shift::Left);
-        book.SetSelection(1, sel.col1, sheet::kMaxRows, sel.col2);
+        book.Ranges().DeleteCells(cells::EditionSheet, sheet::Range::Cols(firstPushed, sheet::kMaxCols),
+                                  sheet::Shift::Left);
+        book.Selections().SetSelection(1, sel.col1, sheet::kMaxRows, sel.col2);
     }
-    book.InsertCells(cells::EditionSheet, sheet::Range::Cols(sel.col1, sel.col2), sheet::Shift::Right);
+    book.Ranges().InsertCells(cells::EditionSheet, sheet::Range::Cols(sel.col1, sel.col2),
+                              sheet::Shift::Right);
     book.SetMaxCol(sheet::kMaxCols, cells::EditionSheet);
-    book.SetSelection(1, sel.col1, sheet::kMaxRows, sel.col2);
+    book.Selections().SetSelection(1, sel.col1, sheet::kMaxRows, sel.col2);
 }
 
 void BillCellCommands::DeleteBillColumns(const sheet::Range& sel) {
     sheet::Workbook& book = window_.Bill().Book();
     EnvironGuards::ProtectionOff unprotected(book);
-    book.DeleteCells(cells::EditionSheet, sheet::Range::Cols(sel.col1, sel.col2), sheet::Shift::Left);
+    book.Ranges().DeleteCells(cells::EditionSheet, sheet::Range::Cols(sel.col1, sel.col2),
+                              sheet::Shift::Left);
     book.SetMaxCol(sheet::kMaxCols, cells::EditionSheet);
 }

@@ -92,8 +92,8 @@ void BillCellCommands::ClearTaskSheetDesignation(int r) {
     if (control)
         control->setVisible(false);
     const int savedCol = book.Col(cells::TaskSheet);
-    book.ClearCells(cells::EditionSheet, sheet::Range::Cell(e, cells::kDesignation),
-                    sheet::ClearKind::Contents);
+    book.Ranges().ClearCells(cells::EditionSheet, sheet::Range::Cell(e, cells::kDesignation),
+                             sheet::ClearKind::Contents);
     book.SetSheet(cells::EditionSheet);
     book.SetActiveCell(e, cells::kDesignation, cells::EditionSheet);
     FitRows(e, e, 1, sheet::kMaxCols);
@@ -132,7 +132,7 @@ void BillCellCommands::CopyAValueIn1() {
 void BillCellCommands::PasteAValueIn1() {
     state_.Journal(QStringLiteral("PasteAValueIn1()"));
     sheet::Workbook& book = window_.Bill().Book();
-    const std::vector<sheet::Range> saved = book.Selection();
+    const std::vector<sheet::Range> saved = book.Selections().Selection();
     const int row = book.Row(), c = book.Col();
     const bool repaint = book.RepaintOn();
     book.SetRepaint(false);
@@ -145,7 +145,7 @@ void BillCellCommands::PasteAValueIn1() {
     if (TextColumn(c)) {
         if (CopiedValueKind != CopiedValue::Text || CopiedValueText.isEmpty()) {
             Warn("Pas de données au format attendu !");
-        } else if (c == cells::kOwner && book.LockedSRC(cells::TaskSheet, row, c)) {
+        } else if (c == cells::kOwner && book.Formats().LockedSRC(cells::TaskSheet, row, c)) {
             Warn("Il est impossible de saisir un nom sur une tête de branche !");
         } else {
             text = CopiedValueText;
@@ -179,7 +179,7 @@ void BillCellCommands::PasteAValueIn1() {
         window_.Tree().ReadInformation(false);
         LogFailureOf("bill: the pasted task's row", [&] { window_.Bill().WriteTaskRowValues(row, 0, 0); });
         if (!saved.empty())
-            book.SetSelection(saved);
+            book.Selections().SetSelection(saved);
         book.SetActiveCell(row, c);
     }
     window_.GiveFocusTOActiveControl();

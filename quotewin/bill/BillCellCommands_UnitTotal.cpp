@@ -142,7 +142,7 @@ void BillCellCommands::ToggleUnitTotal(bool total) {
     // The build-up sheet shows the task's pricing: laid again where it stood.
     if (window_.TheWhereAmIStringValue == QLatin1String("M") && state_.BuildUpBook) {
         const sheet::Workbook& minutes = *state_.BuildUpBook;
-        const sheet::SheetView view = minutes.View();
+        const sheet::SheetView view = minutes.Display().View();
         const sheet::Range selection = view.selection.empty()
                                            ? sheet::Range::Cell(view.activeRow, view.activeCol)
                                            : view.selection.front();
@@ -172,8 +172,9 @@ void BillCellCommands::SwitchPricingMode(const QString& key, int t, bool total) 
 
     // Everything the cells become is worked out before anything is written, and the record is
     // written first: a refused write leaves the bill as it was.
-    const sheet::CellFormat taskOld = book.FormatSRC(cells::TaskSheet, t, oldCol);
-    const sheet::CellFormat shownOld = twins ? book.FormatSRC(cells::EditionSheet, e, oldCol) : taskOld;
+    const sheet::CellFormat taskOld = book.Formats().FormatSRC(cells::TaskSheet, t, oldCol);
+    const sheet::CellFormat shownOld =
+        twins ? book.Formats().FormatSRC(cells::EditionSheet, e, oldCol) : taskOld;
     const bool inputIsFormula = book.HasFormulaSRC(cells::TaskSheet, t, oldCol);
     const QString inputFormula = inputIsFormula ? book.FormulaSRC(cells::TaskSheet, t, oldCol) : QString();
     const double input = inputIsFormula ? 0 : book.NumberSRC(cells::TaskSheet, t, oldCol);
@@ -207,20 +208,20 @@ void BillCellCommands::SwitchPricingMode(const QString& key, int t, bool total) 
 
     const Poste::RowFont rowFont = window_.NTp;
     RecallGuard recall(state_.RunningRecall);
-    const auto hold = book.DeferRecalc();
+    const auto hold = book.Calc().DeferRecalc();
     // Task sheet: the new input cell takes the number and the look the old one had, in the sheet's
     // Arial 8; the old one becomes the locked formula, unfilled, in black.
     if (inputIsFormula)
         book.SetFormulaSRC(cells::TaskSheet, t, newCol, inputFormula);
     else
         book.SetNumberSRC(cells::TaskSheet, t, newCol, input);
-    book.FormatRange(cells::TaskSheet, sheet::Range::Cell(t, newCol), [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(cells::TaskSheet, sheet::Range::Cell(t, newCol), [&](sheet::CellFormat& f) {
         f = taskOld;
         f.locked = false;
-        BillLooks::SheetFontLook(book, f, shownOld.font.bold, book.Resolve(shownOld.font.color));
+        BillLooks::SheetFontLook(book, f, shownOld.font.bold, book.Formats().Resolve(shownOld.font.color));
     });
     book.SetFormulaSRC(cells::TaskSheet, t, oldCol, computed);
-    book.FormatRange(cells::TaskSheet, sheet::Range::Cell(t, oldCol), [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(cells::TaskSheet, sheet::Range::Cell(t, oldCol), [&](sheet::CellFormat& f) {
         f = Unfilled(taskOld);
         f.locked = true;
         BillLooks::SheetFontLook(book, f, false, kBlack);
@@ -228,15 +229,17 @@ void BillCellCommands::SwitchPricingMode(const QString& key, int t, bool total) 
     book.SetNumberSRC(cells::TaskSheet, t, cells::kByTotal, total ? -1 : 0);
     // Presentation sheet: the twins keep their references to the task sheet and swap their looks.
     if (twins) {
-        book.FormatRange(cells::EditionSheet, sheet::Range::Cell(e, newCol), [&](sheet::CellFormat& f) {
-            f = shownOld;
-            f.locked = false;
-        });
-        book.FormatRange(cells::EditionSheet, sheet::Range::Cell(e, oldCol), [&](sheet::CellFormat& f) {
-            f = Unfilled(shownOld);
-            f.locked = true;
-            BillLooks::RowFontLook(book, f, rowFont, rowFont.Bold, kBlack);
-        });
+        book.Formats().FormatRange(cells::EditionSheet, sheet::Range::Cell(e, newCol),
+                                   [&](sheet::CellFormat& f) {
+                                       f = shownOld;
+                                       f.locked = false;
+                                   });
+        book.Formats().FormatRange(cells::EditionSheet, sheet::Range::Cell(e, oldCol),
+                                   [&](sheet::CellFormat& f) {
+                                       f = Unfilled(shownOld);
+                                       f.locked = true;
+                                       BillLooks::RowFontLook(book, f, rowFont, rowFont.Bold, kBlack);
+                                   });
     }
     window_.Tree().ReadInformation(false);
 }

@@ -37,7 +37,7 @@ inline QString Cell(int col, int row) {
 
 inline void Format(sheet::Workbook& book, int sheetNumber, int row1, int col1, int row2, int col2,
                    const std::function<void(sheet::CellFormat&)>& change) {
-    book.FormatRange(sheetNumber, sheet::Range{row1, col1, row2, col2}, change);
+    book.Formats().FormatRange(sheetNumber, sheet::Range{row1, col1, row2, col2}, change);
 }
 
 inline void Unlock(sheet::Workbook& book, int sheetNumber, int row1, int col1, int row2, int col2) {

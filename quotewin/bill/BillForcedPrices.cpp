@@ -53,13 +53,13 @@ using BillLooks::SheetFontLook;
 
 void SolidFill(sheet::Workbook& book, sheet::CellFormat& f, int32_t colour) {
     f.fill.pattern = 1;
-    f.fill.foreground = book.MakeColor(colour);
-    f.fill.background = book.MakeColor(colour);
+    f.fill.foreground = book.Formats().MakeColor(colour);
+    f.fill.background = book.Formats().MakeColor(colour);
 }
 void NoFill(sheet::Workbook& book, sheet::CellFormat& f) {
     f.fill.pattern = 0;
-    f.fill.foreground = book.MakeColor(0xFFFFFF);
-    f.fill.background = book.MakeColor(0xFFFFFF);
+    f.fill.foreground = book.Formats().MakeColor(0xFFFFFF);
+    f.fill.background = book.Formats().MakeColor(0xFFFFFF);
 }
 
 } // namespace
@@ -75,7 +75,7 @@ void BillForcedPrices::MirrorPriceCell(int fromSheet, int fromRow, int toRow, in
     const QString kept = formula ? book.FormulaSRC(toSheet, toRow, col) : QString();
     const sheet::Range from{fromRow, col, fromRow, col};
     const sheet::Range to{toRow, col, toRow, col};
-    book.CopyCells(toSheet, to, book, fromSheet, from, sheet::CopyKind::Formats);
+    book.Ranges().CopyCells(toSheet, to, book, fromSheet, from, sheet::CopyKind::Formats);
     if (formula)
         book.SetFormulaSRC(toSheet, toRow, col, kept);
 }

@@ -17,12 +17,12 @@ template <typename Dialog> bool WithProtectionOff(Poste& window, sheet::Workbook
         return false;
     window.SetNeedToSave();
     window.SetNeedEnvirRefresh(true);
-    const bool protectedBefore = book.Protected();
-    book.SetProtected(false);
+    const bool protectedBefore = book.Protection().Protected();
+    book.Protection().SetProtected(false);
     struct Restore {
         sheet::Workbook& book;
         bool on;
-        ~Restore() { book.SetProtected(on); }
+        ~Restore() { book.Protection().SetProtected(on); }
     } restore{book, protectedBefore};
     return dialog(*grid);
 }

@@ -74,7 +74,7 @@ template <typename Set> void SetFormatTools(const Poste& window, Set set) {
 
 void BillFormatCommands::UpdateFace() {
     SetFormatTools(window_, [](core::ToolStates& tools, const sheet::Workbook* book) {
-        const sheet::Font font = book ? book->GetFont() : sheet::Font{};
+        const sheet::Font font = book ? book->Formats().GetFont() : sheet::Font{};
         tools.SetState(QStringLiteral("ID_Bold"), font.bold ? 1 : 0);
         tools.SetState(QStringLiteral("ID_Italic"), font.italic ? 1 : 0);
         tools.SetState(QStringLiteral("ID_Underline"), font.underline ? 1 : 0);
@@ -86,7 +86,7 @@ void BillFormatCommands::UpdateCBOFontAndSize() {
         QString name = BlankFontName;
         QString size = QStringLiteral("0");
         if (book) {
-            const sheet::Font font = book->GetFont();
+            const sheet::Font font = book->Formats().GetFont();
             name = font.name;
             // The engine keeps sizes in twentieths of a point.
             size = QString::number(font.size20 / 20.0);
@@ -100,7 +100,7 @@ void BillFormatCommands::UpdateCBOFontAndSize() {
 
 void BillFormatCommands::UpdateAlignButtons() {
     SetFormatTools(window_, [](core::ToolStates& tools, const sheet::Workbook* book) {
-        const int horizontal = book ? book->GetAlignment().horizontal : 0;
+        const int horizontal = book ? book->Formats().GetAlignment().horizontal : 0;
         const std::pair<const char*, int> buttons[] = {
             {"ID_AlignLeft", 2}, {"ID_Center", 3}, {"ID_AlignRight", 4}, {"ID_Fusionneretcentrer", 7}};
         for (const auto& [id, code] : buttons)
@@ -138,7 +138,7 @@ void BillFormatCommands::RefreshFormatToolbar() {
 void BillFormatCommands::Frame3_DblClick() {
     sheet::Workbook& book = *state_.BillBook;
     const int active = book.Sheet();
-    const bool activating = book.ColHidden(TechnicalColumn, active);
+    const bool activating = book.Layout().ColHidden(TechnicalColumn, active);
     if (activating &&
         ui::MsgBox(Localize::TranslateText(QStringLiteral("Activer les outils de dépannage ?")), ui::vbYesNo,
                    Localize::TranslateText(QStringLiteral("Dépannage"))) != ui::vbYes)
@@ -152,14 +152,14 @@ void BillFormatCommands::Frame3_DblClick() {
         if (sheetIndex > book.NumSheets())
             continue;
         if (sheetIndex == 1)
-            book.SetHeadingsShown(activating, activating, sheetIndex);
+            book.Display().SetHeadingsShown(activating, activating, sheetIndex);
         // The task sheet ends before its technical columns: it is widened to show them.
         const int last = std::max(book.MaxCol(sheetIndex), book.LastDataColumn(sheetIndex));
         if (last < TechnicalColumn)
             continue;
         if (activating && book.MaxCol(sheetIndex) < last)
             book.SetMaxCol(last, sheetIndex);
-        book.SetColHidden(TechnicalColumn, last, !activating, sheetIndex);
+        book.Layout().SetColHidden(TechnicalColumn, last, !activating, sheetIndex);
     }
     if (grid) {
         grid->setVisible(true);

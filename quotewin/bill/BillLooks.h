@@ -16,13 +16,13 @@ inline void RowFontLook(sheet::Workbook& book, sheet::CellFormat& f, const Poste
     f.font.italic = font.Italic;
     f.font.underline = font.Underline;
     f.font.strikeout = font.Strikeout;
-    f.font.color = book.MakeColor(colour);
+    f.font.color = book.Formats().MakeColor(colour);
 }
 inline void SheetFontLook(sheet::Workbook& book, sheet::CellFormat& f, bool bold, int32_t colour) {
     f.font.name = QStringLiteral("Arial");
     f.font.size20 = 160;
     f.font.bold = bold;
     f.font.italic = f.font.underline = f.font.strikeout = false;
-    f.font.color = book.MakeColor(colour);
+    f.font.color = book.Formats().MakeColor(colour);
 }
 } // namespace BillLooks

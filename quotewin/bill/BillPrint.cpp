@@ -50,10 +50,10 @@ public:
         state.RunningRecall = true;
         try {
             sheet_ = book.Sheet();
-            page_ = book.Page(sheet_);
+            page_ = book.Print().Page(sheet_);
             for (int c = 1; c <= PrintedColumns; ++c) {
-                widths_[size_t(c - 1)] = book.ColWidth(c, sheet_);
-                hidden_[size_t(c - 1)] = book.ColHidden(c, sheet_);
+                widths_[size_t(c - 1)] = book.Layout().ColWidth(c, sheet_);
+                hidden_[size_t(c - 1)] = book.Layout().ColHidden(c, sheet_);
             }
             saved_ = true;
         } catch (const basic::Error& e) {
@@ -64,20 +64,20 @@ public:
         if (saved_) {
             try {
                 for (int c = 1; c <= PrintedColumns; ++c) {
-                    book_.SetColHidden(c, c, false, sheet_);
-                    book_.SetColWidth(c, c, widths_[size_t(c - 1)], sheet_);
-                    book_.SetColHidden(c, c, hidden_[size_t(c - 1)], sheet_);
+                    book_.Layout().SetColHidden(c, c, false, sheet_);
+                    book_.Layout().SetColWidth(c, c, widths_[size_t(c - 1)], sheet_);
+                    book_.Layout().SetColHidden(c, c, hidden_[size_t(c - 1)], sheet_);
                 }
-                book_.SetPageSetup(page_, sheet_);
+                book_.Print().SetPageSetup(page_, sheet_);
             } catch (const basic::Error& e) {
                 qCWarning(lcQuotewin) << "bill print: the settings were not put back:" << e.what();
             }
         }
         for (int id : hiddenMarks_) {
             try {
-                sheet::DrawingObject mark = book_.Object(id, sheet_);
+                sheet::DrawingObject mark = book_.Objects().Object(id, sheet_);
                 mark.visible = true;
-                book_.SetObject(mark, sheet_);
+                book_.Objects().SetObject(mark, sheet_);
             } catch (const basic::Error& e) {
                 qCWarning(lcQuotewin) << "bill print: a mark was not shown again:" << e.what();
             }
@@ -90,11 +90,11 @@ public:
 
     int Sheet() const { return sheet_; }
     void HideMark(int id) {
-        sheet::DrawingObject mark = book_.Object(id, sheet_);
+        sheet::DrawingObject mark = book_.Objects().Object(id, sheet_);
         if (!mark.visible)
             return;
         mark.visible = false;
-        book_.SetObject(mark, sheet_);
+        book_.Objects().SetObject(mark, sheet_);
         hiddenMarks_.push_back(id);
     }
 
@@ -130,13 +130,13 @@ const BillLayout& LayoutOf(int layout) {
 void ApplyLayoutColumns(sheet::Workbook& book, int sheet, int layout) {
     const BillLayout& l = LayoutOf(layout);
     for (const auto& [col, width] : l.widths)
-        book.SetColWidth(col, col, width, sheet);
+        book.Layout().SetColWidth(col, col, width, sheet);
     for (int col : l.hidden)
-        book.SetColHidden(col, col, true, sheet);
+        book.Layout().SetColHidden(col, col, true, sheet);
 }
 
 void UnhidePrintedColumns(sheet::Workbook& book, int sheet) {
-    book.SetColHidden(1, PrintedColumns, false, sheet);
+    book.Layout().SetColHidden(1, PrintedColumns, false, sheet);
 }
 
 // Runs one setting step; a step the workbook refuses is left as it is and the printout goes on.
@@ -177,14 +177,14 @@ void BillPrint::PrintSpreadSheet() {
         qCWarning(lcQuotewin) << "bill print: no file name for the header:" << e.what();
     }
 
-    sheet::PageSetup page = book.Page(s);
+    sheet::PageSetup page = book.Print().Page(s);
     if (window_.TheWhereAmIStringValue != QLatin1String("A")) {
         if (!BordereauPrintArea.trimmed().isEmpty())
             page.printArea = BordereauPrintArea.trimmed();
         Try("columns shown", [&] { UnhidePrintedColumns(book, s); });
         if (layout == 1) {
             // The bill as the user laid it out, in the print area stored with the quotation.
-            Try("print area", [&] { book.SetPageSetup(page, s); });
+            Try("print area", [&] { book.Print().SetPageSetup(page, s); });
             PrintNow(preview, fileName);
             return;
         }
@@ -197,7 +197,7 @@ void BillPrint::PrintSpreadSheet() {
         page.header = ArialCode + QStringLiteral("&8") + fileName;
         std::vector<int> marks;
         Try("highlighter marks", [&] {
-            for (int id = book.FirstObjectId(s); id != 0; id = book.NextObjectId(id, s))
+            for (int id = book.Objects().FirstObjectId(s); id != 0; id = book.Objects().NextObjectId(id, s))
                 if (id >= FirstMark)
                     marks.push_back(id);
         });
@@ -220,7 +220,7 @@ void BillPrint::PrintSpreadSheet() {
         Try("columns", [&] {
             UnhidePrintedColumns(book, s);
             for (int col : {5, 6, 8, 9})
-                book.SetColWidth(col, col, 2560, s);
+                book.Layout().SetColWidth(col, col, 2560, s);
             ApplyLayoutColumns(book, s, layout);
         });
         if (layout >= 2)
@@ -244,7 +244,7 @@ void BillPrint::PrintSpreadSheet() {
     page.footerMargin = 1.1 - 0.25;
     page.footer = QStringLiteral("&B") + ArialCode + QStringLiteral("&8\n") +
                   QStringLiteral("Zexora V6  -  Page &P/&N");
-    Try("page setup", [&] { book.SetPageSetup(page, s); });
+    Try("page setup", [&] { book.Print().SetPageSetup(page, s); });
     PrintNow(preview, fileName);
 }
 
@@ -269,14 +269,14 @@ void BillPrint::SetPrintArea() {
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
     try {
-        sheet::PageSetup page = book.Page();
+        sheet::PageSetup page = book.Print().Page();
         const sheet::SheetView& view = book.SheetAt(0).view;
-        page.printArea = book.SelectionReference();
+        page.printArea = book.Selections().SelectionReference();
         // With frozen panes the two first rows are always the titles.
         if (view.frozenRows > 0 || view.frozenCols > 0)
             page.printTitles = sheet::CellReference(1, 1) + u':' + sheet::CellReference(2, sheet::kMaxCols);
-        book.SetPageSetup(page);
-        BordereauPrintArea = book.Page().printArea;
+        book.Print().SetPageSetup(page);
+        BordereauPrintArea = book.Print().Page().printArea;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the print area was not set:" << e.what();
     }
@@ -285,8 +285,9 @@ void BillPrint::SetPrintArea() {
 
 void BillPrint::SetPrintTitles() {
     sheet::Workbook& book = window_.Bill().Book();
-    const sheet::Range selection = book.Selection().front();
-    if (book.SelectedRangeCount() != 1 || !(selection.IsWholeCols() || selection.IsWholeRows())) {
+    const sheet::Range selection = book.Selections().Selection().front();
+    if (book.Selections().SelectedRangeCount() != 1 ||
+        !(selection.IsWholeCols() || selection.IsWholeRows())) {
         ui::MsgBox(
             T(QStringLiteral("Vous devez sélectionner des lignes ou des colonnes entières pour affecter des "
                              "titres.")),
@@ -303,9 +304,9 @@ void BillPrint::SetPrintTitles() {
             ui::vbExclamation, QString());
     } else {
         try {
-            sheet::PageSetup page = book.Page();
-            page.printTitles = book.SelectionReference();
-            book.SetPageSetup(page);
+            sheet::PageSetup page = book.Print().Page();
+            page.printTitles = book.Selections().SelectionReference();
+            book.Print().SetPageSetup(page);
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "bill: the print titles were not set:" << e.what();
         }
@@ -320,9 +321,9 @@ void BillPrint::PageSetup() {
     sheet::Workbook& book = window_.Bill().Book();
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
-    book.SetProtected(false);
+    book.Protection().SetProtected(false);
     grid->PageSetupDialog();
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     state_.RunningRecall = recall;
 }
 

@@ -29,7 +29,7 @@ int Points(int size20) {
 }
 
 Poste::RowFont FontOf(const sheet::Workbook& book, int row, int col) {
-    const sheet::Font f = book.FontSRC(EditionSheet, row, col);
+    const sheet::Font f = book.Formats().FontSRC(EditionSheet, row, col);
     Poste::RowFont font;
     font.Name = f.name;
     font.Size = int16_t(Points(f.size20));
@@ -37,7 +37,7 @@ Poste::RowFont FontOf(const sheet::Workbook& book, int row, int col) {
     font.Italic = f.italic;
     font.Underline = f.underline;
     font.Strikeout = f.strikeout;
-    font.CrColor = book.Resolve(f.color);
+    font.CrColor = book.Formats().Resolve(f.color);
     font.Outline = f.outline;
     font.Shadow = f.shadow;
     return font;
@@ -50,7 +50,7 @@ void ApplyFont(const sheet::Workbook& book, sheet::CellFormat& f, const Poste::R
     f.font.italic = font.Italic;
     f.font.underline = font.Underline;
     f.font.strikeout = font.Strikeout;
-    f.font.color = book.MakeColor(font.CrColor);
+    f.font.color = book.Formats().MakeColor(font.CrColor);
     f.font.outline = font.Outline;
     f.font.shadow = font.Shadow;
 }
@@ -79,14 +79,14 @@ void BillRowStyles::LoadRowStyles() {
     state_.RunningRecall = true;
     const auto valid = [&](int col) {
         try {
-            return book.PatternSRC(EditionSheet, 1, col).pattern == kMarkPattern;
+            return book.Formats().PatternSRC(EditionSheet, 1, col).pattern == kMarkPattern;
         } catch (const basic::Error&) {
             return false;
         }
     };
     try {
         if (valid(kStyleSubTotal)) {
-            const sheet::Alignment a = book.FormatSRC(EditionSheet, 1, kStyleSubTotal).alignment;
+            const sheet::Alignment a = book.Formats().FormatSRC(EditionSheet, 1, kStyleSubTotal).alignment;
             window_.STHAlign = a.horizontal;
             window_.STbWordWrap = a.wrap;
             window_.STVAlign = a.vertical;
@@ -100,7 +100,7 @@ void BillRowStyles::LoadRowStyles() {
             window_.STp = TotalDefault();
         }
         if (valid(kStyleTotal)) {
-            const sheet::Alignment a = book.FormatSRC(EditionSheet, 1, kStyleTotal).alignment;
+            const sheet::Alignment a = book.Formats().FormatSRC(EditionSheet, 1, kStyleTotal).alignment;
             MTHAlign = a.horizontal;
             MTbWordWrap = a.wrap;
             MTVAlign = a.vertical;
@@ -147,15 +147,15 @@ void BillRowStyles::MarkStyleCell(int col, int fromRow, int fromCol, int16_t siz
                                   std::optional<int32_t> fontColour) {
     sheet::Workbook& book = window_.Bill().Book();
     if (fromRow > 0)
-        book.CopyCells(EditionSheet, sheet::Range{1, col, 1, col}, book, EditionSheet,
-                       sheet::Range{fromRow, fromCol, fromRow, fromCol}, sheet::CopyKind::Formats);
+        book.Ranges().CopyCells(EditionSheet, sheet::Range{1, col, 1, col}, book, EditionSheet,
+                                sheet::Range{fromRow, fromCol, fromRow, fromCol}, sheet::CopyKind::Formats);
     book.SetTextSRC(EditionSheet, 1, col, QLatin1Char(' ') + QString::number(size));
     Format(book, EditionSheet, 1, col, 1, col, [&](sheet::CellFormat& f) {
         f.fill.pattern = kMarkPattern;
-        f.fill.foreground = book.MakeColor(kRed);
-        f.fill.background = book.MakeColor(kWhiteColour);
+        f.fill.foreground = book.Formats().MakeColor(kRed);
+        f.fill.background = book.Formats().MakeColor(kWhiteColour);
         if (fontColour)
-            f.font.color = book.MakeColor(*fontColour);
+            f.font.color = book.Formats().MakeColor(*fontColour);
     });
 }
 
@@ -211,7 +211,7 @@ void BillRowStyles::ApplyTaskRowStyle(int last, bool refreshTemplates) {
     const Poste::RowFont font = window_.NTp;
     const int g = int(book.NumberSRC(EditionSheet, 1, kHeadingRow));
     const int skipTo = g + window_.FreeBottomLines + 1;
-    const sheet::Color forced = book.MakeColor(window_.ForcedCellsColor);
+    const sheet::Color forced = book.Formats().MakeColor(window_.ForcedCellsColor);
     bool first = refreshTemplates;
     for (int row = kFirstRow; row <= last; ++row) {
         if (g >= kFirstRow && row >= g && row <= skipTo)
@@ -224,19 +224,22 @@ void BillRowStyles::ApplyTaskRowStyle(int last, bool refreshTemplates) {
         }
         if (IsSubTotal(book, row))
             continue;
-        const int32_t unitColour = book.Resolve(book.FontSRC(EditionSheet, row, kUnitPrice).color);
-        const int32_t totalColour = book.Resolve(book.FontSRC(EditionSheet, row, kTotal).color);
+        const int32_t unitColour =
+            book.Formats().Resolve(book.Formats().FontSRC(EditionSheet, row, kUnitPrice).color);
+        const int32_t totalColour =
+            book.Formats().Resolve(book.Formats().FontSRC(EditionSheet, row, kTotal).color);
         Format(book, EditionSheet, row, kLabel, row, kLabel,
                [&](sheet::CellFormat& f) { ApplyFont(book, f, font); });
         Format(book, EditionSheet, row, kUnit, row, kSellingTotal,
                [&](sheet::CellFormat& f) { ApplyFont(book, f, font); });
         for (const int col : {kUnitPrice, kTotal, kCoeff}) {
             Format(book, EditionSheet, row, col, row, col, [&](sheet::CellFormat& f) {
-                if (f.fill.pattern == 1 && book.Resolve(f.fill.foreground) == book.Resolve(forced)) {
-                    f.font.color = book.MakeColor(kRed);
+                if (f.fill.pattern == 1 &&
+                    book.Formats().Resolve(f.fill.foreground) == book.Formats().Resolve(forced)) {
+                    f.font.color = book.Formats().MakeColor(kRed);
                     f.font.bold = true;
                 } else if (col != kCoeff && (col == kUnitPrice ? unitColour : totalColour) == kRed) {
-                    f.font.color = book.MakeColor(kRed);
+                    f.font.color = book.Formats().MakeColor(kRed);
                     f.font.bold = font.Bold;
                 }
             });
@@ -245,13 +248,14 @@ void BillRowStyles::ApplyTaskRowStyle(int last, bool refreshTemplates) {
             first = false;
             MarkStyleCell(kStyleTask, row, kLabel, font.Size, 0);
             for (const auto& [col, colour] : {std::pair{24, kRed}, std::pair{25, 0}}) {
-                book.CopyCells(EditionSheet, sheet::Range{1, col, 1, col}, book, EditionSheet,
-                               sheet::Range{row, kUnitPrice, row, kUnitPrice}, sheet::CopyKind::Formats);
+                book.Ranges().CopyCells(EditionSheet, sheet::Range{1, col, 1, col}, book, EditionSheet,
+                                        sheet::Range{row, kUnitPrice, row, kUnitPrice},
+                                        sheet::CopyKind::Formats);
                 Format(book, EditionSheet, 1, col, 1, col, [&, colour = colour](sheet::CellFormat& f) {
                     f.fill.pattern = 1;
-                    f.fill.foreground = book.MakeColor(window_.UnForcedCellsColor);
-                    f.fill.background = book.MakeColor(window_.UnForcedCellsColor);
-                    f.font.color = book.MakeColor(colour);
+                    f.fill.foreground = book.Formats().MakeColor(window_.UnForcedCellsColor);
+                    f.fill.background = book.Formats().MakeColor(window_.UnForcedCellsColor);
+                    f.font.color = book.Formats().MakeColor(colour);
                 });
             }
         }
@@ -280,19 +284,19 @@ void BillRowStyles::X_GetAndAssignFontsAndAlignement() {
     if (book.NumSheets() < EditionSheet)
         return;
     const int savedSheet = book.Sheet();
-    const std::vector<sheet::Range> selection = book.Selection(EditionSheet);
+    const std::vector<sheet::Range> selection = book.Selections().Selection(EditionSheet);
     QWidget* control = window_.F1Book1(0);
     if (control)
         control->setVisible(false);
     state_.RunningRecall = true;
     try {
-        const sheet::Alignment st = book.FormatSRC(EditionSheet, 1, kStyleSubTotal).alignment;
+        const sheet::Alignment st = book.Formats().FormatSRC(EditionSheet, 1, kStyleSubTotal).alignment;
         window_.STp = FontOf(book, 1, kStyleSubTotal);
         window_.STHAlign = st.horizontal;
         window_.STbWordWrap = st.wrap;
         window_.STVAlign = st.vertical;
         window_.STnOrientation = st.orientation;
-        const sheet::Alignment mt = book.FormatSRC(EditionSheet, 1, kStyleTotal).alignment;
+        const sheet::Alignment mt = book.Formats().FormatSRC(EditionSheet, 1, kStyleTotal).alignment;
         window_.MTp = FontOf(book, 1, kStyleTotal);
         MTHAlign = mt.horizontal;
         MTbWordWrap = mt.wrap;
@@ -336,7 +340,7 @@ void BillRowStyles::X_GetAndAssignFontsAndAlignement() {
     }
     book.SetSheet(savedSheet);
     if (!selection.empty())
-        LogFailureOf("bill: the selection", [&] { book.SetSelection(selection, EditionSheet); });
+        LogFailureOf("bill: the selection", [&] { book.Selections().SetSelection(selection, EditionSheet); });
     if (control)
         control->setVisible(true);
     state_.RunningRecall = false;

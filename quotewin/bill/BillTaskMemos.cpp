@@ -273,8 +273,8 @@ bool BillTaskMemos::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced,
 }
 
 TaskTextForm::Line BillTaskMemos::MemoLineOfRow(const sheet::Workbook& book, int row) {
-    const sheet::CellFormat& format = book.FormatSRC(EditionSheet, row, kDesignation);
-    const sheet::Font font = book.FontSRC(EditionSheet, row, kDesignation);
+    const sheet::CellFormat& format = book.Formats().FormatSRC(EditionSheet, row, kDesignation);
+    const sheet::Font font = book.Formats().FontSRC(EditionSheet, row, kDesignation);
     form::Line l;
     l.text = book.TextSRC(EditionSheet, row, kDesignation);
     l.hAlign = format.alignment.horizontal;
@@ -287,7 +287,7 @@ TaskTextForm::Line BillTaskMemos::MemoLineOfRow(const sheet::Workbook& book, int
     l.italic = font.italic;
     l.underline = font.underline;
     l.strike = font.strikeout;
-    l.color = book.Resolve(font.color);
+    l.color = book.Formats().Resolve(font.color);
     l.outline = font.outline;
     l.shadow = font.shadow;
     return l;
@@ -328,7 +328,7 @@ void BillTaskMemos::RestoreRowFromMemo(int32_t& row) {
 void BillTaskMemos::RestoreRowFromMemo(const QString& stored, int32_t& row) {
     sheet::Workbook& book = window_.Bill().Book();
     // Four writes a row: what formulas read of them is recalculated once, at the end.
-    const auto hold = book.DeferRecalc();
+    const auto hold = book.Calc().DeferRecalc();
     const form::ReadMemo memo = form::DecodeMemo(stored);
     const auto read = [](const form::ReadLine& l, int item) { return (l.unread & (1u << item)) == 0; };
     int k = 0;
@@ -339,7 +339,7 @@ void BillTaskMemos::RestoreRowFromMemo(const QString& stored, int32_t& row) {
         if (text.startsWith(QLatin1String("&PB&"))) {
             text = basic::RTrim(text.mid(4).left(255));
             LogFailureOf("bill: a page break of a description",
-                         [&] { book.AddRowPageBreak(r, EditionSheet); });
+                         [&] { book.Print().AddRowPageBreak(r, EditionSheet); });
         }
         book.SetTextSRC(EditionSheet, r, kDesignation, text);
         const int points = Points(l.fontSize);
@@ -365,7 +365,7 @@ void BillTaskMemos::RestoreRowFromMemo(const QString& stored, int32_t& row) {
                 f.font.strikeout = l.strike;
             // White text would not show on the bill: it comes back black.
             if (read(record, 11))
-                f.font.color = book.MakeColor(l.color == 0xFFFFFF ? 0 : l.color);
+                f.font.color = book.Formats().MakeColor(l.color == 0xFFFFFF ? 0 : l.color);
             if (read(record, 12))
                 f.font.outline = l.outline;
             if (read(record, 13))

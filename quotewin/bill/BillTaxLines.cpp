@@ -125,8 +125,8 @@ void BillTaxLines::ImplanteTVAAndEuro(int16_t justForData) {
     };
     // Every line row starts as a copy of the grand-total row, whose formulas the lines replace.
     for (int k = 1; k <= window_.Bill().MaxiTotalLine; ++k)
-        book.CopyCells(EditionSheet, sheet::Range{g + k, kLabel, g + k, kSellingTotal}, book, EditionSheet,
-                       sheet::Range{g, kLabel, g, kSellingTotal});
+        book.Ranges().CopyCells(EditionSheet, sheet::Range{g + k, kLabel, g + k, kSellingTotal}, book,
+                                EditionSheet, sheet::Range{g, kLabel, g, kSellingTotal});
     const auto taxLines = [&] {
         book.SetNumberSRC(EditionSheet, 2, 11, window_.TVADouble);
         text(g, QStringLiteral("MONTANT TOTAL HORS TAXES (") + cur + QStringLiteral(")"));
@@ -156,8 +156,8 @@ void BillTaxLines::ImplanteTVAAndEuro(int16_t justForData) {
     };
     if (c.tax && c.euro) {
         taxLines();
-        book.ClearCells(EditionSheet, sheet::Range{g + 3, kLabel, g + 3, kSellingTotal},
-                        sheet::ClearKind::Contents);
+        book.Ranges().ClearCells(EditionSheet, sheet::Range{g + 3, kLabel, g + 3, kSellingTotal},
+                                 sheet::ClearKind::Contents);
         converted(g + 4, g, QStringLiteral("MONTANT TOTAL HORS TAXES"));
         converted(g + 5, g + 2, QStringLiteral("MONTANT TOTAL T.T.C."));
     } else if (c.tax) {
@@ -168,12 +168,12 @@ void BillTaxLines::ImplanteTVAAndEuro(int16_t justForData) {
             converted(g + 1, g, QStringLiteral("MONTANT TOTAL"));
     }
     // The box: thick around the lines, thin between them.
-    book.SetSelection(g, kLabel, g + window_.Bill().MaxiTotalLine, kSellingTotal, EditionSheet);
+    book.Selections().SetSelection(g, kLabel, g + window_.Bill().MaxiTotalLine, kSellingTotal, EditionSheet);
     sheet::BorderChange box;
     box.outline = 5;
     box.insideHorizontal = 1;
     box.insideVertical = 1;
-    book.SetBorders(box);
+    book.Formats().SetBorders(box);
     if (c.comments > 0)
         Unlock(book, EditionSheet, g + window_.Bill().MaxiTotalLine + 1, kLabel,
                g + window_.Bill().MaxiTotalLine + c.comments, kSellingTotal);

@@ -33,9 +33,9 @@ void Header(sheet::Workbook& book, int sheetNumber) {
         book.SetTextSRC(sheetNumber, 1, col, QString::fromUtf8(c.title));
         if (*c.subtitle)
             book.SetTextSRC(sheetNumber, 2, col, QString::fromUtf8(c.subtitle));
-        book.SetColWidthTwips(col, col, c.twips, sheetNumber);
+        book.Layout().SetColWidthTwips(col, col, c.twips, sheetNumber);
     }
-    book.FormatRange(sheetNumber, sheet::Range{1, 1, 2, 9}, [](sheet::CellFormat& f) {
+    book.Formats().FormatRange(sheetNumber, sheet::Range{1, 1, 2, 9}, [](sheet::CellFormat& f) {
         f.font.bold = true;
         f.font.name = QStringLiteral("Arial");
         f.font.size20 = 160;
@@ -55,10 +55,10 @@ void Build(sheet::Workbook& book) {
     made.SetNumSheets(2);
     made.SetSheetName(TaskSheet, QStringLiteral("Arborescence"));
     made.SetSheetName(EditionSheet, QStringLiteral("Edition"));
-    made.SetDefaultFont(QStringLiteral("Arial"), 160);
+    made.Formats().SetDefaultFont(QStringLiteral("Arial"), 160);
     for (int s : {TaskSheet, EditionSheet}) {
         Header(made, s);
-        made.SetRowHeight(1, 2, 300, s);
+        made.Layout().SetRowHeight(1, 2, 300, s);
     }
     // The settings of the presentation sheet: manual row heights off, the tree panes beside the
     // task sheet, the bill and the build-up sheet, grid lines shown on both sheets.
@@ -76,7 +76,7 @@ void Build(sheet::Workbook& book) {
         mark.row1 = mark.row2 = 1;
         mark.col1 = mark.col2 = 27 + n;
         mark.visible = false;
-        made.AddObject(mark, EditionSheet);
+        made.Objects().AddObject(mark, EditionSheet);
     }
     made.SetSheet(TaskSheet);
     made.SetModified(false);

@@ -44,7 +44,8 @@ int32_t BlockEnd(const sheet::Workbook& book, int32_t end, int32_t limit) {
 void CopyRows(sheet::Workbook& to, const sheet::Workbook& from, int sheetNumber, int32_t first, int32_t last) {
     if (to.MaxRow(sheetNumber) < last)
         to.SetMaxRow(last, sheetNumber);
-    to.CopyCells(sheetNumber, sheet::Range::Rows(first, last), from, sheetNumber, sheet::Range::Rows(first, last));
+    to.Ranges().CopyCells(sheetNumber, sheet::Range::Rows(first, last), from, sheetNumber,
+                          sheet::Range::Rows(first, last));
 }
 
 } // namespace
@@ -116,10 +117,11 @@ void PosteBill::CopyTaskRowsToBuffer(const BranchRows& rows, bool wholeQuotation
     block(rows.mainFirst, rows.mainLast, 1);
     block(rows.optionFirst, rows.optionLast, 3);
     // The rows are pasted one under the other: no rule between them but the frame.
-    buffer.FormatRange(TaskSheet, sheet::Range::Rows(rows.first, rows.last), [](sheet::CellFormat& f) {
-        f.borders[sheet::kTop].style = 0;
-        f.borders[sheet::kBottom].style = 0;
-    });
+    buffer.Formats().FormatRange(TaskSheet, sheet::Range::Rows(rows.first, rows.last),
+                                 [](sheet::CellFormat& f) {
+                                     f.borders[sheet::kTop].style = 0;
+                                     f.borders[sheet::kBottom].style = 0;
+                                 });
     buffer.SetSheet(TaskSheet);
     buffer.SetModified(false);
 }
@@ -144,19 +146,21 @@ void PosteBill::DeleteTaskRows(const BranchRows& rows, const std::vector<int>& o
             optionLast = std::max(optionLast, int32_t(book.NumberSRC(TaskSheet, row, kLastRow)));
         }
     }
-    book.DeleteCells(TaskSheet, sheet::Range::Rows(rows.first, rows.last), sheet::Shift::Up);
+    book.Ranges().DeleteCells(TaskSheet, sheet::Range::Rows(rows.first, rows.last), sheet::Shift::Up);
     const int32_t lastTask = std::max(book.LastDataRow(TaskSheet), 1);
     book.SetMaxRow(lastTask, TaskSheet);
-    book.FormatRange(TaskSheet, sheet::Range{lastTask, 1, lastTask, kSellingTotal}, [](sheet::CellFormat& f) {
-        f.borders[sheet::kTop].style = 0;
-        f.borders[sheet::kBottom].style = 5;
-    });
+    book.Formats().FormatRange(TaskSheet, sheet::Range{lastTask, 1, lastTask, kSellingTotal},
+                               [](sheet::CellFormat& f) {
+                                   f.borders[sheet::kTop].style = 0;
+                                   f.borders[sheet::kBottom].style = 5;
+                               });
     // The options lie below the block: deleted first, the block's rows do not move meanwhile.
     if (optionFirst > 0 && optionLast > 0) {
         optionLast = BeforeNextBlock(book, optionLast, lastUsed);
-        book.DeleteCells(EditionSheet, sheet::Range::Rows(optionFirst, optionLast), sheet::Shift::Up);
+        book.Ranges().DeleteCells(EditionSheet, sheet::Range::Rows(optionFirst, optionLast),
+                                  sheet::Shift::Up);
     }
-    book.DeleteCells(EditionSheet, sheet::Range::Rows(blockFirst, blockLast), sheet::Shift::Up);
+    book.Ranges().DeleteCells(EditionSheet, sheet::Range::Rows(blockFirst, blockLast), sheet::Shift::Up);
     book.SetMaxRow(std::max(1, int(book.NumberSRC(EditionSheet, 1, kPosition))), EditionSheet);
 }
 
@@ -186,9 +190,9 @@ struct BufferBlocks {
 void ShiftRows(sheet::Workbook& buffer, int sheetNumber, int32_t at, int32_t shift) {
     if (shift > 0) {
         buffer.SetMaxRow(std::min(sheet::kMaxRows, buffer.MaxRow(sheetNumber) + shift), sheetNumber);
-        buffer.InsertCells(sheetNumber, sheet::Range::Rows(at, at + shift - 1), sheet::Shift::Down);
+        buffer.Ranges().InsertCells(sheetNumber, sheet::Range::Rows(at, at + shift - 1), sheet::Shift::Down);
     } else if (shift < 0) {
-        buffer.DeleteCells(sheetNumber, sheet::Range::Rows(at, at - shift - 1), sheet::Shift::Up);
+        buffer.Ranges().DeleteCells(sheetNumber, sheet::Range::Rows(at, at - shift - 1), sheet::Shift::Up);
     }
 }
 
@@ -197,18 +201,20 @@ void InsertRows(sheet::Workbook& book, int sheetNumber, int32_t after, int32_t c
         return;
     book.SetMaxRow(std::min(sheet::kMaxRows, std::max(book.MaxRow(sheetNumber), book.LastDataRow(sheetNumber)) + count + 1),
                    sheetNumber);
-    book.InsertCells(sheetNumber, sheet::Range::Rows(after + 1, after + count), sheet::Shift::Down);
+    book.Ranges().InsertCells(sheetNumber, sheet::Range::Rows(after + 1, after + count), sheet::Shift::Down);
 }
 
 // A task line that becomes a branch heading: no figures, no fill, the free area emptied.
 void MakeHeading(sheet::Workbook& book, int32_t row) {
     book.SetTextSRC(EditionSheet, row, kKey, QStringLiteral("NODE"));
     const auto clear = [&](int col1, int col2, bool locked) {
-        book.ClearCells(EditionSheet, sheet::Range{row, col1, row, col2}, sheet::ClearKind::Contents);
-        book.FormatRange(EditionSheet, sheet::Range{row, col1, row, col2}, [locked](sheet::CellFormat& f) {
-            f.fill.pattern = 0;
-            f.locked = locked;
-        });
+        book.Ranges().ClearCells(EditionSheet, sheet::Range{row, col1, row, col2},
+                                 sheet::ClearKind::Contents);
+        book.Formats().FormatRange(EditionSheet, sheet::Range{row, col1, row, col2},
+                                   [locked](sheet::CellFormat& f) {
+                                       f.fill.pattern = 0;
+                                       f.locked = locked;
+                                   });
     };
     clear(kUnit, kSellingTotal, true);
     clear(kSumTotals, sheet::kMaxCols, false);
@@ -218,9 +224,11 @@ void MakeHeading(sheet::Workbook& book, int32_t row) {
 // whose task-sheet row is `taskRow`.
 void AddSubtotal(sheet::Workbook& buffer, int32_t el, int32_t taskRow) {
     buffer.SetMaxRow(std::max(buffer.MaxRow(EditionSheet), el), EditionSheet);
-    buffer.CopyCells(EditionSheet, sheet::Range::Rows(el - 1, el), buffer, EditionSheet, sheet::Range::Rows(el - 2, el - 2));
+    buffer.Ranges().CopyCells(EditionSheet, sheet::Range::Rows(el - 1, el), buffer, EditionSheet,
+                              sheet::Range::Rows(el - 2, el - 2));
     const QString r = QString::number(taskRow);
-    buffer.ClearCells(EditionSheet, sheet::Range{el, kLabel, el, kLabel}, sheet::ClearKind::Contents);
+    buffer.Ranges().ClearCells(EditionSheet, sheet::Range{el, kLabel, el, kLabel},
+                               sheet::ClearKind::Contents);
     buffer.SetFormulaSRC(EditionSheet, el, kDesignation,
                          QStringLiteral("\"Sous total poste : \"&Arborescence!A") + r);
     for (int col = kUnit; col <= kPosition; ++col)
@@ -240,13 +248,16 @@ void AddSubtotal(sheet::Workbook& buffer, int32_t el, int32_t taskRow) {
         f.alignment.wrap = false;
     });
     Unlock(buffer, EditionSheet, el, kUnit, el, kQuantity);
-    buffer.ClearCells(EditionSheet, sheet::Range{el - 1, kLabel, el - 1, kSellingTotal}, sheet::ClearKind::Contents);
+    buffer.Ranges().ClearCells(EditionSheet, sheet::Range{el - 1, kLabel, el - 1, kSellingTotal},
+                               sheet::ClearKind::Contents);
     Format(buffer, EditionSheet, el - 1, kLabel, el - 1, kSellingTotal, [](sheet::CellFormat& f) {
         f.fill.pattern = 0;
         f.locked = true;
     });
-    buffer.ClearCells(EditionSheet, sheet::Range{el - 1, kKey, el - 1, sheet::kMaxCols}, sheet::ClearKind::All);
-    buffer.ClearCells(EditionSheet, sheet::Range{el, kSumTotals, el, sheet::kMaxCols}, sheet::ClearKind::All);
+    buffer.Ranges().ClearCells(EditionSheet, sheet::Range{el - 1, kKey, el - 1, sheet::kMaxCols},
+                               sheet::ClearKind::All);
+    buffer.Ranges().ClearCells(EditionSheet, sheet::Range{el, kSumTotals, el, sheet::kMaxCols},
+                               sheet::ClearKind::All);
     Unlock(buffer, EditionSheet, el - 1, kSumTotals, el, sheet::kMaxCols);
 }
 
@@ -352,25 +363,27 @@ void PosteBill::PasteTaskRowsFromBuffer(const PasteRows& rows, const sheet::Work
     }
     // Every row in place before any is copied: a later insertion would move what the copied
     // rows refer to.
-    book.CopyCells(TaskSheet, sheet::Range::Rows(rows.afterTask + 1, rows.afterTask + n), *buffer, TaskSheet,
-                   sheet::Range::Rows(rows.afterTask + 1, rows.afterTask + n));
+    book.Ranges().CopyCells(TaskSheet, sheet::Range::Rows(rows.afterTask + 1, rows.afterTask + n), *buffer,
+                            TaskSheet, sheet::Range::Rows(rows.afterTask + 1, rows.afterTask + n));
     if (m > 0)
-        book.CopyCells(EditionSheet, sheet::Range::Rows(rows.afterEdition + 1, rows.afterEdition + m), *buffer,
-                       EditionSheet, sheet::Range::Rows(rows.afterEdition + 1, rows.afterEdition + m));
+        book.Ranges().CopyCells(
+            EditionSheet, sheet::Range::Rows(rows.afterEdition + 1, rows.afterEdition + m), *buffer,
+            EditionSheet, sheet::Range::Rows(rows.afterEdition + 1, rows.afterEdition + m));
     if (k > 0)
-        book.CopyCells(EditionSheet, sheet::Range::Rows(o + 2, o + k + 1), *buffer, EditionSheet,
-                       sheet::Range::Rows(o + 2, o + k + 1));
+        book.Ranges().CopyCells(EditionSheet, sheet::Range::Rows(o + 2, o + k + 1), *buffer, EditionSheet,
+                                sheet::Range::Rows(o + 2, o + k + 1));
     const int32_t lastTask = std::max(book.LastDataRow(TaskSheet), int(kFirstRow));
     book.SetMaxRow(lastTask, TaskSheet);
-    book.FormatRange(TaskSheet, sheet::Range{rows.afterTask, 1, rows.afterTask, kSellingTotal},
-                     [](sheet::CellFormat& f) {
-                         f.borders[sheet::kTop].style = 0;
-                         f.borders[sheet::kBottom].style = 0;
-                     });
-    book.FormatRange(TaskSheet, sheet::Range{lastTask, 1, lastTask, kSellingTotal}, [](sheet::CellFormat& f) {
-        f.borders[sheet::kTop].style = 0;
-        f.borders[sheet::kBottom].style = 5;
-    });
+    book.Formats().FormatRange(TaskSheet, sheet::Range{rows.afterTask, 1, rows.afterTask, kSellingTotal},
+                               [](sheet::CellFormat& f) {
+                                   f.borders[sheet::kTop].style = 0;
+                                   f.borders[sheet::kBottom].style = 0;
+                               });
+    book.Formats().FormatRange(TaskSheet, sheet::Range{lastTask, 1, lastTask, kSellingTotal},
+                               [](sheet::CellFormat& f) {
+                                   f.borders[sheet::kTop].style = 0;
+                                   f.borders[sheet::kBottom].style = 5;
+                               });
     book.SetMaxRow(std::max(1, int(book.NumberSRC(EditionSheet, 1, kPosition))), EditionSheet);
     if (rows.becomesBranch)
         book.SetFormulaSRC(TaskSheet, rows.target, kLastRow,

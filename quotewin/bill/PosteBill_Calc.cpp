@@ -47,16 +47,16 @@ void PosteBill::MnuCalcItem_Click(int index) {
     // The bill's selection survives the command.
     sheet::Workbook& book = Book();
     const int sheetNumber = book.Sheet();
-    const std::vector<sheet::Range> selection = book.Selection(sheetNumber);
+    const std::vector<sheet::Range> selection = book.Selections().Selection(sheetNumber);
     const int row = book.Row(sheetNumber), col = book.Col(sheetNumber);
     Calc(item);
     LogFailureOf("bill: the selection after a calculation", [&] {
         book.SetSheet(sheetNumber);
         if (!selection.empty())
-            book.SetSelection(selection, sheetNumber);
+            book.Selections().SetSelection(selection, sheetNumber);
         book.SetActiveCell(std::max(row, 1), std::max(col, 1), sheetNumber);
         if (!selection.empty())
-            book.SetSelection(selection, sheetNumber);
+            book.Selections().SetSelection(selection, sheetNumber);
     });
 }
 
@@ -127,7 +127,7 @@ void PosteBill::WriteRecalcInAllWPRRecords() {
     // task on its way), the bill is not priced in the middle of it: the marks wait for the next
     // recalculation.
     if (state_.RunningRecall || !state_.AdevisIsLoaded) {
-        Book().Recalc();
+        Book().Calc().Recalc();
         return;
     }
     int16_t reported = 0;

@@ -47,7 +47,7 @@ void PosteBill::TheSheetGrid() {
     sheet::Workbook* environment = state_.EnvironBook;
     const auto settings = [environment] {
         return environment ? std::make_tuple(environment->Sheet(), environment->MaxRow(),
-                                             environment->MaxCol(), environment->View().gridLines)
+                                             environment->MaxCol(), environment->Display().View().gridLines)
                            : std::make_tuple(0, 0, 0, false);
     };
     const auto before = settings();

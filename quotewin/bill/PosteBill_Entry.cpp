@@ -102,13 +102,13 @@ void PosteBill::QuantityChangedOnTaskSheet() {
 
 int PosteBill::InFreeArea() {
     const sheet::Workbook& book = Book();
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return 0;
     const std::optional<BillZones::Layout> layout = BillZones::Read(book, MaxiTotalLine, window_.FreeBottomLines);
     if (!layout)
         return 0;
     return BillZones::FreeAreaAnswer(*layout, book.Sheet() == cells::EditionSheet,
-                                     BillZones::Ordered(book.Selection().front()));
+                                     BillZones::Ordered(book.Selections().Selection().front()));
 }
 
 void PosteBill::UpdateEditImpossibleBanner() {
@@ -121,7 +121,7 @@ void PosteBill::UpdateEditImpossibleBanner() {
     if (col < kFreeColumns && InFreeArea() != 1) {
         bool locked = false;
         LogFailureOf("bill: the protection of the active cell",
-                     [&] { locked = book.LockedSRC(0, book.Row(), col); });
+                     [&] { locked = book.Formats().LockedSRC(0, book.Row(), col); });
         if (locked) {
             label->SetCaption(T("EDITION IMPOSSIBLE ICI"));
             label->SetForeColor(QColor(Qt::red));
@@ -436,14 +436,14 @@ void PosteBill::StoreDescriptionRow(QString& text, int16_t& cancel, int r, int c
             f.font.italic = font.Italic;
             f.font.underline = font.Underline;
             f.font.strikeout = font.Strikeout;
-            f.font.color = book.MakeColor(0);
+            f.font.color = book.Formats().MakeColor(0);
         });
         return;
     }
     BillCells::Format(book, cells::EditionSheet, r, c, r, c, [](sheet::CellFormat& f) { f.alignment.wrap = true; });
     if (!SetRowManual) {
         const int lastCol = std::max(1, book.LastUsedColumn(cells::EditionSheet));
-        book.SetRowHeightAuto(r, 1, r, lastCol, true, cells::EditionSheet);
+        book.Layout().SetRowHeightAuto(r, 1, r, lastCol, true, cells::EditionSheet);
     }
 }
 

@@ -185,8 +185,8 @@ void PosteBill::WriteNumber(int sheetNumber, int row, int col, double value, con
 void PosteBill::RepaintPriceCell(int taskRow, int col, int presentationRow, bool fromBuildUp) {
     sheet::Workbook& book = Book();
     // Black templates W1 and Y1, red ones V1 and X1: only the look is taken, the content stays.
-    const sheet::CellFormat taskLook = book.FormatSRC(EditionSheet, 1, fromBuildUp ? 22 : 23);
-    const sheet::CellFormat billLook = book.FormatSRC(EditionSheet, 1, fromBuildUp ? 24 : 25);
+    const sheet::CellFormat taskLook = book.Formats().FormatSRC(EditionSheet, 1, fromBuildUp ? 22 : 23);
+    const sheet::CellFormat billLook = book.Formats().FormatSRC(EditionSheet, 1, fromBuildUp ? 24 : 25);
     Format(book, TaskSheet, taskRow, col, taskRow, col, [&](sheet::CellFormat& f) { f = taskLook; });
     if (presentationRow > 0)
         Format(book, EditionSheet, presentationRow, col, presentationRow, col,
@@ -215,7 +215,7 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
     sheet::Workbook& book = Book();
     // The row's cells feed the sums of every level above: they are recalculated once, with the
     // whole row written, rather than after each cell.
-    const auto hold = book.DeferRecalc();
+    const auto hold = book.Calc().DeferRecalc();
     const bool fill = fillMode == -1;
     const bool repaint = book.RepaintOn();
     book.SetRepaint(false);
@@ -224,7 +224,7 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
     const auto number = [&](int col, double value) { WriteNumber(TaskSheet, t, col, value, task.index); };
 
     if (task.parent) {
-        book.ClearCells(TaskSheet, sheet::Range{t, kOwner, t, kOwner}, sheet::ClearKind::Contents);
+        book.Ranges().ClearCells(TaskSheet, sheet::Range{t, kOwner, t, kOwner}, sheet::ClearKind::Contents);
         Format(book, TaskSheet, t, kOwner, t, kOwner, [](sheet::CellFormat& f) { f.locked = true; });
         Unlock(book, TaskSheet, t, kAlternateQty, t, kAlternateQty + 4);
     } else {
@@ -268,9 +268,9 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
                     f.font.name = QStringLiteral("Arial");
                     f.font.size20 = 160;
                     f.font.bold = isForced;
-                    f.font.color = book.MakeColor(isForced ? kRed : 0);
+                    f.font.color = book.Formats().MakeColor(isForced ? kRed : 0);
                     f.fill.pattern = 1;
-                    f.fill.foreground = book.MakeColor(isForced ? forcedFill : unforcedFill);
+                    f.fill.foreground = book.Formats().MakeColor(isForced ? forcedFill : unforcedFill);
                 });
             };
             look(priceCol, priceForced);
@@ -410,7 +410,7 @@ void PosteBill::WriteTaskRows(BillTask& task, int32_t t, int32_t& e) {
             refer(col);
         Unlock(book, EditionSheet, e, kUnit, e, kQuantity);
         for (int col = kUnitPrice; col <= kCoeff; ++col) {
-            const sheet::CellFormat source = book.FormatSRC(TaskSheet, t, col);
+            const sheet::CellFormat source = book.Formats().FormatSRC(TaskSheet, t, col);
             Format(book, EditionSheet, e, col, e, col, [&](sheet::CellFormat& f) {
                 f.font.color = source.font.color;
                 f.font.bold = source.font.bold;
@@ -473,7 +473,7 @@ void PosteBill::X_ScanDataFillSpreadSheet() {
     } restore{state_, control, shown};
 
     book.RestoreFrom(fresh);
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     book.SetRepaint(false);
     for (int s : {TaskSheet, EditionSheet}) {
         book.SetMaxRow(sheet::kMaxRows, s);
@@ -481,7 +481,7 @@ void PosteBill::X_ScanDataFillSpreadSheet() {
                [](sheet::CellFormat& f) { f.locked = true; });
         book.SetActiveCell(kFirstRow, kDesignation, s);
         if (s == TaskSheet || !SetRowManual)
-            book.SetRowHeight(kFirstRow, sheet::kMaxRows, 240, s);
+            book.Layout().SetRowHeight(kFirstRow, sheet::kMaxRows, 240, s);
     }
     // The price templates: red and black, in the plain font and in the task-row font.
     const uint16_t priceCode = book.Styles().InternCode(QStringLiteral("# ##0.00;# ##0.00;0"));
@@ -491,19 +491,20 @@ void PosteBill::X_ScanDataFillSpreadSheet() {
         Format(book, EditionSheet, 1, col, 1, col, [&](sheet::CellFormat& f) {
             f.font.name = font;
             f.font.size20 = 160;
-            f.font.color = book.MakeColor(red ? kRed : 0);
+            f.font.color = book.Formats().MakeColor(red ? kRed : 0);
             f.fill.pattern = 1;
-            f.fill.foreground = book.MakeColor(window_.UnForcedCellsColor);
+            f.fill.foreground = book.Formats().MakeColor(window_.UnForcedCellsColor);
             f.borders[sheet::kLeft].style = 1;
             f.borders[sheet::kRight].style = 1;
             f.locked = false;
             f.numberFormat = priceCode;
         });
     }
-    for (int id = book.FirstObjectId(EditionSheet); id != 0; id = book.NextObjectId(id, EditionSheet)) {
-        sheet::DrawingObject mark = book.Object(id, EditionSheet);
+    for (int id = book.Objects().FirstObjectId(EditionSheet); id != 0;
+         id = book.Objects().NextObjectId(id, EditionSheet)) {
+        sheet::DrawingObject mark = book.Objects().Object(id, EditionSheet);
         mark.printable = false;
-        book.SetObject(mark, EditionSheet);
+        book.Objects().SetObject(mark, EditionSheet);
     }
 
     int32_t e = kFirstRow;
@@ -575,8 +576,8 @@ void PosteBill::X_ScanDataFillSpreadSheet() {
     ProgressLabels[0] = QString();
     ProgressLabels[1] = QString();
     book.SetRepaint(true);
-    book.SetAutoRecalc(true);
-    book.Recalc();
+    book.Calc().SetAutoRecalc(true);
+    book.Calc().Recalc();
     // The lines under the grand total, once the row of the total reads.
     TaxLines().ImplanteTVAAndEuro(0);
 }
@@ -587,25 +588,25 @@ void PosteBill::FinishSheets(int32_t g, int32_t last, int32_t lastTaskRow) {
         if (r2 < r1)
             return;
         book.SetSheet(s);
-        book.SetSelection(r1, 1, r2, kSellingTotal, s);
+        book.Selections().SetSelection(r1, 1, r2, kSellingTotal, s);
         sheet::BorderChange change;
         change.outline = thickness;
         if (verticals)
             change.insideVertical = 1;
-        book.SetBorders(change);
+        book.Formats().SetBorders(change);
     };
     const int taskLast = std::max(lastTaskRow, kFirstRow);
     book.SetMaxRow(std::max(last, 1), EditionSheet);
     book.SetMaxRow(taskLast, TaskSheet);
     outline(TaskSheet, kFirstRow, taskLast, 1, true);
     Unlock(book, TaskSheet, kFirstRow, kLabel, taskLast, kQuantity);
-    book.SetProtected(true, TaskSheet);
+    book.Protection().SetProtected(true, TaskSheet);
 
-    book.SetProtected(true, EditionSheet);
+    book.Protection().SetProtected(true, EditionSheet);
     Format(book, EditionSheet, g, kLabel, g, kSellingTotal, [](sheet::CellFormat& f) { f.font.bold = true; });
     if (!SetRowManual) {
-        book.SetRowHeightAuto(kFirstRow, kDesignation, last, kDesignation, true, EditionSheet);
-        book.SetRowHeight(g, g, 384, EditionSheet);
+        book.Layout().SetRowHeightAuto(kFirstRow, kDesignation, last, kDesignation, true, EditionSheet);
+        book.Layout().SetRowHeight(g, g, 384, EditionSheet);
     }
     outline(EditionSheet, kFirstRow, last, 5, true);
     outline(EditionSheet, 1, 2, 5, true);
@@ -628,8 +629,8 @@ void PosteBill::FinishSheets(int32_t g, int32_t last, int32_t lastTaskRow) {
         outline(EditionSheet, title, last, 5, true);
         Format(book, EditionSheet, title, kLabel, title, kSellingTotal, [&](sheet::CellFormat& f) {
             f.fill.pattern = 1;
-            f.fill.foreground = book.MakeColor(window_.GenHeaderColor);
-            f.fill.background = book.MakeColor(window_.GenHeaderColor);
+            f.fill.foreground = book.Formats().MakeColor(window_.GenHeaderColor);
+            f.fill.background = book.Formats().MakeColor(window_.GenHeaderColor);
             f.borders[sheet::kBottom].style = 1;
             f.font.name = QStringLiteral("Arial");
             f.font.size20 = 320;
@@ -639,25 +640,25 @@ void PosteBill::FinishSheets(int32_t g, int32_t last, int32_t lastTaskRow) {
         });
         book.SetTextSRC(EditionSheet, title, kLabel, QStringLiteral("OPTIONS & VARIANTES"));
         if (!SetRowManual)
-            book.SetRowHeight(title, title + 1, 512, EditionSheet);
+            book.Layout().SetRowHeight(title, title + 1, 512, EditionSheet);
     }
 
     book.SetTextSRC(EditionSheet, last, kKey, QStringLiteral("LAST ROW"));
     book.SetFormulaSRC(EditionSheet, last, kPosition, QStringLiteral("ROW()"));
     book.SetFormulaSRC(EditionSheet, 1, kPosition, QStringLiteral("K%1").arg(last));
     book.SetMaxCol(sheet::kMaxCols, EditionSheet);
-    book.SetColHidden(kKey, 26, true, EditionSheet);
+    book.Layout().SetColHidden(kKey, 26, true, EditionSheet);
     Unlock(book, EditionSheet, 1, 27, last, sheet::kMaxCols);
     book.SetFormulaSRC(TaskSheet, 1, kPosition, QStringLiteral("Edition!K1"));
     book.SetFormulaSRC(TaskSheet, 1, kLastRow, QStringLiteral("Edition!M1"));
     book.SetActiveCell(kFirstRow, kDesignation, EditionSheet);
 
     outline(TaskSheet, 1, 2, 1, true);
-    book.SetColHidden(kKey, kHeadingRow, true, TaskSheet);
+    book.Layout().SetColHidden(kKey, kHeadingRow, true, TaskSheet);
     const bool extraColumns = window_.TheShareColsAreShown || window_.TheSimColsAreShown;
     book.SetMaxCol(extraColumns ? kAlternateQty + 4 : kSellingTotal, TaskSheet);
-    book.SetAllowResize(false);
-    book.SetAllowDragFill(false);
+    book.Protection().SetAllowResize(false);
+    book.Protection().SetAllowDragFill(false);
     // The selling-price flag the formulas of column H and I read.
     book.SetNumberSRC(TaskSheet, 1, 13, window_.GlobalPVIsWrong ? -1 : 0);
     WriteTotalFormulas(kFirstRow, taskLast);
@@ -671,7 +672,7 @@ void PosteBill::RebuildBordereauRows(int16_t keysOnly) {
     const int savedCol = book.Col(savedSheet);
     if (!SetRowManual) {
         const int last = std::max(kFirstRow, int(book.NumberSRC(EditionSheet, 1, kPosition)));
-        book.SetRowHeightAuto(kFirstRow, kDesignation, last, kDesignation, true, EditionSheet);
+        book.Layout().SetRowHeightAuto(kFirstRow, kDesignation, last, kDesignation, true, EditionSheet);
     }
     // A failure is the caller's, but the handlers must not stay idle.
     struct Idle {

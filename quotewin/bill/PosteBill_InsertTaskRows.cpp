@@ -58,7 +58,7 @@ void SetFont(sheet::Font& font, const Poste::RowFont& from, const sheet::Workboo
     font.italic = from.Italic;
     font.underline = from.Underline;
     font.strikeout = from.Strikeout;
-    font.color = book.MakeColor(0);
+    font.color = book.Formats().MakeColor(0);
     font.outline = from.Outline;
     font.shadow = from.Shadow;
 }
@@ -133,7 +133,7 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
     // and the parent's sub-total row too).
     const int added = branchNow ? 4 : 2;
     book.SetMaxRow(lastRow + added + 1, EditionSheet);
-    book.InsertCells(EditionSheet, sheet::Range::Rows(n - 1, n - 2 + added), sheet::Shift::Down);
+    book.Ranges().InsertCells(EditionSheet, sheet::Range::Rows(n - 1, n - 2 + added), sheet::Shift::Down);
 
     // The layout of a task without sub-tasks, copied whole onto the new row.
     int32_t model = 0;
@@ -148,10 +148,10 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
             model = r;
     }
     if (model > 0)
-        book.CopyCells(EditionSheet, sheet::Range::Rows(n, n), book, EditionSheet,
-                       sheet::Range::Rows(model, model));
+        book.Ranges().CopyCells(EditionSheet, sheet::Range::Rows(n, n), book, EditionSheet,
+                                sheet::Range::Rows(model, model));
 
-    book.InsertCells(TaskSheet, sheet::Range::Rows(R, R), sheet::Shift::Down);
+    book.Ranges().InsertCells(TaskSheet, sheet::Range::Rows(R, R), sheet::Shift::Down);
     if (model == 0)
         ui::MsgBox(Localize::TranslateText(
                        QStringLiteral("Le devis est endommagé. Lancez la fonction 'Réindexer'.")),
@@ -165,7 +165,8 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
         f.locked = true;
     });
     FrameColumns(book, EditionSheet, n - 1, framedTo);
-    book.ClearCells(EditionSheet, sheet::Range{n, kDesignation, n, kDesignation}, sheet::ClearKind::Contents);
+    book.Ranges().ClearCells(EditionSheet, sheet::Range{n, kDesignation, n, kDesignation},
+                             sheet::ClearKind::Contents);
     // The designation of a task without a description of its own, as the filling of the bill writes
     // it (a blank in the plain font), so that the task sheet reading it shows no 0.
     int32_t designationRow = n;
@@ -184,7 +185,8 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
     };
     if (branchNow) {
         // The parent's row becomes the heading of a branch; its amounts go to its sub-total row.
-        book.ClearCells(EditionSheet, sheet::Range{A, kUnit, A, kSellingTotal}, sheet::ClearKind::All);
+        book.Ranges().ClearCells(EditionSheet, sheet::Range{A, kUnit, A, kSellingTotal},
+                                 sheet::ClearKind::All);
         Format(book, EditionSheet, A, kUnit, A, kSellingTotal, [](sheet::CellFormat& f) {
             f.borders[sheet::kLeft].style = kThin;
             f.borders[sheet::kRight].style = kThin;
@@ -211,7 +213,7 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
     // The task's row of the printed bill, reading its cells from the task sheet.
     Format(book, EditionSheet, n, kUnitPrice, n, kUnitPrice, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(window_.UnForcedCellsColor);
+        f.fill.foreground = book.Formats().MakeColor(window_.UnForcedCellsColor);
     });
     Unlock(book, EditionSheet, n, kLabel, n, kUnitPrice);
     Unlock(book, EditionSheet, n, kCoeff, n, kCoeff);
@@ -226,14 +228,14 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
         f.font = {};
         f.font.name = QStringLiteral("Arial");
         f.font.size20 = 160;
-        f.font.color = book.MakeColor(0);
+        f.font.color = book.Formats().MakeColor(0);
         f.fill = {};
         f.locked = false;
     });
     FrameColumns(book, TaskSheet, R, R);
     Format(book, TaskSheet, R, kUnitPrice, R, kUnitPrice, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(window_.UnForcedCellsColor);
+        f.fill.foreground = book.Formats().MakeColor(window_.UnForcedCellsColor);
     });
     for (int col : {kTotal, kSellingUnit, kSellingTotal})
         Lock(book, TaskSheet, R, col, R, col, true);
@@ -242,7 +244,7 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
         for (int col : {kByTotal, kOption, kFromBuildUp, kFromBuildUp + 1})
             book.SetNumberSRC(TaskSheet, P, col, 0);
         Lock(book, TaskSheet, P, kUnitPrice, P, kSellingTotal, true);
-        book.ClearCells(TaskSheet, sheet::Range{P, kCoeff, P, kCoeff}, sheet::ClearKind::Contents);
+        book.Ranges().ClearCells(TaskSheet, sheet::Range{P, kCoeff, P, kCoeff}, sheet::ClearKind::Contents);
         book.SetFormulaSRC(TaskSheet, P, kTotal, QStringLiteral("E%1*D%1").arg(P));
         book.SetNumberSRC(TaskSheet, P, kUnitPrice, selectedPrice.toDouble());
         const int32_t mainEnd = int32_t(book.NumberSRC(EditionSheet, 1, kHeadingRow));
@@ -310,13 +312,14 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
 
     const int32_t editionLast = int32_t(book.NumberSRC(EditionSheet, 1, kPosition));
     if (!SetRowManual)
-        book.SetRowHeightAuto(kFirstRow, kDesignation, editionLast, kDesignation, true, EditionSheet);
+        book.Layout().SetRowHeightAuto(kFirstRow, kDesignation, editionLast, kDesignation, true,
+                                       EditionSheet);
     book.SetMaxRow(editionLast, EditionSheet);
 
     ui::DoEvents();
     book.SetSheet(TaskSheet);
     WriteTotalFormulas(kFirstRow, std::max(book.LastDataRow(TaskSheet), int(kFirstRow)));
-    book.SetRowHeight(R, R, 240, TaskSheet);
+    book.Layout().SetRowHeight(R, R, 240, TaskSheet);
 
     book.SetSheet(activeSheet);
     const int32_t shownRow = int32_t(book.NumberSRC(TaskSheet, R, kLastRow));

@@ -39,7 +39,7 @@ ui::SheetControl* Grid(Poste& window) {
 }
 
 bool ColumnShown(const sheet::Workbook& book, int col) {
-    return !book.ColHidden(col) && book.ColWidthTwips(col) > kNarrowColumn;
+    return !book.Layout().ColHidden(col) && book.Layout().ColWidthTwips(col) > kNarrowColumn;
 }
 
 } // namespace
@@ -92,14 +92,14 @@ void PosteBillInput::KeyDown(int& keyCode, int shift) {
         window_.EditStartedWithF2 = true;
     }
     window_.BordereauKeyIsDown = true;
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     if (shift & (kCtrl | kAlt)) {
         keyCode = 0;
         return;
     }
     if (!grid)
         return;
-    const std::vector<sheet::Range>& selection = book.Selection();
+    const std::vector<sheet::Range>& selection = book.Selections().Selection();
     const bool single = selection.size() == 1 && selection.front().Rows() == 1 && selection.front().Cols() == 1;
     if (shift == kShift && single) {
         window_.BordereauAnchorRow = book.Row();
@@ -114,8 +114,9 @@ void PosteBillInput::KeyDown(int& keyCode, int shift) {
             grid->SetActiveCell(row, column);
         if (shift == kShift)
             ShiftSelection();
-        if (taskSheet && !(book.Selection().size() == 1 && book.Selection().front().Rows() == 1 &&
-                           book.Selection().front().Cols() == 1))
+        if (taskSheet && !(book.Selections().Selection().size() == 1 &&
+                           book.Selections().Selection().front().Rows() == 1 &&
+                           book.Selections().Selection().front().Cols() == 1))
             grid->SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
         keyCode = 0;
         LogFailureOf("bill: the cursor in view", [&] { grid->ShowActiveCell(); });
@@ -134,7 +135,7 @@ void PosteBillInput::Move(int keyCode, int& row, int& col) {
     const bool taskSheet = book.Sheet() == BillCells::TaskSheet;
     const int lastRow = book.MaxRow();
     const int lastCol = book.MaxCol();
-    const int frozen = book.View().frozenRows;
+    const int frozen = book.Display().View().frozenRows;
     switch (keyCode) {
     case kDown:
         if (row < lastRow) {
@@ -142,7 +143,7 @@ void PosteBillInput::Move(int keyCode, int& row, int& col) {
                 ++row;
             } else {
                 for (int r = row + 1; r <= lastRow; ++r)
-                    if (!book.RowHidden(r)) {
+                    if (!book.Layout().RowHidden(r)) {
                         row = r;
                         break;
                     }
@@ -152,7 +153,7 @@ void PosteBillInput::Move(int keyCode, int& row, int& col) {
     case kUp:
         if (taskSheet) {
             for (int r = row - 1; r >= BillCells::kFirstRow; --r)
-                if (!book.RowHidden(r)) {
+                if (!book.Layout().RowHidden(r)) {
                     row = r;
                     break;
                 }
@@ -182,7 +183,7 @@ void PosteBillInput::Move(int keyCode, int& row, int& col) {
         } else {
             int r = std::max(1, book.LastDataRow());
             if (taskSheet)
-                while (r > row && book.RowHidden(r))
+                while (r > row && book.Layout().RowHidden(r))
                     --r;
             row = r;
         }
@@ -229,11 +230,11 @@ void PosteBillInput::PageDownTaskSheet(int& row) const {
     int target = last;
     int count = 0;
     for (int r = row; r <= last; ++r)
-        if (!book.RowHidden(r) && ++count == page - 2) {
+        if (!book.Layout().RowHidden(r) && ++count == page - 2) {
             target = r;
             break;
         }
-    while (target > BillCells::kFirstRow && book.RowHidden(target))
+    while (target > BillCells::kFirstRow && book.Layout().RowHidden(target))
         --target;
     row = target;
 }
@@ -245,11 +246,11 @@ void PosteBillInput::PageUpTaskSheet(int& row) const {
     int target = BillCells::kFirstRow;
     int count = 0;
     for (int r = row; r >= BillCells::kFirstRow; --r)
-        if (!book.RowHidden(r) && ++count == page - 2) {
+        if (!book.Layout().RowHidden(r) && ++count == page - 2) {
             target = r;
             break;
         }
-    while (target < last && book.RowHidden(target))
+    while (target < last && book.Layout().RowHidden(target))
         ++target;
     row = target;
 }
@@ -260,8 +261,10 @@ void PosteBillInput::PageDownBillSheet(int& row) {
     if (!grid)
         return;
     try {
-        const int zoom = book.View().zoom;
-        const auto height = [&](int r) { return book.IsRowVisible(r) ? book.RowHeight(r) * zoom / 100 : 0; };
+        const int zoom = book.Display().View().zoom;
+        const auto height = [&](int r) {
+            return book.Layout().IsRowVisible(r) ? book.Layout().RowHeight(r) * zoom / 100 : 0;
+        };
         const int sheetHeight = grid->HeightTwips();
         const int last = std::max(1, book.LastDataRow());
         // The top of the last page: the rows that fill the sheet up to the last row holding data.
@@ -308,15 +311,15 @@ void PosteBillInput::PageUpBillSheet(int& row) {
     if (!grid)
         return;
     try {
-        const int zoom = book.View().zoom;
-        const int limit = book.View().frozenRows == 2 ? 3 : 1;
+        const int zoom = book.Display().View().zoom;
+        const int limit = book.Display().View().frozenRows == 2 ? 3 : 1;
         const int sheetHeight = grid->HeightTwips();
         const int top = grid->TopRow();
         int newTop = limit;
         int sum = 0;
         for (int r = top; r >= std::max(limit, top - 50); --r) {
-            if (book.IsRowVisible(r))
-                sum += book.RowHeight(r) * zoom / 100;
+            if (book.Layout().IsRowVisible(r))
+                sum += book.Layout().RowHeight(r) * zoom / 100;
             if (sum > sheetHeight - 1500) {
                 newTop = r;
                 break;
@@ -339,7 +342,7 @@ void PosteBillInput::ShiftSelection() {
     state_.RunningRecall = true;
     const auto back = qScopeGuard([&] { state_.RunningRecall = recall; });
     try {
-        if (book.View().frozenRows > 0)
+        if (book.Display().View().frozenRows > 0)
             window_.BordereauAnchorRow = std::max(3, int(window_.BordereauAnchorRow));
         window_.BordereauAnchorColumn = std::max(1, int(window_.BordereauAnchorColumn));
         const int row = book.Row(), col = book.Col();
@@ -353,7 +356,7 @@ void PosteBillInput::ShiftSelection() {
 
 void PosteBillInput::KeyUp(int& /*keyCode*/, int /*shift*/) {
     window_.ReplayBillSelChange();
-    bill_.Book().SetProtected(true);
+    bill_.Book().Protection().SetProtected(true);
     bill_.FormatCommands().ShowNames();
 }
 

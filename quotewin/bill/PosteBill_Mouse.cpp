@@ -65,7 +65,7 @@ QPixmap PricePointer() {
 }
 
 int Scaled(const sheet::Workbook& book, int twips) {
-    return twips * book.View().zoom / 100;
+    return twips * book.Display().View().zoom / 100;
 }
 
 } // namespace
@@ -77,7 +77,7 @@ void PosteBillInput::MouseDown(int button, int /*shift*/, int x, int y) {
     ui::SheetControl* grid = Grid(window_);
     if (!grid)
         return;
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     book.SetRepaint(true);
     int row = -1, col = -1;
     grid->HitTest(x, y, row, col);
@@ -90,7 +90,8 @@ void PosteBillInput::MouseDown(int button, int /*shift*/, int x, int y) {
         }
         const int current = book.Col();
         if (current == BillCells::kUnitPrice || current == BillCells::kTotal) {
-            const int32_t colour = book.Resolve(book.FormatSRC(0, book.Row(), current).fill.foreground);
+            const int32_t colour =
+                book.Formats().Resolve(book.Formats().FormatSRC(0, book.Row(), current).fill.foreground);
             if (colour == window_.ForcedCellsColor || colour == window_.UnForcedCellsColor)
                 window_.Timer2->SetEnabled(true);
         }
@@ -163,10 +164,10 @@ void PosteBillInput::SpecificColumn(int col) {
     std::vector<sheet::CellFormat> before;
     before.reserve(size_t(last));
     for (int r = 1; r <= last; ++r)
-        before.push_back(book.FormatSRC(0, r, col));
+        before.push_back(book.Formats().FormatSRC(0, r, col));
     const QString title1 = book.EntrySRC(0, 1, col), title2 = book.EntrySRC(0, 2, col);
     try {
-        const sheet::Color black = book.MakeColor(0);
+        const sheet::Color black = book.Formats().MakeColor(0);
         const sheet::BorderSide thin{1, black};
         const uint16_t twoDecimals = book.Styles().InternCode(QStringLiteral("0.00"));
         const auto look = [&](sheet::CellFormat& f, int row, bool title) {
@@ -188,13 +189,14 @@ void PosteBillInput::SpecificColumn(int col) {
             f.font.bold = title;
             f.font.color = black;
             f.fill.pattern = 1;
-            f.fill.foreground = book.MakeColor(title ? kSpecificTitleFill : kSpecificFill);
+            f.fill.foreground = book.Formats().MakeColor(title ? kSpecificTitleFill : kSpecificFill);
         };
         for (int r = 1; r <= last; ++r)
-            book.FormatRange(0, sheet::Range::Cell(r, col), [&](sheet::CellFormat& f) { look(f, r, r <= 2); });
+            book.Formats().FormatRange(0, sheet::Range::Cell(r, col),
+                                       [&](sheet::CellFormat& f) { look(f, r, r <= 2); });
         // The figures of a column placed again are the next recalculation's.
         if (last >= 3)
-            book.ClearCells(0, sheet::Range{3, col, last, col}, sheet::ClearKind::Contents);
+            book.Ranges().ClearCells(0, sheet::Range{3, col, last, col}, sheet::ClearKind::Contents);
         book.SetTextSRC(0, 1, col, DialogText2);
         book.SetTextSRC(0, 2, col, DialogText3);
         window_.SetNeedToSave();
@@ -202,8 +204,8 @@ void PosteBillInput::SpecificColumn(int col) {
         qCWarning(lcQuotewin) << "bill: the specific column was not formatted:" << e.what();
         LogFailureOf("bill: the specific column put back", [&] {
             for (int r = 1; r <= last; ++r)
-                book.FormatRange(0, sheet::Range::Cell(r, col),
-                                 [&](sheet::CellFormat& f) { f = before[size_t(r - 1)]; });
+                book.Formats().FormatRange(0, sheet::Range::Cell(r, col),
+                                           [&](sheet::CellFormat& f) { f = before[size_t(r - 1)]; });
             book.SetEntrySRC(0, 1, col, title1);
             book.SetEntrySRC(0, 2, col, title2);
         });
@@ -227,10 +229,10 @@ void PosteBillInput::MouseMove(int /*button*/, int /*shift*/, int x, int y) {
         const bool band = y > kBandTop && y < bandBottom && !(x <= corner && y <= corner);
         const bool rowStrip = bill_.SetRowManual && y >= bandBottom && x < grid->RowHeadingWidthTwips();
         const bool resizable = band || rowStrip;
-        if (book.Protected() && resizable)
-            book.SetProtected(false);
-        else if (!book.Protected() && !resizable)
-            book.SetProtected(true);
+        if (book.Protection().Protected() && resizable)
+            book.Protection().SetProtected(false);
+        else if (!book.Protection().Protected() && !resizable)
+            book.Protection().SetProtected(true);
     }
     if (window_.PriceToggleArmed &&
         (book.Col() == BillCells::kUnitPrice || book.Col() == BillCells::kTotal)) {
@@ -264,7 +266,7 @@ void PosteBillInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
     }
     sheet::Workbook& book = bill_.Book();
     window_.ReplayBillSelChange();
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     window_.Timer2->SetEnabled(false);
     if (window_.PriceToggleArmed) {
         const bool custom = grid->MousePointer() == 99;
@@ -299,7 +301,8 @@ void PosteBillInput::CellDblClick(int /*row*/, int /*col*/) {
         bill_.Coefficients().Command2_Click();
         return;
     }
-    const int32_t colour = book.Resolve(book.FormatSRC(0, book.Row(), col).fill.foreground);
+    const int32_t colour =
+        book.Formats().Resolve(book.Formats().FormatSRC(0, book.Row(), col).fill.foreground);
     if (colour == window_.ForcedCellsColor || colour == window_.UnForcedCellsColor) {
         window_.MenuStrip(QStringLiteral("M"));
         return;

@@ -421,10 +421,10 @@ void RewriteRows(PosteBill& bill, sheet::Workbook& book, const Tasks& tasks,
     struct Quiet {
         sheet::Workbook& book;
         const bool repaint = book.RepaintOn();
-        const bool recalc = book.AutoRecalc();
+        const bool recalc = book.Calc().AutoRecalc();
         ~Quiet() {
             try {
-                book.SetAutoRecalc(recalc);
+                book.Calc().SetAutoRecalc(recalc);
             } catch (const basic::Error& e) {
                 qCWarning(lcQuotewin) << "bill: the totals were not recalculated:" << e.what();
             }
@@ -432,7 +432,7 @@ void RewriteRows(PosteBill& bill, sheet::Workbook& book, const Tasks& tasks,
         }
     } quiet{book};
     book.SetRepaint(false);
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     for (size_t i = 0; i < tasks.rows.size(); ++i) {
         const Task& t = tasks.rows[i];
         const int32_t row = t.position + BillCells::kFirstRow;

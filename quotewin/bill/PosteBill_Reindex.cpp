@@ -24,9 +24,9 @@ constexpr int32_t kCyan = 0xFFFF00;
 constexpr int32_t kWhite = 0xFFFFFF;
 
 void EmptyScratchSheet(sheet::Workbook& buffer) {
-    buffer.ClearCells(kScratchSheet, sheet::Range::All(), sheet::ClearKind::All);
-    while (const int id = buffer.FirstObjectId(kScratchSheet))
-        buffer.DeleteObject(id, kScratchSheet);
+    buffer.Ranges().ClearCells(kScratchSheet, sheet::Range::All(), sheet::ClearKind::All);
+    while (const int id = buffer.Objects().FirstObjectId(kScratchSheet))
+        buffer.Objects().DeleteObject(id, kScratchSheet);
 }
 
 } // namespace
@@ -41,14 +41,14 @@ PosteBill::KeptLayout PosteBill::KeepLayout(bool userLayout, sheet::Workbook& bu
         const int last =
             std::max(book.LastDataRow(EditionSheet), int(book.NumberSRC(EditionSheet, 1, kPosition)));
         for (int row = 1; row <= last; ++row) {
-            const int height = book.RowHeight(row, EditionSheet);
-            kept.rowHeights.push_back(height == 0 ? sheet::Workbook::kStandardRowHeight : height);
+            const int height = book.Layout().RowHeight(row, EditionSheet);
+            kept.rowHeights.push_back(height == 0 ? sheet::WorkbookLayout::kStandardRowHeight : height);
         }
     });
     LogFailureOf("reindex: the display and the page setup", [&] {
         kept.taskGridLines = book.NumberSRC(EditionSheet, 1, 24) != 0;
-        kept.editionView = book.View(EditionSheet);
-        kept.pages = {book.Page(TaskSheet), book.Page(EditionSheet)};
+        kept.editionView = book.Display().View(EditionSheet);
+        kept.pages = {book.Print().Page(TaskSheet), book.Print().Page(EditionSheet)};
         kept.displayKept = true;
     });
     if (!userLayout)
@@ -56,17 +56,17 @@ PosteBill::KeptLayout PosteBill::KeepLayout(bool userLayout, sheet::Workbook& bu
 
     LogFailureOf("reindex: the coloured rows", [&] {
         for (int row = kFirstRow; row <= book.LastDataRow(TaskSheet); ++row) {
-            const sheet::Fill fill = book.PatternSRC(TaskSheet, row, kLabel);
+            const sheet::Fill fill = book.Formats().PatternSRC(TaskSheet, row, kLabel);
             if (fill.pattern != 0)
-                kept.colouredRows.emplace_back(row, book.Resolve(fill.foreground));
+                kept.colouredRows.emplace_back(row, book.Formats().Resolve(fill.foreground));
         }
     });
     LogFailureOf("reindex: the columns and the zoom", [&] {
         for (int col = 1; col <= sheet::kMaxCols; ++col)
             if (col < kFirstTechnicalColumn || col > kLastTechnicalColumn)
-                kept.columns.emplace_back(col, book.ColWidth(col, EditionSheet),
-                                          book.ColHidden(col, EditionSheet));
-        const int zoom = book.View(EditionSheet).zoom;
+                kept.columns.emplace_back(col, book.Layout().ColWidth(col, EditionSheet),
+                                          book.Layout().ColHidden(col, EditionSheet));
+        const int zoom = book.Display().View(EditionSheet).zoom;
         kept.zoom = zoom < 50 || zoom > 150 ? 100 : zoom;
     });
     LogFailureOf("reindex: the buffer", [&] {
@@ -81,13 +81,13 @@ PosteBill::KeptLayout PosteBill::KeepLayout(bool userLayout, sheet::Workbook& bu
         return kept;
     LogFailureOf("reindex: the drawings", [&] {
         int n = 0;
-        for (int id = book.FirstObjectId(EditionSheet); id != 0 && n < kMostDrawings;
-             id = book.NextObjectId(id, EditionSheet)) {
+        for (int id = book.Objects().FirstObjectId(EditionSheet); id != 0 && n < kMostDrawings;
+             id = book.Objects().NextObjectId(id, EditionSheet)) {
             if (id <= kTemplateObjects)
                 continue;
-            sheet::DrawingObject drawing = book.Object(id, EditionSheet);
+            sheet::DrawingObject drawing = book.Objects().Object(id, EditionSheet);
             drawing.name = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
-            buffer.AddObject(drawing, kScratchSheet);
+            buffer.Objects().AddObject(drawing, kScratchSheet);
         }
         kept.drawings = n;
     });
@@ -97,7 +97,7 @@ PosteBill::KeptLayout PosteBill::KeepLayout(bool userLayout, sheet::Workbook& bu
             rows = 3;
         rows = std::min(rows, sheet::kMaxRows);
         const sheet::Range area{1, kFirstFreeColumn, rows, sheet::kMaxCols};
-        buffer.CopyCells(kScratchSheet, area, book, EditionSheet, area);
+        buffer.Ranges().CopyCells(kScratchSheet, area, book, EditionSheet, area);
         kept.freeColumnRows = rows;
     });
     LogFailureOf("reindex: the free lines", [&] {
@@ -118,7 +118,7 @@ PosteBill::KeptLayout PosteBill::KeepLayout(bool userLayout, sheet::Workbook& bu
                                  kSellingTotal};
         if (lines.row2 < lines.row1)
             return;
-        buffer.CopyCells(kScratchSheet, lines, book, EditionSheet, lines);
+        buffer.Ranges().CopyCells(kScratchSheet, lines, book, EditionSheet, lines);
         kept.freeLinesFrom = lines.row1;
         kept.freeLinesCount = lines.Rows();
     });
@@ -145,38 +145,38 @@ void PosteBill::PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer, b
             if (!scratch || kept.freeColumnRows <= 0)
                 return;
             const sheet::Range area{1, kFirstFreeColumn, kept.freeColumnRows, sheet::kMaxCols};
-            book.CopyCells(EditionSheet, area, buffer, kScratchSheet, area);
+            book.Ranges().CopyCells(EditionSheet, area, buffer, kScratchSheet, area);
         });
         LogFailureOf("reindex: the coloured rows", [&] {
             for (const auto& [row, colour] : kept.colouredRows)
                 Format(book, TaskSheet, row, kLabel, row, kQuantity, [&, colour = colour](sheet::CellFormat& f) {
                     f.fill.pattern = 1;
-                    f.fill.foreground = book.MakeColor(colour);
+                    f.fill.foreground = book.Formats().MakeColor(colour);
                 });
         });
         LogFailureOf("reindex: the columns", [&] {
             for (const auto& [col, width, hidden] : kept.columns) {
-                book.SetColWidth(col, col, width, EditionSheet);
-                book.SetColHidden(col, col, hidden, EditionSheet);
+                book.Layout().SetColWidth(col, col, width, EditionSheet);
+                book.Layout().SetColHidden(col, col, hidden, EditionSheet);
             }
         });
         LogFailureOf("reindex: the row styles", [&] { RowStyles().X_AssignFontsAndAlignment(); });
     }
     LogFailureOf("reindex: the display and the page setup", [&] {
         if (kept.taskGridLines)
-            book.SetGridLines(true, TaskSheet);
-        book.SetColHidden(kFirstTechnicalColumn, kLastTechnicalColumn, true, EditionSheet);
+            book.Display().SetGridLines(true, TaskSheet);
+        book.Layout().SetColHidden(kFirstTechnicalColumn, kLastTechnicalColumn, true, EditionSheet);
         if (kept.userLayout && kept.zoom >= 50)
-            book.SetZoom(kept.zoom, EditionSheet);
+            book.Display().SetZoom(kept.zoom, EditionSheet);
         if (!kept.displayKept)
             return;
         const sheet::SheetView& v = kept.editionView;
-        book.SetGridLines(v.gridLines, EditionSheet);
-        book.SetHeadingsShown(v.rowHeadings, v.colHeadings, EditionSheet);
-        book.SetHeadingSizes(v.colHeadingHeight, v.rowHeadingWidth, EditionSheet);
-        book.SetFrozenPanes(v.frozenRows, v.frozenCols, EditionSheet);
-        book.SetPageSetup(kept.pages[0], TaskSheet);
-        book.SetPageSetup(kept.pages[1], EditionSheet);
+        book.Display().SetGridLines(v.gridLines, EditionSheet);
+        book.Display().SetHeadingsShown(v.rowHeadings, v.colHeadings, EditionSheet);
+        book.Display().SetHeadingSizes(v.colHeadingHeight, v.rowHeadingWidth, EditionSheet);
+        book.Display().SetFrozenPanes(v.frozenRows, v.frozenCols, EditionSheet);
+        book.Print().SetPageSetup(kept.pages[0], TaskSheet);
+        book.Print().SetPageSetup(kept.pages[1], EditionSheet);
     });
     if (scratch) {
         LogFailureOf("reindex: the free lines", [&] {
@@ -187,24 +187,24 @@ void PosteBill::PutLayoutBack(const KeptLayout& kept, sheet::Workbook& buffer, b
                 return;
             const int first = total + MaxiTotalLine + 1;
             const int last = std::min(first + count - 1, sheet::kMaxRows);
-            book.CopyCells(
+            book.Ranges().CopyCells(
                 EditionSheet, sheet::Range{first, kLabel, last, kSellingTotal}, buffer, kScratchSheet,
                 sheet::Range{kept.freeLinesFrom, kLabel, kept.freeLinesFrom + (last - first), kSellingTotal});
             if (!SetRowManual)
-                book.SetRowHeightAuto(first, kDesignation, last, kDesignation, true, EditionSheet);
+                book.Layout().SetRowHeightAuto(first, kDesignation, last, kDesignation, true, EditionSheet);
         });
         LogFailureOf("reindex: the drawings", [&] {
-            for (int id = buffer.FirstObjectId(kScratchSheet); id != 0;
-                 id = buffer.NextObjectId(id, kScratchSheet)) {
-                sheet::DrawingObject drawing = buffer.Object(id, kScratchSheet);
+            for (int id = buffer.Objects().FirstObjectId(kScratchSheet); id != 0;
+                 id = buffer.Objects().NextObjectId(id, kScratchSheet)) {
+                sheet::DrawingObject drawing = buffer.Objects().Object(id, kScratchSheet);
                 drawing.fillColor = kWhite;
-                book.AddObject(drawing, EditionSheet);
+                book.Objects().AddObject(drawing, EditionSheet);
             }
         });
     }
     LogFailureOf("reindex: the row heights", [&] {
         for (size_t k = 0; k < kept.rowHeights.size(); ++k)
-            book.SetRowHeight(int(k) + 1, int(k) + 1, kept.rowHeights[k], EditionSheet);
+            book.Layout().SetRowHeight(int(k) + 1, int(k) + 1, kept.rowHeights[k], EditionSheet);
     });
     releaseBuffer();
 }
@@ -237,7 +237,7 @@ void PosteBill::WriteHeadings() {
             if (window_.GenHeaderColor != kCyan)
                 Format(book, s, 1, kLabel, 2, kSellingTotal, [&](sheet::CellFormat& f) {
                     f.fill.pattern = 1;
-                    f.fill.foreground = book.MakeColor(window_.GenHeaderColor);
+                    f.fill.foreground = book.Formats().MakeColor(window_.GenHeaderColor);
                 });
         });
     }

@@ -79,10 +79,10 @@ void PosteBill::SelChangeBill() {
     if (taskSheet) {
         PosteEditTools::WithTools(
             [](core::ToolStates& tools) { PosteEditTools::Enable(tools, {"ID_Effacer"}, true); });
-        const std::vector<sheet::Range>& sel = book.Selection();
+        const std::vector<sheet::Range>& sel = book.Selections().Selection();
         if (sel.size() != 1 || sel.front().Rows() * sel.front().Cols() > 1) {
             const int row = book.Row(), col = book.Col();
-            book.SetSelection(row, col, row, col);
+            book.Selections().SetSelection(row, col, row, col);
             book.SetActiveCell(row, col);
         }
     }
@@ -98,7 +98,7 @@ void PosteBill::SelChangeBill() {
     });
     if (!taskSheet) {
         BillSheetTools();
-    } else if (book.RowHidden(book.Row())) {
+    } else if (book.Layout().RowHidden(book.Row())) {
         LogFailureOf("bill: the cursor off a folded task", [&] {
             if (state_.TaskSheetRow > 0)
                 book.SetActiveCell(state_.TaskSheetRow, book.Col());
@@ -194,7 +194,7 @@ void PosteBill::ConfigureBillSheet() {
     const int lastRow = book.MaxRow();
     window_.BordereauSheetShown = s;
     // Rows 10 to 26 hold the figures the bill is built from.
-    book.SetColHidden(BillCells::kKey, 26, true);
+    book.Layout().SetColHidden(BillCells::kKey, 26, true);
     if (s == BillCells::TaskSheet) {
         int32_t& remembered = state_.TaskSheetRow;
         if (remembered > 0) {
@@ -202,8 +202,8 @@ void PosteBill::ConfigureBillSheet() {
             if (row < BillCells::kFirstRow || row > lastRow) {
                 row = BillCells::kFirstRow;
                 remembered = 0;
-            } else if (book.RowHidden(row)) {
-                while (row > 2 && book.RowHidden(row))
+            } else if (book.Layout().RowHidden(row)) {
+                while (row > 2 && book.Layout().RowHidden(row))
                     --row;
                 remembered = 0;
             }
@@ -211,11 +211,11 @@ void PosteBill::ConfigureBillSheet() {
         } else {
             book.SetActiveCell(book.Row(), 2);
         }
-        book.SetRowHidden(1, 2, false);
-        book.SetGridLines(book.NumberSRC(BillCells::EditionSheet, 1, 24) != 0);
+        book.Layout().SetRowHidden(1, 2, false);
+        book.Display().SetGridLines(book.NumberSRC(BillCells::EditionSheet, 1, 24) != 0);
         const int columns = window_.TheSimColsAreShown ? 46 : window_.TheShareColsAreShown ? 41 : 9;
         book.SetMaxCol(columns);
-        book.SetFrozenPanes(2, 0);
+        book.Display().SetFrozenPanes(2, 0);
         // The task sheet is a list beside the tree, which scrolls it.
         if (grid) {
             grid->SetShowHScrollBar(0);
@@ -229,7 +229,7 @@ void PosteBill::ConfigureBillSheet() {
             remembered = 0;
         }
         book.SetActiveCell(row, book.Col());
-        book.SetGridLines(book.NumberSRC(BillCells::EditionSheet, 1, 23) != 0);
+        book.Display().SetGridLines(book.NumberSRC(BillCells::EditionSheet, 1, 23) != 0);
         book.SetMaxCol(256);
         if (grid) {
             grid->SetShowHScrollBar(2);
@@ -339,7 +339,7 @@ void PosteBill::StartEditBill(QString& editString, bool& cancel) {
 
     if (book.Sheet() == BillCells::TaskSheet) {
         const auto priceColour = [&](int c) {
-            const int32_t fill = book.Resolve(book.FormatSRC(0, row, c).fill.foreground);
+            const int32_t fill = book.Formats().Resolve(book.Formats().FormatSRC(0, row, c).fill.foreground);
             return fill == window_.UnForcedCellsColor || fill == window_.ForcedCellsColor;
         };
         if (col == 5 || col == 6) {
@@ -366,7 +366,8 @@ void PosteBill::StartEditBill(QString& editString, bool& cancel) {
         }
     } else if (col > kLastTechnicalColumn || InFreeArea() == 1) {
         bool locked = false;
-        LogFailureOf("bill: the protection of a free cell", [&] { locked = book.LockedSRC(0, row, col); });
+        LogFailureOf("bill: the protection of a free cell",
+                     [&] { locked = book.Formats().LockedSRC(0, row, col); });
         if (locked) {
             ui::MsgBox(T("Locked cells cannot be modified"), ui::vbExclamation, QString());
             cancel = true;

@@ -22,14 +22,14 @@ constexpr int kDrawZone = 2;
 
 void PosteBill::SetStabilo(int colour, int pointer) {
     sheet::Workbook& book = Book();
-    book.SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
+    book.Selections().SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
     auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(0));
     if (grid) {
         grid->SetMouseIcon(ui::StabiloPicture(pointer));
         grid->SetMousePointer(kCustomPointer);
     }
     HighlighterColor = int16_t(colour);
-    book.SetAllowInCellEditing(false);
+    book.Protection().SetAllowInCellEditing(false);
     const bool zone = pointer != kEraserImage && book.Sheet() == BillCells::EditionSheet;
     if (grid)
         grid->SetToolMode(zone ? kDrawZone : 0);

@@ -133,7 +133,7 @@ void PosteBill::FormatTheColsRounded() {
     try {
         if (book.NumSheets() >= 2) {
             book.SetMaxCol(std::max(book.MaxCol(TaskSheet), 9), TaskSheet);
-            book.SetColHidden(kKey, 26, true, EditionSheet);
+            book.Layout().SetColHidden(kKey, 26, true, EditionSheet);
         }
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: columns not hidden:" << e.what();
@@ -143,8 +143,8 @@ void PosteBill::FormatTheColsRounded() {
 
 void PosteBill::SetBordereauBookOptions() {
     try {
-        Book().SetIteration(true, 100, 0.001);
-        Book().SetAutoRecalc(true);
+        Book().Calc().SetIteration(true, 100, 0.001);
+        Book().Calc().SetAutoRecalc(true);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: calculation options not set:" << e.what();
     }

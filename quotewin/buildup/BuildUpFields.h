@@ -128,7 +128,7 @@ bool InNomenclature(const Poste& window);
 // The whole rows of a selection: all the columns of the sheet.
 inline constexpr int kLastSheetColumn = 256;
 inline bool WholeRows(const sheet::Workbook& book) {
-    const std::vector<sheet::Range>& selection = book.Selection();
+    const std::vector<sheet::Range>& selection = book.Selections().Selection();
     return !selection.empty() && selection.front().col1 <= 1 && selection.front().col2 >= kLastSheetColumn;
 }
 
@@ -180,9 +180,11 @@ private:
 // that would recompute every total of a long task a second time.
 class RecalcHeld {
 public:
-    explicit RecalcHeld(sheet::Workbook& book) : book_(book), before_(book.AutoRecalc()) { book_.SetAutoRecalc(false); }
+    explicit RecalcHeld(sheet::Workbook& book) : book_(book), before_(book.Calc().AutoRecalc()) {
+        book_.Calc().SetAutoRecalc(false);
+    }
     ~RecalcHeld() {
-        LogFailureOf("build-up: the sheet recalculated", [&] { book_.SetAutoRecalc(before_); });
+        LogFailureOf("build-up: the sheet recalculated", [&] { book_.Calc().SetAutoRecalc(before_); });
     }
     RecalcHeld(const RecalcHeld&) = delete;
     RecalcHeld& operator=(const RecalcHeld&) = delete;
@@ -196,9 +198,9 @@ private:
 // back as they were on every way out.
 class ViewKept {
 public:
-    explicit ViewKept(sheet::Workbook& book) : book_(book), view_(book.View()), hold_(book) {}
+    explicit ViewKept(sheet::Workbook& book) : book_(book), view_(book.Display().View()), hold_(book) {}
     ~ViewKept() {
-        LogFailureOf("build-up: the sheet's view put back", [&] { book_.SetView(view_); });
+        LogFailureOf("build-up: the sheet's view put back", [&] { book_.Display().SetView(view_); });
     }
     ViewKept(const ViewKept&) = delete;
     ViewKept& operator=(const ViewKept&) = delete;

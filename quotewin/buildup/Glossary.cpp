@@ -64,8 +64,8 @@ Glossary::Glossary(QWidget* parent) : QDialog(parent) {
     sheet::Workbook& book = F1Book1->Book();
     book.SetMaxRow(kRows);
     book.SetMaxCol(kReferenceColumn);
-    book.SetColWidthTwips(kTitleColumn, kTitleColumn, 14630);
-    book.SetColWidthTwips(kReferenceColumn, kReferenceColumn, 5000);
+    book.Layout().SetColWidthTwips(kTitleColumn, kTitleColumn, 14630);
+    book.Layout().SetColWidthTwips(kReferenceColumn, kReferenceColumn, 5000);
     F1Book1->setMinimumSize((14630 + 5000) / 15 + 60, kListHeightTwips / 15);
     connect(F1Book1, &ui::SheetControl::SelChange, this, [this](int) { F1Book1_SelChange(); });
     connect(F1Book1, &ui::SheetControl::DblClick, this, [this](int) { Command_Click(0); });
@@ -85,9 +85,9 @@ void Glossary::Timer1_Timer() {
     ui::BusyCursor hourglass;
     sheet::Workbook& book = F1Book1->Book();
     book.SetRepaint(false);
-    book.SetColHeadingText(kTitleColumn, T("Libellé"));
-    book.SetColHeadingText(kReferenceColumn, T("Référence"));
-    book.SetColHidden(kKeyColumn, kLineColumn, true);
+    book.Display().SetColHeadingText(kTitleColumn, T("Libellé"));
+    book.Display().SetColHeadingText(kReferenceColumn, T("Référence"));
+    book.Layout().SetColHidden(kKeyColumn, kLineColumn, true);
     // The title rows as the buffer holds them, each on the row of its entry.
     try {
         if (!BufferDatabase)
@@ -110,9 +110,9 @@ void Glossary::Timer1_Timer() {
         qCWarning(lcQuotewin) << "glossary: the titles were not read:" << e.what();
     }
     FormatRows();
-    book.SetRowHeightAuto(1, kTitleColumn, kRows, kTitleColumn);
+    book.Layout().SetRowHeightAuto(1, kTitleColumn, kRows, kTitleColumn);
     F1Book1->SetTopRow(1);
-    book.SetSelection(1, kTitleColumn, 1, kTitleColumn);
+    book.Selections().SetSelection(1, kTitleColumn, 1, kTitleColumn);
     book.SetActiveCell(1, kTitleColumn);
     F1Book1->setVisible(true);
     F1Book1->SetMousePointer(0);
@@ -124,25 +124,26 @@ void Glossary::Timer1_Timer() {
 
 void Glossary::FormatRows() {
     sheet::Workbook& book = F1Book1->Book();
-    const sheet::Color fill = book.MakeColor(fill_);
-    const sheet::Color border = book.MakeColor(kBorder);
-    book.FormatRange(1, sheet::Range{1, kTitleColumn, kRows, kReferenceColumn}, [&](sheet::CellFormat& f) {
-        f.fill.pattern = 1;
-        f.fill.foreground = fill;
-        f.alignment.wrap = true;
-        for (sheet::BorderSide& side : f.borders)
-            side = sheet::BorderSide{1, border};
-    });
+    const sheet::Color fill = book.Formats().MakeColor(fill_);
+    const sheet::Color border = book.Formats().MakeColor(kBorder);
+    book.Formats().FormatRange(1, sheet::Range{1, kTitleColumn, kRows, kReferenceColumn},
+                               [&](sheet::CellFormat& f) {
+                                   f.fill.pattern = 1;
+                                   f.fill.foreground = fill;
+                                   f.alignment.wrap = true;
+                                   for (sheet::BorderSide& side : f.borders)
+                                       side = sheet::BorderSide{1, border};
+                               });
 }
 
 void Glossary::F1Book1_SelChange() {
     sheet::Workbook& book = F1Book1->Book();
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return;
-    const sheet::Range range = book.Selection().front();
-    if (range.row1 != range.row2 || book.Selection().size() > 1) {
+    const sheet::Range range = book.Selections().Selection().front();
+    if (range.row1 != range.row2 || book.Selections().Selection().size() > 1) {
         F1Book1->SuspendSelChange();
-        book.SetSelection(range.row1, range.col1, range.row1, range.col2);
+        book.Selections().SetSelection(range.row1, range.col1, range.row1, range.col2);
         F1Book1->ResumeSelChange();
     }
     if (F1Book1->LeftColumn() != kTitleColumn)
@@ -162,7 +163,7 @@ void Glossary::F1Book1_KeyDown(int& keyCode) {
 int Glossary::TakeCursorRow() {
     sheet::Workbook& book = F1Book1->Book();
     const int row = std::clamp(book.Row(), 1, kRows);
-    book.SetSelection(row, book.Col(), row, book.Col());
+    book.Selections().SetSelection(row, book.Col(), row, book.Col());
     F1Book1->setEnabled(false);
     EnableChoice(false);
     return row;
@@ -184,8 +185,8 @@ void Glossary::Command_Click(int index) {
                 basic::Raise(3024, QStringLiteral("GLBUFFER.TMP"));
             BuildUpLineBuffer(*BufferDatabase).EraseGlossaryEntry(row);
             sheet::Workbook& book = F1Book1->Book();
-            book.ClearRange(row, kTitleColumn, row, kReferenceColumn, sheet::ClearKind::Contents);
-            book.SetRowHeightAuto(row, kTitleColumn, row, kTitleColumn);
+            book.Ranges().ClearRange(row, kTitleColumn, row, kReferenceColumn, sheet::ClearKind::Contents);
+            book.Layout().SetRowHeightAuto(row, kTitleColumn, row, kTitleColumn);
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "glossary: the entry was not erased:" << e.what();
             ui::MsgBox(T("La mémoire du glossaire n'a pas pu être effacée : elle est restée telle qu'elle était.") +

@@ -311,8 +311,8 @@ void PosteBuildUpLine::WriteLineToMinuteRow(int32_t row) {
     // The computed free numbers go back into the record; a recalculation held by the caller
     // would leave them uncomputed.
     if (!formulaCells.empty() && !inNomenclature) {
-        if (!book.AutoRecalc())
-            LogFailureOf("build-up: the line's formulas", [&] { book.Recalc(); });
+        if (!book.Calc().AutoRecalc())
+            LogFailureOf("build-up: the line's formulas", [&] { book.Calc().Recalc(); });
         for (const auto& [field, c] : formulaCells)
             LogFailureOf("build-up: a computed number into the line", [&, field = field, c = c] {
                 const std::optional<double> n = book.TryNumberSRC(1, row, c);

@@ -60,7 +60,7 @@ int16_t PosteBuildUpLine::EvaluateCellFormula(QString& text) {
         try {
             const QString formula = basic::Trim(trimmed.mid(1, 255));
             book.SetFormulaSRC(1, book.Row(), book.Col(), formula);
-            book.Recalc();
+            book.Calc().Recalc();
             ui::DoEvents();
             const QString shown = basic::Trim(book.TextSRC(1, book.Row(), book.Col()));
             double value = 0;

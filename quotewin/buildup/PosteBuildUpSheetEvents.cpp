@@ -120,9 +120,9 @@ void PosteBuildUpSheetEvents::StartEditBuildUp(QString& editString, bool& cancel
             return;
         }
     } else {
-        const sheet::CellFormat& f = book.FormatSRC(0, row, col);
-        const bool black = f.fill.pattern == 1 && book.Resolve(f.fill.foreground) == 0 &&
-                           book.Resolve(f.fill.background) == 0;
+        const sheet::CellFormat& f = book.Formats().FormatSRC(0, row, col);
+        const bool black = f.fill.pattern == 1 && book.Formats().Resolve(f.fill.foreground) == 0 &&
+                           book.Formats().Resolve(f.fill.background) == 0;
         if (black || f.locked) {
             Warn("Edition impossible !");
             refuse();
@@ -138,7 +138,7 @@ void PosteBuildUpSheetEvents::StartEditBuildUp(QString& editString, bool& cancel
         return;
     }
 
-    const sheet::Range selection = book.Selection().front();
+    const sheet::Range selection = book.Selections().Selection().front();
     if (!window_.PickListOpening && selection.row1 == selection.row2 && selection.col1 >= 2 &&
         selection.col2 <= 255) {
         const bool secondOfGroup = SecondOfKindGroup(buildUp_, col);
@@ -206,7 +206,7 @@ void PosteBuildUpSheetEvents::CheckMinuteCellEditable(bool& cancel) {
             return;
         }
     }
-    if (!IsKindColumn(code) || !book.RowHeadingText(row).isEmpty())
+    if (!IsKindColumn(code) || !book.Display().RowHeadingText(row).isEmpty())
         return;
     const auto cellOf = [&](int field) {
         const int c = buildUp_.GetTheColFromField(int16_t(field));
@@ -256,10 +256,11 @@ void PosteBuildUpSheetEvents::EndEditBuildUp(QString& editString) {
         // in kind columns stays folded.
         LogFailureOf("build-up: the description's row", [&] {
             book.SetTextSRC(0, row, col, editString);
-            book.SetRowHeightAuto(row, col, row, col);
-            if (state_.ThereAreRowInColsShown && book.TextSRC(0, row, buildUp_.TheMarkerCol) == QLatin1String("H") &&
-                !book.RowHidden(row))
-                book.SetRowHidden(row, row, true);
+            book.Layout().SetRowHeightAuto(row, col, row, col);
+            if (state_.ThereAreRowInColsShown &&
+                book.TextSRC(0, row, buildUp_.TheMarkerCol) == QLatin1String("H") &&
+                !book.Layout().RowHidden(row))
+                book.Layout().SetRowHidden(row, row, true);
         });
     }
     buildUp_.Pricing().StoreMinuteEntry(editString, false);
@@ -276,39 +277,39 @@ void PosteBuildUpSheetEvents::SelChangeBuildUp() {
     const int lastCol = book.MaxCol();
 
     // A click on a column heading selects no column: the last selected cell stays.
-    if (!book.Selection().empty() && book.Selection().front().IsWholeCols()) {
+    if (!book.Selections().Selection().empty() && book.Selections().Selection().front().IsWholeCols()) {
         row = window_.MinuteLastSelRow >= 1 && window_.MinuteLastSelRow < lastRow ? window_.MinuteLastSelRow
                                                                                   : 1;
         col = window_.MinuteLastSelColumn >= 1 && window_.MinuteLastSelColumn < lastCol
                   ? window_.MinuteLastSelColumn
                   : 1;
-        book.SetSelection(row, col, row, col);
+        book.Selections().SetSelection(row, col, row, col);
         book.SetActiveCell(row, col);
     }
     LogFailureOf("build-up: the line under the cursor", [this] { buildUp_.Cursor().PositionMinuteOnLine(); });
     row = book.Row();
     col = book.Col();
-    const sheet::Range first = book.Selection().front();
+    const sheet::Range first = book.Selections().Selection().front();
     window_.MinuteLastSelRow = first.row1;
     window_.MinuteLastSelColumn = first.col1;
 
     // One cell, or whole lines from the anchor.
     LogFailureOf("build-up: the lines selected", [&] {
-        const sheet::Range sel = book.Selection().front();
+        const sheet::Range sel = book.Selections().Selection().front();
         if (sel.Rows() * sel.Cols() > 1 && !sel.IsWholeRows()) {
             const int from = window_.MouseDownRow > 0 ? window_.MouseDownRow : sel.row1;
             const int to = window_.MouseDownRow > 0 ? row : sel.row2;
-            book.SetSelection(std::min(from, to), 1, std::max(from, to), sheet::kMaxCols);
+            book.Selections().SetSelection(std::min(from, to), 1, std::max(from, to), sheet::kMaxCols);
             book.SetActiveCell(row, col);
         }
     });
     // The sheet's last row takes no cursor.
     if (lastRow > 1) {
-        sheet::Range sel = book.Selection().front();
+        sheet::Range sel = book.Selections().Selection().front();
         if (sel.row2 >= lastRow || sel.row1 >= lastRow) {
             sel.row1 = std::min(sel.row1, lastRow - 1);
             sel.row2 = std::min(sel.row2, lastRow - 1);
-            book.SetSelection(sel.row1, sel.col1, sel.row2, sel.col2);
+            book.Selections().SetSelection(sel.row1, sel.col1, sel.row2, sel.col2);
             book.SetActiveCell(std::min(book.Row(), lastRow - 1), book.Col());
         }
     }
@@ -325,33 +326,33 @@ void PosteBuildUpSheetEvents::LeaveHiddenBuildUpCells() {
     try {
         int row = book.Row();
         const int lastRow = book.MaxRow();
-        if (!book.IsRowVisible(row)) {
+        if (!book.Layout().IsRowVisible(row)) {
             if (window_.LastMoveDirection != 0) {
-                while (row > 1 && !book.IsRowVisible(row))
+                while (row > 1 && !book.Layout().IsRowVisible(row))
                     --row;
             } else {
-                while (row < lastRow - 1 && !book.IsRowVisible(row))
+                while (row < lastRow - 1 && !book.Layout().IsRowVisible(row))
                     ++row;
             }
         }
         int col = book.Col();
         const int lastCol = book.MaxCol();
-        if (!book.IsColumnVisible(col)) {
+        if (!book.Layout().IsColumnVisible(col)) {
             const auto left = [&] {
-                while (col > 4 && !book.IsColumnVisible(col))
+                while (col > 4 && !book.Layout().IsColumnVisible(col))
                     --col;
             };
             const auto right = [&] {
-                while (col < lastCol && !book.IsColumnVisible(col))
+                while (col < lastCol && !book.Layout().IsColumnVisible(col))
                     ++col;
             };
             if (window_.LastMoveDirection == 2) {
                 left();
-                if (!book.IsColumnVisible(col))
+                if (!book.Layout().IsColumnVisible(col))
                     right();
             } else {
                 right();
-                if (!book.IsColumnVisible(col))
+                if (!book.Layout().IsColumnVisible(col))
                     left();
             }
         }

@@ -93,7 +93,7 @@ QString StoredText(const sheet::Workbook& book, int row, int col) {
 
 // The first and last rows of the selection, in order.
 std::pair<int32_t, int32_t> SelectedRows(const sheet::Workbook& book) {
-    const std::vector<sheet::Range>& selection = book.Selection();
+    const std::vector<sheet::Range>& selection = book.Selections().Selection();
     if (selection.empty())
         return {book.Row(), book.Row()};
     return {std::min(selection.front().row1, selection.front().row2),
@@ -305,7 +305,7 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
         sheet::Color fill;
     };
     const auto formatOf = [&](int row, Seen& r) {
-        const sheet::CellFormat& f = book.FormatSRC(1, row, descCol);
+        const sheet::CellFormat& f = book.Formats().FormatSRC(1, row, descCol);
         r.italic = f.font.italic;
         r.bold = f.font.bold;
         r.underline = f.font.underline;
@@ -389,7 +389,7 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
         const int32_t rgb = fill.value_or(0);
         auto known = colours.find(rgb);
         if (known == colours.end())
-            known = colours.emplace(rgb, book.MakeColor(rgb)).first;
+            known = colours.emplace(rgb, book.Formats().MakeColor(rgb)).first;
         const sheet::Color colour = known->second;
         // The cell's format as the attributes want it; a cell already so is not written again.
         Seen read;
@@ -412,7 +412,7 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
         const bool fillChanged = fill && (shown.pattern != 1 || !(shown.fill == colour));
         if (!styleChanged && !fillChanged)
             continue;
-        book.FormatRange(1, sheet::Range::Cell(row, descCol), [&](sheet::CellFormat& f) {
+        book.Formats().FormatRange(1, sheet::Range::Cell(row, descCol), [&](sheet::CellFormat& f) {
             f.font.italic = wanted.italic;
             f.font.bold = wanted.bold;
             f.font.underline = wanted.underline;
@@ -428,8 +428,8 @@ void PosteBuildUp::DisplayAttribs(int32_t& firstRow, int32_t& lastRow, bool refr
         return;
     // Only a row whose description changed its style can need another height.
     for (int row : restyled)
-        book.SetRowHeightAuto(row, descCol, row, descCol, true);
+        book.Layout().SetRowHeightAuto(row, descCol, row, descCol, true);
     for (int row = firstRow; row <= lastRow; ++row)
-        if (seen[size_t(row - firstRow)].folded && book.IsRowVisible(row))
-            book.SetRowHidden(row, row, true);
+        if (seen[size_t(row - firstRow)].folded && book.Layout().IsRowVisible(row))
+            book.Layout().SetRowHidden(row, row, true);
 }

@@ -50,12 +50,12 @@ void PosteBuildUp::BindToODBC() {
     struct Restore {
         sheet::Workbook& book;
         ~Restore() {
-            book.SetAutoRecalc(true);
+            book.Calc().SetAutoRecalc(true);
             book.SetRepaint(true);
         }
     } restore{book};
     book.SetRepaint(false);
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     if (grid && inView)
         grid->setVisible(true);
     if (nomenclature)
@@ -71,31 +71,31 @@ void PosteBuildUp::BindToODBC() {
     const int lastCol = std::max(TheLastBoundCol, 1);
     const int maxRow = book.MaxRow();
     book.SetMaxCol(lastCol);
-    book.FormatRange(1, sheet::Range{1, 1, maxRow, lastCol}, [](sheet::CellFormat& f) {
+    book.Formats().FormatRange(1, sheet::Range{1, 1, maxRow, lastCol}, [](sheet::CellFormat& f) {
         f.borders[sheet::kLeft].style = 1;
         f.borders[sheet::kRight].style = 1;
     });
-    const sheet::Color zone = book.MakeColor(LayoutColourOfZone());
-    book.FormatRange(1, sheet::Range{maxRow, 1, maxRow, lastCol}, [&](sheet::CellFormat& f) {
+    const sheet::Color zone = book.Formats().MakeColor(LayoutColourOfZone());
+    book.Formats().FormatRange(1, sheet::Range{maxRow, 1, maxRow, lastCol}, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
         f.fill.foreground = zone;
         f.locked = true;
     });
     if (columnsBuilt) {
-        book.SetSelection(2, 4, 2, 4);
-        book.SetColHidden(WholeIndexColumn, LineColumn, true);
+        book.Selections().SetSelection(2, 4, 2, 4);
+        book.Layout().SetColHidden(WholeIndexColumn, LineColumn, true);
     } else {
-        book.SetSelection(maxRow, 1, maxRow, 1);
+        book.Selections().SetSelection(maxRow, 1, maxRow, 1);
     }
-    book.SetAutoRecalc(true);
-    book.Recalc();
+    book.Calc().SetAutoRecalc(true);
+    book.Calc().Recalc();
     if (!nomenclature)
         ODBCIsBinded = true;
     const bool debugMarks = ShowAllLinesDebug && state_.ThereAreRowInColsShown;
     for (int r = 1; r <= maxRow; ++r) {
         const QString mark = debugMarks ? book.TextSRC(0, r, TheMarkerCol) : QString();
-        if (book.RowHeadingText(r) != mark)
-            book.SetRowHeadingText(r, mark);
+        if (book.Display().RowHeadingText(r) != mark)
+            book.Display().SetRowHeadingText(r, mark);
     }
     if (grid && inView)
         grid->setVisible(true);
@@ -121,12 +121,12 @@ void PosteBuildUp::LayTheTasks(bool columnsBuilt) {
     sheet::Workbook& book = Book();
     const int oldMax = std::max(book.MaxRow(), 1);
     if (!columnsBuilt && state_.ThereAreRowInColsShown)
-        book.ClearRowHeadings();
+        book.Display().ClearRowHeadings();
     // The rows are a view of the lines: every binding lays them afresh on an empty sheet, whose
     // cells show the formats of their columns.
     const int usedRows = std::max(oldMax, book.LastUsedRow());
     book.SetMaxRow(sheet::kMaxRows);
-    book.DeleteCells(1, sheet::Range::Rows(1, usedRows), sheet::Shift::Up);
+    book.Ranges().DeleteCells(1, sheet::Range::Rows(1, usedRows), sheet::Shift::Up);
     if (window_.TheWhereAmIStringValue == QLatin1String("N")) {
         book.SetMaxRow(5);
         return;
@@ -224,9 +224,9 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
         ui::MsgBox(T("Erreur dans l'arborescence !") + QStringLiteral("\r\r") + T("Essayez de réindexer le devis."),
                    ui::vbCritical, QString());
 
-    const sheet::Color zone = book.MakeColor(LayoutColourOfZone());
+    const sheet::Color zone = book.Formats().MakeColor(LayoutColourOfZone());
     const auto zoneRows = [&](int row1, int row2) {
-        book.FormatRange(1, sheet::Range{row1, 1, row2, lastCol}, [&](sheet::CellFormat& f) {
+        book.Formats().FormatRange(1, sheet::Range{row1, 1, row2, lastCol}, [&](sheet::CellFormat& f) {
             f.fill.pattern = 1;
             f.fill.foreground = zone;
             f.locked = true;
@@ -259,14 +259,14 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
             const int count = last - first + 1;
             int W = 0;
             for (int c = ThePositionOfDescro - 1; c >= 4 && W == 0; --c)
-                if (book.IsColumnVisible(c) && book.ColWidthTwips(c) > kNumberingWidth)
+                if (book.Layout().IsColumnVisible(c) && book.Layout().ColWidthTwips(c) > kNumberingWidth)
                     W = c;
             LogFailureOf("build-up: the bill's texts", [&] {
-                book.CopyCells(1, sheet::Range{rowR, descCol, rowR + count - 1, descCol}, bill, kBillEditionSheet,
-                               sheet::Range{first, 2, last, 2});
+                book.Ranges().CopyCells(1, sheet::Range{rowR, descCol, rowR + count - 1, descCol}, bill,
+                                        kBillEditionSheet, sheet::Range{first, 2, last, 2});
                 if (W > 0)
-                    book.CopyCells(1, sheet::Range{rowR, W, rowR + count - 1, W}, bill, kBillEditionSheet,
-                                   sheet::Range{first, 1, last, 1});
+                    book.Ranges().CopyCells(1, sheet::Range{rowR, W, rowR + count - 1, W}, bill,
+                                            kBillEditionSheet, sheet::Range{first, 1, last, 1});
             });
             const int textRows = state_.DisplayFullBord ? count : 1;
             for (int i = 0; i < textRows; ++i) {
@@ -318,11 +318,11 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     if (descCol > 0) {
         book.SetTextSRC(1, rowT, descCol, T("Total du poste :"));
         if (ThePositionOfDescro > 3)
-            book.FormatRange(1, sheet::Range::Cell(rowT, descCol),
-                             [](sheet::CellFormat& f) { f.alignment.horizontal = 4; });
+            book.Formats().FormatRange(1, sheet::Range::Cell(rowT, descCol),
+                                       [](sheet::CellFormat& f) { f.alignment.horizontal = 4; });
     }
-    book.SetRowHeadingText(rowT, QString());
-    book.SetRowHidden(rowT, rowT, false);
+    book.Display().SetRowHeadingText(rowT, QString());
+    book.Layout().SetRowHidden(rowT, rowT, false);
     std::vector<int> sums;
     for (Field f : Totals)
         if (const int c = GetTheColFromField(f); c > 0)
@@ -338,7 +338,7 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
                 book.SetNumberSRC(1, rowT, c, 0);
         });
     }
-    book.FormatRange(1, sheet::Range{rowT, 1, rowT, lastCol}, [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(1, sheet::Range{rowT, 1, rowT, lastCol}, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
         f.fill.foreground = zone;
         f.locked = true;
@@ -348,16 +348,16 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
 
     // The block's height, kept in its line 0 for the scrolling of the quotation.
     const int fitCol = descCol > 0 ? descCol : TaskKeyColumn;
-    book.SetRowHeightAuto(rowR, fitCol, rowT + 2, fitCol, true);
+    book.Layout().SetRowHeightAuto(rowR, fitCol, rowT + 2, fitCol, true);
     const bool hideFolded = (state_.ThereAreRowInColsShown && !ShowAllLinesDebug) || TheRowsAreShownGrouped;
     int height = 0;
     for (int r = rowR; r <= rowT + 2; ++r) {
         if (hideFolded && book.TextSRC(1, r, TheMarkerCol) == QLatin1String("H")) {
-            book.SetRowHidden(r, r, true);
+            book.Layout().SetRowHidden(r, r, true);
             continue;
         }
-        if (book.IsRowVisible(r))
-            height += book.RowHeight(r);
+        if (book.Layout().IsRowVisible(r))
+            height += book.Layout().RowHeight(r);
     }
     block.height = height;
     LogFailureOf("build-up: the block's height", [&] {

@@ -195,10 +195,12 @@ void PosteBuildUp::LayLines(const Block& block) {
         set(LineSellingPrice, unitPrice * quantity);
     };
     const auto lockRow = [&](int row, const std::vector<int>& open) {
-        book.FormatRange(1, sheet::Range{row, 1, row, lastCol}, [](sheet::CellFormat& f) { f.locked = true; });
+        book.Formats().FormatRange(1, sheet::Range{row, 1, row, lastCol},
+                                   [](sheet::CellFormat& f) { f.locked = true; });
         for (int f : open)
             if (const int c = col(f); c > 0)
-                book.FormatRange(1, sheet::Range::Cell(row, c), [](sheet::CellFormat& cf) { cf.locked = false; });
+                book.Formats().FormatRange(1, sheet::Range::Cell(row, c),
+                                           [](sheet::CellFormat& cf) { cf.locked = false; });
     };
 
     // The block's lines in one read of the fields used, by their names in the table (an older
@@ -346,7 +348,7 @@ void PosteBuildUp::LayLines(const Block& block) {
         // A folded line's values go into the carrier's row.
         if (folded) {
             if (!debug)
-                book.SetRowHidden(row, row, true);
+                book.Layout().SetRowHidden(row, row, true);
             if (num(FreeDouble2) != 0 && !(carrierForced && num(FreeDouble2) == -1)) {
                 recordChanges.emplace_back(FreeDouble2, 0.0);
                 ++RemovedForcedPrices;
@@ -382,7 +384,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                     }
             }
         } else if (groups && marker == QLatin1String("H")) {
-            book.SetRowHidden(row, row, true);
+            book.Layout().SetRowHidden(row, row, true);
             lockRow(row, {});
         } else if (groups && marker == QLatin1String("C")) {
             lockRow(row, {Quantity, Unit, Description, Supplier, Reference, Familly, UserDefinedField});
@@ -456,13 +458,14 @@ void PosteBuildUp::LayLines(const Block& block) {
                     basic::Trim(formula), {sheetId, kFormulaRow, c}, {sheetId, first, c}, sheets);
                 book.SetFormulaSRC(1, first, c, moved);
                 if (count > 1)
-                    book.CopyCells(1, sheet::Range{first + 1, c, last, c}, book, 1, sheet::Range::Cell(first, c),
-                                   sheet::CopyKind::Formulas);
+                    book.Ranges().CopyCells(1, sheet::Range{first + 1, c, last, c}, book, 1,
+                                            sheet::Range::Cell(first, c), sheet::CopyKind::Formulas);
             } catch (const basic::Error& e) {
                 // An invalid formula leaves its cells as they were.
                 qCDebug(lcQuotewin) << "build-up: a column formula was left out:" << e.what();
             }
-            book.FormatRange(1, sheet::Range{first, c, last, c}, [](sheet::CellFormat& f) { f.locked = true; });
+            book.Formats().FormatRange(1, sheet::Range{first, c, last, c},
+                                       [](sheet::CellFormat& f) { f.locked = true; });
         }
     }
     int32_t from = first, to = last;

@@ -117,7 +117,7 @@ void PosteBuildUpCommands::Recalculate(int index) {
     main->CalculPartiel();
     if (index != 3) {
         ui::DoEvents();
-        const sheet::SheetView view = buildUp_.Book().View();
+        const sheet::SheetView view = buildUp_.Book().Display().View();
         int32_t firstRow = 0, lastRow = 0;
         if (!view.selection.empty()) {
             firstRow = view.selection.front().row1;
@@ -280,7 +280,7 @@ void PosteBuildUpCommands::CarryOverToQuotation() {
         buildUp_.Cursor().AdjustMinuteSelection();
         return;
     }
-    const sheet::SheetView view = buildUp_.Book().View();
+    const sheet::SheetView view = buildUp_.Book().Display().View();
     buildUp_.Cursor().AdjustMinuteSelection();
     if (buildUp_.SelectedFirstLine > 0 && buildUp_.SelectedLastLine > 0) {
         buildUp_.Cursor().CollapseMinuteSelection();

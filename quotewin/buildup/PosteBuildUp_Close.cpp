@@ -133,7 +133,7 @@ void PosteBuildUp::MinuteRecalcTask() {
     if (main)
         main->SetStatusText(1, T("Recalcul de la minute courante..."));
     sheet::Workbook& book = Book();
-    const sheet::SheetView view = book.View();
+    const sheet::SheetView view = book.Display().View();
     const int32_t row = view.activeRow, column = view.activeCol;
     int32_t firstRow = 0, lastRow = 0;
     if (!view.selection.empty()) {

@@ -74,20 +74,20 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
     // The rates' names are defined again below, over the formulas that use them; the others go
     // (one a formula still uses is kept).
     QStringList names;
-    for (const auto& [key, entry] : book->Names())
+    for (const auto& [key, entry] : book->DefinedNames().Names())
         if (!rates.contains(entry.name, Qt::CaseInsensitive))
             names << entry.name;
     for (const QString& name : names)
-        LogFailureOf("build-up: a defined name", [&] { book->DeleteDefinedName(name); });
+        LogFailureOf("build-up: a defined name", [&] { book->DefinedNames().DeleteDefinedName(name); });
     // A rate defined as it already is stays: the formulas that use it are not recalculated.
-    const auto& defined = book->Names();
+    const auto& defined = book->DefinedNames().Names();
     for (int i = 1; i <= 99; ++i) {
         QString value = QString::number(slot->HourlyRatesInBase[size_t(i)], 'g', 15);
         value.replace(QLatin1Char(','), QLatin1Char('.'));
         const QString& name = rates[i - 1];
-        if (defined.count(name.toLower()) && book->DefinedName(name) == value)
+        if (defined.count(name.toLower()) && book->DefinedNames().DefinedName(name) == value)
             continue;
-        book->SetDefinedName(name, value);
+        book->DefinedNames().SetDefinedName(name, value);
     }
 }
 
@@ -193,13 +193,15 @@ void PosteBuildUp::BuildColumns() {
     }
 
     // The book: its default font, its first sheet, the palette.
-    const QString fontName = slot.CurrentFontNames.isEmpty() ? book.DefaultFontName() : slot.CurrentFontNames;
-    const int fontSize20 = slot.CurrentFontSizes > 0 ? slot.CurrentFontSizes * 20 : book.DefaultFontSize20();
-    book.SetDefaultFont(fontName, fontSize20);
+    const QString fontName =
+        slot.CurrentFontNames.isEmpty() ? book.Formats().DefaultFontName() : slot.CurrentFontNames;
+    const int fontSize20 =
+        slot.CurrentFontSizes > 0 ? slot.CurrentFontSizes * 20 : book.Formats().DefaultFontSize20();
+    book.Formats().SetDefaultFont(fontName, fontSize20);
     book.SetSheet(1);
     std::vector<bool> fixed(57, false);
     const auto fix = [&](int index, int32_t colour) {
-        book.SetPaletteEntry(index, colour);
+        book.Formats().SetPaletteEntry(index, colour);
         fixed[size_t(index)] = true;
     };
     for (const PaletteEntry& e : kFixedPalette)
@@ -212,16 +214,17 @@ void PosteBuildUp::BuildColumns() {
     }
     fix(LineAttributes::Eraser.firstEntry, LineAttributes::Eraser.first);
     fix(LineAttributes::Eraser.followingEntry, LineAttributes::Eraser.following);
-    book.SetPaletteEntry(kZoneColourEntry, MinuteLayout::SheetColour(slot.CurrentExtendColors));
+    book.Formats().SetPaletteEntry(kZoneColourEntry, MinuteLayout::SheetColour(slot.CurrentExtendColors));
     fixed[kZoneColourEntry] = true;
     int nextColour = kFirstLayoutColour;
     for (int j = 0; j < FieldCount && nextColour <= kLastLayoutColour; ++j) {
         const int32_t colour = MinuteLayout::SheetColour(defs[size_t(j)].backColor);
         bool held = false;
         for (int e = 1; e <= 56 && !held; ++e)
-            held = (fixed[size_t(e)] || (e >= kFirstLayoutColour && e < nextColour)) && book.PaletteEntry(e) == colour;
+            held = (fixed[size_t(e)] || (e >= kFirstLayoutColour && e < nextColour)) &&
+                   book.Formats().PaletteEntry(e) == colour;
         if (!held)
-            book.SetPaletteEntry(nextColour++, colour);
+            book.Formats().SetPaletteEntry(nextColour++, colour);
     }
 
     // Each column formatted whole.
@@ -230,7 +233,7 @@ void PosteBuildUp::BuildColumns() {
         QString heading = TheColNames[1][size_t(c)];
         if (source == TotalSupply || source == TotalAmountForTime || source == TotalCost)
             heading += T(" en ") + window_.MasterMoney;
-        book.SetColHeadingText(c, source < 0 ? QStringLiteral("\n") : heading + QLatin1Char('\n'));
+        book.Display().SetColHeadingText(c, source < 0 ? QStringLiteral("\n") : heading + QLatin1Char('\n'));
         if (source < 0)
             continue;
         const sheet::Range whole = sheet::Range::Cols(c, c);
@@ -261,11 +264,12 @@ void PosteBuildUp::BuildColumns() {
             MinuteLayout::LayBlockColumn(book, 1, c, supply, o, slot.RowColumnFormats[size_t(o)][row],
                                          slot.RowColumnColors[size_t(o)][row]);
             if (nomenclature) {
-                book.SetColHidden(c, c, true);
-                book.SetColWidthTwips(c, c, 0);
+                book.Layout().SetColHidden(c, c, true);
+                book.Layout().SetColWidthTwips(c, c, 0);
             } else {
-                book.SetColHidden(c, c, false);
-                book.SetColWidthTwips(c, c, MinuteLayout::SheetWidth(slot.RowColumnWidths[size_t(o)][row]));
+                book.Layout().SetColHidden(c, c, false);
+                book.Layout().SetColWidthTwips(
+                    c, c, MinuteLayout::SheetWidth(slot.RowColumnWidths[size_t(o)][row]));
             }
             continue;
         }
@@ -280,13 +284,13 @@ void PosteBuildUp::BuildColumns() {
         MinuteLayout::LayFieldColumn(book, 1, c, source, d);
         // The forced price shows in red, in the sheet's font.
         if (source == FreeDouble2)
-            book.FormatRange(1, whole, [&](sheet::CellFormat& f) {
-                f.font.name = book.DefaultFontName();
+            book.Formats().FormatRange(1, whole, [&](sheet::CellFormat& f) {
+                f.font.name = book.Formats().DefaultFontName();
                 f.font.size20 = int16_t(fontSize20);
-                f.font.color = book.MakeColor(255);
+                f.font.color = book.Formats().MakeColor(255);
             });
     }
-    book.SetHeadingSizes(kHeadingSize, kHeadingSize);
+    book.Display().SetHeadingSizes(kHeadingSize, kHeadingSize);
     TheLastBoundCol = kFirstFieldColumn - 1;
     for (int c = kLastColumn; c >= 1; --c)
         if (TheFieldOfCol[size_t(c)] >= 0) {

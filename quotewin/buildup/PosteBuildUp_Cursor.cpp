@@ -199,7 +199,7 @@ void PosteBuildUpCursor::SelectAllMinute() {
         --top;
     while (bottom < last && keyed(bottom + 1))
         ++bottom;
-    book.SetSelection(top, 1, bottom, kLastSheetColumn);
+    book.Selections().SetSelection(top, 1, bottom, kLastSheetColumn);
     book.SetActiveCell(row, col);
 }
 
@@ -241,7 +241,7 @@ void PosteBuildUpCursor::PositionMinuteOnLine() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         int row = book.Row();
         // The total row of a block, drawn with a thin bottom border, stands for the block's last line.
-        if (row > 1 && book.FormatSRC(1, row, book.Col()).borders[sheet::kBottom].style == 1)
+        if (row > 1 && book.Formats().FormatSRC(1, row, book.Col()).borders[sheet::kBottom].style == 1)
             --row;
         QString key = basic::Trim(book.TextSRC(1, row, PosteBuildUp::TaskKeyColumn));
         const int32_t line = int32_t(book.NumberSRC(1, row, PosteBuildUp::LineColumn));
@@ -276,11 +276,11 @@ void PosteBuildUpCursor::PositionMinuteOnLine() {
                 PendingTaskOpen = key;
             } else if (key != LastPositionedTask && key != buildUp_.OpenTaskKey() && !buildUp_.OpeningSheet &&
                        !buildUp_.SwitchingTask) {
-                const std::vector<sheet::Range> selection = book.Selection();
+                const std::vector<sheet::Range> selection = book.Selections().Selection();
                 const int r = book.Row(), c = book.Col();
                 OpenTaskOfCurrentLine();
                 LogFailureOf("build-up: the selection back", [&] {
-                    book.SetSelection(selection);
+                    book.Selections().SetSelection(selection);
                     book.SetActiveCell(r, c);
                 });
                 // The opening left the line cursor on the task's start: back on the line.
@@ -415,7 +415,7 @@ void PosteBuildUpCursor::VScroll2_Change() {
 void PosteBuildUpCursor::Timer12_Timer() {
     sheet::Workbook& book = buildUp_.Book();
     const int column = book.Col();
-    const int leftColumn = book.View().leftCol;
+    const int leftColumn = book.Display().View().leftCol;
     ForMainOnly::EnableAllWindows(false);
     const auto unlock = qScopeGuard([&] {
         ForMainOnly::EnableAllWindows(true);
@@ -484,17 +484,17 @@ bool PosteBuildUpCursor::PutCursorOnLine(const QString& key, int32_t line, int c
         if (firstTime && grid) {
             const int height = grid->HeightTwips();
             int shown = 0;
-            for (int r = book.View().topRow, last = book.LastUsedRow(); r <= last; ++r)
-                if (book.IsRowVisible(r))
-                    shown += book.RowHeight(r);
+            for (int r = book.Display().View().topRow, last = book.LastUsedRow(); r <= last; ++r)
+                if (book.Layout().IsRowVisible(r))
+                    shown += book.Layout().RowHeight(r);
             if (shown < height) {
                 int top = book.LastUsedRow(), sum = 0;
-                while (top > 1 && sum + book.RowHeight(top) < height) {
-                    if (book.IsRowVisible(top))
-                        sum += book.RowHeight(top);
+                while (top > 1 && sum + book.Layout().RowHeight(top) < height) {
+                    if (book.Layout().IsRowVisible(top))
+                        sum += book.Layout().RowHeight(top);
                     --top;
                 }
-                book.SetTopLeft(std::max(1, top), book.View().leftCol);
+                book.Display().SetTopLeft(std::max(1, top), book.Display().View().leftCol);
             }
         }
     }
@@ -502,9 +502,9 @@ bool PosteBuildUpCursor::PutCursorOnLine(const QString& key, int32_t line, int c
     if (row <= 0)
         return false;
     book.SetActiveCell(row, column);
-    book.SetSelection(row, column, row, column);
+    book.Selections().SetSelection(row, column, row, column);
     if (leftColumn)
-        book.SetTopLeft(book.View().topRow, *leftColumn);
+        book.Display().SetTopLeft(book.Display().View().topRow, *leftColumn);
     if (grid)
         grid->ShowActiveCell();
     PositionMinuteOnLine();

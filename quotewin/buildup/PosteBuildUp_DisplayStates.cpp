@@ -244,7 +244,7 @@ void PosteBuildUpCommands::ShowTheRowsGrouped() {
     {
         WindowsDisabled disabled;
         sheet::Workbook& book = buildUp_.Book();
-        const sheet::SheetView view = book.View();
+        const sheet::SheetView view = book.Display().View();
         const int column = view.activeCol, leftColumn = view.leftCol, current = view.activeRow;
         // The line under the cursor: the nearest line row above it, else below it.
         const int lastRow = book.LastUsedRow();
@@ -264,7 +264,7 @@ void PosteBuildUpCommands::ShowTheRowsGrouped() {
             found = lineAt(r);
         LogFailureOf("build-up: the sheet laid again", [&] {
             ForMainOnly::ReloadMinuteGrid(window_, 2, column, false, 0, 0, task);
-            book.SetTopLeft(book.View().topRow, leftColumn);
+            book.Display().SetTopLeft(book.Display().View().topRow, leftColumn);
         });
         if (found) {
             const int last = book.LastUsedRow();
@@ -276,14 +276,14 @@ void PosteBuildUpCommands::ShowTheRowsGrouped() {
             if (target) {
                 int shown = 0;
                 for (int r = target; r >= 1 && !shown; --r)
-                    if (book.IsRowVisible(r))
+                    if (book.Layout().IsRowVisible(r))
                         shown = r;
                 for (int r = target + 1; r <= last && !shown; ++r)
-                    if (book.IsRowVisible(r))
+                    if (book.Layout().IsRowVisible(r))
                         shown = r;
                 if (shown) {
                     book.SetActiveCell(shown, book.Col());
-                    book.SetSelection(shown, book.Col(), shown, book.Col());
+                    book.Selections().SetSelection(shown, book.Col(), shown, book.Col());
                     if (grid)
                         grid->ShowActiveCell();
                 }

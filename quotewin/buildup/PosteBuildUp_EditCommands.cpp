@@ -190,9 +190,9 @@ PosteBuildUpCommands::Place PosteBuildUpCommands::NotePlace() const {
     Place place;
     place.row = book.Row();
     place.column = book.Col();
-    if (!book.Selection().empty()) {
-        place.firstRow = book.Selection().front().row1;
-        place.lastRow = book.Selection().front().row2;
+    if (!book.Selections().Selection().empty()) {
+        place.firstRow = book.Selections().Selection().front().row1;
+        place.lastRow = book.Selections().Selection().front().row2;
     }
     return place;
 }
@@ -205,9 +205,9 @@ void PosteBuildUpCommands::ReloadAt(const Place& place) {
 
 void PosteBuildUpCommands::CursorToTop(Place& place) {
     sheet::Workbook& book = buildUp_.Book();
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return;
-    const sheet::Range range = book.Selection().front();
+    const sheet::Range range = book.Selections().Selection().front();
     if (range.row1 == range.row2)
         return;
     book.SetActiveCell(range.row1, book.Col());
@@ -523,7 +523,7 @@ void PosteBuildUpCommands::InsertLines(bool after) {
                 // The new line goes before the line that follows: its whole row selected.
                 if (control)
                     control->SetSelectionDisplay(0);
-                book.SetSelection(below, 1, below, kLastSheetColumn);
+                book.Selections().SetSelection(below, 1, below, kLastSheetColumn);
                 book.SetActiveCell(below, place.column);
                 buildUp_.Cursor().AdjustMinuteSelection();
                 buildUp_.MRecordset->Seek(QStringLiteral("="), task,
@@ -547,9 +547,10 @@ void PosteBuildUpCommands::InsertLines(bool after) {
         if (!done && kindsInColumns) {
             // Rows as shown: a line spread over kind columns counts once.
             int c = 0;
-            if (!book.Selection().empty())
-                for (int r = book.Selection().front().row1; r <= book.Selection().front().row2; ++r)
-                    c += book.IsRowVisible(r) ? 1 : 0;
+            if (!book.Selections().Selection().empty())
+                for (int r = book.Selections().Selection().front().row1;
+                     r <= book.Selections().Selection().front().row2; ++r)
+                    c += book.Layout().IsRowVisible(r) ? 1 : 0;
             S = buildUp_.MRecordset->Fields(LineNumber).asInt();
             if (c > 0)
                 buildUp_.InsertEmptyMinuteLines(int16_t(std::min(c, PosteBuildUp::LastLineNumber)));

@@ -74,11 +74,11 @@ void PosteBuildUpCommands::MmnuScreenItem_Click(int index) {
         }
         // The sheet laid again with the cursor and the first row where they were.
         sheet::Workbook& book = buildUp_.Book();
-        const sheet::SheetView view = book.View();
+        const sheet::SheetView view = book.Display().View();
         LogFailureOf("build-up: every sheet laid again", [&] {
             buildUp_.BindToODBC();
             book.SetActiveCell(view.activeRow, view.activeCol);
-            book.SetTopLeft(view.topRow, view.leftCol);
+            book.Display().SetTopLeft(view.topRow, view.leftCol);
             if (auto* control = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)))
                 control->ShowActiveCell();
         });
@@ -100,7 +100,7 @@ void PosteBuildUpCommands::PreviewTheSheet() {
         LogFailureOf("build-up: the print buffer emptied", [&] { buffer->ClearWorkbook(); });
     });
     constexpr int kSheet = 1;
-    sheet::PageSetup page = buffer->Page(kSheet);
+    sheet::PageSetup page = buffer->Print().Page(kSheet);
     if (window_.TheWhereAmIStringValue == QLatin1String("N")) {
         const ui::Tool* tree = Poste::MainTools() ? Poste::MainTools()->Find(QStringLiteral("ID_SelectTheTree")) : nullptr;
         page.header = T("NOMENCLATURE : ") + window_.windowTitle() + QStringLiteral(" - ") +
@@ -118,7 +118,7 @@ void PosteBuildUpCommands::PreviewTheSheet() {
     page.fitWidth = 1;
     page.fitHeight = 1000;
     try {
-        buffer->SetPageSetup(page, kSheet);
+        buffer->Print().SetPageSetup(page, kSheet);
         ui::ShowPrintPreview(*buffer, kSheet, &window_);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the print preview failed:" << e.what();

@@ -85,7 +85,7 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
     const int freeFieldCol = GetTheColFromField(FreeField);
     const bool cursorInGroup =
         freeFieldCol > 0 && book.TextSRC(1, book.Row(), freeFieldCol).leftJustified(3, QLatin1Char(' ')).at(2) == u'G';
-    const int activeRow = book.Row(), activeCol = book.Col(), topRow = book.View().topRow;
+    const int activeRow = book.Row(), activeCol = book.Col(), topRow = book.Display().View().topRow;
     Cursor().AdjustMinuteSelection();
 
     // The file, a bare name in the user's temporary folder, read and checked as a whole.
@@ -129,12 +129,12 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
         if ((SelectedFirstLine == 0 || SelectedLastLine == 0) &&
             IsKey(book.TextSRC(1, book.Row(), TaskKeyColumn))) {
             restoreColumn = book.Col();
-            book.SetSelection(book.Row(), 1, book.Row(), kLastSheetColumn);
+            book.Selections().SetSelection(book.Row(), 1, book.Row(), kLastSheetColumn);
             book.SetActiveCell(activeRow, activeCol);
             Cursor().AdjustMinuteSelection();
         }
         if (SelectedFirstLine > 0 && SelectedLastLine > 0) {
-            const sheet::Range selection = book.Selection().front();
+            const sheet::Range selection = book.Selections().Selection().front();
             const int quantityCol = GetTheColFromField(Quantity);
             for (int r = std::min(selection.row1, selection.row2);
                  r <= std::max(selection.row1, selection.row2) && keptQuantities.size() < 1001; ++r)

@@ -258,10 +258,10 @@ void PosteBuildUpInput::PageMove(bool down, bool withShift) {
                 stoppedAt = lastVisible;
                 break;
             }
-            if (!book.IsRowVisible(r))
+            if (!book.Layout().IsRowVisible(r))
                 continue;
             lastVisible = r;
-            sum += book.RowHeight(r);
+            sum += book.Layout().RowHeight(r);
             if (sum > page) {
                 stoppedAt = r;
                 break;
@@ -282,9 +282,9 @@ void PosteBuildUpInput::PageMove(bool down, bool withShift) {
             int target = newEnd;
             sum = 0;
             for (int r = book.Row(); down ? r <= newEnd : r >= newEnd; r += step) {
-                if (!book.IsRowVisible(r))
+                if (!book.Layout().IsRowVisible(r))
                     continue;
-                sum += book.RowHeight(r);
+                sum += book.Layout().RowHeight(r);
                 if (sum > page || sum > remaining) {
                     target = r;
                     break;
@@ -309,8 +309,8 @@ bool PosteBuildUpInput::CrossTheBottom() {
     // How far the cursor stands below the first row shown.
     int offset = 0;
     for (int r = grid->TopRow(); r < current; ++r)
-        if (book.IsRowVisible(r))
-            offset += book.RowHeight(r);
+        if (book.Layout().IsRowVisible(r))
+            offset += book.Layout().RowHeight(r);
     const int lastRow = buildUp_.Cursor().LastMinuteRow();
     QString firstTask;
     for (int r = 1; r <= lastRow && firstTask.isEmpty(); ++r)
@@ -331,8 +331,8 @@ bool PosteBuildUpInput::CrossTheBottom() {
         const int height = SheetHeight();
         int sum = 0;
         for (int r = lastRow - 1; r >= 1 && startTask.isEmpty(); --r) {
-            if (!book.RowHidden(r))
-                sum += book.RowHeight(r);
+            if (!book.Layout().RowHidden(r))
+                sum += book.Layout().RowHeight(r);
             const QString task = TaskOfRow(r);
             if (sum > height && !task.isEmpty() && task != firstTask)
                 startTask = task;
@@ -357,8 +357,8 @@ bool PosteBuildUpInput::CrossTheBottom() {
             int sum = 0;
             top = 0;
             for (int r = found - 1; r >= 1; --r) {
-                if (!book.RowHidden(r))
-                    sum += book.RowHeight(r);
+                if (!book.Layout().RowHidden(r))
+                    sum += book.Layout().RowHeight(r);
                 if (sum >= offset) {
                     top = r;
                     break;
@@ -435,14 +435,14 @@ bool PosteBuildUpInput::CrossTheTop() {
         const int lastTarget = buildUp_.Cursor().LastMinuteRow() - 1;
         int below = 0;
         for (int k = r + 1; k <= lastTarget; ++k)
-            if (!book.RowHidden(k))
-                below += book.RowHeight(k);
+            if (!book.Layout().RowHidden(k))
+                below += book.Layout().RowHeight(k);
         int top = r + 1;
         if (below < height) {
             int filled = 0;
             for (int k = lastTarget; k >= 1; --k) {
-                if (!book.RowHidden(k))
-                    filled += book.RowHeight(k);
+                if (!book.Layout().RowHidden(k))
+                    filled += book.Layout().RowHeight(k);
                 if (filled >= height) {
                     if (k - 1 >= 1)
                         top = k - 1;
@@ -487,18 +487,18 @@ void PosteBuildUpInput::SelectionAfterMove(bool withShift) {
 void PosteBuildUpInput::MoveLeft() {
     sheet::Workbook& book = buildUp_.Book();
     const int last = book.MaxCol();
-    const int frozen = book.View().frozenCols;
+    const int frozen = book.Display().View().frozenCols;
     const int current = book.Col();
     int reference = last - 1;
     for (int c = 4; c <= last - 2; ++c)
-        if (book.IsColumnVisible(c)) {
+        if (book.Layout().IsColumnVisible(c)) {
             reference = c;
             break;
         }
     if (reference >= current)
         return;
     for (int c = current - 1; c > frozen && c >= 1; --c)
-        if (book.IsColumnVisible(c)) {
+        if (book.Layout().IsColumnVisible(c)) {
             if (ui::SheetControl* grid = Grid(window_))
                 grid->SetActiveCell(book.Row(), c);
             return;
@@ -511,14 +511,14 @@ void PosteBuildUpInput::MoveRight() {
     const int current = book.Col();
     int reference = 4;
     for (int c = last; c >= 5; --c)
-        if (book.IsColumnVisible(c)) {
+        if (book.Layout().IsColumnVisible(c)) {
             reference = c;
             break;
         }
     if (current >= reference)
         return;
     for (int c = current + 1; c < last; ++c)
-        if (book.IsColumnVisible(c)) {
+        if (book.Layout().IsColumnVisible(c)) {
             if (ui::SheetControl* grid = Grid(window_))
                 grid->SetActiveCell(book.Row(), c);
             return;
@@ -528,10 +528,10 @@ void PosteBuildUpInput::MoveRight() {
 void PosteBuildUpInput::MoveHome() {
     sheet::Workbook& book = buildUp_.Book();
     const int last = book.MaxCol();
-    const int frozen = book.View().frozenCols;
+    const int frozen = book.Display().View().frozenCols;
     int target = last - 1;
     for (int c = std::max(4, frozen + 1); c <= last - 2; ++c)
-        if (book.IsColumnVisible(c)) {
+        if (book.Layout().IsColumnVisible(c)) {
             target = c;
             break;
         }
@@ -543,7 +543,7 @@ void PosteBuildUpInput::MoveEnd() {
     sheet::Workbook& book = buildUp_.Book();
     int target = 4;
     for (int c = book.MaxCol(); c >= 5; --c)
-        if (book.IsColumnVisible(c)) {
+        if (book.Layout().IsColumnVisible(c)) {
             target = c;
             break;
         }
@@ -577,10 +577,10 @@ void PosteBuildUpInput::DeleteKey() {
     const int row = book.Row(), col = book.Col();
     if (col > 0 && col == buildUp_.GetTheColFromField(Description)) {
         LogFailureOf("build-up: the description's row", [&] {
-            book.SetRowHeightAuto(row, col, row, col);
-            if (!nomenclature && state_.ThereAreRowInColsShown && book.IsRowVisible(row) &&
+            book.Layout().SetRowHeightAuto(row, col, row, col);
+            if (!nomenclature && state_.ThereAreRowInColsShown && book.Layout().IsRowVisible(row) &&
                 book.TextSRC(1, row, buildUp_.TheMarkerCol) == QLatin1String("H"))
-                book.SetRowHidden(row, row, true);
+                book.Layout().SetRowHidden(row, row, true);
         });
     }
 }
@@ -606,14 +606,14 @@ void PosteBuildUpInput::KeyPress(int& keyAscii) {
     sheet::Workbook& book = buildUp_.Book();
     if (!book.RepaintOn())
         book.SetRepaint(true);
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return;
-    const sheet::Range sel = book.Selection().front();
+    const sheet::Range sel = book.Selections().Selection().front();
     const bool digit = keyAscii >= '0' && keyAscii <= '9';
     if (sel.col1 < 2 || sel.col2 > 255)
         return;
     const int row = book.Row(), col = book.Col();
-    const sheet::CellFormat& format = book.FormatSRC(0, row, col);
+    const sheet::CellFormat& format = book.Formats().FormatSRC(0, row, col);
     // Digits go into the cell; a locked one, which the protection keeps them out of, refuses them
     // in the sheet's own words, as it refuses the other characters.
     if (digit && !format.locked)
@@ -624,8 +624,8 @@ void PosteBuildUpInput::KeyPress(int& keyAscii) {
         window_.FocusViewControl();
     };
     if (InNomenclature(window_)) {
-        const bool black = format.fill.pattern == 1 && book.Resolve(format.fill.foreground) == 0 &&
-                           book.Resolve(format.fill.background) == 0;
+        const bool black = format.fill.pattern == 1 && book.Formats().Resolve(format.fill.foreground) == 0 &&
+                           book.Formats().Resolve(format.fill.background) == 0;
         if (black || format.locked)
             return refuse(T("Edition impossible !"), QString());
     } else if (format.locked) {

@@ -337,7 +337,7 @@ bool PosteBuildUpPricing::StoreKindEntry(QString& text) {
             first = book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn);
         if (first.isEmpty())
             first = state_.TaskCurrentlyOpen;
-        const sheet::SheetView view = book.View();
+        const sheet::SheetView view = book.Display().View();
         LogFailureOf("build-up: the sheet laid again", [&] {
             ForMainOnly::ReloadMinuteGrid(window_, view.activeRow, view.activeCol, false, 0, 0, first, view.topRow);
         });

@@ -254,7 +254,7 @@ void PosteBuildUpPricing::RecalcMinuteLine(bool typed) {
             bool blank = true;
             for (int field = Description; blank && field <= UserDefinedField; ++field) {
                 const int col = buildUp_.GetTheColFromField(int16_t(field));
-                if (col <= 0 || !book.IsColumnVisible(col))
+                if (col <= 0 || !book.Layout().IsColumnVisible(col))
                     continue;
                 if (field == Description || field == Unit || field == TimeUnit || field == Supplier ||
                     field == Reference || field == Familly || field == UserDefinedField)
@@ -264,11 +264,11 @@ void PosteBuildUpPricing::RecalcMinuteLine(bool typed) {
                 else
                     blank = book.NumberSRC(1, row, col) == 0;
             }
-            if (blank && forcedCol > 0 && book.IsColumnVisible(forcedCol))
+            if (blank && forcedCol > 0 && book.Layout().IsColumnVisible(forcedCol))
                 blank = book.TextSRC(1, row, forcedCol).isEmpty() || book.NumberSRC(1, row, forcedCol) == 0;
             for (int field = FirstFreeNumber; blank && field <= LastField; ++field)
                 if (const int col = buildUp_.GetTheColFromField(int16_t(field));
-                    col > 0 && book.IsColumnVisible(col))
+                    col > 0 && book.Layout().IsColumnVisible(col))
                     blank = book.NumberSRC(1, row, col) == 0;
             if (blank) {
                 articleDate = 0;

@@ -32,7 +32,7 @@ ui::SheetControl* Grid(Poste& window) {
 }
 
 int Scaled(const sheet::Workbook& book, int twips) {
-    return twips * book.View().zoom / 100;
+    return twips * book.Display().View().zoom / 100;
 }
 
 } // namespace
@@ -40,12 +40,12 @@ int Scaled(const sheet::Workbook& book, int twips) {
 void PosteBuildUpInput::MouseMove(int /*button*/, int /*shift*/, int /*x*/, int y) {
     sheet::Workbook& book = buildUp_.Book();
     const int top = Scaled(book, kCaptionTop), bottom = Scaled(book, kCaptionBottom);
-    if (book.Protected() && y > top && y < bottom) {
-        book.SetProtected(false);
-        book.SetAllowResize(true);
-    } else if (!book.Protected() && (y >= bottom || y <= top)) {
-        book.SetProtected(true);
-        book.SetAllowResize(false);
+    if (book.Protection().Protected() && y > top && y < bottom) {
+        book.Protection().SetProtected(false);
+        book.Protection().SetAllowResize(true);
+    } else if (!book.Protection().Protected() && (y >= bottom || y <= top)) {
+        book.Protection().SetProtected(true);
+        book.Protection().SetAllowResize(false);
     }
 }
 
@@ -81,14 +81,14 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
         return;
     // The control has the sizes the user dragged once the pending events have run.
     Wendrix::WaitSeconds(0.1f);
-    if (!book.Protected()) {
+    if (!book.Protection().Protected()) {
         // The pointer was in the caption rows, where the columns are resized.
         buildUp_.Cursor().ReadBackColumnWidths();
         return;
     }
     if (const int descCol = buildUp_.GetTheColFromField(Description); descCol > 0)
         LogFailureOf("build-up: the heights of the lines", [&] {
-            book.SetRowHeightAuto(1, descCol, std::max(1, book.LastUsedRow()), descCol, true);
+            book.Layout().SetRowHeightAuto(1, descCol, std::max(1, book.LastUsedRow()), descCol, true);
         });
     int row = -1, col = -1;
     grid->HitTest(x, y, row, col);
@@ -107,7 +107,7 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
             forget();
             buildUp_.Cursor().CollapseMinuteSelection();
             // A row without a line: the clicked column when it shows, else the column stays.
-            const int column = col >= 1 && book.IsColumnVisible(col) ? col : book.Col();
+            const int column = col >= 1 && book.Layout().IsColumnVisible(col) ? col : book.Col();
             grid->SetActiveCell(row, column);
             grid->ShowActiveCell();
         } else if (window_.MouseDownRow = row; task != window_.MouseDownTaskKey) {
@@ -157,14 +157,14 @@ void PosteBuildUpInput::Wheel(int direction) {
         int r = row;
         while (steps < 3 && r < last) {
             ++r;
-            if (!book.RowHidden(r))
+            if (!book.Layout().RowHidden(r))
                 ++steps;
         }
         if (steps == 3) {
             row = r;
         } else {
             row = last;
-            while (row > 1 && book.RowHidden(row))
+            while (row > 1 && book.Layout().RowHidden(row))
                 --row;
         }
     } else if (direction > 0 && row > 1) {
@@ -172,14 +172,14 @@ void PosteBuildUpInput::Wheel(int direction) {
         int r = row;
         while (steps < 3 && r > 1) {
             --r;
-            if (!book.RowHidden(r))
+            if (!book.Layout().RowHidden(r))
                 ++steps;
         }
         if (steps == 3) {
             row = r;
         } else {
             row = 1;
-            while (row < last && book.RowHidden(row))
+            while (row < last && book.Layout().RowHidden(row))
                 ++row;
         }
     }

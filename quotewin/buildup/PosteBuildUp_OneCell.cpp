@@ -25,7 +25,7 @@ namespace {
 using namespace BuildUpFields;
 
 bool SingleCell(const sheet::Workbook& book) {
-    const std::vector<sheet::Range>& selection = book.Selection();
+    const std::vector<sheet::Range>& selection = book.Selections().Selection();
     return selection.size() == 1 && selection.front().row1 == selection.front().row2 &&
            selection.front().col1 == selection.front().col2;
 }
@@ -67,7 +67,7 @@ void PosteBuildUpCommands::PasteOneCell() {
                    ui::vbExclamation, QString());
     } else if (!SingleCell(book)) {
         WarnSingleCell();
-    } else if (book.LockedSRC(0, book.Row(), book.Col())) {
+    } else if (book.Formats().LockedSRC(0, book.Row(), book.Col())) {
         ui::Beep();
     } else {
         // The handlers may change the text they are given: the clipboard keeps its value.

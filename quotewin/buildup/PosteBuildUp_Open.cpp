@@ -320,7 +320,7 @@ void PosteBuildUp::ReopenMinuteRecordsets(int mode) {
         sheet::Workbook& book = Book();
         const int last = std::max(4, book.LastUsedColumn());
         int col = 4;
-        while (col < last && !book.IsColumnVisible(col))
+        while (col < last && !book.Layout().IsColumnVisible(col))
             ++col;
         book.SetActiveCell(std::max(1, book.Row()), col);
     });
@@ -467,7 +467,7 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
         if (col < 4) {
             const int last = std::max(4, book.LastUsedColumn());
             col = 4;
-            while (col < last && !book.IsColumnVisible(col))
+            while (col < last && !book.Layout().IsColumnVisible(col))
                 ++col;
         }
         book.SetActiveCell(std::max(1, book.Row()), col);
@@ -537,7 +537,7 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
                     row = r;
                     break;
                 }
-            book.SetTopLeft(1, book.View().leftCol);
+            book.Display().SetTopLeft(1, book.Display().View().leftCol);
             book.SetActiveCell(row, book.Col());
         }
         Cursor().PositionMinuteOnLine();

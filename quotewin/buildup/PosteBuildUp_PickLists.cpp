@@ -204,7 +204,7 @@ void PosteBuildUpPickLists::EditButton_GotFocus() {
     }
     state_.TaskOpenBeforeEnviron = state_.TaskCurrentlyOpen;
     {
-        const sheet::SheetView view = buildUp_.Book().View();
+        const sheet::SheetView view = buildUp_.Book().Display().View();
         state_.MinutePositionBeforeEnviron = {view.topRow, view.leftCol, view.activeRow, view.activeCol};
     }
     if (QPushButton* back = window_.CommandX[5]) {
@@ -223,10 +223,11 @@ void PosteBuildUpPickLists::EditButton_GotFocus() {
                                                   : T("Edition des types de personnels...");
     sheet::Workbook& rates = environment.Book();
     LogFailureOf("build-up: the rate sheet made active", [&] { rates.SetSheet(sheet); });
-    LogFailureOf("build-up: the rate sheet's first column", [&] { rates.SetTopLeft(rates.View().topRow, 1); });
+    LogFailureOf("build-up: the rate sheet's first column",
+                 [&] { rates.Display().SetTopLeft(rates.Display().View().topRow, 1); });
     LogFailureOf("build-up: the rate sheet's line", [&] {
         rates.SetActiveCell(picked + kFirstEntryRowOffset, 2);
-        rates.SetSelection(picked + kFirstEntryRowOffset, 2, picked + kFirstEntryRowOffset, 2);
+        rates.Selections().SetSelection(picked + kFirstEntryRowOffset, 2, picked + kFirstEntryRowOffset, 2);
     });
     LogFailureOf("build-up: the rate sheet's line shown", [&] {
         if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(1)))
@@ -252,15 +253,16 @@ void PosteBuildUpPickLists::RestorePositionBeforeEnviron() {
         const int lastRow = book.MaxRow(), lastCol = book.LastUsedColumn();
         const auto row = [&](int32_t r) { return r >= 1 && r <= lastRow; };
         const auto col = [&](int32_t c) { return c >= 1 && c <= lastCol; };
-        const sheet::SheetView view = book.View();
+        const sheet::SheetView view = book.Display().View();
         LogFailureOf("build-up: the first row shown back", [&] {
-            book.SetTopLeft(row(noted[0]) ? noted[0] : view.topRow, col(noted[1]) ? noted[1] : view.leftCol);
+            book.Display().SetTopLeft(row(noted[0]) ? noted[0] : view.topRow,
+                                      col(noted[1]) ? noted[1] : view.leftCol);
         });
         LogFailureOf("build-up: the cursor back", [&] {
             const int r = row(noted[2]) ? noted[2] : book.Row();
             const int c = col(noted[3]) ? noted[3] : book.Col();
             book.SetActiveCell(r, c);
-            book.SetSelection(r, c, r, c);
+            book.Selections().SetSelection(r, c, r, c);
         });
     }
     LogFailureOf("build-up: the cursor's line followed", [&] { window_.F1Book1_SelChange(2); });

@@ -171,8 +171,8 @@ bool PosteBuildUpPricing::StoreQuantityEntry(QString& text, bool& groupAdjusted)
                     if (grouped)
                         return true;
                     if (!buildUp_.ShowAllLinesDebug)
-                        return book.IsRowVisible(row);
-                    return book.RowHeadingText(row) != QLatin1String("H");
+                        return book.Layout().IsRowVisible(row);
+                    return book.Display().RowHeadingText(row) != QLatin1String("H");
                 };
                 const auto lineRow = [&](int i) {
                     return !book.TextSRC(1, R0 + i, PosteBuildUp::TaskKeyColumn).isEmpty();

@@ -100,7 +100,9 @@ void PosteBuildUpPricing::ReportAllValues() {
         column = book.LastUsedColumn();
     const int R0 = book.Row(), C0 = column;
     const bool rowMode = window_.NomRowMode;
-    const auto bordered = [&](int r) { return book.FormatSRC(1, r, C0).borders[sheet::kBottom].style != 0; };
+    const auto bordered = [&](int r) {
+        return book.Formats().FormatSRC(1, r, C0).borders[sheet::kBottom].style != 0;
+    };
 
     try {
         // Each row laid again would otherwise recompute every total of the sheet that sums it:
@@ -186,7 +188,7 @@ void PosteBuildUpPricing::ReportAllValues() {
                     const QString letters = Wendrix::GetColumnLetters(c);
                     book.SetFormulaSRC(1, summary, c, QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(first).arg(R0));
                 }
-            book.Recalc();
+            book.Calc().Recalc();
         });
     }
     book.SetActiveCell(book.Row(), column);

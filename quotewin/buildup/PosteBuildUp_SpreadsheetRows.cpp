@@ -231,7 +231,7 @@ void PosteBuildUpCommands::InsertXLLinesInMinute(ui::SheetControl& importSheet, 
                 for (const Source& s : columns) {
                     params << ValueOf(*s.label, source, r, s.column, limited);
                     if (s.label->marks) {
-                        const sheet::Font font = source.FontSRC(0, r, s.column);
+                        const sheet::Font font = source.Formats().FontSRC(0, r, s.column);
                         if (font.italic)
                             attributes[4] = QLatin1Char('X');
                         if (font.bold)
@@ -273,7 +273,7 @@ void PosteBuildUpCommands::InsertXLLinesInMinute(ui::SheetControl& importSheet, 
                    ui::vbInformation, T("Import limité"));
     }
     LogFailureOf("import: the first cell selected", [&] {
-        source.SetSelection(1, 1, 1, 1);
+        source.Selections().SetSelection(1, 1, 1, 1);
         source.SetActiveCell(1, 1);
     });
 }

@@ -40,14 +40,14 @@ int32_t PosteBuildUpCursor::GetRowAfterVisibleMoves(int32_t moves) const {
         const int32_t lastTarget = LastMinuteRow() - 1;
         int32_t count = 0;
         for (int32_t r = current + 1; r <= lastTarget; ++r)
-            if (book.IsRowVisible(r) && ++count == moves)
+            if (book.Layout().IsRowVisible(r) && ++count == moves)
                 return r;
         return current;
     }
     if (moves < 0) {
         int32_t count = 0;
         for (int32_t r = current - 1; r > 1; --r)
-            if (book.IsRowVisible(r) && ++count == -moves)
+            if (book.Layout().IsRowVisible(r) && ++count == -moves)
                 return r;
         return 1;
     }
@@ -58,7 +58,7 @@ void PosteBuildUpCursor::CollapseMinuteSelection() {
     if (!InNomenclature(window_))
         LogFailureOf("build-up: the selection", [&] {
             sheet::Workbook& book = buildUp_.Book();
-            book.SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
+            book.Selections().SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
         });
     buildUp_.SelectedFirstLine = buildUp_.SelectedLastLine = 0;
     SelectedVisibleRows = 0;
@@ -75,7 +75,7 @@ void PosteBuildUpCursor::AdjustMinuteSelection() {
         buildUp_.SelectedFirstLine = buildUp_.SelectedLastLine = 0;
         return;
     }
-    sheet::Range range = book.Selection().front();
+    sheet::Range range = book.Selections().Selection().front();
     if (state_.ThereAreRowInColsShown) {
         // The continuation rows under the last row go with it, so that the line is taken whole;
         // the sheet's last two rows hold no line.
@@ -93,7 +93,7 @@ void PosteBuildUpCursor::AdjustMinuteSelection() {
                     --row;
             }
             range.row2 = last;
-            book.SetSelection(range.row1, range.col1, range.row2, range.col2);
+            book.Selections().SetSelection(range.row1, range.col1, range.row2, range.col2);
             book.SetActiveCell(std::clamp(row, range.row1, range.row2), col);
         }
     }
@@ -107,7 +107,7 @@ void PosteBuildUpCursor::AdjustMinuteSelection() {
     buildUp_.SelectedLastLine = last;
     if (state_.ThereAreRowInColsShown && first > 0 && last > 0)
         for (int r = range.row1; r <= range.row2; ++r)
-            if (book.IsRowVisible(r))
+            if (book.Layout().IsRowVisible(r))
                 ++SelectedVisibleRows;
 }
 
@@ -115,12 +115,12 @@ void PosteBuildUpCursor::MoveInRowColumns(bool keepEnd) {
     sheet::Workbook& book = buildUp_.Book();
     if (!state_.ThereAreRowInColsShown || !WholeRows(book) || SelectedVisibleRows <= 0)
         return;
-    const sheet::Range range = book.Selection().front();
+    const sheet::Range range = book.Selections().Selection().front();
     if (range.Rows() == SelectedVisibleRows)
         return;
     // A line row shows its whole index in column 1; the continuation rows are hidden.
     const auto counts = [&](int r) {
-        return book.IsRowVisible(r) && !book.TextSRC(1, r, PosteBuildUp::WholeIndexColumn).isEmpty();
+        return book.Layout().IsRowVisible(r) && !book.TextSRC(1, r, PosteBuildUp::WholeIndexColumn).isEmpty();
     };
     // The selection never reaches the sheet's last row, which holds no line.
     const int lastTarget = std::max(1, LastMinuteRow() - 1);
@@ -136,7 +136,7 @@ void PosteBuildUpCursor::MoveInRowColumns(bool keepEnd) {
             return;
         NoRepaint hold(book);
         const int row = book.Row(), col = book.Col();
-        book.SetSelection(range.row1, range.col1, reached, range.col2);
+        book.Selections().SetSelection(range.row1, range.col1, reached, range.col2);
         book.SetActiveCell(std::clamp(row, range.row1, reached), col);
         return;
     }
@@ -149,7 +149,7 @@ void PosteBuildUpCursor::MoveInRowColumns(bool keepEnd) {
         return;
     NoRepaint hold(book);
     const int row = book.Row(), col = book.Col();
-    book.SetSelection(reached, range.col1, range.row2, range.col2);
+    book.Selections().SetSelection(reached, range.col1, range.row2, range.col2);
     book.SetActiveCell(std::clamp(row, reached, range.row2), col);
 }
 
@@ -168,7 +168,7 @@ void PosteBuildUpCursor::ReadBackColumnWidths() {
     };
     const auto widthOf = [&](int c) {
         try {
-            return book.ColWidthTwips(c);
+            return book.Layout().ColWidthTwips(c);
         } catch (const basic::Error& e) {
             qCDebug(lcQuotewin) << "build-up: a column's width was not read:" << e.what();
             return kUnreadableWidth;
@@ -176,8 +176,8 @@ void PosteBuildUpCursor::ReadBackColumnWidths() {
     };
     // Only what changed is written: each write redraws the sheet.
     const auto hide = [&](int c) {
-        if (!book.ColHidden(c))
-            book.SetColHidden(c, c, true);
+        if (!book.Layout().ColHidden(c))
+            book.Layout().SetColHidden(c, c, true);
     };
     for (int c = 1; c <= 255; ++c) {
         if (c <= PosteBuildUp::LineColumn) {
@@ -187,7 +187,7 @@ void PosteBuildUpCursor::ReadBackColumnWidths() {
         const int code = buildUp_.GetTheStoredColInt(c);
         if (code >= 0 && code < FieldCount) {
             ColumnDefinition& definition = slot->MinuteColumns[size_t(code)];
-            if (book.ColHidden(c)) {
+            if (book.Layout().ColHidden(c)) {
                 definition.width = 0;
             } else {
                 const int width = widthOf(c);
@@ -197,13 +197,13 @@ void PosteBuildUpCursor::ReadBackColumnWidths() {
                     definition.width = Clamped(width);
                     if (code == Description) {
                         LogFailureOf("build-up: the heights of the rows", [&] {
-                            book.SetRowHeightAuto(1, c, std::max(1, book.MaxRow()), c, true);
+                            book.Layout().SetRowHeightAuto(1, c, std::max(1, book.MaxRow()), c, true);
                         });
                         if (!nomenclature && state_.ThereAreRowInColsShown)
                             for (int r = 1, last = book.MaxRow(); r <= last; ++r)
-                                if (book.IsRowVisible(r) &&
+                                if (book.Layout().IsRowVisible(r) &&
                                     book.TextSRC(1, r, buildUp_.TheMarkerCol) == QLatin1String("H"))
-                                    book.SetRowHidden(r, r, true);
+                                    book.Layout().SetRowHidden(r, r, true);
                     }
                 }
             }

@@ -107,7 +107,7 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         grid->setGeometry(area.x(), area.y(), px(t.sheetWidth), px(t.sheetHeight));
         if (auto* control = qobject_cast<ui::SheetControl*>(grid))
             LogFailureOf("build-up: the row headings", [&] {
-                control->Book().SetHeadingSizes(-1, 750);
+                control->Book().Display().SetHeadingSizes(-1, 750);
                 control->SetShowVScrollBar(t.barsShown ? 0 : 1);
             });
         for (QScrollBar* bar : {window_.VScroll1, window_.VScroll2})

@@ -9,12 +9,12 @@ namespace EnvironGuards {
 class ProtectionOff {
 public:
     explicit ProtectionOff(sheet::Workbook& book, bool asItWas = false)
-        : book_(book), sheet_(book.Sheet()), restore_(asItWas ? book.Protected() : true) {
-        book_.SetProtected(false, sheet_);
+        : book_(book), sheet_(book.Sheet()), restore_(asItWas ? book.Protection().Protected() : true) {
+        book_.Protection().SetProtected(false, sheet_);
     }
     ~ProtectionOff() {
         try {
-            book_.SetProtected(restore_, sheet_);
+            book_.Protection().SetProtected(restore_, sheet_);
         } catch (...) {
         }
     }

@@ -158,14 +158,14 @@ void NameUnlessEqual(sheet::Workbook& book, int sheetNumber, const QString& name
 }
 
 void Orange(sheet::Workbook& book, int sheetNumber, const sheet::Range& range) {
-    book.FormatRange(sheetNumber, range, [](sheet::CellFormat& f) {
+    book.Formats().FormatRange(sheetNumber, range, [](sheet::CellFormat& f) {
         f.fill.pattern = 1;
         f.fill.foreground = sheet::Color{kLightOrange, 0};
     });
 }
 
 void Lock(sheet::Workbook& book, int sheetNumber, const sheet::Range& range, bool locked) {
-    book.FormatRange(sheetNumber, range, [locked](sheet::CellFormat& f) {
+    book.Formats().FormatRange(sheetNumber, range, [locked](sheet::CellFormat& f) {
         f.locked = locked;
         f.hidden = false;
     });
@@ -173,7 +173,7 @@ void Lock(sheet::Workbook& book, int sheetNumber, const sheet::Range& range, boo
 
 // Titles kept in view while the rows scroll, as on every data sheet.
 void KeepTitleRows(sheet::Workbook& book, int sheetNumber) {
-    book.SetFrozenPanes(3, 0, sheetNumber);
+    book.Display().SetFrozenPanes(3, 0, sheetNumber);
 }
 
 // What the template holds beyond the headings: the formulas of the price summary, the totals
@@ -196,8 +196,8 @@ void LayTemplateCells(sheet::Workbook& book) {
     // A new quotation is priced in mode 0, where the selling price is the user's to type.
     OpenSellingPriceCell(book);
     MarginInPercent(book);
-    book.SetColWidth(1, 1, 6000, SummarySheet);
-    book.SetColWidth(5, 5, 6000, SummarySheet);
+    book.Layout().SetColWidth(1, 1, 6000, SummarySheet);
+    book.Layout().SetColWidth(5, 5, 6000, SummarySheet);
 
     // The totals rows of the labour, supply and currency sheets.
     const auto total = [&](int s, int col) {
@@ -257,9 +257,9 @@ void LayTemplateCells(sheet::Workbook& book) {
         book.SetMaxCol(e.cols, e.sheet);
     }
     for (int s = LabourSheet; s <= CurrencySheet; ++s) {
-        book.SetColWidth(2, 2, 10000, s);
+        book.Layout().SetColWidth(2, 2, 10000, s);
         KeepTitleRows(book, s);
-        book.SetProtected(true, s);
+        book.Protection().SetProtected(true, s);
         book.SetActiveCell(4, 1, s);
     }
 }
@@ -272,9 +272,9 @@ QString FileName() {
 
 void Build(sheet::Workbook& book) {
     sheet::Workbook made;
-    made.SetAutoRecalc(false);
+    made.Calc().SetAutoRecalc(false);
     made.SetNumSheets(CurrencySheet);
-    made.SetDefaultFont(QStringLiteral("Arial"), 200);
+    made.Formats().SetDefaultFont(QStringLiteral("Arial"), 200);
     made.SetSheetName(1, QStringLiteral("Calcul1"));
     made.SetSheetName(SummarySheet, QStringLiteral("Calcul2"));
     made.SetSheetName(UserFieldsSheet, QStringLiteral("Champs Utilisateurs"));
@@ -285,8 +285,8 @@ void Build(sheet::Workbook& book) {
     NameFreeEnvironSheets(made);
     made.SetShowTabs(false);
     made.SetSheet(SummarySheet);
-    made.SetAutoRecalc(true);
-    made.Recalc();
+    made.Calc().SetAutoRecalc(true);
+    made.Calc().Recalc();
     made.SetModified(false);
     book.RestoreFrom(made);
 }
@@ -333,9 +333,9 @@ void CopyTo(const QString& path, const QString& programFolder) {
 void OpenSellingPriceCell(sheet::Workbook& book) {
     const sheet::Range c7 = sheet::Range::Cell(7, 3);
     Lock(book, SummarySheet, c7, false);
-    book.FormatRange(SummarySheet, c7, [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(SummarySheet, c7, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(InputFill);
+        f.fill.foreground = book.Formats().MakeColor(InputFill);
     });
 }
 
@@ -348,11 +348,11 @@ void MarginInPercent(sheet::Workbook& book) {
     book.SetFormulaSRC(SummarySheet, 10, 8, QStringLiteral("IF(C7<>0,100*(C7-H7)/C7,0)"));
     // A number format goes through the selection: the sheets' own views are given back.
     const int active = book.Sheet();
-    const sheet::SheetView view = book.View(SummarySheet);
+    const sheet::SheetView view = book.Display().View(SummarySheet);
     book.SetSheet(SummarySheet);
-    book.SetSelection(10, 8, 10, 8, SummarySheet);
-    book.SetNumberFormat(QStringLiteral("0.00"));
-    book.SetView(view, SummarySheet);
+    book.Selections().SetSelection(10, 8, 10, 8, SummarySheet);
+    book.Formats().SetNumberFormat(QStringLiteral("0.00"));
+    book.Display().SetView(view, SummarySheet);
     book.SetSheet(active);
 }
 
@@ -392,15 +392,15 @@ void AddCurrencySheet(sheet::Workbook& book, const sheet::Workbook& templ) {
     if (book.NumSheets() != UserFieldsSheet)
         return;
     book.InsertSheets(CurrencySheet, 1);
-    book.CopySheetFrom(templ, CurrencySheet, CurrencySheet);
+    book.Ranges().CopySheetFrom(templ, CurrencySheet, CurrencySheet);
     book.SetMaxRow(104, CurrencySheet);
     book.SetMaxCol(5, CurrencySheet);
     Lock(book, CurrencySheet, sheet::Range{1, 1, 104, 5}, true);
     KeepTitleRows(book, CurrencySheet);
     NameUnlessEqual(book, CurrencySheet, QStringLiteral("Monnaies"));
     book.SetActiveCell(4, 1, CurrencySheet);
-    book.SetSelection(4, 1, 4, 1, CurrencySheet);
-    book.SetProtected(true, CurrencySheet);
+    book.Selections().SetSelection(4, 1, 4, 1, CurrencySheet);
+    book.Protection().SetProtected(true, CurrencySheet);
 }
 
 void BuildCustomColumnsSheet(sheet::Workbook& book) {
@@ -411,41 +411,41 @@ void BuildCustomColumnsSheet(sheet::Workbook& book) {
     const int active = book.Sheet();
     book.InsertSheets(s, 1);
     // The currency sheet lends its formats; its content below is replaced.
-    book.CopySheetFrom(book, CurrencySheet, s);
-    book.SetProtected(false, s);
+    book.Ranges().CopySheetFrom(book, CurrencySheet, s);
+    book.Protection().SetProtected(false, s);
     book.SetTextSRC(s, 3, 1, QStringLiteral("N° col."));
     book.SetTextSRC(s, 3, 2, QStringLiteral("Nom colonne"));
     book.SetTextSRC(s, 3, 3, QStringLiteral("Valeur cumulée"));
     book.SetTextSRC(s, 1, 1, QStringLiteral("COLONNES PERSONNALISEES"));
     book.SetTextSRC(s, 2, 1, QStringLiteral("(sommes arithmétiques)"));
-    book.SetColWidth(2, 2, 15000, s);
-    book.DeleteCells(s, Range::Cols(4, 5), sheet::Shift::Left);
+    book.Layout().SetColWidth(2, 2, 15000, s);
+    book.Ranges().DeleteCells(s, Range::Cols(4, 5), sheet::Shift::Left);
     const int last = book.LastUsedRow(s);
     if (last >= 64)
-        book.DeleteCells(s, Range::Rows(64, last), sheet::Shift::Up);
+        book.Ranges().DeleteCells(s, Range::Rows(64, last), sheet::Shift::Up);
     book.SetMaxRow(63, s);
     book.SetMaxCol(3, s);
     sheet::BorderChange outline;
     outline.outline = 5; // thick
     const int keepSheet = book.Sheet();
     book.SetSheet(s);
-    book.SetSelection(3, 1, 63, 3, s);
-    Quietly("outline", [&] { book.SetBorders(outline); });
+    book.Selections().SetSelection(3, 1, 63, 3, s);
+    Quietly("outline", [&] { book.Formats().SetBorders(outline); });
     book.SetSheet(keepSheet);
     Lock(book, s, Range{1, 1, 63, 3}, true);
     for (int r = 4; r <= 63; ++r) {
-        book.SetRowHidden(r, r, false, s);
+        book.Layout().SetRowHidden(r, r, false, s);
         book.SetTextSRC(s, r, 1, QStringLiteral("%1").arg(r - 3, 2, 10, QLatin1Char('0')));
-        book.ClearCells(s, Range::Cell(r, 2), sheet::ClearKind::Contents);
+        book.Ranges().ClearCells(s, Range::Cell(r, 2), sheet::ClearKind::Contents);
         book.SetNumberSRC(s, r, 3, 0);
     }
     KeepTitleRows(book, s);
     NameUnlessEqual(book, s, QStringLiteral("Champs personnalisés"));
     book.SetActiveCell(4, 1, s);
-    book.SetSelection(4, 1, 4, 1, s);
-    book.SetProtected(true, s);
+    book.Selections().SetSelection(4, 1, 4, 1, s);
+    book.Protection().SetProtected(true, s);
     book.SetActiveCell(4, 1, CurrencySheet);
-    book.SetSelection(4, 1, 4, 1, CurrencySheet);
+    book.Selections().SetSelection(4, 1, 4, 1, CurrencySheet);
     book.SetSheet(active >= 1 && active <= book.NumSheets() ? SummarySheet : 1);
     book.SetShowTabs(false);
 }
@@ -457,11 +457,11 @@ void NameFreeEnvironSheets(sheet::Workbook& book) {
     // A workbook shorter than the reserved sheets is completed at its end.
     book.InsertSheets(std::min(FirstReservedSheet, book.NumSheets() + 1), missing);
     for (int s = FirstReservedSheet; s <= SheetCount; ++s) {
-        book.SetProtected(false, s);
+        book.Protection().SetProtected(false, s);
         Lock(book, s, sheet::Range::All(), false);
         book.SetActiveCell(1, 1, s);
-        book.SetSelection(1, 1, 1, 1, s);
-        book.SetProtected(true, s);
+        book.Selections().SetSelection(1, 1, 1, 1, s);
+        book.Protection().SetProtected(true, s);
     }
     book.SetShowTabs(false);
     for (int n = 1; n <= SheetCount - FirstFreeSheet + 1; ++n)

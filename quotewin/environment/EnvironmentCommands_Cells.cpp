@@ -89,18 +89,18 @@ void RestoreAutomaticCoefficient(sheet::Workbook& book, int sheetIndex, int row,
     const QString general = SheetReference(book.SheetName(2)) + QStringLiteral("!");
     const auto cell = [&](int col) { return ColumnLetter(col) + r; };
     book.SetNumberSRC(sheetIndex, row, c.margin, 100);
-    book.FormatRange(sheetIndex, sheet::Range::Cell(row, c.margin), [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(sheetIndex, sheet::Range::Cell(row, c.margin), [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(InputFill);
+        f.fill.foreground = book.Formats().MakeColor(InputFill);
     });
     book.SetFormulaSRC(sheetIndex, row, c.coeff,
                        QStringLiteral("IF(%1<>0,%2/%1,%3C10)").arg(cell(3), cell(c.price), general));
-    book.FormatRange(sheetIndex, sheet::Range::Cell(row, c.coeff), [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(sheetIndex, sheet::Range::Cell(row, c.coeff), [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(LightGreen);
+        f.fill.foreground = book.Formats().MakeColor(LightGreen);
         f.font.name = QStringLiteral("Arial");
         f.font.size20 = 200;
-        f.font.color = book.MakeColor(0);
+        f.font.color = book.Formats().MakeColor(0);
     });
     book.SetNumberSRC(sheetIndex, row, c.forced, 0);
     const QString amountColumn = ColumnLetter(c.amount);
@@ -204,8 +204,9 @@ namespace {
 EnvironmentCommands::CommandVerdict VerdictOn(const sheet::Workbook& book, int mode,
                                            EnvironmentCommands::CellCommand command,
                                            const EnvironmentCommands::RateLocks& locks) {
-    const sheet::Range sel = book.Selection().empty() ? sheet::Range::Cell(book.Row(), book.Col())
-                                                      : Ordered(book.Selection().front());
+    const sheet::Range sel = book.Selections().Selection().empty()
+                                 ? sheet::Range::Cell(book.Row(), book.Col())
+                                 : Ordered(book.Selections().Selection().front());
     return EnvironmentCommands::CellCommandVerdict(book.Sheet(), sel, book.Col(), mode, command, locks);
 }
 
@@ -224,7 +225,7 @@ void EnvironmentCommands::EC_Cut() {
     }
     Env().MarkEnvironChanged(false);
     const int active = book.Sheet();
-    const sheet::Range selection = Ordered(book.Selection().front());
+    const sheet::Range selection = Ordered(book.Selections().Selection().front());
     try {
         Env().Control().EditCut();
     } catch (const basic::Error& e) {
@@ -233,7 +234,7 @@ void EnvironmentCommands::EC_Cut() {
         return;
     }
     // The cut cells are the user's to fill again.
-    book.FormatRange(active, selection, [](sheet::CellFormat& f) {
+    book.Formats().FormatRange(active, selection, [](sheet::CellFormat& f) {
         f.locked = false;
         f.hidden = false;
     });
@@ -256,7 +257,7 @@ void EnvironmentCommands::EC_Paste() {
                       : QString();
     if (verdict.kind == CommandVerdict::Nothing)
         return;
-    if (book.Selection().empty()) {
+    if (book.Selections().Selection().empty()) {
         window_.EGiveFocusToGrid();
         return;
     }
@@ -267,7 +268,7 @@ void EnvironmentCommands::EC_Paste() {
     }
     const QString answer = DialogText2;
     // The protection is on again whichever way the paste ends.
-    const auto protect = qScopeGuard([&book, active] { book.SetProtected(true, active); });
+    const auto protect = qScopeGuard([&book, active] { book.Protection().SetProtected(true, active); });
     struct Answer {
         const char* text;
         sheet::CopyKind kind;
@@ -292,8 +293,8 @@ void EnvironmentCommands::EC_Paste() {
             Env().Control().EditPaste();
         else
             Env().Control().EditPasteSpecial(chosen->kind);
-        book.FormatRange(active, Ordered(book.Selection().front()),
-                         [](sheet::CellFormat& f) { f.locked = false; });
+        book.Formats().FormatRange(active, Ordered(book.Selections().Selection().front()),
+                                   [](sheet::CellFormat& f) { f.locked = false; });
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: the clipboard was not pasted:" << e.what();
         if (!general)
@@ -309,15 +310,15 @@ void EnvironmentCommands::EC_Clear() {
     }
     Env().MarkEnvironChanged(false);
     // Drawing objects selected instead of cells: they are what the user clears.
-    if (book.SelectedObjectCount() > 0) {
+    if (book.Objects().SelectedObjectCount() > 0) {
         EnvironGuards::ProtectionOff unprotected(book, true);
-        book.DeleteSelectedObjects();
+        book.Objects().DeleteSelectedObjects();
         return;
     }
-    if (book.SelectedRangeCount() == 0)
+    if (book.Selections().SelectedRangeCount() == 0)
         return;
     const int active = book.Sheet();
-    const sheet::Range selection = Ordered(book.Selection().front());
+    const sheet::Range selection = Ordered(book.Selections().Selection().front());
     const int row = book.Row();
     const int col = book.Col();
     const CoeffColumns* columns = active == LabourSheet   ? &LabourColumns
@@ -331,21 +332,21 @@ void EnvironmentCommands::EC_Clear() {
         const int last = std::min(LastKindRow, selection.row2);
         for (int r = std::min(first, row); r <= std::max(last, row); ++r)
             RestoreAutomaticCoefficient(book, active, r, *columns);
-        book.FormatSelection([&](sheet::CellFormat& f) {
+        book.Formats().FormatSelection([&](sheet::CellFormat& f) {
             f.fill.pattern = 1;
-            f.fill.foreground = book.MakeColor(LightGreen);
+            f.fill.foreground = book.Formats().MakeColor(LightGreen);
         });
         return;
     }
     try {
-        book.ClearCells(active, selection, sheet::ClearKind::Contents, true);
+        book.Ranges().ClearCells(active, selection, sheet::ClearKind::Contents, true);
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: the selection was not cleared:" << e.what();
         Warn(T("Il est impossible d'effacer des") + QStringLiteral("\r") + T("cellules verrouillées."));
         window_.EGiveFocusToGrid();
         return;
     }
-    book.FormatRange(active, selection, [](sheet::CellFormat& f) { f.locked = false; });
+    book.Formats().FormatRange(active, selection, [](sheet::CellFormat& f) { f.locked = false; });
     if (window_.isVisible())
         window_.EGiveFocusToGrid();
 }
@@ -356,14 +357,14 @@ void EnvironmentCommands::EC_Sort(int16_t ascending) {
         return;
     Env().MarkEnvironChanged(false);
     const int active = book.Sheet();
-    const sheet::Range selection = Ordered(book.Selection().front());
+    const sheet::Range selection = Ordered(book.Selections().Selection().front());
     const int row = book.Row(), col = book.Col();
     // Whole rows and columns sort what they hold: the empty cells beyond stay where they are.
     const sheet::Range sorted{
         selection.row1, selection.col1,
         std::min(selection.row2, std::max(selection.row1, book.LastDataRow(active))),
         std::min(selection.col2, std::max(selection.col1, book.LastDataColumn(active)))};
-    if (book.RangeHasLockedCells(active, sorted)) {
+    if (book.Protection().RangeHasLockedCells(active, sorted)) {
         Warn(T("Parmi les cellules sélectionnées,") + QStringLiteral("\r") +
              T("il en est qui sont verrouillées.") + QStringLiteral("\r") + T("Le tri est impossible."));
         return;
@@ -375,7 +376,7 @@ void EnvironmentCommands::EC_Sort(int16_t ascending) {
                                               {width >= 2 ? selection.col1 + 1 : selection.col1, up},
                                               {width >= 3 ? selection.col1 + 2 : selection.col1, up}};
     try {
-        book.Sort(active, sorted, true, keys, true);
+        book.Ranges().Sort(active, sorted, true, keys, true);
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: the selection was not sorted:" << e.what();
         Warn(e.Description());
@@ -429,17 +430,17 @@ void EnvironmentCommands::InsertOrDeleteCells(bool insert) {
     const CommandVerdict verdict =
         VerdictOn(book, window_.PVMode, insert ? CellCommand::Insert : CellCommand::Delete, Locks());
     if (!DesignSheet(active) && Refused(verdict)) {
-        book.SetProtected(true, active);
+        book.Protection().SetProtected(true, active);
         return;
     }
-    if (!insert && book.SelectedObjectCount() > 0) {
+    if (!insert && book.Objects().SelectedObjectCount() > 0) {
         EnvironGuards::ProtectionOff unprotected(book, true);
-        book.DeleteSelectedObjects();
+        book.Objects().DeleteSelectedObjects();
         return;
     }
     if (Refused(verdict))
         return;
-    const sheet::Range selection = Ordered(book.Selection().front());
+    const sheet::Range selection = Ordered(book.Selections().Selection().front());
     EnvironGuards::ProtectionOff unprotected(book);
     const int maxRows = book.MaxRow(active), maxCols = book.MaxCol(active);
     sheet::Range range = selection;
@@ -468,10 +469,10 @@ void EnvironmentCommands::InsertOrDeleteCells(bool insert) {
         // Nothing is deleted to make room: the workbook refuses an insertion that would push
         // cells holding something off the sheet.
         if (insert) {
-            book.InsertCells(active, range, shift, false);
-            book.FormatRange(active, range, [](sheet::CellFormat& f) { f.locked = false; });
+            book.Ranges().InsertCells(active, range, shift, false);
+            book.Formats().FormatRange(active, range, [](sheet::CellFormat& f) { f.locked = false; });
         } else {
-            book.DeleteCells(active, range, shift, false);
+            book.Ranges().DeleteCells(active, range, shift, false);
         }
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: cells not inserted or deleted:" << e.what();
@@ -508,7 +509,7 @@ void EnvironmentCommands::EpasteNameMnu_Click() {
     Env().MarkEnvironChanged(true);
     sheet::Workbook& book = Env().Book();
     if (!Refused(VerdictOn(book, window_.PVMode, CellCommand::PasteName, Locks()))) {
-        if (book.Protected() && book.LockedSRC(0, book.Row(), book.Col()))
+        if (book.Protection().Protected() && book.Formats().LockedSRC(0, book.Row(), book.Col()))
             Warn(T("Cellule protégée en écriture !"));
         else
             ShowPasteName();

@@ -90,21 +90,23 @@ void EnvironmentCommands::EPageSetupMnu_Click() {
     FormatCommand(Env(), true, [](ui::SheetControl& c) {
         sheet::Workbook& book = c.Book();
         // The footer is the program's to fill when it prints.
-        sheet::PageSetup page = book.Page();
+        sheet::PageSetup page = book.Print().Page();
         page.footer = T("Ne pas utiliser - Affectation automatique");
-        book.SetPageSetup(page);
+        book.Print().SetPageSetup(page);
         c.PageSetupDialog();
     });
 }
 
 void EnvironmentCommands::EPrintAreaMnu_Click() {
-    FormatCommand(Env(), false,
-                  [](ui::SheetControl& c) { c.Book().SetPrintArea(c.Book().SelectionReference()); });
+    FormatCommand(Env(), false, [](ui::SheetControl& c) {
+        c.Book().Print().SetPrintArea(c.Book().Selections().SelectionReference());
+    });
 }
 
 void EnvironmentCommands::EPrintTitleMnu_Click() {
-    FormatCommand(Env(), false,
-                  [](ui::SheetControl& c) { c.Book().SetPrintTitles(c.Book().SelectionReference()); });
+    FormatCommand(Env(), false, [](ui::SheetControl& c) {
+        c.Book().Print().SetPrintTitles(c.Book().Selections().SelectionReference());
+    });
 }
 
 void EnvironmentCommands::EConfigPrinter_Click() {
@@ -149,15 +151,16 @@ public:
         for (const auto& [s, locked] : sheets) {
             if (!locked || s > book.NumSheets())
                 continue;
-            Sealed sealed{s, book.Protected(s), {}};
+            Sealed sealed{s, book.Protection().Protected(s), {}};
             const int rows = book.LastDataRow(s), cols = book.LastDataColumn(s);
             for (int r = 1; r <= rows; ++r)
                 for (int c = 1; c <= cols; ++c)
-                    if (!book.LockedSRC(s, r, c))
+                    if (!book.Formats().LockedSRC(s, r, c))
                         sealed.open.push_back({r, c});
             for (const auto& [r, c] : sealed.open)
-                book.FormatRange(s, sheet::Range::Cell(r, c), [](sheet::CellFormat& f) { f.locked = true; });
-            book.SetProtected(true, s);
+                book.Formats().FormatRange(s, sheet::Range::Cell(r, c),
+                                           [](sheet::CellFormat& f) { f.locked = true; });
+            book.Protection().SetProtected(true, s);
             sealed_.push_back(std::move(sealed));
         }
     }
@@ -165,9 +168,9 @@ public:
         for (const Sealed& sealed : sealed_) {
             try {
                 for (const auto& [r, c] : sealed.open)
-                    book_.FormatRange(sealed.sheet, sheet::Range::Cell(r, c),
-                                      [](sheet::CellFormat& f) { f.locked = false; });
-                book_.SetProtected(sealed.wasProtected, sealed.sheet);
+                    book_.Formats().FormatRange(sealed.sheet, sheet::Range::Cell(r, c),
+                                                [](sheet::CellFormat& f) { f.locked = false; });
+                book_.Protection().SetProtected(sealed.wasProtected, sealed.sheet);
             } catch (...) {
             }
         }
@@ -193,19 +196,19 @@ void EnvironmentCommands::FindAndReplace() {
     // The protection stays on: the component's replacement leaves the locked cells, which are the
     // program's, alone.
     try {
-        book.SetAutoRecalc(false);
+        book.Calc().SetAutoRecalc(false);
         bool changed = false;
         {
             SealedRateSheets sealed(book, Locks());
             changed = Env().Control().FindReplaceDialog(true);
         }
-        book.SetAutoRecalc(true);
-        book.Recalc();
+        book.Calc().SetAutoRecalc(true);
+        book.Calc().Recalc();
         if (changed)
             Env().MarkEnvironChanged(true);
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: find and replace failed:" << e.what();
-        book.SetAutoRecalc(true);
+        book.Calc().SetAutoRecalc(true);
     }
     window_.FocusViewControl();
 }
@@ -215,14 +218,14 @@ void EnvironmentCommands::DefineIterations() {
     sheet::Workbook& book = Env().Book();
     DialogText1.clear();
     {
-        Iterate dialog(book.MaxIterations(), book.MaxChange(), &window_);
+        Iterate dialog(book.Calc().MaxIterations(), book.Calc().MaxChange(), &window_);
         ui::ShowModal(dialog, window_);
     }
     if (!DialogText1.isEmpty()) {
         try {
             // A count the workbook cannot take is refused by it, as any other.
             const int iterations = DialogNumber2 >= 1 && DialogNumber2 <= 1e6 ? int(DialogNumber2) : 0;
-            book.SetIteration(true, iterations, DialogNumber3);
+            book.Calc().SetIteration(true, iterations, DialogNumber3);
             Env().MarkEnvironChanged(false);
         } catch (const basic::Error&) {
             ui::MsgBox(T("Valeurs hors limites !"), ui::vbCritical, T("Erreur"));

@@ -23,9 +23,9 @@ QString T(const char* text) {
 void EnvironmentCommands::InsertANewChart(int32_t PassedParm) {
     state_.Journal(QStringLiteral("InsertANewChart(%1)").arg(PassedParm));
     sheet::Workbook& book = Env().Book();
-    if (PassedParm < 0 || PassedParm > 2 || book.Selection().empty())
+    if (PassedParm < 0 || PassedParm > 2 || book.Selections().Selection().empty())
         return;
-    const sheet::Range sel = book.Selection().front();
+    const sheet::Range sel = book.Selections().Selection().front();
     if (PassedParm == 0 && (sel.col1 == sel.col2 || sel.row1 == sel.row2)) {
         ui::MsgBox(T("Sélectionnez la zone de données qui doit alimenter le graphique avant d'appeler cette "
                      "fonction SVP."),
@@ -80,24 +80,24 @@ void EnvironmentCommands::ESetObjectColor(int16_t ThePaletteEntry) {
     EnvironGuards::PaintingOff painting(book);
     int32_t color = 0;
     try {
-        color = book.PaletteEntry(ThePaletteEntry);
+        color = book.Formats().PaletteEntry(ThePaletteEntry);
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: no such colour:" << e.what();
         return;
     }
-    if (book.SelectedObjectCount() > 0) {
+    if (book.Objects().SelectedObjectCount() > 0) {
         // A line takes the colour as its line, a shape or a picture as its fill.
         ui::ApplyObjectColor(book, color);
         return;
     }
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return;
-    const std::vector<sheet::Range> selection = book.Selection();
+    const std::vector<sheet::Range> selection = book.Selections().Selection();
     const int active = book.Sheet();
     const bool text = ETextOrFillColorFlag != 0;
-    const sheet::Color paletteColor = book.MakeColor(color);
+    const sheet::Color paletteColor = book.Formats().MakeColor(color);
     for (const sheet::Range& range : selection)
-        book.FormatRange(active, range, [&](sheet::CellFormat& f) {
+        book.Formats().FormatRange(active, range, [&](sheet::CellFormat& f) {
             if (text) {
                 f.font.color = paletteColor;
                 return;
@@ -107,7 +107,7 @@ void EnvironmentCommands::ESetObjectColor(int16_t ThePaletteEntry) {
                 f.fill.pattern = 1;
             f.fill.foreground = paletteColor;
         });
-    book.SetSelection(selection);
+    book.Selections().SetSelection(selection);
 }
 
 void EnvironmentCommands::ElblTextColor_Click() {

@@ -35,7 +35,7 @@ void EnvironmentCommands::EmPrintEnviron(bool ForPreview) {
     sheet::Workbook& book = *state_.EnvironBook;
     try {
         const int s = book.Sheet();
-        sheet::PageSetup page = book.Page(s);
+        sheet::PageSetup page = book.Print().Page(s);
         for (const char* old : {"V3", "V4", "V5"})
             if (page.header.contains(QLatin1String(old), Qt::CaseInsensitive)) {
                 page.header = QStringLiteral("Zexora V6");
@@ -59,7 +59,7 @@ void EnvironmentCommands::EmPrintEnviron(bool ForPreview) {
             page.fitHeight = 100;
             page.fitWidth = 1;
         }
-        book.SetPageSetup(page, s);
+        book.Print().SetPageSetup(page, s);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "environment print: the page settings were not all set:" << e.what();
     }

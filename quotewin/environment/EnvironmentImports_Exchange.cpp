@@ -113,14 +113,14 @@ void EnvironmentImports::XportToExcel() {
             step([&] { book.SetShowTabs(true); });
             step([&] {
                 const int active = book.Sheet();
-                const sheet::SheetView view = book.View();
+                const sheet::SheetView view = book.Display().View();
                 const bool painting = book.RepaintOn();
                 book.SetRepaint(false);
                 window_.Menus().RemoveBottomLinesRightCols(1);
                 book.SetSheet(active);
                 if (!view.selection.empty()) {
                     const sheet::Range& r = view.selection.front();
-                    book.SetSelection(r.row1, r.col1, r.row2, r.col2);
+                    book.Selections().SetSelection(r.row1, r.col1, r.row2, r.col2);
                 }
                 book.SetRepaint(painting);
             });
@@ -228,7 +228,7 @@ void EnvironmentImports::ImportFromExcel() {
         previous.Read(safety);
         for (int s : kRateSheets)
             if (const QString lockText = EnvironmentCommands::RateLockText(s, locks); !lockText.isEmpty()) {
-                read.CopySheetFrom(previous, s, s);
+                read.Ranges().CopySheetFrom(previous, s, s);
                 read.SetSheetName(s, previous.SheetName(s));
                 keptSheets << previous.SheetName(s);
             }
@@ -244,12 +244,12 @@ void EnvironmentImports::ImportFromExcel() {
         window_.PVMode = 0;
         Env().ApplyEnvironMode();
         book.SetSheet(Tmpl::SummarySheet);
-        book.SetSelection(1, 1, 11, 8);
-        book.SetProtection(true, false);
-        book.SetSelection(7, 3, 7, 3);
-        book.SetProtection(false, false);
-        book.SetSelection(10, 1, 10, 1);
-        book.SetProtection(true, false);
+        book.Selections().SetSelection(1, 1, 11, 8);
+        book.Formats().SetProtection(true, false);
+        book.Selections().SetSelection(7, 3, 7, 3);
+        book.Formats().SetProtection(false, false);
+        book.Selections().SetSelection(10, 1, 10, 1);
+        book.Formats().SetProtection(true, false);
         book.SetShowTabs(false);
         window_.SetSI(1);
         Env().ShouldTranslateVariables();
@@ -266,7 +266,7 @@ void EnvironmentImports::ImportFromExcel() {
             Env().BuildCustomColumnsSheet();
             Env().NameFreeEnvironSheets();
             book.SetSheet(Tmpl::SummarySheet);
-            book.SetProtection(true, false);
+            book.Formats().SetProtection(true, false);
             book.SetShowTabs(false);
             window_.SetSI(1);
             ForMainOnly::BuildEnvironmentSheet(T("Application des attributs à l'environnement..."));
@@ -276,10 +276,10 @@ void EnvironmentImports::ImportFromExcel() {
     }
     // As the environment view lays the workbook: headings shown, tabs hidden, rate sheets protected.
     for (int s = 1; s <= book.NumSheets(); ++s)
-        book.SetHeadingsShown(true, true, s);
+        book.Display().SetHeadingsShown(true, true, s);
     for (int s : kRateSheets)
         if (s <= book.NumSheets())
-            book.SetProtected(true, s);
+            book.Protection().SetProtected(true, s);
     book.SetShowTabs(false);
     if (grid)
         grid->setVisible(true);

@@ -99,14 +99,15 @@ public:
         book_.SetMaxCol(cols, sheet_);
     }
     void Lock(int row1, int col1, int row2, int col2, bool locked, bool hidden = false) {
-        book_.FormatRange(sheet_, Range{row1, col1, row2, col2}, [&](CellFormat& f) {
+        book_.Formats().FormatRange(sheet_, Range{row1, col1, row2, col2}, [&](CellFormat& f) {
             f.locked = locked;
             f.hidden = hidden;
         });
     }
     void Paint(int row1, int col1, int row2, int col2, int32_t color) {
-        const sheet::Fill fill{1, book_.MakeColor(color), book_.MakeColor(color)};
-        book_.FormatRange(sheet_, Range{row1, col1, row2, col2}, [&](CellFormat& f) { f.fill = fill; });
+        const sheet::Fill fill{1, book_.Formats().MakeColor(color), book_.Formats().MakeColor(color)};
+        book_.Formats().FormatRange(sheet_, Range{row1, col1, row2, col2},
+                                    [&](CellFormat& f) { f.fill = fill; });
     }
     void Blocks(std::span<const map::Block> blocks) {
         for (const map::Block& b : blocks) {
@@ -119,48 +120,53 @@ public:
     }
     void Widths(std::span<const map::Widths> widths) {
         for (const map::Widths& w : widths)
-            book_.SetColWidth(w.col1, w.col2, w.width, sheet_);
+            book_.Layout().SetColWidth(w.col1, w.col2, w.width, sheet_);
     }
     void ZeroColumnsAfter(int lastCol) {
-        book_.SetColWidth(lastCol + 1, lastCol + map::ZeroWidthColumnsAfter, 0, sheet_);
+        book_.Layout().SetColWidth(lastCol + 1, lastCol + map::ZeroWidthColumnsAfter, 0, sheet_);
     }
     void Format(int row1, int col1, int row2, int col2, const char* code) {
         const uint16_t index = book_.Styles().InternCode(QString::fromLatin1(code));
-        book_.FormatRange(sheet_, Range{row1, col1, row2, col2},
-                          [&](CellFormat& f) { f.numberFormat = index; });
+        book_.Formats().FormatRange(sheet_, Range{row1, col1, row2, col2},
+                                    [&](CellFormat& f) { f.numberFormat = index; });
     }
     // A thin outline and thin lines between the columns of the data rows; the heading and totals
     // rows ruled all over.
     void Rules(int headingRow, int lastDataRow, int totalsRow, int lastCol) {
-        const sheet::BorderSide thin{1, book_.MakeColor(0)};
+        const sheet::BorderSide thin{1, book_.Formats().MakeColor(0)};
         const sheet::BorderSide none{};
-        book_.FormatRange(sheet_, Range{headingRow + 1, 1, lastDataRow, lastCol}, [&](CellFormat& f) {
-            f.borders[sheet::kLeft] = thin;
-            f.borders[sheet::kRight] = thin;
-            f.borders[sheet::kTop] = none;
-            f.borders[sheet::kBottom] = none;
-        });
+        book_.Formats().FormatRange(sheet_, Range{headingRow + 1, 1, lastDataRow, lastCol},
+                                    [&](CellFormat& f) {
+                                        f.borders[sheet::kLeft] = thin;
+                                        f.borders[sheet::kRight] = thin;
+                                        f.borders[sheet::kTop] = none;
+                                        f.borders[sheet::kBottom] = none;
+                                    });
         for (int row : {headingRow, totalsRow})
-            book_.FormatRange(sheet_, Range{row, 1, row, lastCol},
-                              [&](CellFormat& f) { f.borders.fill(thin); });
+            book_.Formats().FormatRange(sheet_, Range{row, 1, row, lastCol},
+                                        [&](CellFormat& f) { f.borders.fill(thin); });
     }
     // Titles of rows 1 and 2 centred across the columns, and vertically.
     void Titles(int lastCol) {
-        book_.FormatRange(sheet_, Range{1, 1, 2, lastCol}, [](CellFormat& f) {
+        book_.Formats().FormatRange(sheet_, Range{1, 1, 2, lastCol}, [](CellFormat& f) {
             f.alignment.horizontal = 7;
             f.alignment.vertical = 2;
         });
     }
-    void Heading() { book_.SetRowHeight(map::HeadingRow, map::HeadingRow, map::HeadingRowHeight, sheet_); }
-    void Fit(int row, int col1, int col2) { book_.SetRowHeightAuto(row, col1, row, col2, true, sheet_); }
+    void Heading() {
+        book_.Layout().SetRowHeight(map::HeadingRow, map::HeadingRow, map::HeadingRowHeight, sheet_);
+    }
+    void Fit(int row, int col1, int col2) {
+        book_.Layout().SetRowHeightAuto(row, col1, row, col2, true, sheet_);
+    }
     // Everything from row 3 locked with its formulas hidden: a rate sheet the options lock.
     void LockAllFrom3() { Lock(map::HeadingRow, 1, book_.MaxRow(sheet_), book_.MaxCol(sheet_), true, true); }
     // The titles fixed, the cursor on A4 with row 4 first under them, the locks in force.
     void Finish() {
-        book_.SetFrozenPanes(3, 0, sheet_);
+        book_.Display().SetFrozenPanes(3, 0, sheet_);
         book_.SetActiveCell(map::FirstEntryRow, 1, sheet_);
-        book_.SetTopLeft(map::FirstEntryRow, 1, sheet_);
-        book_.SetProtected(true, sheet_);
+        book_.Display().SetTopLeft(map::FirstEntryRow, 1, sheet_);
+        book_.Protection().SetProtected(true, sheet_);
     }
     void Text(int row, int col, const char* text) { book_.SetTextSRC(sheet_, row, col, T(text)); }
     // What every data sheet starts from: its extent, every cell of its columns locked, the fills
@@ -210,20 +216,20 @@ void LayOutLabour(Context& c) {
             older = older || book.TextSRC(s, map::HeadingRow, map::LabourRateCol + i) !=
                                  T(map::LabourRateHeadings[size_t(i)]);
         if (older)
-            book.CopyCells(s, Range{1, map::LabourRateCol, map::EntriesTotalsRow, map::LabourInBaseCol}, book,
-                           s,
-                           Range{1, map::OldRateBlockCol, map::EntriesTotalsRow, map::OldRateBlockCol + 3});
+            book.Ranges().CopyCells(
+                s, Range{1, map::LabourRateCol, map::EntriesTotalsRow, map::LabourInBaseCol}, book, s,
+                Range{1, map::OldRateBlockCol, map::EntriesTotalsRow, map::OldRateBlockCol + 3});
         for (int i = 0; i < 3; ++i)
             l.Text(map::HeadingRow, map::LabourRateCol + i, map::LabourRateHeadings[size_t(i)]);
         l.Format(map::FirstEntryRow, map::LabourRateCol, 100, map::LabourInBaseCol, map::AmountFormat);
         l.Format(map::FirstEntryRow + 1, map::LabourHoursCol, map::LastEntryRow, map::LabourHoursCol,
                  map::HoursFormat);
-        book.ClearCells(
+        book.Ranges().ClearCells(
             s, Range{map::EntriesTotalsRow, map::LabourRateCol, map::EntriesTotalsRow, map::LabourInBaseCol},
             sheet::ClearKind::Contents);
     });
     c.steps.Run(s, "étendue et présentation", [&] {
-        book.SetColHidden(1, map::LabourColumns, false, s);
+        book.Layout().SetColHidden(1, map::LabourColumns, false, s);
         l.Areas(map::LabourRows, lastCol, map::LabourLockedColumns, map::LabourBlocks, map::LastEntryRow,
                 map::EntriesTotalsRow, map::LabourColumns);
         for (int row : map::LabourTotalRows) {
@@ -272,7 +278,7 @@ void LayOutLabour(Context& c) {
         }
     });
     c.steps.Run(s, "colonnes masquées",
-                [&] { book.SetColHidden(lastCol + 1, map::LabourLastHiddenCol, true, s); });
+                [&] { book.Layout().SetColHidden(lastCol + 1, map::LabourLastHiddenCol, true, s); });
     if (ratesChanged)
         c.steps.Run(s, "marque de recalcul des tâches", [&] { c.window.WriteRecalcInAllWPRRecords(); });
     c.steps.Run(s, "verrous", [&] {
@@ -336,15 +342,15 @@ void LayOutList(Context& c, int s, int16_t optionBit) {
         l.Areas(map::ListRows, lastCol, map::ListColumnsShown, map::ListBlocks, map::UnnamedRow,
                 map::ListTotalsRow, lastCol);
         l.Widths(map::ListWidths);
-        book.SetRowHeight(map::ListTotalsRow, map::ListTotalsRow, map::ListTotalsHeight, s);
+        book.Layout().SetRowHeight(map::ListTotalsRow, map::ListTotalsRow, map::ListTotalsHeight, s);
         if (shown) {
             l.ZeroColumnsAfter(lastCol);
         } else {
-            book.SetRowHidden(map::FirstListRow, map::UnnamedRow, true, s);
-            book.SetColWidth(map::ListNarrowColumns.col1, map::ListNarrowColumns.col2,
-                             map::ListNarrowColumns.width, s);
-            book.SetColWidth(map::ListGoneColumns.col1, map::ListGoneColumns.col2, map::ListGoneColumns.width,
-                             s);
+            book.Layout().SetRowHidden(map::FirstListRow, map::UnnamedRow, true, s);
+            book.Layout().SetColWidth(map::ListNarrowColumns.col1, map::ListNarrowColumns.col2,
+                                      map::ListNarrowColumns.width, s);
+            book.Layout().SetColWidth(map::ListGoneColumns.col1, map::ListGoneColumns.col2,
+                                      map::ListGoneColumns.width, s);
         }
         l.Finish();
     });
@@ -360,23 +366,25 @@ void LayOutCurrencies(Context& c) {
         l.Areas(map::CurrencyRows, map::CurrencyColumnsFirst, map::CurrencyColumns,
                 std::span(map::CurrencyBlocks).first(4), map::LastEntryRow, map::EntriesTotalsRow,
                 map::CurrencyColumns);
-        const sheet::Fill red{1, book.MakeColor(map::Red), book.MakeColor(map::Red)};
-        const sheet::Color white = book.MakeColor(map::White);
-        book.FormatRange(s, Range{map::MasterCurrencyRow, 1, map::MasterCurrencyRow, 2}, [&](CellFormat& f) {
-            f.fill = red;
-            f.font.color = white;
-            f.font.bold = true;
-            f.locked = true;
-        });
-        book.FormatRange(s, Range{map::MasterCurrencyRow, 1, map::EntriesTotalsRow, 2}, [](CellFormat& f) {
-            f.alignment.horizontal = 2;
-            f.alignment.vertical = 2;
-        });
+        const sheet::Fill red{1, book.Formats().MakeColor(map::Red), book.Formats().MakeColor(map::Red)};
+        const sheet::Color white = book.Formats().MakeColor(map::White);
+        book.Formats().FormatRange(s, Range{map::MasterCurrencyRow, 1, map::MasterCurrencyRow, 2},
+                                   [&](CellFormat& f) {
+                                       f.fill = red;
+                                       f.font.color = white;
+                                       f.font.bold = true;
+                                       f.locked = true;
+                                   });
+        book.Formats().FormatRange(s, Range{map::MasterCurrencyRow, 1, map::EntriesTotalsRow, 2},
+                                   [](CellFormat& f) {
+                                       f.alignment.horizontal = 2;
+                                       f.alignment.vertical = 2;
+                                   });
         l.Fit(map::EntriesTotalsRow, 1, map::CurrencyColumns);
     });
     c.steps.Run(s, "colonnes des taux", [&] {
-        book.CopyCells(s, Range{1, map::CurrencyRateCol, map::CurrencyRows, map::CurrencyInverseCol}, book, s,
-                       Range{1, 3, map::CurrencyRows, 4});
+        book.Ranges().CopyCells(s, Range{1, map::CurrencyRateCol, map::CurrencyRows, map::CurrencyInverseCol},
+                                book, s, Range{1, 3, map::CurrencyRows, 4});
         l.Widths(map::CurrencyWidths);
         l.Text(map::MasterCurrencyRow, 1, map::CurrencyReference);
         book.SetTextSRC(s, map::MasterCurrencyRow, map::CurrencyCodeCol, basic::Trim(c.window.MasterMoney));
@@ -385,8 +393,8 @@ void LayOutCurrencies(Context& c) {
                  map::RateFormat);
         l.Blocks(std::span(map::CurrencyBlocks).last(1));
         for (int row : {map::MasterCurrencyRow, map::EntriesTotalsRow})
-            book.ClearCells(s, Range{row, map::CurrencyRateCol, row, map::CurrencyInverseCol},
-                            sheet::ClearKind::Contents);
+            book.Ranges().ClearCells(s, Range{row, map::CurrencyRateCol, row, map::CurrencyInverseCol},
+                                     sheet::ClearKind::Contents);
     });
     c.steps.Run(s, "formules des titres", [&] {
         const QString currency =
@@ -417,8 +425,8 @@ void LayOutCurrencies(Context& c) {
         }
     });
     c.steps.Run(s, "verrous", [&] {
-        book.SetRowHeight(map::MasterCurrencyRow, map::MasterCurrencyRow, map::StandardRowHeight, s);
-        book.SetRowHidden(map::MasterCurrencyRow, map::MasterCurrencyRow, false, s);
+        book.Layout().SetRowHeight(map::MasterCurrencyRow, map::MasterCurrencyRow, map::StandardRowHeight, s);
+        book.Layout().SetRowHidden(map::MasterCurrencyRow, map::MasterCurrencyRow, false, s);
         l.Extent(map::CurrencyRows, map::CurrencyColumns);
         l.ZeroColumnsAfter(map::CurrencyColumns);
         if (c.window.CurrencyIsLocked)
@@ -460,7 +468,7 @@ public:
         repaint_ = book.RepaintOn();
         book.SetRepaint(false);
         active_ = book.Sheet();
-        book.SetAutoRecalc(false);
+        book.Calc().SetAutoRecalc(false);
         book.SetShowTabs(false);
     }
     ~WindowKept() {
@@ -469,8 +477,8 @@ public:
                 book_.SetSheet(active_);
             book_.SetRepaint(repaint_);
             book_.SetShowTabs(false);
-            book_.SetAutoRecalc(true);
-            book_.Recalc();
+            book_.Calc().SetAutoRecalc(true);
+            book_.Calc().Recalc();
         } catch (const std::exception& e) {
             qCWarning(lcQuotewin) << "environment: the workbook was not given back as it was:" << e.what();
         }

@@ -84,8 +84,8 @@ void ComputedColumns::Setup(Poste& window) {
         book_ = ownBook_.get();
     }
     book_->ClearWorkbook();
-    for (const auto& [name, entry] : std::map(book_->Names()))
-        book_->DeleteDefinedName(entry.name);
+    for (const auto& [name, entry] : std::map(book_->DefinedNames().Names()))
+        book_->DefinedNames().DeleteDefinedName(entry.name);
 
     for (int f = 0; f < F::FieldCount; ++f) {
         const ColumnDefinition& definition = slot_->MinuteColumns[size_t(f)];
@@ -111,14 +111,14 @@ void ComputedColumns::Setup(Poste& window) {
 
 void ComputedColumns::DefineRateNames() {
     for (int k = 1; k < KindCount; ++k)
-        book_->SetDefinedName(QStringLiteral("MO%1").arg(k, 2, 10, QLatin1Char('0')),
-                              QString::number(slot_->HourlyRatesInBase[size_t(k)], 'f', 6));
+        book_->DefinedNames().SetDefinedName(QStringLiteral("MO%1").arg(k, 2, 10, QLatin1Char('0')),
+                                             QString::number(slot_->HourlyRatesInBase[size_t(k)], 'f', 6));
     namesDefined_ = true;
 }
 
 void ComputedColumns::Apply(db::Recordset& minute) {
     sheet::Workbook& book = *book_;
-    book.ClearCells(ScratchSheet, sheet::Range{1, 1, 3, LastScratchColumn}, sheet::ClearKind::All);
+    book.Ranges().ClearCells(ScratchSheet, sheet::Range{1, 1, 3, LastScratchColumn}, sheet::ClearKind::All);
     for (const Placed& p : placed_) {
         const db::Field& field = minute.Fields(p.field);
         // An empty free field stays empty; any other empty field reads as the table's default

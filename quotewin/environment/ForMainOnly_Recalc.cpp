@@ -301,12 +301,12 @@ void RecalcMinutes(Poste& w, int16_t silent) {
     QScopedValueRollback runningFlag(running, true);
     PosteState& state = window->State();
     sheet::Workbook& bill = *state.BillBook;
-    const bool autoRecalc = bill.AutoRecalc();
-    bill.SetAutoRecalc(false);
+    const bool autoRecalc = bill.Calc().AutoRecalc();
+    bill.Calc().SetAutoRecalc(false);
     auto giveBack = qScopeGuard([&] {
-        bill.SetAutoRecalc(autoRecalc);
+        bill.Calc().SetAutoRecalc(autoRecalc);
         if (autoRecalc)
-            bill.Recalc();
+            bill.Calc().Recalc();
     });
 
     Run run(*window, state, *window->OwnSlot());

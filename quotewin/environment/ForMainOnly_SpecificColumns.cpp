@@ -94,28 +94,33 @@ void SpecificColumns::Prepare(Poste& window, bool& messageShown) {
         any_ = true;
         bool valid = true;
         try {
-            book.FormatRange(EditionSheet, sheet::Range{BillCells::kFirstRow, c, lastRow, c},
-                             [&](sheet::CellFormat& f) {
-                                 f.locked = false;
-                                 f.hidden = false;
-                                 f.borders[sheet::kLeft] = {1, book.MakeColor(0)};
-                                 f.borders[sheet::kRight] = {1, book.MakeColor(0)};
-                                 f.numberFormat = twoDecimals;
-                                 f.alignment.horizontal = 1;
-                                 f.alignment.vertical = 3;
-                                 f.alignment.wrap = false;
-                                 f.font = sheet::Font{};
-                                 f.font.name = QStringLiteral("Arial");
-                                 f.font.size20 = 160;
-                                 f.font.color = book.MakeColor(0);
-                                 f.fill.pattern = 1;
-                                 f.fill.foreground = book.MakeColor(0xE0E0E0);
-                             });
+            book.Formats().FormatRange(EditionSheet, sheet::Range{BillCells::kFirstRow, c, lastRow, c},
+                                       [&](sheet::CellFormat& f) {
+                                           f.locked = false;
+                                           f.hidden = false;
+                                           f.borders[sheet::kLeft] = {1, book.Formats().MakeColor(0)};
+                                           f.borders[sheet::kRight] = {1, book.Formats().MakeColor(0)};
+                                           f.numberFormat = twoDecimals;
+                                           f.alignment.horizontal = 1;
+                                           f.alignment.vertical = 3;
+                                           f.alignment.wrap = false;
+                                           f.font = sheet::Font{};
+                                           f.font.name = QStringLiteral("Arial");
+                                           f.font.size20 = 160;
+                                           f.font.color = book.Formats().MakeColor(0);
+                                           f.fill.pattern = 1;
+                                           f.fill.foreground = book.Formats().MakeColor(0xE0E0E0);
+                                       });
             // The outline closes the column above its first row and below its last.
-            book.FormatRange(EditionSheet, sheet::Range{BillCells::kFirstRow, c, BillCells::kFirstRow, c},
-                             [&](sheet::CellFormat& f) { f.borders[sheet::kTop] = {1, book.MakeColor(0)}; });
-            book.FormatRange(EditionSheet, sheet::Range{lastRow, c, lastRow, c},
-                             [&](sheet::CellFormat& f) { f.borders[sheet::kBottom] = {1, book.MakeColor(0)}; });
+            book.Formats().FormatRange(EditionSheet,
+                                       sheet::Range{BillCells::kFirstRow, c, BillCells::kFirstRow, c},
+                                       [&](sheet::CellFormat& f) {
+                                           f.borders[sheet::kTop] = {1, book.Formats().MakeColor(0)};
+                                       });
+            book.Formats().FormatRange(EditionSheet, sheet::Range{lastRow, c, lastRow, c},
+                                       [&](sheet::CellFormat& f) {
+                                           f.borders[sheet::kBottom] = {1, book.Formats().MakeColor(0)};
+                                       });
             Kinds(book.TextSRC(EditionSheet, 2, c), valid);
         } catch (const basic::Error&) {
             valid = false;

@@ -64,7 +64,7 @@ GlobalEnvir::GlobalEnvir(QWidget* parent) : QDialog(parent), book_(new sheet::Wo
     connect(F1Book1, &ui::SheetControl::KeyDown, this, &GlobalEnvir::F1Book1_KeyDown);
     book_->SetMaxRow(kFirstRow + kEntries - 1);
     book_->SetMaxCol(2);
-    book_->SetColWidthTwips(1, 2, WidthTwips / 2 - 300);
+    book_->Layout().SetColWidthTwips(1, 2, WidthTwips / 2 - 300);
     const int buttonTop = Px(kGridHeightTwips) + 4;
     Command1[0] = new QPushButton(TranslateText(QStringLiteral("&Ok")), this);
     Command1[1] = new QPushButton(TranslateText(QStringLiteral("&Annuler")), this);
@@ -108,12 +108,13 @@ void GlobalEnvir::Form_Load() {
 void GlobalEnvir::Timer1_Timer() {
     Timer1->stop();
     WriteHeadings();
-    book_->FormatRange(0, sheet::Range{kFirstRow, 1, kFirstRow + kEntries - 1, 2}, [](sheet::CellFormat& f) {
-        f.alignment.horizontal = 3;
-        f.alignment.vertical = 2;
-    });
+    book_->Formats().FormatRange(0, sheet::Range{kFirstRow, 1, kFirstRow + kEntries - 1, 2},
+                                 [](sheet::CellFormat& f) {
+                                     f.alignment.horizontal = 3;
+                                     f.alignment.vertical = 2;
+                                 });
     book_->SetActiveCell(kFirstRow, 1);
-    book_->SetSelection(kFirstRow, 1, kFirstRow, 1);
+    book_->Selections().SetSelection(kFirstRow, 1, kFirstRow, 1);
     const int16_t slot = CurrentQuotationSlot;
     if (slot >= 0 && slot < ForMainOnly::QuotationSlotCount()) {
         const QuotationSlot& s = ForMainOnly::Slot(slot);
@@ -136,7 +137,7 @@ void GlobalEnvir::F1Book1_KeyDown(int, int& keyCode, int shift) {
 
 void GlobalEnvir::GoToRow(int row) {
     book_->SetActiveCell(row, 1);
-    book_->SetSelection(row, 1, row, 1);
+    book_->Selections().SetSelection(row, 1, row, 1);
     if (row > 11)
         F1Book1->SetTopRow(row - 10);
     F1Book1->setFocus(Qt::OtherFocusReason);
@@ -189,7 +190,7 @@ void GlobalEnvir::Command1_Click(int index) {
             continue;
         sheet::Workbook scratch;
         try {
-            scratch.SetDefinedName(names[size_t(e)], WithDots(values[size_t(e)]));
+            scratch.DefinedNames().SetDefinedName(names[size_t(e)], WithDots(values[size_t(e)]));
         } catch (const basic::Error& err) {
             qCDebug(lcQuotewin) << "environment variable refused:" << names[size_t(e)] << err.what();
             Refuse(kFirstRow + e,

@@ -65,15 +65,15 @@ void PosteEnvironment::LoadENVVar() {
     const QScopedValueRollback<bool> quiet(loading_, true);
     sheet::Workbook& book = Book();
     QStringList old;
-    for (const auto& [key, entry] : book.Names())
+    for (const auto& [key, entry] : book.DefinedNames().Names())
         if (IsEnvironmentName(entry.name))
             old << entry.name;
     // A name that a formula still uses keeps a text that shows it is gone, instead of an old value.
     for (const QString& name : old) {
         ui::DoEvents();
         try {
-            book.DefineText(name, QStringLiteral("#NOM non défini#"));
-            book.DeleteDefinedName(name);
+            book.DefinedNames().DefineText(name, QStringLiteral("#NOM non défini#"));
+            book.DefinedNames().DeleteDefinedName(name);
         } catch (const basic::Error& e) {
             qCDebug(lcQuotewin) << "environment: name kept:" << name << e.what();
         }
@@ -81,8 +81,10 @@ void PosteEnvironment::LoadENVVar() {
     const int16_t slot = window_.QuotationIDValue;
     const QString path = ForMainOnly::GetQuotationPath(slot);
     try {
-        book.DefineText(L(QStringLiteral("ENV_NomDeFichier")), Wendrix::GetFileNameOfPath(path));
-        book.DefineText(L(QStringLiteral("ENV_CheminDeFichier")), Wendrix::GetDirectoryOfPath(path));
+        book.DefinedNames().DefineText(L(QStringLiteral("ENV_NomDeFichier")),
+                                       Wendrix::GetFileNameOfPath(path));
+        book.DefinedNames().DefineText(L(QStringLiteral("ENV_CheminDeFichier")),
+                                       Wendrix::GetDirectoryOfPath(path));
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "environment: the file names were not defined:" << e.what();
     }
@@ -96,7 +98,7 @@ void PosteEnvironment::LoadENVVar() {
             if (DecimalSeparator != QStringLiteral("."))
                 value.replace(DecimalSeparator, QStringLiteral("."), Qt::CaseInsensitive);
             try {
-                book.SetDefinedName(name, value);
+                book.DefinedNames().SetDefinedName(name, value);
             } catch (const basic::Error& e) {
                 qCWarning(lcQuotewin) << "environment: variable not defined:" << name << e.what();
             }

@@ -345,10 +345,10 @@ QString PosteEnvironment::GetCalc2SheetName() {
 
 void PosteEnvironment::SetEnvironBookOptions() {
     sheet::Workbook& book = Book();
-    book.SetAutoRecalc(true);
+    book.Calc().SetAutoRecalc(true);
     // The rate sheets refer to each other through the price summary: iterations settle them.
-    if (!book.Iteration())
-        book.SetIteration(true, 100, 0.001);
+    if (!book.Calc().Iteration())
+        book.Calc().SetIteration(true, 100, 0.001);
     book.SetShowTabs(false);
 }
 

@@ -63,9 +63,9 @@ bool PosteEnvironment::CheckRateSheetLocked(bool quiet) {
 
 bool PosteEnvironment::CheckEnvironSelectionEditable() {
     const sheet::Workbook& book = Book();
-    if (book.Selection().empty())
+    if (book.Selections().Selection().empty())
         return true;
-    const sheet::Range sel = book.Selection().front();
+    const sheet::Range sel = book.Selections().Selection().front();
     const sheet::Range ordered{std::min(sel.row1, sel.row2), std::min(sel.col1, sel.col2),
                                std::max(sel.row1, sel.row2), std::max(sel.col1, sel.col2)};
     // The zones alone: the locks of the rate sheets refuse the command itself, not the tool.

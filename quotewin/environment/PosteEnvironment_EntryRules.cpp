@@ -198,7 +198,7 @@ bool PosteEnvironment::ApplyEnvironEntryRules(QString& editString, bool& cancel)
                 const QString formula = basic::Trim(basic::Trim(editString).mid(1));
                 try {
                     book.SetFormulaSRC(s, r, map::LabourRateCol, formula);
-                    book.Recalc();
+                    book.Calc().Recalc();
                 } catch (const basic::Error& e) {
                     ui::MsgBox(e.Description(), ui::vbExclamation, QString());
                     return refuseAndLeave();

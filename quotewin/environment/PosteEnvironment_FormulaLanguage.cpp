@@ -54,7 +54,7 @@ void PosteEnvironment::SetSI(sheet::Workbook& book, int lastSheet) {
     for (int s = 1; s <= std::min(lastSheet, book.NumSheets()); ++s)
         LogFailureOf("formula language: a sheet's formulas", [&] {
             book.SetSheet(s);
-            book.ReplaceInRange(s, UsedArea(book, s), searched, searched);
+            book.Ranges().ReplaceInRange(s, UsedArea(book, s), searched, searched);
         });
 }
 
@@ -84,19 +84,19 @@ void PosteEnvironment::ShouldTranslateVariables() {
     // The names of the five families that no formula uses go first; the user's own names (print
     // areas, charts, constants) are none of this routine's business.
     std::vector<QString> names;
-    for (const auto& [key, entry] : book.Names())
+    for (const auto& [key, entry] : book.DefinedNames().Names())
         if (ofFamilies(basic::Trim(entry.name)))
             names.push_back(entry.name);
     for (const QString& name : names) {
         try {
-            book.DeleteDefinedName(name);
+            book.DefinedNames().DeleteDefinedName(name);
         } catch (const basic::Error&) {
             // Used by a formula: it stays and is looked at below.
         }
     }
     std::vector<Rename> renames;
     int prefixed = 0;
-    for (const auto& [key, entry] : book.Names()) {
+    for (const auto& [key, entry] : book.DefinedNames().Names()) {
         const QString name = basic::Trim(entry.name);
         if (name.isEmpty())
             continue;
@@ -117,7 +117,8 @@ void PosteEnvironment::ShouldTranslateVariables() {
                                                                                   : nullptr;
             if (!form)
                 continue;
-            renames.push_back({entry.name, french + basic::Trim(name.mid(form->size())), book.DefinedName(entry.name)});
+            renames.push_back({entry.name, french + basic::Trim(name.mid(form->size())),
+                               book.DefinedNames().DefinedName(entry.name)});
             ++prefixed;
             break;
         }
@@ -133,20 +134,20 @@ void PosteEnvironment::ShouldTranslateVariables() {
             if (r.from == r.to)
                 continue;
             if (r.definition)
-                LogFailureOf("environment names: a new name", [&] { book.SetDefinedName(r.to, *r.definition); });
-            LogFailureOf("environment names: the formulas", [&] {
-                book.ReplaceInRange(s, UsedArea(book, s), r.from, r.to);
-            });
+                LogFailureOf("environment names: a new name",
+                             [&] { book.DefinedNames().SetDefinedName(r.to, *r.definition); });
+            LogFailureOf("environment names: the formulas",
+                         [&] { book.Ranges().ReplaceInRange(s, UsedArea(book, s), r.from, r.to); });
         }
     };
     onSheet(1);
     onSheet(2);
     for (int pass = 0; pass < 2; ++pass)
         for (const Rename& r : renames) {
-            if (r.from == r.to || !book.HasName(r.from))
+            if (r.from == r.to || !book.DefinedNames().HasName(r.from))
                 continue;
             try {
-                book.DeleteDefinedName(r.from);
+                book.DefinedNames().DeleteDefinedName(r.from);
             } catch (const basic::Error& e) {
                 // A formula of another sheet still uses it: the engine keeps it.
                 qCDebug(lcQuotewin) << "environment names: kept" << r.from << e.what();

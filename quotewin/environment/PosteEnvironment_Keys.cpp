@@ -83,7 +83,7 @@ void PosteEnvironment::KeyPressEnvironment(int& keyAscii) {
     const bool comboCell = (s == map::LabourSheet && (c == map::LabourUnitCol || c == map::LabourCurrencyCol)) ||
                            (s == map::CurrencySheet && r == 4 && c == 2 && combo && combo->isVisible());
     if (comboCell && combo) {
-        book.SetProtected(true);
+        book.Protection().SetProtected(true);
         if (keyAscii == ' ') {
             keyAscii = 0;
             combo->setFocus(Qt::OtherFocusReason);
@@ -123,18 +123,18 @@ void PosteEnvironment::KeyPressEnvironment(int& keyAscii) {
             const Columns k = labour ? Columns{9, 10, 11, 12, 15, "J", "O", "+Fournitures!M104)"}
                                      : Columns{7, 8, 9, 10, 13, "H", "M", "+Personnel!O104)"};
             const auto fill = [&](int col, int32_t colour) {
-                book.FormatRange(s, sheet::Range::Cell(r, col), [&](sheet::CellFormat& f) {
+                book.Formats().FormatRange(s, sheet::Range::Cell(r, col), [&](sheet::CellFormat& f) {
                     f.fill.pattern = 1;
-                    f.fill.foreground = book.MakeColor(colour);
+                    f.fill.foreground = book.Formats().MakeColor(colour);
                 });
             };
             fill(k.black, 0);
             fill(k.coeff, kForcedCoeffFill);
-            book.FormatRange(s, sheet::Range::Cell(r, k.coeff), [&](sheet::CellFormat& f) {
+            book.Formats().FormatRange(s, sheet::Range::Cell(r, k.coeff), [&](sheet::CellFormat& f) {
                 f.font.name = QStringLiteral("Arial");
                 f.font.size20 = 200;
                 f.font.bold = true;
-                f.font.color = book.MakeColor(kForcedCoeffFont);
+                f.font.color = book.Formats().MakeColor(kForcedCoeffFont);
             });
             const QString calc2 = GetCalc2SheetName();
             const QString coeff = R(k.coeffLetter, r), cost = R("C", r);
@@ -236,9 +236,10 @@ void PosteEnvironment::MouseDownEnvironment(int button, int /*shift*/, int x, in
     ui::SheetControl* grid = Grid(window_);
     if (!grid)
         return;
-    const bool selection = book.SelectedRangeCount() > 0 && book.SelectedObjectCount() == 0;
+    const bool selection =
+        book.Selections().SelectedRangeCount() > 0 && book.Objects().SelectedObjectCount() == 0;
     if (x > grid->RowHeadingWidthTwips() || y > grid->ColHeadingHeightTwips() || !selection)
-        book.SetProtected(false);
+        book.Protection().SetProtected(false);
     if (button != kRightButton)
         return;
     if (selection) {
@@ -252,30 +253,30 @@ void PosteEnvironment::MouseDownEnvironment(int button, int /*shift*/, int x, in
 
 void PosteEnvironment::MouseMoveEnvironment(int /*button*/, int /*shift*/, int x, int y) {
     sheet::Workbook& book = Book();
-    if (book.SelectedRangeCount() == 0 || book.SelectedObjectCount() > 0) {
-        book.SetProtected(false);
+    if (book.Selections().SelectedRangeCount() == 0 || book.Objects().SelectedObjectCount() > 0) {
+        book.Protection().SetProtected(false);
         window_.EnvironNoSelection = true;
         return;
     }
     const int s = book.Sheet();
     if (s >= map::LabourSheet && s <= 19) {
-        book.SetProtected(true);
+        book.Protection().SetProtected(true);
         return;
     }
     // The row headings below the corner and the column headings right of it: rows and columns
     // of the free sheets are resized there.
-    book.SetProtected((y >= 610 && x >= 660) || (y <= 710 && x <= 760) || y <= 410);
+    book.Protection().SetProtected((y >= 610 && x >= 660) || (y <= 710 && x <= 760) || y <= 410);
 }
 
 void PosteEnvironment::MouseUpEnvironment(int button, int /*shift*/, int x, int y) {
     sheet::Workbook& book = Book();
     ui::SheetControl* grid = Grid(window_);
-    if (book.SelectedRangeCount() == 0 || book.SelectedObjectCount() > 0) {
-        book.SetProtected(false);
+    if (book.Selections().SelectedRangeCount() == 0 || book.Objects().SelectedObjectCount() > 0) {
+        book.Protection().SetProtected(false);
         window_.EnvironNoSelection = true;
         return;
     }
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     if (button == kLeftButton || !grid)
         return;
     int row = -1, col = -1;
@@ -284,7 +285,7 @@ void PosteEnvironment::MouseUpEnvironment(int button, int /*shift*/, int x, int 
         grid->SetActiveCell(row, col);
         EGiveFocusToGrid();
     } else {
-        book.SetProtected(false);
+        book.Protection().SetProtected(false);
     }
 }
 
@@ -335,7 +336,7 @@ void PosteEnvironment::WheelEnvironment(int direction) {
         return;
     grid->SetSelectionDisplay(0);
     const int last = book.MaxRow();
-    const int lowest = book.View().frozenRows + 1;
+    const int lowest = book.Display().View().frozenRows + 1;
     int row = book.Row();
     const auto cancelEdit = [&] {
         if (grid->EditInProgress())
@@ -345,9 +346,9 @@ void PosteEnvironment::WheelEnvironment(int direction) {
         cancelEdit();
         for (int step = 0; step < 3 && row < last; ++step) {
             int r = row + 1;
-            while (r < last && book.RowHidden(r))
+            while (r < last && book.Layout().RowHidden(r))
                 ++r;
-            if (book.RowHidden(r))
+            if (book.Layout().RowHidden(r))
                 break;
             row = r;
         }
@@ -355,9 +356,9 @@ void PosteEnvironment::WheelEnvironment(int direction) {
         cancelEdit();
         for (int step = 0; step < 3 && row > std::max(1, lowest); ++step) {
             int r = row - 1;
-            while (r > 1 && book.RowHidden(r))
+            while (r > 1 && book.Layout().RowHidden(r))
                 --r;
-            if (book.RowHidden(r) || r < lowest)
+            if (book.Layout().RowHidden(r) || r < lowest)
                 break;
             row = r;
         }

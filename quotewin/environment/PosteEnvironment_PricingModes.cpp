@@ -72,29 +72,29 @@ QString T(const char* text) {
 }
 
 void Fill(sheet::Workbook& book, int s, const Range& range, int32_t value) {
-    book.FormatRange(s, range, [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(s, range, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(value);
+        f.fill.foreground = book.Formats().MakeColor(value);
     });
 }
 
 void Lock(sheet::Workbook& book, int s, const Range& range, bool locked) {
-    book.FormatRange(s, range, [locked](sheet::CellFormat& f) { f.locked = locked; });
+    book.Formats().FormatRange(s, range, [locked](sheet::CellFormat& f) { f.locked = locked; });
 }
 
 void Font(sheet::Workbook& book, int s, const Range& range, int points, bool bold, int32_t color) {
-    book.FormatRange(s, range, [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(s, range, [&](sheet::CellFormat& f) {
         f.font.name = QStringLiteral("Arial");
         f.font.size20 = int16_t(points * 20);
         f.font.bold = bold;
-        f.font.color = book.MakeColor(color);
+        f.font.color = book.Formats().MakeColor(color);
     });
 }
 
 void ShowColumn(sheet::Workbook& book, int s, int col, bool shown) {
-    book.SetColHidden(col, col, !shown, s);
-    if (shown && book.ColWidthTwips(col, s) == 0)
-        book.SetColWidth(col, col, 3000, s);
+    book.Layout().SetColHidden(col, col, !shown, s);
+    if (shown && book.Layout().ColWidthTwips(col, s) == 0)
+        book.Layout().SetColWidth(col, col, 3000, s);
 }
 
 void CopyValue(sheet::Workbook& book, int s, int row, int toCol, int fromCol) {
@@ -115,7 +115,7 @@ void RestoreSellingPrice(sheet::Workbook& book) {
     else if (!number && !book.TextSRC(LabourSheet, 115, 12).isEmpty())
         book.SetValueSRC(CalcSheet, 7, 3, book.ValueSRC(LabourSheet, 115, 12));
     else
-        book.ClearCells(CalcSheet, Range::Cell(7, 3), sheet::ClearKind::Contents);
+        book.Ranges().ClearCells(CalcSheet, Range::Cell(7, 3), sheet::ClearKind::Contents);
 }
 
 // The price summary's selling price typed by the user again (modes 0 and 1).
@@ -183,12 +183,12 @@ void LayOutCoefficientsOnly(sheet::Workbook& book, const QString& s2, EnvironSte
             book.SetFormulaSRC(s, c.priceTotalRow, 3, A1(c.price, EntriesTotalsRow));
             book.SetTextSRC(s, HeadingRow, c.typed, T("K environ. (PV/Coût)"));
             if (s == SupplySheet)
-                book.ClearCells(s, Range{106, 5, 107, 5}, sheet::ClearKind::Contents);
+                book.Ranges().ClearCells(s, Range{106, 5, 107, 5}, sheet::ClearKind::Contents);
             book.SetActiveCell(4, 1, s);
-            book.SetColWidth(c.weight, c.savedCoeff, 0, s);
+            book.Layout().SetColWidth(c.weight, c.savedCoeff, 0, s);
             // The rate columns of the labour sheet lie beyond the coefficients: the sheet keeps them.
             book.SetMaxCol(std::max(c.lastColumn, s == LabourSheet ? LabourColumns : c.lastColumn), s);
-            book.SetColWidth(c.fixedMargin, c.fixedMargin, 0, s);
+            book.Layout().SetColWidth(c.fixedMargin, c.fixedMargin, 0, s);
         });
     }
 }
@@ -199,8 +199,8 @@ void LayOutEnvironmentAndCoefficients(sheet::Workbook& book, const QString& s2, 
     steps.Run(book.SheetName(LabourSheet), [&] { FirstCoefficients(book); });
     steps.Run(T("Prix de vente (feuille Calcul 2)"), [&] {
         SellingPriceTyped(book);
-        book.ClearCells(CalcSheet, Range::Cell(2, 8), sheet::ClearKind::Contents);
-        book.ClearCells(CalcSheet, Range::Cell(5, 8), sheet::ClearKind::Contents);
+        book.Ranges().ClearCells(CalcSheet, Range::Cell(2, 8), sheet::ClearKind::Contents);
+        book.Ranges().ClearCells(CalcSheet, Range::Cell(5, 8), sheet::ClearKind::Contents);
         book.SetFormulaSRC(CalcSheet, 3, 8, supply + QStringLiteral("E106"));
         Font(book, CalcSheet, Range::Cell(3, 8), 10, true, Red);
         book.SetFormulaSRC(CalcSheet, 4, 8, supply + QStringLiteral("E107"));
@@ -267,7 +267,7 @@ void LayOutEnvironmentAndCoefficients(sheet::Workbook& book, const QString& s2, 
 void LayOutEnvironmentOnly(sheet::Workbook& book, const QString& s2, EnvironSteps& steps) {
     steps.Run(T("Prix de vente (feuille Calcul 2)"), [&] {
         SellingPriceTyped(book);
-        book.ClearCells(CalcSheet, Range{2, 8, 5, 8}, sheet::ClearKind::Contents);
+        book.Ranges().ClearCells(CalcSheet, Range{2, 8, 5, 8}, sheet::ClearKind::Contents);
         book.SetActiveCell(7, 3, CalcSheet);
     });
     for (const ModeColumns& c : {Labour, Supply}) {
@@ -284,7 +284,7 @@ void LayOutEnvironmentOnly(sheet::Workbook& book, const QString& s2, EnvironStep
                                                           QStringLiteral("C10"));
             book.SetTextSRC(s, HeadingRow, c.typed, T("Ventilation de l'environ- nement"));
             if (s == SupplySheet)
-                book.ClearCells(s, Range{106, 5, 107, 5}, sheet::ClearKind::Contents);
+                book.Ranges().ClearCells(s, Range{106, 5, 107, 5}, sheet::ClearKind::Contents);
             else
                 book.SetActiveCell(4, 1, s);
         });
@@ -389,10 +389,10 @@ void PosteEnvironment::ApplyModeToCoeffFormulas() {
     if (book.NumSheets() < SupplySheet)
         return;
     {
-        const auto deferral = book.DeferRecalc();
-        const bool automatic = book.AutoRecalc();
-        book.SetAutoRecalc(false);
-        auto back = qScopeGuard([&] { book.SetAutoRecalc(automatic); });
+        const auto deferral = book.Calc().DeferRecalc();
+        const bool automatic = book.Calc().AutoRecalc();
+        book.Calc().SetAutoRecalc(false);
+        auto back = qScopeGuard([&] { book.Calc().SetAutoRecalc(automatic); });
         if (window_.PVMode == 2) {
             for (int r = FirstRow; r <= LastRow; ++r) {
                 CopyValue(book, LabourSheet, r, Labour.savedCoeff, Labour.typed);
@@ -405,7 +405,7 @@ void PosteEnvironment::ApplyModeToCoeffFormulas() {
             } else {
                 const std::optional<double> number = book.TryNumberSRC(CalcSheet, 7, 3);
                 if (number && *number == 0)
-                    book.ClearCells(LabourSheet, Range::Cell(115, 12), sheet::ClearKind::Contents);
+                    book.Ranges().ClearCells(LabourSheet, Range::Cell(115, 12), sheet::ClearKind::Contents);
                 else
                     book.SetValueSRC(LabourSheet, 115, 12, book.ValueSRC(CalcSheet, 7, 3));
             }
@@ -419,7 +419,7 @@ void PosteEnvironment::ApplyModeToCoeffFormulas() {
             }
         }
     }
-    book.Recalc();
+    book.Calc().Recalc();
 }
 
 void PosteEnvironment::ApplyEnvironMode(EnvironSteps* caller) {
@@ -430,11 +430,11 @@ void PosteEnvironment::ApplyEnvironMode(EnvironSteps* caller) {
     const bool painting = book.RepaintOn();
     const int kept = book.Sheet();
     book.SetRepaint(false);
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     window_.SetNeedToSave();
     window_.SetNeedEnvirRefresh(true);
     for (int s : {LabourSheet, SupplySheet, CurrencySheet})
-        if (s <= book.NumSheets() && !book.IsColumnVisible(3, s))
+        if (s <= book.NumSheets() && !book.Layout().IsColumnVisible(3, s))
             steps.Run(book.SheetName(s), [&] { ShowAllColumnsOf(s); });
     state_.UnloadIsOver = false;
     state_.RecordEnvironSheet = true;
@@ -457,8 +457,8 @@ void PosteEnvironment::ApplyEnvironMode(EnvironSteps* caller) {
     if (window_.PVMode != 2)
         LogFailureOf("environment: the active cell", [&] { book.SetActiveCell(4, 1); });
     LogFailureOf("environment: the sheet kept", [&] { book.SetSheet(kept); });
-    book.SetAutoRecalc(true);
-    steps.Run(T("Recalcul de l'environnement"), [&] { book.Recalc(); });
+    book.Calc().SetAutoRecalc(true);
+    steps.Run(T("Recalcul de l'environnement"), [&] { book.Calc().Recalc(); });
     book.SetRepaint(painting);
     LogFailureOf("environment: the view", [&] { SetupEnvironView(); });
     if (window_.F1Book1(1) && window_.F1Book1(1)->isVisible() && window_.TheWhereAmIStringValue == QLatin1String("E"))

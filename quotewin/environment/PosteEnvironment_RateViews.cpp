@@ -95,10 +95,10 @@ const ColumnView* ColumnViewOf(int sheet, int index, int mode) {
 }
 
 void ShowColumns(sheet::Workbook& book, int s, int first, int last) {
-    book.SetColHidden(first, last, false, s);
+    book.Layout().SetColHidden(first, last, false, s);
     for (int col = first; col <= last; ++col)
-        if (book.ColWidthTwips(col, s) == 0)
-            book.SetColWidth(col, col, ShownColumnWidth, s);
+        if (book.Layout().ColWidthTwips(col, s) == 0)
+            book.Layout().SetColWidth(col, col, ShownColumnWidth, s);
 }
 
 // A rate sheet of the program's own: its number and its name; a sheet renamed or missing is left
@@ -121,46 +121,47 @@ void PosteEnvironment::CommandX_Click(int index) {
         return;
     sheet::Workbook& book = Book();
     const int s = book.Sheet();
-    const int topRow = book.View(s).topRow;
+    const int topRow = book.Display().View(s).topRow;
     const int currentRow = book.Row(s);
     if (IsRateSheet(book, s)) {
         LogFailureOf("environment: the rate sheet's view", [&] {
             if (index <= 2 || index == 3) {
                 const int filter = index == 3 ? 2 : index;
                 for (int row = FirstKindRow; row <= LastEntryRow; ++row)
-                    book.SetRowHeight(row, row, filter == 2 || RowShown(book, s, row, filter) ? ShownHeight : 0, s);
-                book.SetRowHeight(FirstEntryRow, FirstEntryRow, ShownHeight, s);
-                book.SetRowHidden(FirstEntryRow, LastEntryRow, false, s);
+                    book.Layout().SetRowHeight(
+                        row, row, filter == 2 || RowShown(book, s, row, filter) ? ShownHeight : 0, s);
+                book.Layout().SetRowHeight(FirstEntryRow, FirstEntryRow, ShownHeight, s);
+                book.Layout().SetRowHidden(FirstEntryRow, LastEntryRow, false, s);
                 book.SetTextSRC(s, RowFilterRow, RowFilterCol, RowFilterLetter(RowFilter(filter)));
             }
             if (index >= 3) {
                 book.SetTextSRC(s, ColumnFilterRow, RowFilterCol, index == 3 ? QStringLiteral("E") : QStringLiteral("A"));
                 if (const ColumnView* v = ColumnViewOf(s, index, window_.PVMode)) {
                     if (v->descriptionWidth > 0)
-                        book.SetColWidth(2, 2, v->descriptionWidth, s);
+                        book.Layout().SetColWidth(2, 2, v->descriptionWidth, s);
                     for (const auto& [first, last] : v->shown)
                         ShowColumns(book, s, first, last);
                     for (int col : v->hidden)
-                        book.SetColHidden(col, col, true, s);
+                        book.Layout().SetColHidden(col, col, true, s);
                 }
             }
-            book.SetRowHeight(HeadingRow, HeadingRow, HeadingHeight, s);
+            book.Layout().SetRowHeight(HeadingRow, HeadingRow, HeadingHeight, s);
         });
     }
     // The position fix: each step on its own, none stops the next.
     LogFailureOf("environment: the position put back", [&] {
-        book.SetTopLeft(topRow, book.View(s).leftCol, s);
+        book.Display().SetTopLeft(topRow, book.Display().View(s).leftCol, s);
         book.SetActiveCell(currentRow, book.Col(s), s);
     });
     LogFailureOf("environment: the cursor off a hidden row", [&] {
         const int row = book.Row(s);
-        if (book.IsRowVisible(row, s) && book.RowHeight(row, s) > LowestShownRow)
+        if (book.Layout().IsRowVisible(row, s) && book.Layout().RowHeight(row, s) > LowestShownRow)
             return;
-        book.SetTopLeft(FirstEntryRow, book.View(s).leftCol, s);
+        book.Display().SetTopLeft(FirstEntryRow, book.Display().View(s).leftCol, s);
         for (int r = FirstEntryRow; r <= LowestShownRow; ++r)
-            if (book.IsRowVisible(r, s) && book.RowHeight(r, s) > 100) {
+            if (book.Layout().IsRowVisible(r, s) && book.Layout().RowHeight(r, s) > 100) {
                 book.SetActiveCell(r, 2, s);
-                book.SetSelection(r, 2, r, 2, s);
+                book.Selections().SetSelection(r, 2, r, 2, s);
                 break;
             }
     });
@@ -169,16 +170,16 @@ void PosteEnvironment::CommandX_Click(int index) {
         if (grid && s == book.Sheet())
             grid->ShowActiveCell();
         ui::DoEvents();
-        const sheet::SheetView view = book.View(s);
+        const sheet::SheetView view = book.Display().View(s);
         const int bottom = grid ? grid->BottomVisibleRow() : view.topRow;
         if (view.activeRow > bottom && view.topRow < book.MaxRow(s))
-            book.SetTopLeft(view.topRow + 1, view.leftCol, s);
+            book.Display().SetTopLeft(view.topRow + 1, view.leftCol, s);
     });
     LogFailureOf("environment: the cursor off a hidden column", [&] {
-        if (!book.IsColumnVisible(book.Col(s), s)) {
+        if (!book.Layout().IsColumnVisible(book.Col(s), s)) {
             book.SetActiveCell(book.Row(s), 1, s);
-            book.SetSelection(book.Row(s), 1, book.Row(s), 1, s);
-            book.SetTopLeft(book.View(s).topRow, 1, s);
+            book.Selections().SetSelection(book.Row(s), 1, book.Row(s), 1, s);
+            book.Display().SetTopLeft(book.Display().View(s).topRow, 1, s);
         }
     });
     LogFailureOf("environment: the workbook's focus", [&] {

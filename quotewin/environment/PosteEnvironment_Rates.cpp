@@ -293,7 +293,7 @@ void PosteEnvironment::RebindMinuteColumns() {
             break;
         }
     }
-    const sheet::SheetView view = book.View();
+    const sheet::SheetView view = book.Display().View();
     const sheet::Range selection =
         view.selection.empty() ? sheet::Range::Cell(view.activeRow, view.activeCol) : view.selection.front();
     // Lines marked whole stay marked after the rebind.
@@ -340,7 +340,7 @@ void PosteEnvironment::CheckIfRatesChanged(int16_t checkAnyway) {
     }
     if (!changed)
         return;
-    book.Recalc();
+    book.Calc().Recalc();
     window_.StoreGlobalPVIsWrong(true);
     ForMainOnly::MarkAllForRecalc();
     StoreHourlyRates();

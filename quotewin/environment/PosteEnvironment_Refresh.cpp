@@ -189,13 +189,13 @@ QString KindLabel(QString name) {
 }
 
 void SetRowShown(sheet::Workbook& book, int s, int row, bool shown) {
-    book.SetRowHeight(row, row, shown ? StandardRowHeight : 0, s);
+    book.Layout().SetRowHeight(row, row, shown ? StandardRowHeight : 0, s);
 }
 
 void Orange(sheet::Workbook& book, int s, const sheet::Range& range, bool locked) {
-    book.FormatRange(s, range, [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(s, range, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(locked ? White : LightOrange);
+        f.fill.foreground = book.Formats().MakeColor(locked ? White : LightOrange);
         f.locked = locked;
     });
 }
@@ -214,17 +214,18 @@ void AtLeastFourKinds(std::array<bool, Fig::Kinds>& shown) {
 // The names the refresh defines, removed before it defines them again.
 void DeleteListNames(sheet::Workbook& book) {
     QStringList names;
-    for (const auto& [key, entry] : book.Names())
+    for (const auto& [key, entry] : book.DefinedNames().Names())
         for (const NamePrefix& p : ListNamePrefixes)
             if (entry.name.startsWith(QLatin1String(p.prefix), Qt::CaseInsensitive))
                 names << entry.name;
     for (const QString& name : names)
-        LogFailureOf("environment: a list name", [&] { book.DeleteDefinedName(name); });
+        LogFailureOf("environment: a list name", [&] { book.DefinedNames().DeleteDefinedName(name); });
 }
 
 void DefineListName(sheet::Workbook& book, const NamePrefix& prefix, const QString& entry, int row) {
     const ListName n = ListEntryName(prefix, entry, row);
-    LogFailureOf("environment: a list name", [&] { book.SetDefinedName(n.name, n.definition); });
+    LogFailureOf("environment: a list name",
+                 [&] { book.DefinedNames().SetDefinedName(n.name, n.definition); });
 }
 
 void WriteLabour(sheet::Workbook& book, const Fig::Sums& sums, const QuotationSlot& slot) {
@@ -250,7 +251,7 @@ void WriteLabour(sheet::Workbook& book, const Fig::Sums& sums, const QuotationSl
     }
     book.SetEntrySRC(s, 106, 3, Amount(totalHours));
     book.SetEntrySRC(s, 108, 3, Amount(totalCost));
-    book.SetFrozenPanes(3, 0, s);
+    book.Display().SetFrozenPanes(3, 0, s);
 }
 
 double WriteSupply(sheet::Workbook& book, const Fig::Sums& sums, const QuotationSlot& slot) {
@@ -278,7 +279,7 @@ double WriteSupply(sheet::Workbook& book, const Fig::Sums& sums, const Quotation
 void WriteMakers(sheet::Workbook& book, const Fig::Sums& sums, bool on, double totalSupply) {
     const int s = MakerSheet;
     if (!on) {
-        book.SetRowHeight(FirstListRow, UnnamedRow, 0, s);
+        book.Layout().SetRowHeight(FirstListRow, UnnamedRow, 0, s);
         return;
     }
     Orange(book, s, sheet::Range{FirstListRow, 6, LastListRow, 6}, false);
@@ -297,15 +298,16 @@ void WriteMakers(sheet::Workbook& book, const Fig::Sums& sums, bool on, double t
         book.SetEntrySRC(s, r, 2, Amount(entry ? entry->listAmount : 0));
         book.SetFormulaSRC(s, r, 6, QStringLiteral("IF(C%1<>0,ROUND((C%1-D%1)/C%1,4),0)").arg(r));
     }
-    book.SetFrozenPanes(3, 0, s);
+    book.Display().SetFrozenPanes(3, 0, s);
     book.SetEntrySRC(s, UnnamedRow, 4, Amount(sums.makers.unnamed.negotiated));
     book.SetEntrySRC(s, UnnamedRow, 3, Amount(sums.makers.unnamed.preNegotiation));
     book.SetEntrySRC(s, UnnamedRow, 2, Amount(sums.makers.unnamed.listAmount));
     book.SetEntrySRC(s, 257, 2, Amount(totalSupply));
     if (last > FirstListRow) {
-        book.Sort(s, sheet::Range{FirstListRow, 1, last, 6}, true, {sheet::SortKey{1, true}});
-        book.FormatRange(s, sheet::Range{FirstListRow + 1, 1, last, 6},
-                         [](sheet::CellFormat& f) { f.borders[sheet::kTop] = sheet::BorderSide{}; });
+        book.Ranges().Sort(s, sheet::Range{FirstListRow, 1, last, 6}, true, {sheet::SortKey{1, true}});
+        book.Formats().FormatRange(s, sheet::Range{FirstListRow + 1, 1, last, 6}, [](sheet::CellFormat& f) {
+            f.borders[sheet::kTop] = sheet::BorderSide{};
+        });
     }
     // Each name points at its own manufacturer's row once the rows are in their order.
     for (int r = FirstListRow; r <= last; ++r) {
@@ -319,10 +321,10 @@ void WriteMakers(sheet::Workbook& book, const Fig::Sums& sums, bool on, double t
 void WriteList(sheet::Workbook& book, const Fig::NameList& list, const NamePrefix& prefix, bool on) {
     const int s = prefix.sheet;
     if (!on) {
-        book.SetRowHeight(FirstListRow, UnnamedRow, 0, s);
-        book.SetColWidth(ListNarrowColumns.col1, ListNarrowColumns.col2, ListNarrowColumns.width, s);
-        book.SetColWidth(ListGoneColumns.col1, ListGoneColumns.col2, ListGoneColumns.width, s);
-        book.SetFrozenPanes(3, 0, s);
+        book.Layout().SetRowHeight(FirstListRow, UnnamedRow, 0, s);
+        book.Layout().SetColWidth(ListNarrowColumns.col1, ListNarrowColumns.col2, ListNarrowColumns.width, s);
+        book.Layout().SetColWidth(ListGoneColumns.col1, ListGoneColumns.col2, ListGoneColumns.width, s);
+        book.Display().SetFrozenPanes(3, 0, s);
         return;
     }
     const auto hoursRow = [&](int r, const Fig::Named* entry) {
@@ -342,12 +344,12 @@ void WriteList(sheet::Workbook& book, const Fig::NameList& list, const NamePrefi
             DefineListName(book, prefix, name, r);
         book.SetEntrySRC(s, r, 2, Amount(entry ? entry->negotiated : 0));
     }
-    book.SetFrozenPanes(3, 0, s);
+    book.Display().SetFrozenPanes(3, 0, s);
     book.SetEntrySRC(s, UnnamedRow, 2, Amount(list.unnamed.negotiated));
     hoursRow(UnnamedRow, &list.unnamed);
     SetRowShown(book, s, UnnamedRow, true);
     for (int t = 0; t < Fig::Kinds; ++t)
-        book.SetColWidth(t + 3, t + 3, list.kindShown[size_t(t)] ? 2560 : 0, s);
+        book.Layout().SetColWidth(t + 3, t + 3, list.kindShown[size_t(t)] ? 2560 : 0, s);
 }
 
 // The sheet's rows hidden and shown by the markers of the column that "{SCANROWS}" heads.
@@ -362,9 +364,9 @@ void ApplyRowMarkers(sheet::Workbook& book, int s) {
     for (int r = 1; r <= last; ++r) {
         const RowMarker marker = RowMarkerOf(book.TextSRC(s, r, column));
         if (marker == RowMarker::HideRow)
-            book.SetRowHeight(r, r, 0, s);
+            book.Layout().SetRowHeight(r, r, 0, s);
         else if (marker == RowMarker::ShowRow)
-            book.SetRowHeight(r, r, StandardRowHeight, s);
+            book.Layout().SetRowHeight(r, r, StandardRowHeight, s);
     }
 }
 
@@ -457,7 +459,7 @@ void PosteEnvironment::GetAllDataForEnvironnement(bool letSheetHidden) {
     int16_t statusText = 0;
     LogFailureOf("environment: the internal quantities", [&] { window_.Bill().RecallInternalQuantities(statusText); });
 
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     const int activeSheet = book.Sheet();
     const int activeRow = book.Row();
     const int activeCol = book.Col();
@@ -538,8 +540,8 @@ void PosteEnvironment::GetAllDataForEnvironnement(bool letSheetHidden) {
                        T("Les données affichées dans les feuilles seront") + cr + T("probablement invalides !") +
                        cr + cr + T("Erreur N°: ") + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')),
                    ui::vbExclamation, QString());
-        book.SetAutoRecalc(true);
-        LogFailureOf("environment: its recalculation", [&] { book.Recalc(); });
+        book.Calc().SetAutoRecalc(true);
+        LogFailureOf("environment: its recalculation", [&] { book.Calc().Recalc(); });
         hourglass.reset();
         progress.reset();
         ui::DoEvents();
@@ -557,8 +559,8 @@ void PosteEnvironment::GetAllDataForEnvironnement(bool letSheetHidden) {
         book.SetSheet(activeSheet);
         book.SetActiveCell(activeRow, activeCol);
     });
-    book.SetAutoRecalc(true);
-    steps.Run(T("Recalcul de l'environnement"), [&] { book.Recalc(); });
+    book.Calc().SetAutoRecalc(true);
+    steps.Run(T("Recalcul de l'environnement"), [&] { book.Calc().Recalc(); });
     hourglass.reset();
     putViewBack(!letSheetHidden);
     LogFailureOf("environment: the sheet names", [&] { AssignSheetNamesIn(); });
@@ -623,7 +625,7 @@ void PosteEnvironment::WriteFigures(const Fig::Sums& sums, const QuotationSlot& 
             SetRowShown(book, s, r, amount != 0);
         }
         SetRowShown(book, s, MasterCurrencyRow, true);
-        book.SetFrozenPanes(3, 0, s);
+        book.Display().SetFrozenPanes(3, 0, s);
     });
     sheetStep(CustomColumnSheet, [&] {
         const int s = CustomColumnSheet;
@@ -653,23 +655,23 @@ void PosteEnvironment::WriteFigures(const Fig::Sums& sums, const QuotationSlot& 
             book.SetTextSRC(CalcSheet, 9, 3, T("(voir détail dans onglet 'Monnaies')"));
         } else {
             book.SetTextSRC(CalcSheet, 8, 3, T("Montants exprimés en ") + master);
-            book.ClearCells(CalcSheet, sheet::Range::Cell(9, 3), sheet::ClearKind::Contents);
+            book.Ranges().ClearCells(CalcSheet, sheet::Range::Cell(9, 3), sheet::ClearKind::Contents);
         }
     });
-    steps.Run(T("Recalcul de l'environnement"), [&] { book.Recalc(); });
+    steps.Run(T("Recalcul de l'environnement"), [&] { book.Calc().Recalc(); });
     ui::DoEvents();
     sheetStep(CalcSheet, [&] {
         ApplyRowMarkers(book, CalcSheet);
-        book.FormatRange(CalcSheet, sheet::Range{8, 3, 9, 3}, [&](sheet::CellFormat& f) {
+        book.Formats().FormatRange(CalcSheet, sheet::Range{8, 3, 9, 3}, [&](sheet::CellFormat& f) {
             f.alignment.horizontal = 3;
             f.alignment.vertical = 2;
             f.font.name = QStringLiteral("Arial");
             f.font.size20 = 160;
             f.font.bold = true;
-            f.font.color = book.MakeColor(several ? Red : 0);
+            f.font.color = book.Formats().MakeColor(several ? Red : 0);
         });
-        book.SetSelection(book.Row(CalcSheet), book.Col(CalcSheet), book.Row(CalcSheet), book.Col(CalcSheet),
-                          CalcSheet);
+        book.Selections().SetSelection(book.Row(CalcSheet), book.Col(CalcSheet), book.Row(CalcSheet),
+                                       book.Col(CalcSheet), CalcSheet);
     });
     sheetStep(1, [&] {
         ApplyRowMarkers(book, 1);

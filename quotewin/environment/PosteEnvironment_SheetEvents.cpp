@@ -53,7 +53,7 @@ void PosteEnvironment::StartEditEnvironment(bool& cancel) {
         const sheet::Workbook& book = *state_.EnvironBook;
         bool locked = false;
         LogFailureOf("environment: the protection of a cell",
-                     [&] { locked = book.LockedSRC(0, book.Row(), book.Col()); });
+                     [&] { locked = book.Formats().LockedSRC(0, book.Row(), book.Col()); });
         if (locked) {
             Warn("Les cellules verrouillées ne peuvent être modifiées");
             cancel = true;
@@ -69,7 +69,7 @@ void PosteEnvironment::StartEditEnvironment(bool& cancel) {
 void PosteEnvironment::SelChangeEnvironment() {
     sheet::Workbook& book = *state_.EnvironBook;
     if (window_.EnvironNoSelection) {
-        book.SetProtected(true);
+        book.Protection().SetProtected(true);
         window_.EnvironNoSelection = false;
     }
     if (window_.Combo1)
@@ -80,8 +80,9 @@ void PosteEnvironment::SelChangeEnvironment() {
 
     // The rate and list sheets take one cell, or one column of coefficients in the pricing modes
     // that let several rows take one coefficient; an edit under way keeps whatever it has.
-    if (PosteEditTools::Within(s, 3, 19) && !window_.EnvironEditInProgress && !book.Selection().empty()) {
-        const sheet::Range sel = book.Selection().front();
+    if (PosteEditTools::Within(s, 3, 19) && !window_.EnvironEditInProgress &&
+        !book.Selections().Selection().empty()) {
+        const sheet::Range sel = book.Selections().Selection().front();
         const int mode = window_.PVMode;
         const bool coefficients =
             (s == 4 && ((mode == 1 && (sel.col1 == 7 || sel.col1 == 8)) ||
@@ -90,9 +91,9 @@ void PosteEnvironment::SelChangeEnvironment() {
                         (mode == 2 && sel.col1 == 9 && sel.row1 > 3 && sel.row2 < 104)));
         const sheet::Range kept = coefficients ? sheet::Range{sel.row1, sel.col1, sel.row2, sel.col1}
                                                : sheet::Range::Cell(sel.row1, sel.col1);
-        if (book.Selection().size() != 1 || !(kept == sel)) {
+        if (book.Selections().Selection().size() != 1 || !(kept == sel)) {
             const int row = coefficients ? std::clamp(book.Row(), kept.row1, kept.row2) : kept.row1;
-            book.SetSelection(kept.row1, kept.col1, kept.row2, kept.col2);
+            book.Selections().SetSelection(kept.row1, kept.col1, kept.row2, kept.col2);
             book.SetActiveCell(row, kept.col1);
         }
     }
@@ -109,7 +110,7 @@ void PosteEnvironment::SelChangeEnvironment() {
     if (core::MainWindowLink* main = core::MainWindow()) {
         std::optional<double> sum;
         LogFailureOf("environment: the selection's sum",
-                     [&] { sum = book.SumOfRanges(book.Sheet(), book.Selection()); });
+                     [&] { sum = book.SumOfRanges(book.Sheet(), book.Selections().Selection()); });
         main->SetDatePanelText(sum && *sum != 0 ? PosteEditTools::SumText(*sum) : QString());
     }
 
@@ -132,9 +133,9 @@ void PosteEnvironment::SelChangeEnvironment() {
     });
     if (dataSheet) {
         // The data sheets show without grid lines and at their own size.
-        book.SetGridLines(false);
-        if (book.View().zoom != 100)
-            book.SetZoom(100);
+        book.Display().SetGridLines(false);
+        if (book.Display().View().zoom != 100)
+            book.Display().SetZoom(100);
     }
 
     if (!state_.RunningRecall) {

@@ -52,21 +52,21 @@ bool ReloadMinuteGrid(Poste& window, int32_t row, int32_t column, bool restoreSe
         if (restoreSelection) {
             const int first = std::min(selectionFirstRow, selectionLastRow);
             const int last = std::max(selectionFirstRow, selectionLastRow);
-            book.SetSelection(first, 1, last, kLastSheetColumn);
+            book.Selections().SetSelection(first, 1, last, kLastSheetColumn);
             book.SetActiveCell(row, col);
             for (int r = std::max(1, first); r <= last; ++r)
                 if (book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn).isEmpty()) {
-                    book.SetSelection(row, col, row, col);
+                    book.Selections().SetSelection(row, col, row, col);
                     break;
                 }
             if (first < 1)
-                book.SetSelection(row, col, row, col);
+                book.Selections().SetSelection(row, col, row, col);
         }
         if (auto* control = qobject_cast<ui::SheetControl*>(window.F1Book1(2)))
             LogFailureOf("build-up: the active cell in view", [&] { control->ShowActiveCell(); });
         // The first row shown as the caller saw it, after the cursor.
         if (topRow && *topRow > 0)
-            book.SetTopLeft(*topRow, book.View().leftCol);
+            book.Display().SetTopLeft(*topRow, book.Display().View().leftCol);
     }
     return found;
 }
@@ -92,7 +92,7 @@ void RebindMinuteGrid() {
 int FindFirstWideColumn(const Poste& window) {
     const sheet::Workbook& book = *window.State().BuildUpBook;
     for (int c = kFirstShownColumn; c <= kLastSheetColumn; ++c)
-        if (book.IsColumnVisible(c) && book.ColWidthTwips(c) > kNarrowColumn)
+        if (book.Layout().IsColumnVisible(c) && book.Layout().ColWidthTwips(c) > kNarrowColumn)
             return c;
     return kFirstShownColumn;
 }

@@ -78,13 +78,14 @@ void CopySheetToBuffer(Poste& window, bool& Failed) {
     const sheet::Range block{2, 1, rows + 1, cols};
     try {
         buffer->ClearWorkbook();
-        buffer->CopyPaletteFrom(view);
-        buffer->SetDefaultFont(view.DefaultFontName(), view.DefaultFontSize20());
+        buffer->Formats().CopyPaletteFrom(view);
+        buffer->Formats().SetDefaultFont(view.Formats().DefaultFontName(),
+                                         view.Formats().DefaultFontSize20());
         buffer->SetMaxCol(cols, kSheet);
         buffer->SetMaxRow(std::min(sheet::kMaxRows, rows + 1), kSheet);
         // What the user sees: the values of the cells with their formats.
-        buffer->CopyCells(kSheet, block, view, kSheet, from, sheet::CopyKind::Formats);
-        buffer->CopyCells(kSheet, block, view, kSheet, from, sheet::CopyKind::Values);
+        buffer->Ranges().CopyCells(kSheet, block, view, kSheet, from, sheet::CopyKind::Formats);
+        buffer->Ranges().CopyCells(kSheet, block, view, kSheet, from, sheet::CopyKind::Values);
     } catch (const basic::Error& error) {
         ui::MsgBox(error.Description(), ui::vbCritical, QString());
         LogFailureOf("print buffer: emptied", [&] { buffer->ClearWorkbook(); });
@@ -94,40 +95,42 @@ void CopySheetToBuffer(Poste& window, bool& Failed) {
 
     // The heading row, and the plain look of the block under it.
     for (int c = 1; c <= cols; ++c)
-        buffer->SetTextSRC(kSheet, 1, c, view.ColHeadingText(c, kSheet));
-    buffer->FormatRange(kSheet, sheet::Range{1, 1, 1, cols}, [](sheet::CellFormat& f) {
+        buffer->SetTextSRC(kSheet, 1, c, view.Display().ColHeadingText(c, kSheet));
+    buffer->Formats().FormatRange(kSheet, sheet::Range{1, 1, 1, cols}, [](sheet::CellFormat& f) {
         f.alignment.horizontal = 3;
         f.alignment.wrap = true;
         f.alignment.vertical = 2;
     });
-    const sheet::Color white = buffer->MakeColor(0xFFFFFF), black = buffer->MakeColor(0);
-    buffer->FormatRange(kSheet, block, [&](sheet::CellFormat& f) {
+    const sheet::Color white = buffer->Formats().MakeColor(0xFFFFFF), black = buffer->Formats().MakeColor(0);
+    buffer->Formats().FormatRange(kSheet, block, [&](sheet::CellFormat& f) {
         f.fill = sheet::Fill{0, white, white};
         f.font.color = black;
     });
     for (int c = 1; c <= cols; ++c) {
-        buffer->SetColWidthTwips(c, c, view.ColWidthTwips(c, kSheet), kSheet);
-        buffer->SetColHidden(c, c, view.ColHidden(c, kSheet), kSheet);
+        buffer->Layout().SetColWidthTwips(c, c, view.Layout().ColWidthTwips(c, kSheet), kSheet);
+        buffer->Layout().SetColHidden(c, c, view.Layout().ColHidden(c, kSheet), kSheet);
     }
     // The rows as tall as on screen; a hidden row stays hidden and empty.
     for (int i = s; i <= e; ++i) {
         const int to = i - s + 2;
-        if (!view.RowHidden(i, kSheet)) {
-            buffer->SetRowHeight(to, to, view.RowHeight(i, kSheet), kSheet);
+        if (!view.Layout().RowHidden(i, kSheet)) {
+            buffer->Layout().SetRowHeight(to, to, view.Layout().RowHeight(i, kSheet), kSheet);
             continue;
         }
         int last = i;
-        while (last < e && view.RowHidden(last + 1, kSheet))
+        while (last < e && view.Layout().RowHidden(last + 1, kSheet))
             ++last;
-        buffer->SetRowHidden(to, last - s + 2, true, kSheet);
-        buffer->ClearCells(kSheet, sheet::Range{to, 1, last - s + 2, sheet::kMaxCols}, sheet::ClearKind::All);
+        buffer->Layout().SetRowHidden(to, last - s + 2, true, kSheet);
+        buffer->Ranges().ClearCells(kSheet, sheet::Range{to, 1, last - s + 2, sheet::kMaxCols},
+                                    sheet::ClearKind::All);
         i = last;
     }
     int kept = cols - kTechnicalColumns;
-    buffer->DeleteCells(kSheet, sheet::Range::Cols(1, kTechnicalColumns), sheet::Shift::Left);
+    buffer->Ranges().DeleteCells(kSheet, sheet::Range::Cols(1, kTechnicalColumns), sheet::Shift::Left);
     for (int c = std::max(1, buffer->LastUsedColumn(kSheet)); c >= 1; --c)
-        if (buffer->ColHidden(c, kSheet) || buffer->ColWidthTwips(c, kSheet) < kNarrowColumn) {
-            buffer->DeleteCells(kSheet, sheet::Range::Cols(c, c), sheet::Shift::Left);
+        if (buffer->Layout().ColHidden(c, kSheet) ||
+            buffer->Layout().ColWidthTwips(c, kSheet) < kNarrowColumn) {
+            buffer->Ranges().DeleteCells(kSheet, sheet::Range::Cols(c, c), sheet::Shift::Left);
             --kept;
         }
     // Framed once the columns that are not printed are gone, so that no frame edge goes with them.
@@ -135,19 +138,19 @@ void CopySheetToBuffer(Poste& window, bool& Failed) {
         sheet::BorderChange heading;
         heading.outline = kThick;
         heading.insideVertical = kThin;
-        buffer->SetRangeBorders(kSheet, sheet::Range{1, 1, 1, kept}, heading);
+        buffer->Formats().SetRangeBorders(kSheet, sheet::Range{1, 1, 1, kept}, heading);
         sheet::BorderChange frame;
         frame.outline = kThick;
-        buffer->SetRangeBorders(kSheet, sheet::Range{2, 1, rows + 1, kept}, frame);
+        buffer->Formats().SetRangeBorders(kSheet, sheet::Range{2, 1, rows + 1, kept}, frame);
     }
-    sheet::PageSetup page = buffer->Page(kSheet);
+    sheet::PageSetup page = buffer->Print().Page(kSheet);
     page.printArea = QStringLiteral("A1:") + Wendrix::GetColumnLetters(std::max(1, buffer->LastUsedColumn(kSheet))) +
                      QString::number(std::max(1, buffer->LastUsedRow(kSheet)));
     page.printTitles = QStringLiteral("A1:") + Wendrix::GetColumnLetters(sheet::kMaxCols) + QStringLiteral("1");
     // A printout without the grid and the headings of the sheet.
     page.printGridLines = false;
     page.printHeadings = false;
-    buffer->SetPageSetup(page, kSheet);
+    buffer->Print().SetPageSetup(page, kSheet);
 }
 
 void CopySheetToBuffer(bool& Failed) {

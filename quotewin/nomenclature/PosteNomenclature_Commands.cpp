@@ -44,7 +44,7 @@ void PosteNomenclature::RefreshTheNoms() {
     LogFailureOf("nomenclature: the row kept for the refresh", [&] {
         book.SetRepaint(false);
         const auto paintBack = qScopeGuard([&] { book.SetRepaint(true); });
-        const sheet::SheetView view = book.View(kSheet);
+        const sheet::SheetView view = book.Display().View(kSheet);
         NomenclatureSavedColumn = view.activeCol;
         NomenclatureSavedLeftColumn = view.leftCol;
         // The row is copied inside the engine, the user's selection and clipboard untouched; its
@@ -54,8 +54,8 @@ void PosteNomenclature::RefreshTheNoms() {
             return;
         const sheet::Range row{view.activeRow, kFirstDataColumn, view.activeRow, lastCol};
         const sheet::Range first{1, kFirstDataColumn, 1, lastCol};
-        scratch->CopyCells(1, first, book, kSheet, row, sheet::CopyKind::Formats);
-        scratch->CopyCells(1, first, book, kSheet, row, sheet::CopyKind::Values);
+        scratch->Ranges().CopyCells(1, first, book, kSheet, row, sheet::CopyKind::Formats);
+        scratch->Ranges().CopyCells(1, first, book, kSheet, row, sheet::CopyKind::Values);
     });
     state_.NeedANomRefresh = true;
     QPointer<Poste> alive(&window_);
@@ -72,8 +72,9 @@ void PosteNomenclature::PasteInNOM() {
     sheet::Workbook& book = *state_.BuildUpBook;
     const int row = book.Row(kSheet), col = book.Col(kSheet);
     bool locked = true;
-    LogFailureOf("nomenclature: the protection of the cell",
-                 [&] { locked = book.Protected(kSheet) && book.LockedSRC(kSheet, row, col); });
+    LogFailureOf("nomenclature: the protection of the cell", [&] {
+        locked = book.Protection().Protected(kSheet) && book.Formats().LockedSRC(kSheet, row, col);
+    });
     if (locked) {
         ui::Beep();
         return;

@@ -75,7 +75,7 @@ void NomenclatureRun::Format(int row1, int col1, int row2, int col2,
     if (col1 < 1 || col2 < col1 || row1 < 1 || row2 < row1)
         return;
     try {
-        book.FormatRange(kSheet, sheet::Range{row1, col1, row2, col2}, change);
+        book.Formats().FormatRange(kSheet, sheet::Range{row1, col1, row2, col2}, change);
     } catch (const std::exception& e) {
         Refused(row1, e);
     }

@@ -30,10 +30,10 @@
 
 void PosteNomenclature::SelChangeNomenclature() {
     sheet::Workbook& book = *state_.BuildUpBook;
-    const std::vector<sheet::Range>& sel = book.Selection();
+    const std::vector<sheet::Range>& sel = book.Selections().Selection();
     if (sel.size() != 1 || sel.front().Rows() * sel.front().Cols() > 1) {
         const int row = book.Row(), col = book.Col();
-        book.SetSelection(row, col, row, col);
+        book.Selections().SetSelection(row, col, row, col);
         book.SetActiveCell(row, col);
     }
     // The key up opens the task of the row the cursor stopped on.

@@ -178,8 +178,8 @@ void PosteNomenclature::GiveBack(bool calledOnViewSwitch) {
     sheet::Workbook& book = *state_.BuildUpBook;
     LogFailureOf("nomenclature: the sheet given back", [&] {
         book.SetMaxRow(std::max(5, book.LastUsedRow(kSheet)), kSheet);
-        book.SetProtected(true, kSheet);
-        book.SetHeadingsShown(false, true, kSheet);
+        book.Protection().SetProtected(true, kSheet);
+        book.Display().SetHeadingsShown(false, true, kSheet);
         book.SetRepaint(true);
     });
     state_.TheNomInPaging = false;
@@ -220,7 +220,8 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
     // The rows of the last build go before the columns are laid again: laying a column formats
     // every row the sheet still has.
     book.SetRepaint(false);
-    book.DeleteCells(kSheet, sheet::Range::Rows(1, std::max(5, book.LastUsedRow(kSheet))), sheet::Shift::Up);
+    book.Ranges().DeleteCells(kSheet, sheet::Range::Rows(1, std::max(5, book.LastUsedRow(kSheet))),
+                              sheet::Shift::Up);
     // The rebinding lets events run.
     ForMainOnly::RebindMinuteGrid(window_);
     if (!alive)
@@ -246,9 +247,10 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
     if (!MayGoOn())
         return false;
     book.SetRepaint(false);
-    book.SetProtected(false, kSheet);
+    book.Protection().SetProtected(false, kSheet);
     book.SetMaxRow(5, kSheet);
-    book.DeleteCells(kSheet, sheet::Range::Rows(1, std::max(5, book.LastUsedRow(kSheet))), sheet::Shift::Up);
+    book.Ranges().DeleteCells(kSheet, sheet::Range::Rows(1, std::max(5, book.LastUsedRow(kSheet))),
+                              sheet::Shift::Up);
     ui::SetBusyCursor(true);
 
     // What the rows need of the layout: the column map, the computed and the summed columns.
@@ -258,10 +260,10 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
     run.addedColumns = buildUp.ThereAreAddedColsInODBC;
     run.roundedMinute = window_.SharedRoundedMinute;
     const QuotationSlot& slot = run.slot;
-    run.black = book.MakeColor(0);
-    run.white = book.MakeColor(0xFFFFFF);
+    run.black = book.Formats().MakeColor(0);
+    run.white = book.Formats().MakeColor(0xFFFFFF);
     const int32_t zone = slot.CurrentExtendColors;
-    run.zone = book.MakeColor(zone >= 0 && zone <= 0xFFFFFF ? zone : 0xFFFFFF);
+    run.zone = book.Formats().MakeColor(zone >= 0 && zone <= 0xFFFFFF ? zone : 0xFFFFFF);
     run.summedColumns.clear();
     for (Field f : {Quantity, TotalSupply, TotalTime, TotalAmountForTime, TotalCost, LineSellingPrice})
         if (run.Col(f) >= 1)
@@ -351,7 +353,7 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
         return false;
     const int description = buildUp.ThePositionOfDescro;
     if (description > 0)
-        book.SetRowHeightAuto(1, description, sheet::kMaxRows, description, true, kSheet);
+        book.Layout().SetRowHeightAuto(1, description, sheet::kMaxRows, description, true, kSheet);
 
     run.plan = Nomenclature::Walk(records, settings);
     if (run.plan.LastRow() > sheet::kMaxRows) {
@@ -368,7 +370,7 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
     // formats: every cell the rows write takes them.
     LogFailureOf("nomenclature: the lines between the columns", [&] {
         for (int c = 1; c <= run.lastCol; ++c)
-            book.FormatRange(kSheet, sheet::Range::Cols(c, c), [&](sheet::CellFormat& f) {
+            book.Formats().FormatRange(kSheet, sheet::Range::Cols(c, c), [&](sheet::CellFormat& f) {
                 f.borders[sheet::kLeft] = sheet::BorderSide{int8_t(c == 1 ? kThick : kThin), run.black};
                 f.borders[sheet::kRight] = sheet::BorderSide{int8_t(c == run.lastCol ? kThick : kThin), run.black};
             });
@@ -379,7 +381,7 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
     const int step = std::max(1, int(std::lround(queried / 50.0)));
     int sinceShown = step;
     int written = 0;
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     for (const PlannedRow& row : run.plan.rows) {
         if (row.kind != RowKind::Line)
             continue;
@@ -414,7 +416,7 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
             run.Underline(row.row);
     }
     // Back on, the recalculation computes the formulas written meanwhile.
-    LogFailureOf("nomenclature: the sheet recalculated", [&] { book.SetAutoRecalc(true); });
+    LogFailureOf("nomenclature: the sheet recalculated", [&] { book.Calc().SetAutoRecalc(true); });
     panel.setText(T("Tri des nomenclatures : ") + QString::number(queried) + QLatin1Char('/') +
                   QString::number(queried));
     if (!MayGoOn())
@@ -433,7 +435,7 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
     // side its thick line back.
     LogFailureOf("nomenclature: the sheet's frame", [&] {
         const auto thick = [&](const sheet::Range& range, sheet::BorderIndex side) {
-            book.FormatRange(kSheet, range, [&](sheet::CellFormat& f) {
+            book.Formats().FormatRange(kSheet, range, [&](sheet::CellFormat& f) {
                 f.borders[side] = sheet::BorderSide{int8_t(kThick), run.black};
             });
         };
@@ -442,16 +444,17 @@ bool PosteNomenclature::Rebuild(NomenclatureRun& run) {
         thick(sheet::Range{1, run.lastCol, rowCount, run.lastCol}, sheet::kRight);
     });
     const int wide = ForMainOnly::FindFirstWideColumn(window_);
-    book.SetTopLeft(1, wide, kSheet);
-    book.SetSelection(1, wide, 1, wide, kSheet);
+    book.Display().SetTopLeft(1, wide, kSheet);
+    book.Selections().SetSelection(1, wide, 1, wide, kSheet);
     book.SetActiveCell(1, wide, kSheet);
     if (!MayGoOn())
         return false;
     int32_t first = 1, last = rowCount;
     LogFailureOf("nomenclature: the styles of the descriptions", [&] { buildUp.DisplayAttribs(first, last, false); });
     if (description > 0)
-        LogFailureOf("nomenclature: the heights of the rows",
-                     [&] { book.SetRowHeightAuto(1, description, rowCount, description, false, kSheet); });
+        LogFailureOf("nomenclature: the heights of the rows", [&] {
+            book.Layout().SetRowHeightAuto(1, description, rowCount, description, false, kSheet);
+        });
     builtLayout_ = LayoutOf(slot);
     return true;
 }
@@ -466,9 +469,9 @@ bool PosteNomenclature::Reload() {
         book.Read(NomenclatureCacheFile(slot, u'T'));
         // The stamp: the column count, the mode and the layout of the build that made the cache.
         QString stamp;
-        if (book.HasName(kStampName)) {
-            stamp = book.DefinedName(kStampName);
-            book.DeleteDefinedName(kStampName);
+        if (book.DefinedNames().HasName(kStampName)) {
+            stamp = book.DefinedNames().DefinedName(kStampName);
+            book.DefinedNames().DeleteDefinedName(kStampName);
         }
         stamp.remove(QLatin1Char('"'));
         const QStringList parts = stamp.split(QLatin1Char(';'));
@@ -486,7 +489,7 @@ bool PosteNomenclature::Reload() {
         if (fs::FileExists(headings)) {
             const QStringList lines = QString::fromUtf8(ReadAll(headings)).split(QStringLiteral("\r\n"));
             for (int c = kFirstDataColumn; c <= lastCol && c - kFirstDataColumn < lines.size(); ++c)
-                book.SetColHeadingText(c, lines[c - kFirstDataColumn], kSheet);
+                book.Display().SetColHeadingText(c, lines[c - kFirstDataColumn], kSheet);
         }
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "nomenclature: the cache is unreadable, the sheet is built again:" << e.what();
@@ -502,7 +505,7 @@ bool PosteNomenclature::Reload() {
 
 bool PosteNomenclature::Finish(bool calledOnViewSwitch, bool restoreCursorRow) {
     sheet::Workbook& book = *state_.BuildUpBook;
-    book.ClearRowHeadings(kSheet);
+    book.Display().ClearRowHeadings(kSheet);
     if (!MayGoOn())
         return false;
     const int16_t grouping = window_.NomGroupTheRows;
@@ -518,13 +521,13 @@ bool PosteNomenclature::Finish(bool calledOnViewSwitch, bool restoreCursorRow) {
             while (end < last && book.ValueSRC(kSheet, end + 1, PosteBuildUp::TaskKeyColumn).kind !=
                                      sheet::CellKind::Empty)
                 ++end;
-            book.SetRowHidden(r, end, true, kSheet);
+            book.Layout().SetRowHidden(r, end, true, kSheet);
             r = end + 1;
         }
     }
-    book.SetProtected(true, kSheet);
+    book.Protection().SetProtected(true, kSheet);
     // A bill of materials has no row numbers to show: its rows are no places of the build-up.
-    book.SetHeadingsShown(false, true, kSheet);
+    book.Display().SetHeadingsShown(false, true, kSheet);
     book.SetRepaint(true);
     if (!MayGoOn())
         return false;
@@ -547,7 +550,7 @@ bool PosteNomenclature::Finish(bool calledOnViewSwitch, bool restoreCursorRow) {
     if (restoreCursorRow)
         if (const sheet::Workbook* kept = Poste::ScratchBook ? Poste::ScratchBook() : nullptr)
             for (int r = 1; r <= rowCount && !found; ++r) {
-                if (book.RowHidden(r, kSheet))
+                if (book.Layout().RowHidden(r, kSheet))
                     continue;
                 bool same = true;
                 for (int c = kFirstDataColumn; c < lastCol && same; ++c)
@@ -557,17 +560,17 @@ bool PosteNomenclature::Finish(bool calledOnViewSwitch, bool restoreCursorRow) {
             }
     if (found) {
         const int col = std::clamp<int>(NomenclatureSavedColumn, 1, std::max(1, lastCol));
-        book.SetTopLeft(book.View(kSheet).topRow, std::clamp<int>(NomenclatureSavedLeftColumn, 1, sheet::kMaxCols),
-                        kSheet);
-        book.SetSelection(found, col, found, col, kSheet);
+        book.Display().SetTopLeft(book.Display().View(kSheet).topRow,
+                                  std::clamp<int>(NomenclatureSavedLeftColumn, 1, sheet::kMaxCols), kSheet);
+        book.Selections().SetSelection(found, col, found, col, kSheet);
         book.SetActiveCell(found, col, kSheet);
         if (auto* control = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)))
             LogFailureOf("nomenclature: the cursor in view", [&] { control->ShowActiveCell(); });
     } else {
         const int wide = ForMainOnly::FindFirstWideColumn(window_);
-        book.SetSelection(1, wide, 1, wide, kSheet);
+        book.Selections().SetSelection(1, wide, 1, wide, kSheet);
         book.SetActiveCell(1, wide, kSheet);
-        book.SetTopLeft(1, wide, kSheet);
+        book.Display().SetTopLeft(1, wide, kSheet);
     }
     window_.SSPanel5->setVisible(false);
     ui::SetBusyCursor(false);
@@ -592,16 +595,16 @@ void PosteNomenclature::WriteCache() {
     const int lastCol = book.MaxCol();
     QStringList lines;
     for (int c = kFirstDataColumn; c <= lastCol; ++c)
-        lines << book.ColHeadingText(c);
-    book.DefineText(kStampName, CacheStamp(lastCol));
+        lines << book.Display().ColHeadingText(c);
+    book.DefinedNames().DefineText(kStampName, CacheStamp(lastCol));
     QByteArray bytes;
     try {
         bytes = book.ToBytes();
     } catch (...) {
-        book.DeleteDefinedName(kStampName);
+        book.DefinedNames().DeleteDefinedName(kStampName);
         throw;
     }
-    book.DeleteDefinedName(kStampName);
+    book.DefinedNames().DeleteDefinedName(kStampName);
     WriteReplacing(PosteNomenclature::NomenclatureCacheFile(slot, u'T'), bytes);
     WriteReplacing(PosteNomenclature::NomenclatureCacheFile(slot, u'Z'), lines.join(QStringLiteral("\r\n")).toUtf8());
     TheSavedLastColInNOM = lastCol;
@@ -609,8 +612,8 @@ void PosteNomenclature::WriteCache() {
 
 void PosteNomenclature::ReleaseSheet() {
     sheet::Workbook& book = *state_.BuildUpBook;
-    book.SetHeadingsShown(true, true, kSheet);
+    book.Display().SetHeadingsShown(true, true, kSheet);
     for (int c = 1; c <= book.MaxCol(); ++c)
-        if (!book.ColHeadingText(c).isEmpty())
-            book.SetColHeadingText(c, QString());
+        if (!book.Display().ColHeadingText(c).isEmpty())
+            book.Display().SetColHeadingText(c, QString());
 }

@@ -38,7 +38,7 @@ void Borders(NomenclatureRun& run, const sheet::Range& range, int outline, int l
     change.top = top;
     change.bottom = bottom;
     try {
-        run.book.SetRangeBorders(kSheet, range, change);
+        run.book.Formats().SetRangeBorders(kSheet, range, change);
     } catch (const std::exception& e) {
         run.Refused(range.row1, e);
     }
@@ -102,7 +102,7 @@ void PosteNomenclature::WriteSummaryRow(NomenclatureRun& run, const PlannedRow& 
             Sums(run, r, planned.sumFirst, planned.sumLast, "");
             Frame(run, planned.frameFirst, r);
             LogFailureOf("nomenclature: a block's summary shown or hidden",
-                         [&] { run.book.SetRowHidden(r, r, planned.hidden, kSheet); });
+                         [&] { run.book.Layout().SetRowHidden(r, r, planned.hidden, kSheet); });
         } else {
             // The article again, its cells referring to its last line, with the block's sums.
             const int above = r - 1;
@@ -110,8 +110,8 @@ void PosteNomenclature::WriteSummaryRow(NomenclatureRun& run, const PlannedRow& 
             if (description >= 1)
                 run.PutText(r, description, run.book.TextSRC(kSheet, above, description));
             try {
-                run.book.CopyCells(kSheet, sheet::Range{r, kFirstDataColumn, r, last}, run.book, kSheet,
-                                   sheet::Range{above, kFirstDataColumn, above, last});
+                run.book.Ranges().CopyCells(kSheet, sheet::Range{r, kFirstDataColumn, r, last}, run.book,
+                                            kSheet, sheet::Range{above, kFirstDataColumn, above, last});
             } catch (const std::exception& e) {
                 run.Refused(r, e);
             }

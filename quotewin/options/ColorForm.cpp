@@ -14,10 +14,10 @@ namespace {
 
 // The palette of the current quotation's environment, else the engine's own.
 std::array<int32_t, 56> CurrentPalette() {
-    std::array<int32_t, 56> palette = sheet::Workbook::DefaultPalette();
+    std::array<int32_t, 56> palette = sheet::WorkbookFormats::DefaultPalette();
     if (auto* window = dynamic_cast<Poste*>(CurrentQuotationSettings()); window && window->State().EnvironBook)
         for (int i = 1; i <= 56; ++i)
-            palette[size_t(i - 1)] = window->EnvironmentWorkbook().PaletteEntry(i);
+            palette[size_t(i - 1)] = window->EnvironmentWorkbook().Formats().PaletteEntry(i);
     return palette;
 }
 
@@ -34,17 +34,17 @@ ColorForm::ColorForm(QWidget* parent)
     sheet::Workbook& book = *Book;
     book.SetMaxRow(Rows);
     book.SetMaxCol(Columns);
-    book.SetRowHeight(1, Rows, 200);
-    book.SetColWidthTwips(1, Columns, 200);
+    book.Layout().SetRowHeight(1, Rows, 200);
+    book.Layout().SetColWidthTwips(1, Columns, 200);
     const std::array<int32_t, 56> palette = CurrentPalette();
     for (int r = 1; r <= Rows; ++r)
         for (int c = 1; c <= Columns; ++c) {
             const int32_t colour = palette[size_t((r - 1) * Columns + c - 1)];
-            book.SetSelection(r, c, r, c);
-            book.SetPattern(1, colour, colour);
+            book.Selections().SetSelection(r, c, r, c);
+            book.Formats().SetPattern(1, colour, colour);
         }
     book.SetActiveCell(1, 1);
-    book.SetSelection(1, 1, 1, 1);
+    book.Selections().SetSelection(1, 1, 1, 1);
     Colors->SetWorkbook(&book);
     Colors->SetRowHeadingsShown(false);
     Colors->SetColHeadingsShown(false);
@@ -68,7 +68,7 @@ ColorForm::~ColorForm() {
 void ColorForm::CellClicked(int row, int col) {
     if (row < 1 || row > Rows || col < 1 || col > Columns)
         return;
-    Answer = Book->PatternSRC(Book->Sheet(), row, col).foreground.value;
+    Answer = Book->Formats().PatternSRC(Book->Sheet(), row, col).foreground.value;
     DialogText1 = QString::number(*Answer);
     accept();
 }

@@ -292,16 +292,17 @@ int Police::FormatBill(Poste& window, const std::array<LevelFont, Levels>& fonts
             end = std::min(end - 1, billLast);
             if (index.size() != 16)
                 continue;
-            book.FormatRange(EditionSheet, sheet::Range{int(start), kDesignation, end, kDesignation},
-                             [&](sheet::CellFormat& c) {
-                                 c.font.name = f.name;
-                                 c.font.size20 = int16_t(std::lround(f.size * 20));
-                                 c.font.bold = f.bold;
-                                 c.font.italic = f.italic;
-                                 c.font.underline = f.underline;
-                                 c.font.strikeout = false;
-                                 c.font.color = book.MakeColor(0);
-                             });
+            book.Formats().FormatRange(EditionSheet,
+                                       sheet::Range{int(start), kDesignation, end, kDesignation},
+                                       [&](sheet::CellFormat& c) {
+                                           c.font.name = f.name;
+                                           c.font.size20 = int16_t(std::lround(f.size * 20));
+                                           c.font.bold = f.bold;
+                                           c.font.italic = f.italic;
+                                           c.font.underline = f.underline;
+                                           c.font.strikeout = false;
+                                           c.font.color = book.Formats().MakeColor(0);
+                                       });
             memos.push_back({start, index, false, true});
         } catch (const std::exception&) {
             ++failed;
@@ -317,7 +318,7 @@ int Police::FormatBill(Poste& window, const std::array<LevelFont, Levels>& fonts
     if (transaction)
         transaction->Commit();
     if (!window.Bill().SetRowManual && billLast >= kFirstRow)
-        book.SetRowHeightAuto(kFirstRow, kDesignation, billLast, kDesignation, true, EditionSheet);
+        book.Layout().SetRowHeightAuto(kFirstRow, kDesignation, billLast, kDesignation, true, EditionSheet);
     return failed;
 }
 

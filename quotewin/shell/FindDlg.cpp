@@ -209,9 +209,9 @@ bool FindDlg::Scan(int& foundRow, int& foundCol) {
     // The sheet's own flags, read once: which rows and columns show.
     std::vector<char> rowShown(size_t(lastRow) + 1), colShown(size_t(lastCol) + 1);
     for (int r = 1; r <= lastRow; ++r)
-        rowShown[size_t(r)] = book.IsRowVisible(r, s);
+        rowShown[size_t(r)] = book.Layout().IsRowVisible(r, s);
     for (int c = 1; c <= lastCol; ++c)
-        colShown[size_t(c)] = book.IsColumnVisible(c, s);
+        colShown[size_t(c)] = book.Layout().IsColumnVisible(c, s);
     const std::vector<char>& outerShown = byColumns ? colShown : rowShown;
     const std::vector<char>& innerShown = byColumns ? rowShown : colShown;
     const int lines = byColumns ? lastCol : lastRow;

@@ -418,12 +418,12 @@ void Poste::Timer8_Timer() {
     } catch (const std::exception& e) {
         qCDebug(lcQuotewin) << "quotation window: the selected task was not shown:" << e.what();
     }
-    state_.BillBook->SetProtected(true);
+    state_.BillBook->Protection().SetProtected(true);
     GiveFocusTOActiveControl();
     F1Book1_SelChange(0);
     TabStrip1[1]->setEnabled(true);
     GiveFocusTOActiveControl();
-    state_.BillBook->SetProtected(true);
+    state_.BillBook->Protection().SetProtected(true);
 }
 
 void Poste::TabStrip1_GotFocus(int index) {

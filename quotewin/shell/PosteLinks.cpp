@@ -53,7 +53,7 @@ void PosteSlotLink::EndHighlighter() {
         bill->SetMousePointer(0);
         bill->SetToolMode(0);
     }
-    state_.BillBook->SetAllowInCellEditing(true);
+    state_.BillBook->Protection().SetAllowInCellEditing(true);
     state_.BillBook->SetRepaint(true);
 }
 

@@ -213,7 +213,7 @@ void PosteMenus::ModifAutomatique() {
     if (!nomenclature && state_.ThereAreRowInColsShown) {
         LogFailureOf("automatic modifications: the rows shown in columns", [&] {
             window_.BuildUp().DefineIfRowsShouldBeShown(false);
-            const sheet::SheetView view = window_.BuildUp().Book().View();
+            const sheet::SheetView view = window_.BuildUp().Book().Display().View();
             ForMainOnly::ReloadMinuteGrid(window_, view.activeRow, view.activeCol, false, 0, 0, QString(),
                                           view.topRow);
         });

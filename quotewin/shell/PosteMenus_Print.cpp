@@ -25,7 +25,7 @@ void TrimSheet(sheet::Workbook& book, int s, bool spareColumns) {
         keptCol = lastCol + 5;
     else if (lastCol < sheet::kMaxCols)
         keptCol = lastCol;
-    book.DeleteBeyond(s, lastRow, keptCol);
+    book.Ranges().DeleteBeyond(s, lastRow, keptCol);
 }
 
 } // namespace

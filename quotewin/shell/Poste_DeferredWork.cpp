@@ -12,5 +12,5 @@ void Poste::Timer6_Timer() {
                             : TheWhereAmIStringValue == QLatin1String("E") ? state_.EnvironBook
                                                                           : nullptr;
     if (book)
-        LogFailureOf("the zoom of the sheet", [&] { book->SetZoom(TempValZoom); });
+        LogFailureOf("the zoom of the sheet", [&] { book->Display().SetZoom(TempValZoom); });
 }

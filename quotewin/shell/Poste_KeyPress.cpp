@@ -17,7 +17,7 @@ void Poste::F1Book1_KeyPress(int index, int& keyAscii) {
     }
     switch (index) {
     case 0:
-        state_.BillBook->SetProtected(true);
+        state_.BillBook->Protection().SetProtected(true);
         break;
     case 1:
         environment_->KeyPressEnvironment(keyAscii);

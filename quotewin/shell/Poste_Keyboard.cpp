@@ -34,8 +34,8 @@ void Poste::F1Book1_KeyDown(int index, int& keyCode, int shift) {
     EditStartedWithF2 = false;
     sheet::Workbook* books[] = {state_.BillBook, state_.EnvironBook, state_.BuildUpBook};
     // Formatting commands switch the protection off for their time: a key never edits a locked cell.
-    if (!books[index]->Protected())
-        books[index]->SetProtected(true);
+    if (!books[index]->Protection().Protected())
+        books[index]->Protection().SetProtected(true);
     switch (index) {
     case BillGrid:
         bill_->Input().KeyDown(keyCode, shift);

@@ -181,8 +181,8 @@ void Poste::CalculPartiel() {
         return;
     }
     try {
-        state_.EnvironBook->Recalc();
-        state_.BillBook->Recalc();
+        state_.EnvironBook->Calc().Recalc();
+        state_.BillBook->Calc().Recalc();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "quotation window: the partial recalculation failed:" << e.what();
         return;

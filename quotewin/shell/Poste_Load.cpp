@@ -112,7 +112,8 @@ void Poste::EmulateFormLoading() {
     if (!tree_->ReloadingTree())
         throw LoadStopped(basic::err::InvalidProcedureCall, QStringLiteral("task tree not loaded"));
     sheet::Workbook& book = *state_.BillBook;
-    PosteLoadSteps::Quietly("bill protection", [&] { book.SetProtected(true, BillTemplate::TaskSheet); });
+    PosteLoadSteps::Quietly("bill protection",
+                            [&] { book.Protection().SetProtected(true, BillTemplate::TaskSheet); });
     tree_->AlreadyCollapsed = true;
     tree_->ApplyTreeStyle(Arbore);
     bill_->CurrentFillColorIndex = 15;
@@ -222,7 +223,8 @@ void Poste::EmulateFormLoading() {
     TransactionOpen = false;
     buildUp_->ReopenMinuteRecordsets(2);
     buildUp_->BindToODBC();
-    PosteLoadSteps::Quietly("bill protection", [&] { book.SetProtected(true, BillTemplate::TaskSheet); });
+    PosteLoadSteps::Quietly("bill protection",
+                            [&] { book.Protection().SetProtected(true, BillTemplate::TaskSheet); });
     NeedEnvirRefresh =
         GlobalPVIsWrong || buildUp_->ThereAreAddedColsInODBC || buildUp_->TheMinuteHandlesFormulas;
     state_.NeedAStatisticRefresh = true;

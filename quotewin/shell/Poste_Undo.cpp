@@ -67,7 +67,7 @@ void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPasse
         place.TaskKey = book.TextSRC(0, r, PosteBuildUp::TaskKeyColumn).trimmed();
     if (place.TaskKey.isEmpty())
         place.TaskKey = state_.TaskCurrentlyOpen;
-    const sheet::SheetView& view = book.View();
+    const sheet::SheetView& view = book.Display().View();
     place.Column = view.activeCol;
     place.Row = view.activeRow;
     place.TopRow = view.topRow;

@@ -315,7 +315,8 @@ void Poste::MenuStrip(const QString& selectedForm) {
         billOnSheet(BillCells::EditionSheet);
         BordereauViewLast = true;
         Tolerant("the bill's grid lines", [&] {
-            bill.SetGridLines(bill.NumberSRC(BillCells::EditionSheet, 1, 23) != 0, BillCells::EditionSheet);
+            bill.Display().SetGridLines(bill.NumberSRC(BillCells::EditionSheet, 1, 23) != 0,
+                                        BillCells::EditionSheet);
         });
         break;
     case u'M':
@@ -412,7 +413,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
         Tolerant("the environment's zoom", [this] {
             const sheet::Workbook& environment = *state_.EnvironBook;
             const int active = environment.Sheet();
-            ShowZoom(environment.View(active).zoom, active == 1 || active == 2 || active > 19);
+            ShowZoom(environment.Display().View(active).zoom, active == 1 || active == 2 || active > 19);
         });
         SetNeedEnvirRefresh(NeedEnvirRefresh);
         F1Book1Grids[1]->setVisible(false);
@@ -455,12 +456,14 @@ void Poste::MenuStrip(const QString& selectedForm) {
         break;
     case u'B':
         CommandX[5]->setVisible(false);
-        Tolerant("the bill's zoom", [&] { ShowZoom(bill.View(BillCells::EditionSheet).zoom, true); });
+        Tolerant("the bill's zoom",
+                 [&] { ShowZoom(bill.Display().View(BillCells::EditionSheet).zoom, true); });
         if (bill_->BillRowsToRefit && !bill_->SetRowManual)
             Tolerant("the bill's row heights", [&] {
-                bill.SetRowHeightAuto(BillCells::kFirstRow, 2,
-                                      std::max(BillCells::kFirstRow, bill.MaxRow(BillCells::EditionSheet)), 2,
-                                      true, BillCells::EditionSheet);
+                bill.Layout().SetRowHeightAuto(
+                    BillCells::kFirstRow, 2,
+                    std::max(BillCells::kFirstRow, bill.MaxRow(BillCells::EditionSheet)), 2, true,
+                    BillCells::EditionSheet);
                 bill_->BillRowsToRefit = false;
             });
         billSelectionChanged();

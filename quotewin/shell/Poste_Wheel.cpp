@@ -62,7 +62,7 @@ void Poste::Timer5_Timer() {
     Timer5->SetEnabled(false);
     LogFailureOf("bill: the technical columns hidden again", [this] {
         sheet::Workbook& bill = *state_.BillBook;
-        bill.SetColHidden(kTechnicalFrom, kTechnicalTo, true);
-        bill.SetHeadingSizes(kBillHeadingHeight, kBillRowHeadingWidth);
+        bill.Layout().SetColHidden(kTechnicalFrom, kTechnicalTo, true);
+        bill.Display().SetHeadingSizes(kBillHeadingHeight, kBillRowHeadingWidth);
     });
 }

@@ -58,7 +58,7 @@ ReportHandOver CollectReportHandOver(Poste& w, int16_t slot) {
     h.DataPaths = DataPaths;
     const sheet::Workbook& bill = w.BillWorkbook();
     for (int i = 1; i <= 56; ++i)
-        h.BillPaletteColors[size_t(i - 1)] = bill.PaletteEntry(i);
+        h.BillPaletteColors[size_t(i - 1)] = bill.Formats().PaletteEntry(i);
     h.MinuteColumns = s.MinuteColumns;
     h.ColumnPlacement = s.ColumnPlacement;
     h.RowColumnColors = s.RowColumnColors;

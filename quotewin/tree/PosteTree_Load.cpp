@@ -216,9 +216,9 @@ void PosteTree::ResetTreePosition(bool forceChange, bool passAway) {
                 top = CatalogTree->HitTest(x, 10);
             }
             const int n = KeyPosition(top) + 1;
-            const int topRow = book.View(kTaskSheet).topRow;
+            const int topRow = book.Display().View(kTaskSheet).topRow;
             if (book.Row() != book.MaxRow(kTaskSheet) || topRow != n + 3)
-                book.SetTopLeft(n + 2, book.View(kTaskSheet).leftCol, kTaskSheet);
+                book.Display().SetTopLeft(n + 2, book.Display().View(kTaskSheet).leftCol, kTaskSheet);
         }
         book.SetActiveCell(KeyPosition(key) + 3, book.Col(kTaskSheet), kTaskSheet);
     } catch (const basic::Error& e) {
@@ -248,7 +248,7 @@ void PosteTree::DevelopTheTask() {
         bill->setVisible(false);
     const int last = book.LastDataRow(book.Sheet());
     if (last >= 3)
-        book.SetRowHidden(3, last, false, book.Sheet());
+        book.Layout().SetRowHidden(3, last, false, book.Sheet());
     if (bill && shown)
         bill->setVisible(true);
     if (main)
@@ -273,7 +273,7 @@ void PosteTree::X_CollapseExpandSpreadSheet(int32_t firstLineCollapsed, int32_t 
             ui::DoEvents();
         }
         if (!expand) {
-            book.SetRowHidden(firstLineCollapsed + 3, lastLineCollapsed + 3, true, sheet);
+            book.Layout().SetRowHidden(firstLineCollapsed + 3, lastLineCollapsed + 3, true, sheet);
         } else {
             for (int32_t row = firstLineCollapsed + 2; row <= lastLineCollapsed + 3;) {
                 const QString key = NodeKey(row - 3);
@@ -283,7 +283,7 @@ void PosteTree::X_CollapseExpandSpreadSheet(int32_t firstLineCollapsed, int32_t 
                 }
                 const QString parent = CatalogTree->Parent(key);
                 if (parent.isEmpty() || CatalogTree->Expanded(parent))
-                    book.SetRowHidden(row, row, false, sheet);
+                    book.Layout().SetRowHidden(row, row, false, sheet);
                 if (CatalogTree->Children(key) > 0 && !CatalogTree->Expanded(key)) {
                     QString last = key;
                     while (CatalogTree->Children(last) > 0)

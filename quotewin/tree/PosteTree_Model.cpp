@@ -164,11 +164,11 @@ void PosteTree::ColourTreeNodes() {
         {{0, 0, 0}, {255, 0, 0}, {128, 0, 0}, {128, 0, 128}, {0, 128, 128}, {0, 0, 255}, {0, 0, 128}}};
     const auto colourOf = [&book](int level) {
         const std::array<int, 3>& c = levelColours[size_t(level - 1)];
-        return book.MakeColor(c[0] | (c[1] << 8) | (c[2] << 16));
+        return book.Formats().MakeColor(c[0] | (c[1] << 8) | (c[2] << 16));
     };
     const int lastRow = std::max(3, book.LastDataRow(1));
     const auto setFont = [&book](int row1, int row2, bool bold, const sheet::Color& colour) {
-        book.FormatRange(1, sheet::Range{row1, 1, row2, 4}, [&](sheet::CellFormat& f) {
+        book.Formats().FormatRange(1, sheet::Range{row1, 1, row2, 4}, [&](sheet::CellFormat& f) {
             f.font.name = QStringLiteral("Arial");
             f.font.size20 = 8 * 20;
             f.font.bold = bold;

@@ -185,11 +185,11 @@ void PosteTree::ReindexCurrentFile(bool fromOrder) {
     } place;
     LogFailureOf("reindex: the cursor", [&] {
         place.sheet = std::clamp(book.Sheet(), kTaskSheet, kEditionSheet);
-        place.selection = book.Selection(place.sheet);
+        place.selection = book.Selections().Selection(place.sheet);
         place.row = book.Row(place.sheet);
         place.col = book.Col(place.sheet);
-        place.topRow = book.View(place.sheet).topRow;
-        place.leftCol = book.View(place.sheet).leftCol;
+        place.topRow = book.Display().View(place.sheet).topRow;
+        place.leftCol = book.Display().View(place.sheet).leftCol;
     });
 
     bill.MemosCompacted = false;
@@ -416,16 +416,16 @@ void PosteTree::ReindexCurrentFile(bool fromOrder) {
             r.row2 = std::max(r.row2, r.row1);
         }
         if (!selection.empty())
-            book.SetSelection(selection, place.sheet);
+            book.Selections().SetSelection(selection, place.sheet);
         book.SetActiveCell(std::max(place.row, kFirstRow), place.col, place.sheet);
-        book.SetTopLeft(place.topRow, place.leftCol, place.sheet);
+        book.Display().SetTopLeft(place.topRow, place.leftCol, place.sheet);
     });
     LogFailureOf("reindex: the tree", [&] { ResetTreePosition(false, false); });
     if (MainMenuLink* menus = MainMenus())
         LogFailureOf("reindex: the tools", [&] { menus->UpdateMenusForContext(false); });
     LogFailureOf("reindex: the number formats", [&] {
         bill.FormatTheColsRounded();
-        book.Recalc();
+        book.Calc().Recalc();
     });
     window_.SSPanel5->setVisible(false);
     tree->setVisible(true);
@@ -499,7 +499,7 @@ void PosteTree::CheckNeedsReindex(bool fromLoad, bool expandFirst) {
             const QString key = PosteTree::NodeKey(row - kFirstRow);
             if (!tree.Exists(key))
                 continue;
-            const bool hidden = book.RowHidden(row, kTaskSheet);
+            const bool hidden = book.Layout().RowHidden(row, kTaskSheet);
             if (tree.Children(key) > 0) {
                 if (hiddenBelow)
                     tree.SetExpanded(key, false);

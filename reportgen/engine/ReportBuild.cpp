@@ -162,7 +162,7 @@ void ReportBuild::ApplyPageSetup() {
         sheet::Workbook& report = *state_.Book[1];
         if (report.Sheet() != 1)
             report.SetSheet(1);
-        sheet::PageSetup page = report.Page(1);
+        sheet::PageSetup page = report.Print().Page(1);
         if (const int paper = ui::ThePrinter().PaperSize(); PaperSizeTaken(paper))
             page.paperSize = paper;
         page.blackAndWhite = state_.BlackWhite;
@@ -173,7 +173,7 @@ void ReportBuild::ApplyPageSetup() {
         page.bottomMargin = state_.ReportBottomMargin / 25.4;
         page.centerHorizontally = state_.HorizPrint;
         page.centerVertically = state_.VerticPrint;
-        state_.Book[1]->SetPageSetup(page, 1);
+        state_.Book[1]->Print().SetPageSetup(page, 1);
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "build: the page setup stays as it was:" << e.what();
     }
@@ -244,7 +244,7 @@ void ReportBuild::DefineEnvironmentNames(sheet::Workbook& book) {
             continue;
         // Names come from the user's environment sheet: only real names are defined, and a value
         // that is no number stays a text, so that "1,5 m" never turns into a formula.
-        if (!sheet::Workbook::IsValidName(name) || LooksLikeCellReference(name)) {
+        if (!sheet::WorkbookNames::IsValidName(name) || LooksLikeCellReference(name)) {
             if (!state_.RejectedEnvironmentNames.contains(name))
                 state_.RejectedEnvironmentNames << name;
             continue;
@@ -256,9 +256,9 @@ void ReportBuild::DefineEnvironmentNames(sheet::Workbook& book) {
         const double n = value.trimmed().toDouble(&isNumber);
         try {
             if (isNumber)
-                book.DefineNumber(name, n);
+                book.DefinedNames().DefineNumber(name, n);
             else
-                book.SetDefinedName(name, Quoted(value));
+                book.DefinedNames().SetDefinedName(name, Quoted(value));
         } catch (const basic::Error& e) {
             qCDebug(lcReportgen) << "build: the environment name" << name << "is not defined:" << e.what();
             if (!state_.RejectedEnvironmentNames.contains(name))
@@ -295,7 +295,7 @@ void ReportBuild::WriteTypeFlags() {
     for (int c = 1; c <= 8; ++c)
         t.SetNumberSRC(2, 1, c, flags[c - 1] ? -1 : 0);
     if (state_.ChosenPrinter.isEmpty())
-        t.ClearCells(2, sheet::Range::Cell(1, 20), sheet::ClearKind::Contents);
+        t.Ranges().ClearCells(2, sheet::Range::Cell(1, 20), sheet::ClearKind::Contents);
     else
         t.SetTextSRC(2, 1, 20, state_.ChosenPrinter);
 }
@@ -314,10 +314,10 @@ void WriteDefaultPageTexts(sheet::Workbook& t) {
     t.SetTextSRC(2, 8, 1, codes + footer);
     const int active = t.Sheet();
     t.SetSheet(2);
-    t.SetSelection(4, 1, 5, 1);
-    t.SetFont(QStringLiteral("Arial"), 8, 0, -1, -1, -1, -1, -1, -1);
-    t.SetAlignment(3, -1, -1, -1);
-    t.SetSelection(1, 1, 1, 1);
+    t.Selections().SetSelection(4, 1, 5, 1);
+    t.Formats().SetFont(QStringLiteral("Arial"), 8, 0, -1, -1, -1, -1, -1, -1);
+    t.Formats().SetAlignment(3, -1, -1, -1);
+    t.Selections().SetSelection(1, 1, 1, 1);
     t.SetSheet(active);
 }
 
@@ -325,10 +325,10 @@ void WriteDefaultPageTexts(sheet::Workbook& t) {
 void LayDefaultColumns(sheet::Workbook& report, sheet::Workbook& templ, const sheet::Workbook& bill) {
     const auto lay = [&](sheet::Workbook& book, int s) {
         for (int c = 1; c <= 9; ++c) {
-            book.SetColWidthTwips(c, c, bill.ColWidthTwips(c, 2), s);
-            book.SetColHidden(c, c, false, s);
+            book.Layout().SetColWidthTwips(c, c, bill.Layout().ColWidthTwips(c, 2), s);
+            book.Layout().SetColHidden(c, c, false, s);
         }
-        book.SetColHidden(10, 50, true, s);
+        book.Layout().SetColHidden(10, 50, true, s);
     };
     lay(report, 1);
     for (int s = 1; s <= 4; ++s)
@@ -441,11 +441,11 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     // B. Reset the books.
     if (!state_.TemplateReady || !state_.ReportInitialised)
         ResetToFourSheets(templ);
-    const sheet::PageSetup keptPage = report.Page(1);
+    const sheet::PageSetup keptPage = report.Print().Page(1);
     report.ClearWorkbook(true);
-    report.SetPageSetup(keptPage, 1);
+    report.Print().SetPageSetup(keptPage, 1);
     for (int i = 1; i <= 56; ++i)
-        report.SetPaletteEntry(i, BillPaletteColors[size_t(i - 1)]);
+        report.Formats().SetPaletteEntry(i, BillPaletteColors[size_t(i - 1)]);
     if (!state_.ReportInitialised)
         state_.LastColumn = 9;
     if (!state_.TemplateReady) {
@@ -498,7 +498,9 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
         state_.TheTimerPVAreShown = false;
     } else {
         templ.SetSheet(1);
-        const auto wideShown = [&](int c) { return !templ.ColHidden(c, 1) && templ.ColWidthTwips(c, 1) > 250; };
+        const auto wideShown = [&](int c) {
+            return !templ.Layout().ColHidden(c, 1) && templ.Layout().ColWidthTwips(c, 1) > 250;
+        };
         state_.TheTimerPVAreShown = wideShown(8) || wideShown(9) || (state_.SpecialColumnsShown && SellingPricesRequired());
         ApplyMaskingRules();
     }
@@ -510,8 +512,8 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     }
 
     // F. Names.
-    while (report.NameCount() > 0)
-        report.DeleteDefinedName(report.NameAt(1));
+    while (report.DefinedNames().NameCount() > 0)
+        report.DefinedNames().DeleteDefinedName(report.DefinedNames().NameAt(1));
     DefineEnvironmentNames(report);
     DefineEnvironmentNames(templ);
     try {
@@ -534,21 +536,21 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
         BuildBordereauReport(state_.WithMinutesDetail);
     state_.ToolEventsMuted = true;
     bill.SetSheet(2);
-    report.SetZoom(bill.View(2).zoom, 1);
+    report.Display().SetZoom(bill.Display().View(2).zoom, 1);
     if (firstLayout && !state_.ShowOnlyTheMinutes) {
-        report.SetColHidden(5, 7, true, 1);
-        report.SetColHidden(8, 9, false, 1);
-        report.SetColWidthTwips(10, 50, 3000, 1);
-        report.SetColHidden(10, 50, true, 1);
+        report.Layout().SetColHidden(5, 7, true, 1);
+        report.Layout().SetColHidden(8, 9, false, 1);
+        report.Layout().SetColWidthTwips(10, 50, 3000, 1);
+        report.Layout().SetColHidden(10, 50, true, 1);
         const auto copyHeadings = [&](int s, int row) {
-            templ.CopyCells(s, sheet::Range{row, 1, row + 1, 9}, bill, 2, sheet::Range{1, 1, 2, 9});
+            templ.Ranges().CopyCells(s, sheet::Range{row, 1, row + 1, 9}, bill, 2, sheet::Range{1, 1, 2, 9});
             try {
                 templ.SetSheet(s);
-                templ.SetSelection(row, 1, row + 1, 9);
+                templ.Selections().SetSelection(row, 1, row + 1, 9);
                 sheet::BorderChange frame;
                 frame.outline = 1;
-                templ.SetBorders(frame);
-                templ.SetSelection(1, 1, 1, 1);
+                templ.Formats().SetBorders(frame);
+                templ.Selections().SetSelection(1, 1, 1, 1);
             } catch (const basic::Error&) {
             }
         };
@@ -557,10 +559,10 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
         copyHeadings(4, 2);
         templ.SetSheet(1);
     }
-    report.SetProtected(false, 1);
-    report.DeleteRange(1, 1, 2, sheet::kMaxCols, sheet::Shift::Up);
+    report.Protection().SetProtected(false, 1);
+    report.Ranges().DeleteRange(1, 1, 2, sheet::kMaxCols, sheet::Shift::Up);
     if (firstLayout && !state_.ShowOnlyTheMinutes)
-        templ.DeleteCells(1, sheet::Range{1, 10, sheet::kMaxRows, 26}, sheet::Shift::Left);
+        templ.Ranges().DeleteCells(1, sheet::Range{1, 10, sheet::kMaxRows, 26}, sheet::Shift::Left);
     state_.ReportRowCount -= 2;
     if (state_.ReportRowCount > 0)
         report.SetMaxRow(state_.ReportRowCount, 1);
@@ -570,17 +572,17 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
         templ.SetMaxRow(1, 2);
         templ.SetMaxCol(50, 2);
         for (int s : {3, 4}) {
-            templ.DeleteCells(s, sheet::Range{1, 10, sheet::kMaxRows, 26}, sheet::Shift::Left);
+            templ.Ranges().DeleteCells(s, sheet::Range{1, 10, sheet::kMaxRows, 26}, sheet::Shift::Left);
             templ.SetMaxRow(s == 3 ? 2 : 3, s);
             templ.SetMaxCol(50, s);
         }
         templ.SetSheet(4);
         templ.SetTextSRC(4, 1, 1, QStringLiteral("OPTIONS ET VARIANTES"));
-        templ.SetSelection(1, 1, 1, 9);
-        templ.SetFont(QStringLiteral("Arial"), 24, 1, -1, -1, -1, -1, -1, -1);
-        templ.SetAlignment(7, -1, 2, -1);
-        templ.SetRowHeightAuto(1, 1, 1, 9, true, 4);
-        templ.SetSelection(1, 1, 1, 1);
+        templ.Selections().SetSelection(1, 1, 1, 9);
+        templ.Formats().SetFont(QStringLiteral("Arial"), 24, 1, -1, -1, -1, -1, -1, -1);
+        templ.Formats().SetAlignment(7, -1, 2, -1);
+        templ.Layout().SetRowHeightAuto(1, 1, 1, 9, true, 4);
+        templ.Selections().SetSelection(1, 1, 1, 1);
         templ.SetSheet(1);
         // The window ends in report view, with the following pages' header measured.
         state_.HeaderEditingShown = false;
@@ -596,21 +598,22 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     state_.TemplateReady = true;
     if (!state_.ReportInitialised) {
         templ.SetSheet(1);
-        report.SetProtected(true, 1);
-        report.SetZoom(templ.View(1).zoom, 1);
+        report.Protection().SetProtected(true, 1);
+        report.Display().SetZoom(templ.Display().View(1).zoom, 1);
     }
     if (!state_.ShowOnlyTheMinutes && (profileLoaded || state_.ReportInitialised))
-        report.CopyColumnsFrom(templ, 1, 1, 50, 1);
+        report.Layout().CopyColumnsFrom(templ, 1, 1, 50, 1);
     state_.ReportInitialised = true;
     if (state_.ReportDisplayedOnce && state_.ZoomScale >= 10 && state_.ZoomScale <= 400)
-        report.SetZoom(state_.ZoomScale, 1);
+        report.Display().SetZoom(state_.ZoomScale, 1);
     profileStage = false;
 
     // H. Pagination.
     templ.SetSheet(1);
-    if (!state_.ShowOnlyTheMinutes && !templ.ColHidden(2, 1) && templ.ColWidthTwips(2, 1) > 3000) {
-        report.SetColWidthTwips(2, 2, templ.ColWidthTwips(2, 1), 1);
-        report.SetRowHeightAuto(1, 2, std::max(1, report.LastDataRow(1)), 2, true, 1);
+    if (!state_.ShowOnlyTheMinutes && !templ.Layout().ColHidden(2, 1) &&
+        templ.Layout().ColWidthTwips(2, 1) > 3000) {
+        report.Layout().SetColWidthTwips(2, 2, templ.Layout().ColWidthTwips(2, 1), 1);
+        report.Layout().SetRowHeightAuto(1, 2, std::max(1, report.LastDataRow(1)), 2, true, 1);
     }
     SetupTemplateColumns();
     state_.IntegrityCheckFailed = false;
@@ -639,12 +642,12 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
         window_.EnableTimer(4, true);
     }
     window_.SetToolEnabled(QStringLiteral("ID_InsertPageBreak"), true);
-    state_.ZoomScale = report.View(1).zoom;
+    state_.ZoomScale = report.Display().View(1).zoom;
     state_.ReportDisplayedOnce = true;
     window_.EnableTimer(6, true);
     if (!state_.ShowOnlyTheMinutes)
         for (int s = 1; s <= 4; ++s)
-            templ.CopyColumnsFrom(report, 1, 1, 50, s);
+            templ.Layout().CopyColumnsFrom(report, 1, 1, 50, s);
     engine_.Pages().DownPage();
     window_.UnlockMainBar();
     window_.ShowStatusPanel(false);

@@ -32,14 +32,14 @@ void Frame(sheet::Workbook& book, int r1, int c1, int r2, int c2, int outline, i
            int bottom) {
     if (r1 < 1 || r2 < r1 || c2 < c1)
         return;
-    book.SetSelection(r1, c1, r2, c2, 1);
+    book.Selections().SetSelection(r1, c1, r2, c2, 1);
     sheet::BorderChange b;
     b.outline = outline;
     b.left = left;
     b.right = right;
     b.top = top;
     b.bottom = bottom;
-    book.SetBorders(b);
+    book.Formats().SetBorders(b);
 }
 
 } // namespace
@@ -63,13 +63,13 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     // own: the build gives them back to the report, and a price view chosen (column 9 at 30 for
     // the cost) would otherwise come back at the bill's width after every rebuild.
     for (int c = 1; c <= 56; ++c) {
-        const int width = bill.ColWidthTwips(c, 2);
-        state_.Book[0]->SetColWidthTwips(c, c, width, 1);
-        report.SetColWidthTwips(c, c, width, 1);
+        const int width = bill.Layout().ColWidthTwips(c, 2);
+        state_.Book[0]->Layout().SetColWidthTwips(c, c, width, 1);
+        report.Layout().SetColWidthTwips(c, c, width, 1);
         if (!state_.TemplateReady)
-            state_.Book[2]->SetColWidthTwips(c, c, width, 0);
+            state_.Book[2]->Layout().SetColWidthTwips(c, c, width, 0);
     }
-    report.SetProtected(false, 1);
+    report.Protection().SetProtected(false, 1);
 
     // 3. Extent.
     const int M = int(std::lround(bill.NumberSRC(2, 1, 13)));
@@ -101,11 +101,11 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     // they are copied as such, and none of them is registered and recalculated to be overwritten.
     {
         // The bill's cells, not its printing: the report keeps the page setup of its profile.
-        const sheet::PageSetup page = report.Page(1);
-        report.CopySheetFrom(bill, 2, 1, 3);
-        report.SetPageSetup(page, 1);
+        const sheet::PageSetup page = report.Print().Page(1);
+        report.Ranges().CopySheetFrom(bill, 2, 1, 3);
+        report.Print().SetPageSetup(page, 1);
     }
-    report.SetProtected(false, 1);
+    report.Protection().SetProtected(false, 1);
     Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
     Frame(report, M, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
     if (optionsSection)
@@ -113,15 +113,15 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     Frame(report, 1, 1, 2, 9, kMedium, kKept, kKept, kKept, kNone);
     for (const auto& [r1, r2] : {std::pair{3, M + Tl}, std::pair{M + F + 2, K}})
         if (r2 >= r1) {
-            report.SetSelection(r1, 1, r2, 9, 1);
-            report.SetPattern(0, 0xFFFFFF, 0xFFFFFF);
+            report.Selections().SetSelection(r1, 1, r2, 9, 1);
+            report.Formats().SetPattern(0, 0xFFFFFF, 0xFFFFFF);
         }
-    report.DeleteCells(1, sheet::Range::Cols(13, 256), sheet::Shift::Left);
+    report.Ranges().DeleteCells(1, sheet::Range::Cols(13, 256), sheet::Shift::Left);
 
     // 5. Working columns: order numbers and tree depths.
     int last = report.LastDataRow(1);
-    report.ClearCells(1, sheet::Range{1, 11, std::max(1, last), 11}, sheet::ClearKind::Contents);
-    report.ClearCells(1, sheet::Range{1, 254, std::max(1, last), 254}, sheet::ClearKind::Contents);
+    report.Ranges().ClearCells(1, sheet::Range{1, 11, std::max(1, last), 11}, sheet::ClearKind::Contents);
+    report.Ranges().ClearCells(1, sheet::Range{1, 254, std::max(1, last), 254}, sheet::ClearKind::Contents);
     int order = 10000;
     for (int r = 3; r <= last; ++r) {
         const QString mark = report.TextSRC(1, r, 10);
@@ -134,14 +134,14 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     }
 
     // 7. The working data beyond the shown columns.
-    report.CopyCells(1, sheet::Range{1, 110, std::max(1, last), 112}, report, 1, sheet::Range{1, 10, std::max(1, last), 12},
-                     sheet::CopyKind::Values);
-    report.ClearCells(1, sheet::Range{1, 10, std::max(1, last), 109}, sheet::ClearKind::Contents);
+    report.Ranges().CopyCells(1, sheet::Range{1, 110, std::max(1, last), 112}, report, 1,
+                              sheet::Range{1, 10, std::max(1, last), 12}, sheet::CopyKind::Values);
+    report.Ranges().ClearCells(1, sheet::Range{1, 10, std::max(1, last), 109}, sheet::ClearKind::Contents);
 
     // 8. Total lines.
     if (M >= 1) {
-        report.SetSelection(M, 2, M + Tl, 2, 1);
-        report.SetAlignment(3, 1, 2, -1);
+        report.Selections().SetSelection(M, 2, M + Tl, 2, 1);
+        report.Formats().SetAlignment(3, 1, 2, -1);
         for (int r = M; r <= M + Tl; ++r)
             if (report.TextSRC(1, r, 1).isEmpty())
                 report.SetTextSRC(1, r, 1, QString(10, QLatin1Char(' ')));
@@ -155,11 +155,12 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
 
     // 9. Cut, and the free area.
     if (state_.ReportRowCount < sheet::kMaxRows && state_.ReportRowCount >= 1)
-        report.DeleteCells(1, sheet::Range::Rows(state_.ReportRowCount + 1, sheet::kMaxRows), sheet::Shift::Up);
+        report.Ranges().DeleteCells(1, sheet::Range::Rows(state_.ReportRowCount + 1, sheet::kMaxRows),
+                                    sheet::Shift::Up);
     if (F - Tl > 0) {
-        report.InsertCells(1, sheet::Range::Rows(M + Tl + 1, M + Tl + 1), sheet::Shift::Down);
+        report.Ranges().InsertCells(1, sheet::Range::Rows(M + Tl + 1, M + Tl + 1), sheet::Shift::Down);
         report.SetTextSRC(1, M + Tl + 1, 1, QStringLiteral("START FREE AREA HERE"));
-        report.SetRowHidden(M + Tl + 1, M + Tl + 1, true, 1);
+        report.Layout().SetRowHidden(M + Tl + 1, M + Tl + 1, true, 1);
     }
 
     // 11. Special columns.
@@ -168,8 +169,8 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
 
     // 16. The coefficient column, and the closing pass of the special columns.
     last = report.LastDataRow(1);
-    report.SetSelection(1, 7, std::max(1, last), 7, 1);
-    report.SetNumberFormat(QStringLiteral("0.0000"));
+    report.Selections().SetSelection(1, 7, std::max(1, last), 7, 1);
+    report.Formats().SetNumberFormat(QStringLiteral("0.0000"));
     if (!closingDone)
         FillSpecialColumnValues(state_.ReportRowCount, true, 0, false);
 
@@ -178,9 +179,9 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         TotalSpecialColumns();
 
     // 20. Finish.
-    report.SetSelection(1, 1, 1, 1, 1);
+    report.Selections().SetSelection(1, 1, 1, 1, 1);
     report.SetMaxRow(std::max(1, state_.ReportRowCount), 1);
-    report.Recalc();
+    report.Calc().Recalc();
     state_.Book[2]->SetRepaint(templRepaint);
     report.SetRepaint(true);
     bill.SetRepaint(false);

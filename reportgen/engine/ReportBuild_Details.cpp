@@ -231,9 +231,9 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
     const sheet::Workbook& bill = *state_.Book[3];
     if (state_.FamiliesWithBase)
         state_.DisplayRefOn = true;
-    report.SetProtected(false, 1);
-    const bool autoRecalc = report.AutoRecalc();
-    report.SetAutoRecalc(false);
+    report.Protection().SetProtected(false, 1);
+    const bool autoRecalc = report.Calc().AutoRecalc();
+    report.Calc().SetAutoRecalc(false);
     const int costDecimals = CostDecimals(PassedSharedRoundedMinute);
     report.SetMaxRow(sheet::kMaxRows, 1);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -275,7 +275,7 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             forced = bill.NumberSRC(1, B, 15) == -1;
         }
         if (forced && !state_.MaskDetailOn) {
-            report.ClearCells(1, sheet::Range::Cell(R, 110), sheet::ClearKind::Contents);
+            report.Ranges().ClearCells(1, sheet::Range::Cell(R, 110), sheet::ClearKind::Contents);
             continue;
         }
 
@@ -334,7 +334,7 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                            ui::vbCritical, QString());
             break;
         }
-        report.InsertCells(1, sheet::Range::Rows(E, E + N + 2), sheet::Shift::Down);
+        report.Ranges().InsertCells(1, sheet::Range::Rows(E, E + N + 2), sheet::Shift::Down);
         if (insertedFrom == 0)
             insertedFrom = E;
         double order = report.NumberSRC(1, R, 111) + 1;
@@ -371,12 +371,12 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                     report.SetNumberSRC(1, row, 7, MarginRate(report, row));
                 }
             }
-            report.SetSelection(row, 1, row, sheet::kMaxCols, 1);
-            report.SetFont(HandOver.NTpName, HandOver.NTpSize, HandOver.NTpBold, HandOver.NTpItalic,
-                           HandOver.NTpUnderline, 0, 0, 0, 0);
-            report.SetSelection(row, 2, row, 2, 1);
+            report.Selections().SetSelection(row, 1, row, sheet::kMaxCols, 1);
+            report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, HandOver.NTpBold, HandOver.NTpItalic,
+                                     HandOver.NTpUnderline, 0, 0, 0, 0);
+            report.Selections().SetSelection(row, 2, row, 2, 1);
             const auto on = [&](int position) { return l.Flag(position) == QLatin1Char('X') ? 1 : 0; };
-            report.SetFont(HandOver.NTpName, HandOver.NTpSize, on(6), on(5), on(7), 0, 0, 0, 0);
+            report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, on(6), on(5), on(7), 0, 0, 0, 0);
             if (group) {
                 const Shown& g = shown[size_t(k - 1)];
                 double selling = 0;
@@ -412,7 +412,7 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
         // E. End of the task: its sub-total row.
         int S = E + N + 2;
         if (state_.WeReGettingAnOldOne) {
-            report.DeleteCells(1, sheet::Range::Rows(E + N + 1, E + N + 2), sheet::Shift::Up);
+            report.Ranges().DeleteCells(1, sheet::Range::Rows(E + N + 1, E + N + 2), sheet::Shift::Up);
             S = 0;
         } else {
             const QString number = report.TextSRC(1, R, 1);
@@ -424,13 +424,14 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             report.SetNumberSRC(1, S, 254, report.NumberSRC(1, R, 254));
             report.SetNumberSRC(1, R, 254, 0);
             report.SetNumberSRC(1, S, 111, order++);
-            report.SetSelection(S, 1, S, 50, 1);
-            report.SetFont(HandOver.STpName, HandOver.STpSize, HandOver.STpBold, HandOver.STpItalic,
-                           HandOver.STpUnderline, HandOver.STpStrikeout, 0, HandOver.STpOutline, HandOver.STpShadow);
+            report.Selections().SetSelection(S, 1, S, 50, 1);
+            report.Formats().SetFont(HandOver.STpName, HandOver.STpSize, HandOver.STpBold, HandOver.STpItalic,
+                                     HandOver.STpUnderline, HandOver.STpStrikeout, 0, HandOver.STpOutline,
+                                     HandOver.STpShadow);
             try {
-                report.SetSelection(S, 2, S, 2, 1);
-                report.SetAlignment(HandOver.STHAlign, HandOver.STbWordWrap, HandOver.STVAlign,
-                                    HandOver.STnOrientation);
+                report.Selections().SetSelection(S, 2, S, 2, 1);
+                report.Formats().SetAlignment(HandOver.STHAlign, HandOver.STbWordWrap, HandOver.STVAlign,
+                                              HandOver.STnOrientation);
             } catch (const basic::Error&) {
             }
             report.SetTextSRC(1, S, 3, report.TextSRC(1, R, 3));
@@ -442,22 +443,22 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             report.SetNumberSRC(1, S, 7, MarginRate(report, S));
         }
         const int bottom = S > 0 ? E + N + 1 : E + N;
-        report.SetSelection(E, 2, bottom, 2, 1);
-        report.SetAlignment(2, 1, 1, -1);
-        report.SetSelection(E, 1, bottom, 1, 1);
-        report.SetAlignment(3, 0, 1, -1);
+        report.Selections().SetSelection(E, 2, bottom, 2, 1);
+        report.Formats().SetAlignment(2, 1, 1, -1);
+        report.Selections().SetSelection(E, 1, bottom, 1, 1);
+        report.Formats().SetAlignment(3, 0, 1, -1);
         for (int c = 3; c <= 9; ++c) {
-            report.SetSelection(E, c, bottom, c, 1);
-            report.SetAlignment(report.FormatSRC(1, E, c).alignment.horizontal, 0, 1, -1);
+            report.Selections().SetSelection(E, c, bottom, c, 1);
+            report.Formats().SetAlignment(report.Formats().FormatSRC(1, E, c).alignment.horizontal, 0, 1, -1);
         }
-        report.SetRowHeightAuto(E, 2, S > 0 ? S : bottom, 2, true, 1);
+        report.Layout().SetRowHeightAuto(E, 2, S > 0 ? S : bottom, 2, true, 1);
 
         // F. Closing the bill row: its figures now stand on the sub-total row.
-        report.ClearCells(1, sheet::Range{R, 3, R, 50}, sheet::ClearKind::Contents);
-        report.SetSelection(R, 3, R, 50, 1);
-        report.SetPattern(1, 0xFFFFFF, 0xFFFFFF);
-        report.SetProtection(true, false);
-        report.ClearCells(1, sheet::Range::Cell(R, 110), sheet::ClearKind::Contents);
+        report.Ranges().ClearCells(1, sheet::Range{R, 3, R, 50}, sheet::ClearKind::Contents);
+        report.Selections().SetSelection(R, 3, R, 50, 1);
+        report.Formats().SetPattern(1, 0xFFFFFF, 0xFFFFFF);
+        report.Formats().SetProtection(true, false);
+        report.Ranges().ClearCells(1, sheet::Range::Cell(R, 110), sheet::ClearKind::Contents);
         insertedTo = S > 0 ? S : bottom;
         LastRow += insertedTo - E + 1;
     }
@@ -467,14 +468,14 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
         for (int r = insertedFrom; r <= insertedTo; ++r)
             if (report.TextSRC(1, r, 253) == QLatin1String("ONLYONEMINUTE")) {
                 try {
-                    report.DeleteCells(1, sheet::Range::Rows(r - 1, r - 1), sheet::Shift::Up);
-                    report.DeleteCells(1, sheet::Range{r - 1, 1, r - 1, 50}, sheet::Shift::Up);
+                    report.Ranges().DeleteCells(1, sheet::Range::Rows(r - 1, r - 1), sheet::Shift::Up);
+                    report.Ranges().DeleteCells(1, sheet::Range{r - 1, 1, r - 1, 50}, sheet::Shift::Up);
                 } catch (const basic::Error& e) {
                     qCDebug(lcReportgen) << "details: the single task keeps its sub-total:" << e.what();
                 }
                 break;
             }
     }
-    report.SetAutoRecalc(autoRecalc);
+    report.Calc().SetAutoRecalc(autoRecalc);
     QApplication::restoreOverrideCursor();
 }

@@ -66,7 +66,7 @@ bool ReportBuild::LoadQuotationData() {
     // Colour indexes of the report mean the colours of the main program's bill.
     for (int w = 0; w <= 2; ++w)
         for (int i = 1; i <= 56; ++i)
-            state_.Book[size_t(w)]->SetPaletteEntry(i, BillPaletteColors[size_t(i - 1)]);
+            state_.Book[size_t(w)]->Formats().SetPaletteEntry(i, BillPaletteColors[size_t(i - 1)]);
     Localize::InitWorkspace();
     const auto refuse = [] {
         ui::MsgBox(T(QStringLiteral("Cette application doit impérativement être appelée par Zexora !")), ui::vbCritical,

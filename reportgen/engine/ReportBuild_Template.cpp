@@ -86,8 +86,8 @@ int DecimalsOfFormat(const QString& format) {
 }
 
 void Fill(sheet::Workbook& t, int r1, int c1, int r2, int c2, int32_t colour) {
-    t.SetSelection(r1, c1, r2, c2);
-    t.SetPattern(1, colour, colour);
+    t.Selections().SetSelection(r1, c1, r2, c2);
+    t.Formats().SetPattern(1, colour, colour);
 }
 
 } // namespace
@@ -137,7 +137,7 @@ void ReportBuild::SetupTemplateColumns() {
     const QString first = t.TextSRC(1, 1, 1);
     if (first != QLatin1String("Colonne") && first != QLatin1String("Column")) {
         // A new head goes above the first-page header, which then starts at row 7.
-        t.InsertCells(1, sheet::Range::Rows(1, 6), sheet::Shift::Down);
+        t.Ranges().InsertCells(1, sheet::Range::Rows(1, 6), sheet::Shift::Down);
         t.SetMaxRow(std::max(7, t.LastDataRow(1)), 1);
         for (int c = 10; c <= 50; ++c)
             t.SetTextSRC(1, 2, c, QStringLiteral("Libre"));
@@ -190,21 +190,21 @@ void ReportBuild::SetupTemplateColumns() {
     frame.insideHorizontal = 1;
     for (const auto& [r1, r2] : {std::pair{1, 2}, std::pair{3, 5}})
         for (const auto& [c1, c2] : {std::pair{1, 9}, std::pair{10, 50}}) {
-            t.SetSelection(r1, c1, r2, c2);
-            t.SetBorders(frame);
-            t.SetPattern(1, kHeadColour, kHeadColour);
+            t.Selections().SetSelection(r1, c1, r2, c2);
+            t.Formats().SetBorders(frame);
+            t.Formats().SetPattern(1, kHeadColour, kHeadColour);
         }
     for (int r : {1, 2, 4, 5})
-        t.SetRowHeight(r, r, 500, 1);
-    t.SetRowHeight(3, 3, 1500, 1);
-    t.SetRowHeight(6, 6, 400, 1);
+        t.Layout().SetRowHeight(r, r, 500, 1);
+    t.Layout().SetRowHeight(3, 3, 1500, 1);
+    t.Layout().SetRowHeight(6, 6, 400, 1);
     Fill(t, 4, 1, 4, 50, kWhite);
     Fill(t, 6, 1, 6, 50, kGrey);
-    t.SetSelection(1, 1, 6, 50);
-    t.SetProtection(true, false);
-    t.SetSelection(3, 10, 5, 50);
-    t.SetProtection(false, false);
-    t.SetPattern(1, kWhite, kWhite);
+    t.Selections().SetSelection(1, 1, 6, 50);
+    t.Formats().SetProtection(true, false);
+    t.Selections().SetSelection(3, 10, 5, 50);
+    t.Formats().SetProtection(false, false);
+    t.Formats().SetPattern(1, kWhite, kWhite);
     Fill(t, 3, 1, 5, 9, kHeadColour);
     for (int c = 10; c <= 50; ++c) {
         if (t.TextSRC(1, 5, c).trimmed().isEmpty())
@@ -212,7 +212,7 @@ void ReportBuild::SetupTemplateColumns() {
         if (t.TextSRC(1, 4, c).trimmed().isEmpty())
             t.SetTextSRC(1, 4, c, QStringLiteral("cf COL. H"));
     }
-    t.SetSelection(1, 1, 1, 1);
+    t.Selections().SetSelection(1, 1, 1, 1);
     t.SetRepaint(repaint);
 }
 
@@ -345,7 +345,7 @@ void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Co
     int decimals = 2;
     bool formulaColumn = false;
     if (Column > 0) {
-        decimals = DecimalsOfFormat(t.NumberFormatSRC(1, 4, Column));
+        decimals = DecimalsOfFormat(t.Formats().NumberFormatSRC(1, 4, Column));
         formulaColumn = t.TextSRC(1, 2, Column).contains(QLatin1String("FORMULE"));
     }
     for (int r = 3; r <= LastRow; ++r) {
@@ -407,15 +407,17 @@ void ReportBuild::LaySpecialColumns(bool& closingDone) {
                                         "toujours un point.")),
                    ui::vbCritical, T(QStringLiteral("Erreur dans une formule")));
     };
-    const auto shown = [&](int c) { return !t.ColHidden(c, 1) && t.ColWidthTwips(c, 1) > 50; };
+    const auto shown = [&](int c) {
+        return !t.Layout().ColHidden(c, 1) && t.Layout().ColWidthTwips(c, 1) > 50;
+    };
     for (int c = 10; c <= 50; ++c) {
         if (t.TextSRC(1, 2, c).trimmed() == QLatin1String("FORMULE")) {
             const QString s = t.TextSRC(1, 3, c);
             const QString formula = s.trimmed().mid(1).trimmed().left(255);
             try {
                 t.SetFormulaSRC(1, 3, c, formula);
-                report.CopyCells(1, sheet::Range{1, c, std::max(1, last), c}, t, 1, sheet::Range::Cell(3, c),
-                                 sheet::CopyKind::All);
+                report.Ranges().CopyCells(1, sheet::Range{1, c, std::max(1, last), c}, t, 1,
+                                          sheet::Range::Cell(3, c), sheet::CopyKind::All);
                 // The template cell shows the formula as typed; the copies moved with each row.
                 t.SetTextSRC(1, 3, c, s);
             } catch (const basic::Error& e) {
@@ -429,8 +431,8 @@ void ReportBuild::LaySpecialColumns(bool& closingDone) {
             state_.LastSpecialColumn = c;
         }
     }
-    report.CopyCells(1, sheet::Range{1, 5, std::max(1, last), 6}, report, 1, sheet::Range{1, 8, std::max(1, last), 8},
-                     sheet::CopyKind::Formats);
+    report.Ranges().CopyCells(1, sheet::Range{1, 5, std::max(1, last), 6}, report, 1,
+                              sheet::Range{1, 8, std::max(1, last), 8}, sheet::CopyKind::Formats);
     FillSpecialColumns();
     if (!state_.SpecialColumnsShown) {
         state_.LastColumn = 9;
@@ -438,36 +440,36 @@ void ReportBuild::LaySpecialColumns(bool& closingDone) {
         return;
     }
     last = std::max(1, report.LastDataRow(1));
-    report.CopyCells(1, sheet::Range{1, state_.LastSpecialColumn, last, state_.LastSpecialColumn}, report, 1,
-                     sheet::Range{1, 9, last, 9}, sheet::CopyKind::Formats);
+    report.Ranges().CopyCells(1, sheet::Range{1, state_.LastSpecialColumn, last, state_.LastSpecialColumn},
+                              report, 1, sheet::Range{1, 9, last, 9}, sheet::CopyKind::Formats);
     if (state_.LastSpecialColumn > 10)
-        report.CopyCells(1, sheet::Range{1, 9, last, state_.LastSpecialColumn - 1}, report, 1, sheet::Range{1, 8, last, 8},
-                         sheet::CopyKind::Formats);
+        report.Ranges().CopyCells(1, sheet::Range{1, 9, last, state_.LastSpecialColumn - 1}, report, 1,
+                                  sheet::Range{1, 8, last, 8}, sheet::CopyKind::Formats);
     for (int c = 10; c <= state_.LastSpecialColumn; ++c) {
-        if (t.ColHidden(c, 1))
+        if (t.Layout().ColHidden(c, 1))
             continue;
         if (!t.TextSRC(1, 4, c).startsWith(QLatin1String("cf"))) {
-            const sheet::CellFormat sample = t.FormatSRC(1, 4, c);
-            const QString format = t.NumberFormatSRC(1, 4, c);
-            report.SetSelection(1, c, last, c, 1);
-            report.SetAlignment(sample.alignment.horizontal, sample.alignment.wrap, sample.alignment.vertical,
-                                sample.alignment.orientation);
+            const sheet::CellFormat sample = t.Formats().FormatSRC(1, 4, c);
+            const QString format = t.Formats().NumberFormatSRC(1, 4, c);
+            report.Selections().SetSelection(1, c, last, c, 1);
+            report.Formats().SetAlignment(sample.alignment.horizontal, sample.alignment.wrap,
+                                          sample.alignment.vertical, sample.alignment.orientation);
             try {
-                report.SetNumberFormat(format);
+                report.Formats().SetNumberFormat(format);
             } catch (const basic::Error&) {
             }
         }
         if (!t.TextSRC(1, 2, c).contains(QLatin1String("FORMULE")))
             FillSpecialColumnValues(state_.ReportRowCount, false, c, true);
     }
-    report.Recalc();
+    report.Calc().Recalc();
     for (int c = 10; c <= state_.LastSpecialColumn; ++c)
-        if (!t.ColHidden(c, 1) && t.TextSRC(1, 2, c).contains(QLatin1String("FORMULE"))) {
+        if (!t.Layout().ColHidden(c, 1) && t.TextSRC(1, 2, c).contains(QLatin1String("FORMULE"))) {
             const bool closing = c == state_.LastSpecialColumn;
             FillSpecialColumnValues(state_.ReportRowCount, closing, c, true);
             closingDone = closingDone || closing;
         }
-    report.Recalc();
+    report.Calc().Recalc();
     state_.LastColumn = state_.LastSpecialColumn;
     report.SetMaxCol(std::max(state_.LastSpecialColumn, report.MaxCol(1)), 1);
     window_.SetStatusText(T(QStringLiteral("Pagination en cours...")));
@@ -495,5 +497,6 @@ void ReportBuild::TotalSpecialColumns() {
                 sums[size_t(d)] += report.NumberSRC(1, l, c);
             }
         }
-    report.ClearCells(1, sheet::Range{1, 254, std::max(1, report.MaxRow(1)), 254}, sheet::ClearKind::Contents);
+    report.Ranges().ClearCells(1, sheet::Range{1, 254, std::max(1, report.MaxRow(1)), 254},
+                               sheet::ClearKind::Contents);
 }

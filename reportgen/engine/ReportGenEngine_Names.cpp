@@ -54,7 +54,7 @@ QString TextConstant(const QString& value) {
 
 void DefineQuietly(sheet::Workbook& book, const QString& name, const QString& definition) {
     try {
-        book.SetDefinedName(name, definition);
+        book.DefinedNames().SetDefinedName(name, definition);
     } catch (const std::exception& e) {
         qCDebug(lcReportgen) << "names: not defined" << name << e.what();
     }
@@ -211,7 +211,8 @@ void Convert(sheet::Workbook& book, const std::vector<Conversion>& conversions, 
                 const int lastRow = book.LastUsedRow(sheet);
                 const int lastCol = book.LastUsedColumn(sheet);
                 if (lastRow > 0 && lastCol > 0)
-                    book.ReplaceInRange(sheet, sheet::Range{1, 1, lastRow, lastCol}, c.oldName, c.newName);
+                    book.Ranges().ReplaceInRange(sheet, sheet::Range{1, 1, lastRow, lastCol}, c.oldName,
+                                                 c.newName);
             }
         } catch (const std::exception& e) {
             qCDebug(lcReportgen) << "names: sheet" << sheet << "not converted:" << e.what();
@@ -221,8 +222,8 @@ void Convert(sheet::Workbook& book, const std::vector<Conversion>& conversions, 
         if (c.oldName.isEmpty() || c.oldName.compare(c.newName, Qt::CaseInsensitive) == 0)
             continue;
         try {
-            if (book.HasName(c.oldName))
-                book.DeleteDefinedName(c.oldName);
+            if (book.DefinedNames().HasName(c.oldName))
+                book.DefinedNames().DeleteDefinedName(c.oldName);
         } catch (const std::exception& e) {
             qCDebug(lcReportgen) << "names: kept" << c.oldName << e.what();
         }
@@ -238,9 +239,9 @@ void Convert(sheet::Workbook& book, const std::vector<Conversion>& conversions, 
 
 void DefineQuotationNames(db::Database* quotation, sheet::Workbook& reportBook, sheet::Workbook& templateBook) {
     // From the last position down: deleting a name moves the later ones to lower positions.
-    for (int i = templateBook.NameCount(); i >= 1; --i) {
+    for (int i = templateBook.DefinedNames().NameCount(); i >= 1; --i) {
         try {
-            templateBook.DeleteDefinedName(templateBook.NameAt(i));
+            templateBook.DefinedNames().DeleteDefinedName(templateBook.DefinedNames().NameAt(i));
         } catch (const std::exception& e) {
             qCDebug(lcReportgen) << "names: a template name stays:" << e.what();
         }
@@ -251,8 +252,8 @@ void DefineQuotationNames(db::Database* quotation, sheet::Workbook& reportBook, 
     const bool known = ReportLanguage == 0 || ReportLanguage == 1;
     std::vector<Conversion> conversions;
     if (known) {
-        for (int i = 1; i <= templateBook.NameCount() && conversions.size() < 500; ++i) {
-            const QString name = templateBook.NameAt(i);
+        for (int i = 1; i <= templateBook.DefinedNames().NameCount() && conversions.size() < 500; ++i) {
+            const QString name = templateBook.DefinedNames().NameAt(i);
             const auto is = [&name](const QString& form) { return name.compare(form, Qt::CaseInsensitive) == 0; };
             if (is(FileNameName) || is(FileNameEnglish)) {
                 conversions.push_back({name, english ? FileNameEnglish : FileNameName, QString()});
@@ -268,7 +269,7 @@ void DefineQuotationNames(db::Database* quotation, sheet::Workbook& reportBook, 
                 if (is(french) || is(other)) {
                     QString formula;
                     try {
-                        formula = templateBook.DefinedName(name);
+                        formula = templateBook.DefinedNames().DefinedName(name);
                     } catch (const std::exception&) {
                     }
                     conversions.push_back({name, english ? other : french, formula});

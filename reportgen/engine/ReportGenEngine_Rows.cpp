@@ -50,12 +50,12 @@ int32_t GroupColor(const sheet::Workbook& book, QChar kind, int setting) {
     const bool title = kind == u'G';
     if (setting < 1 || setting > 6)
         return title ? 14145495 : 13092807;
-    return book.PaletteEntry(title ? titleEntries[setting - 1] : amountEntries[setting - 1]);
+    return book.Formats().PaletteEntry(title ? titleEntries[setting - 1] : amountEntries[setting - 1]);
 }
 
 void Fill(sheet::Workbook& book, int32_t row, int32_t col, int32_t color) {
-    book.SetSelection(row, col, row, col);
-    book.SetPattern(1, color, color);
+    book.Selections().SetSelection(row, col, row, col);
+    book.Formats().SetPattern(1, color, color);
 }
 
 } // namespace
@@ -89,8 +89,8 @@ void ApplyMinuteRowAttributes(ReportGenState& state, int32_t FirstRow, int32_t L
             if (flags[6] != u' ')
                 font.underline = true;
             if (font.italic || font.bold || font.underline) {
-                book.SetSelection(r, description, r, description);
-                book.SetFont(font);
+                book.Selections().SetSelection(r, description, r, description);
+                book.Formats().SetFont(font);
             }
             const bool priced = setting > 0 && priceColumn > 0 && book.NumberSRC(1, r, priceColumn) != 0;
             const int colour = priced ? setting : SettingOfLetter(flags[7]);

@@ -81,15 +81,16 @@ void ReportPages::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop) 
     if (state_.DoNotDisplayGraphics)
         return;
     try {
-        for (int id = templ.FirstObjectId(templSheet); id != 0; id = templ.NextObjectId(id, templSheet)) {
-            sheet::DrawingObject o = templ.Object(id, templSheet);
+        for (int id = templ.Objects().FirstObjectId(templSheet); id != 0;
+             id = templ.Objects().NextObjectId(id, templSheet)) {
+            sheet::DrawingObject o = templ.Objects().Object(id, templSheet);
             const int top = std::max(o.row1, minTop);
             o.row2 = std::max(top, o.row2) + rowOffset;
             o.row1 = top + rowOffset;
             if (o.row1 < 1 || o.row2 > sheet::kMaxRows)
                 continue;
             o.id = 0;
-            report.AddObject(o, 1);
+            report.Objects().AddObject(o, 1);
         }
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "pagination: a header graphic was not copied:" << e.what();
@@ -101,11 +102,11 @@ void ReportPages::DeleteReportGraphics() {
     const bool repaint = report.RepaintOn();
     report.SetRepaint(false);
     try {
-        report.ClearObjectSelection(1);
-        for (int id = report.FirstObjectId(1); id != 0; id = report.NextObjectId(id, 1))
-            report.SelectObject(id, true, 1);
-        if (report.SelectedObjectCount(1) > 0)
-            report.DeleteSelectedObjects(1);
+        report.Objects().ClearObjectSelection(1);
+        for (int id = report.Objects().FirstObjectId(1); id != 0; id = report.Objects().NextObjectId(id, 1))
+            report.Objects().SelectObject(id, true, 1);
+        if (report.Objects().SelectedObjectCount(1) > 0)
+            report.Objects().DeleteSelectedObjects(1);
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "pagination: the report's graphics stay:" << e.what();
     }
@@ -118,8 +119,8 @@ void ReportPages::ResetReportSheetOptions() {
     if (bill.NumSheets() < 2)
         return;
     try {
-        const sheet::PageSetup& from = bill.Page(2);
-        sheet::PageSetup to = report.Page(1);
+        const sheet::PageSetup& from = bill.Print().Page(2);
+        sheet::PageSetup to = report.Print().Page(1);
         to.printGridLines = from.printGridLines;
         to.printHeadings = from.printHeadings;
         to.header = from.header;
@@ -127,8 +128,8 @@ void ReportPages::ResetReportSheetOptions() {
         to.printTitles = from.printTitles;
         to.headerMargin = from.headerMargin;
         to.footerMargin = from.footerMargin;
-        report.SetPageSetup(to, 1);
-        report.SetGridLines(bill.View(2).gridLines, 1);
+        report.Print().SetPageSetup(to, 1);
+        report.Display().SetGridLines(bill.Display().View(2).gridLines, 1);
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "pagination: print options of the bill not copied:" << e.what();
     }
@@ -174,7 +175,7 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
     const bool sheetShown = window_.ReportShown();
     const bool muted = state_.SheetEventsMuted;
     state_.SheetEventsMuted = true;
-    const sheet::SheetView savedView = report.View(1);
+    const sheet::SheetView savedView = report.Display().View(1);
     window_.EnableReport(false);
     if (StartFilling) {
         for (auto& row : SubTotalAccumulators)
@@ -207,30 +208,31 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         PagedCommonHeaderRows = state_.CommonHeaderRows;
         PagedOptionHeaderRows = state_.OptionHeaderRows;
         LastHeaderRow = 0;
-        const sheet::PageSetup& page = report.Page(1);
+        const sheet::PageSetup& page = report.Print().Page(1);
         const auto twips = [](double inches) { return basic::CLng(inches * 1440.0); };
         PrintableWidth = state_.TheGlobalPrintWidth - twips(page.leftMargin) - twips(page.rightMargin);
         PrintableHeight = state_.TheGlobalPrintHeight - twips(page.topMargin) - twips(page.bottomMargin);
         if (NoAutoBreaks)
             PrintableHeight = kComplete;
 
-        report.SetTopLeft(1, 1, 1);
+        report.Display().SetTopLeft(1, 1, 1);
         const int lastUsed = std::max(1, report.LastUsedRow(1));
         try {
-            report.SetPrintArea(QStringLiteral("$A$1:") + sheet::CellReference(lastUsed, state_.LastColumn, true), 1);
+            report.Print().SetPrintArea(
+                QStringLiteral("$A$1:") + sheet::CellReference(lastUsed, state_.LastColumn, true), 1);
         } catch (const basic::Error& e) {
             qCDebug(lcReportgen) << "pagination: print area:" << e.what();
         }
         int64_t width = 0;
         for (int c = 1; c <= state_.LastColumn; ++c)
-            if (!report.ColHidden(c, 1))
-                width += report.ColWidthTwips(c, 1);
+            if (!report.Layout().ColHidden(c, 1))
+                width += report.Layout().ColWidthTwips(c, 1);
         FitScalePercent = width > 0 ? std::min(400.0, double(PrintableWidth) / double(width) * 100.0) : 100.0;
         try {
-            sheet::PageSetup scaled = report.Page(1);
+            sheet::PageSetup scaled = report.Print().Page(1);
             scaled.scale = int(std::clamp<int32_t>(basic::CLng(FitScalePercent), 10, 400));
             scaled.fitToPage = false;
-            report.SetPageSetup(scaled, 1);
+            report.Print().SetPageSetup(scaled, 1);
         } catch (const basic::Error& e) {
             qCDebug(lcReportgen) << "pagination: print scale:" << e.what();
         }
@@ -239,9 +241,10 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         if (state_.FirstHeaderRows > 0) {
             report.SetMaxRow(std::min(sheet::kMaxRows, lastUsed + state_.FirstHeaderRows), 1);
             try {
-                report.InsertCells(1, sheet::Range::Rows(1, state_.FirstHeaderRows), sheet::Shift::Down);
-                report.CopyCells(1, sheet::Range::Rows(1, state_.FirstHeaderRows), templ, 1,
-                                 sheet::Range::Rows(7, 6 + state_.FirstHeaderRows));
+                report.Ranges().InsertCells(1, sheet::Range::Rows(1, state_.FirstHeaderRows),
+                                            sheet::Shift::Down);
+                report.Ranges().CopyCells(1, sheet::Range::Rows(1, state_.FirstHeaderRows), templ, 1,
+                                          sheet::Range::Rows(7, 6 + state_.FirstHeaderRows));
             } catch (const basic::Error& e) {
                 qCWarning(lcReportgen) << "pagination: the first-page header:" << e.what();
             }
@@ -291,13 +294,13 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         QString col1 = report.TextSRC(1, t, 1);
         if (col1 == kFreeAreaMark) {
             freeAreaRow = t;
-            report.SetRowHidden(t, t, true, 1);
+            report.Layout().SetRowHidden(t, t, true, 1);
         } else if (col1 == state_.OptionsHeaderTitle) {
             freeAreaRow = 0;
             OptionsTitleRow = t;
         }
-        if (!report.RowHidden(t, 1))
-            PageHeightSoFar += basic::CLng(report.RowHeight(t, 1) * FitScalePercent / 100.0);
+        if (!report.Layout().RowHidden(t, 1))
+            PageHeightSoFar += basic::CLng(report.Layout().RowHeight(t, 1) * FitScalePercent / 100.0);
 
         bool forced = false;
         bool forcedManual = false;
@@ -307,7 +310,7 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
                 PrintableHeight = SavedPrintableHeight;
             } else if (t == KeptBreakRows[size_t(KeptBreakIndex)]) {
                 forcedManual = KeptBreakIndex < int(KeptBreakManual.size()) && KeptBreakManual[size_t(KeptBreakIndex)];
-                report.InsertCells(1, sheet::Range::Rows(t, t), sheet::Shift::Down);
+                report.Ranges().InsertCells(1, sheet::Range::Rows(t, t), sheet::Shift::Down);
                 report.SetTextSRC(1, t, 1, forcedManual ? QStringLiteral(" ") + state_.PageSep : state_.PageSep);
                 ++KeptBreakIndex;
                 forced = true;
@@ -315,7 +318,7 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
             }
         }
         const QString manualMark = QStringLiteral(" ") + state_.PageSep;
-        const bool shownTitle = col1 == state_.OptionsHeaderTitle && !report.RowHidden(t, 1);
+        const bool shownTitle = col1 == state_.OptionsHeaderTitle && !report.Layout().RowHidden(t, 1);
         if (t <= LastHeaderRow)
             continue;
         if (PageHeightSoFar < PrintableHeight && col1 != manualMark && !forced && !shownTitle)
@@ -331,12 +334,12 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
             } else {
                 manual = PageHeightSoFar < PrintableHeight;
             }
-            report.DeleteCells(1, sheet::Range::Rows(t, t), sheet::Shift::Up);
+            report.Ranges().DeleteCells(1, sheet::Range::Rows(t, t), sheet::Shift::Up);
             col1 = report.TextSRC(1, t, 1);
         }
         if (col1 == state_.OptionsHeaderTitle) {
-            report.SetRowHidden(t, t, true, 1);
-            report.SetRowHeight(t, t, 0, 1);
+            report.Layout().SetRowHidden(t, t, true, 1);
+            report.Layout().SetRowHeight(t, t, 0, 1);
             freeAreaRow = 0;
             OptionsAreaRow = OptionsTitleRow = t;
             headerSheet = 4;
@@ -349,7 +352,7 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         bool overflow = report.LastUsedRow(1) + headerRows + 1 > sheet::kMaxRows;
         if (!overflow) {
             try {
-                report.InsertCells(1, sheet::Range::Rows(t, t + headerRows), sheet::Shift::Down);
+                report.Ranges().InsertCells(1, sheet::Range::Rows(t, t + headerRows), sheet::Shift::Down);
             } catch (const basic::Error& e) {
                 qCDebug(lcReportgen) << "pagination: rows of a page break:" << e.what();
                 overflow = true;
@@ -367,23 +370,23 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         }
         LastHeaderRow = t + headerRows + 1;
         // The separator row.
-        report.SetRowHeight(t, t, kSeparatorHeight, 1);
-        report.SetRowHidden(t, t, false, 1);
+        report.Layout().SetRowHeight(t, t, kSeparatorHeight, 1);
+        report.Layout().SetRowHidden(t, t, false, 1);
         const sheet::Range sep{t, 1, t, std::max<int32_t>(1, state_.LastColumn)};
-        report.ClearCells(1, sep, sheet::ClearKind::All);
+        report.Ranges().ClearCells(1, sep, sheet::ClearKind::All);
         const int32_t fill = (ForForcedRowCur != 0 && !IgnoreRowCurSpec) ? kWhiteSeparator : kGreySeparator;
-        report.FormatRange(1, sep, [fill](sheet::CellFormat& f) {
+        report.Formats().FormatRange(1, sep, [fill](sheet::CellFormat& f) {
             f.fill.pattern = 1;
             f.fill.foreground = sheet::Color{fill, 0};
         });
         report.SetTextSRC(1, t, 1, manual ? manualMark : state_.PageSep);
         if (headerRows > 0)
-            report.CopyCells(1, sheet::Range::Rows(t + 1, t + headerRows), templ, headerSheet,
-                             sheet::Range::Rows(1, headerRows));
+            report.Ranges().CopyCells(1, sheet::Range::Rows(t + 1, t + headerRows), templ, headerSheet,
+                                      sheet::Range::Rows(1, headerRows));
         PageHeightSoFar = 0;
         // A bordered table at the page foot gets its frame closed.
-        if (t > 1 && report.BorderSRC(1, t - 1, 1, sheet::kLeft).style != 0) {
-            report.FormatRange(1, sheet::Range{t, 1, t, 256}, [](sheet::CellFormat& f) {
+        if (t > 1 && report.Formats().BorderSRC(1, t - 1, 1, sheet::kLeft).style != 0) {
+            report.Formats().FormatRange(1, sheet::Range{t, 1, t, 256}, [](sheet::CellFormat& f) {
                 f.borders[sheet::kTop] = sheet::BorderSide{2, sheet::Color{0, 0}};
                 f.borders[sheet::kLeft] = sheet::BorderSide{};
                 f.borders[sheet::kRight] = sheet::BorderSide{};
@@ -466,7 +469,7 @@ void ReportPages::CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete) 
 }
 
 int32_t ReportPages::DownPageLookAhead() const {
-    const double zoom = std::clamp(state_.Book[1]->View(1).zoom / 100.0, 0.1, 4.0);
+    const double zoom = std::clamp(state_.Book[1]->Display().View(1).zoom / 100.0, 0.1, 4.0);
     return basic::CLng(150.0 / zoom);
 }
 
@@ -477,7 +480,8 @@ void ReportPages::DownPage() {
         return;
     }
     const int32_t ahead = DownPageLookAhead();
-    const int32_t first = std::max(1, window_.ReportTopRow().value_or(state_.Book[1]->View(1).topRow));
+    const int32_t first =
+        std::max(1, window_.ReportTopRow().value_or(state_.Book[1]->Display().View(1).topRow));
     if (state_.LastLineMade >= first + ahead || !state_.TemplateReady)
         return;
     PositionPageBreaks(false, first + ahead + 10, true, false);
@@ -488,7 +492,7 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
         return;
     sheet::Workbook& report = *state_.Book[1];
     report.SetRepaint(false);
-    const sheet::SheetView savedView = report.View(1);
+    const sheet::SheetView savedView = report.Display().View(1);
     int32_t freeAreaRow = 100000;
     OptionsTitleRow = 0;
     const int32_t lastUsed = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
@@ -507,8 +511,8 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
     for (int32_t i = FromRow == 0 ? 1 : FromRow; i <= report.MaxRow(1) && i <= report.LastUsedRow(1); ++i) {
         const QString mark = report.TextSRC(1, i, 1);
         if (mark == state_.OptionsHeaderTitle) {
-            report.SetRowHeight(i, i, 0, 1);
-            report.SetRowHidden(i, i, false, 1);
+            report.Layout().SetRowHeight(i, i, 0, 1);
+            report.Layout().SetRowHidden(i, i, false, 1);
             titleShown = true;
             continue;
         }
@@ -518,7 +522,7 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
         int headerRows = 0;
         bool common = false;
         if (beforeOptions && freeAreaRow < i) {
-            report.DeleteCells(1, sheet::Range::Rows(i, i), sheet::Shift::Up);
+            report.Ranges().DeleteCells(1, sheet::Range::Rows(i, i), sheet::Shift::Up);
             --OptionsTitleRow;
             continue;
         }
@@ -530,19 +534,20 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
         }
         if (FromRow != 0) {
             std::vector<int> doomed;
-            for (int id = report.FirstObjectId(1); id != 0; id = report.NextObjectId(id, 1)) {
-                const sheet::DrawingObject& o = report.Object(id, 1);
+            for (int id = report.Objects().FirstObjectId(1); id != 0;
+                 id = report.Objects().NextObjectId(id, 1)) {
+                const sheet::DrawingObject& o = report.Objects().Object(id, 1);
                 if (o.row1 > i - 2 && o.row2 <= i + headerRows + 2)
                     doomed.push_back(id);
             }
             for (int id : doomed)
-                report.DeleteObject(id, 1);
+                report.Objects().DeleteObject(id, 1);
         }
         const bool automatic = mark == state_.PageSep;
         const int deleted = automatic ? headerRows + 1 : headerRows;
         if (deleted > 0) {
             const int32_t from = automatic ? i : i + 1;
-            report.DeleteCells(1, sheet::Range::Rows(from, from + deleted - 1), sheet::Shift::Up);
+            report.Ranges().DeleteCells(1, sheet::Range::Rows(from, from + deleted - 1), sheet::Shift::Up);
         }
         if (common) {
             OptionsTitleRow -= deleted;
@@ -551,12 +556,12 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
     }
     OptionsTitleRow = std::max<int32_t>(0, OptionsTitleRow);
     if (FromRow == 0 && PagedFirstHeaderRows > 0)
-        report.DeleteCells(1, sheet::Range::Rows(1, PagedFirstHeaderRows), sheet::Shift::Up);
+        report.Ranges().DeleteCells(1, sheet::Range::Rows(1, PagedFirstHeaderRows), sheet::Shift::Up);
     Q_UNUSED(titleShown);
     for (int32_t r = 1; r <= report.LastUsedRow(1); ++r)
         if (report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle) {
-            report.SetRowHeight(r, r, 10, 1);
-            report.SetRowHidden(r, r, false, 1);
+            report.Layout().SetRowHeight(r, r, 10, 1);
+            report.Layout().SetRowHidden(r, r, false, 1);
             break;
         }
     report.SetRepaint(true);

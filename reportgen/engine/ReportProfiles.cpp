@@ -176,10 +176,10 @@ bool ReportProfiles::LoadProfile(bool LoadTheFile, bool& ErrMet, QString& XTerna
             int r = 3;
             for (; r <= 2000 && !bill.TextSRC(1, r, 10).isEmpty(); ++r)
                 templ.SetTextSRC(2, r, 256, bill.TextSRC(1, r, 256));
-            templ.ClearCells(2, sheet::Range{r, 256, 2000, 256}, sheet::ClearKind::Contents);
+            templ.Ranges().ClearCells(2, sheet::Range{r, 256, 2000, 256}, sheet::ClearKind::Contents);
             templ.SetTextSRC(2, std::min(r + 1, 2000), 256, QStringLiteral("ENDCOLLAPSE"));
         } else {
-            templ.ClearCells(2, sheet::Range{1, 256, 2000, 256}, sheet::ClearKind::Contents);
+            templ.Ranges().ClearCells(2, sheet::Range{1, 256, 2000, 256}, sheet::ClearKind::Contents);
         }
         ProfilePath = callerPath ? XTernalProfilToLoad.trimmed() : LoadTheFile ? QString() : name;
         if (editing) {
@@ -297,8 +297,8 @@ void ReportProfiles::RecordProfile(bool GenrPro) {
         return;
     if (state_.TemplateReady && !state_.ShowOnlyTheMinutes)
         for (int s : {1, 3, 4}) {
-            t.CopyColumnsFrom(*state_.Book[1], 1, 1, 50, s);
-            t.SetZoom(state_.Book[1]->View(1).zoom, s);
+            t.Layout().CopyColumnsFrom(*state_.Book[1], 1, 1, 50, s);
+            t.Display().SetZoom(state_.Book[1]->Display().View(1).zoom, s);
         }
     QString target;
     if (GenrPro) {

@@ -244,15 +244,15 @@ ConfigPrinter::WorkFont ConfigPrinter::FontOfBox(const QTextEdit& box) {
 }
 
 ConfigPrinter::WorkFont ConfigPrinter::FontOfCell(const sheet::Workbook& templ, int cell) {
-    const sheet::Font f = templ.FontSRC(kParamSheet, cell, 1);
+    const sheet::Font f = templ.Formats().FontSRC(kParamSheet, cell, 1);
     WorkFont w;
-    w.name = f.name.isEmpty() ? templ.DefaultFontName() : f.name;
-    w.size = int(std::lround((f.size20 ? f.size20 : templ.DefaultFontSize20()) / 20.0));
+    w.name = f.name.isEmpty() ? templ.Formats().DefaultFontName() : f.name;
+    w.size = int(std::lround((f.size20 ? f.size20 : templ.Formats().DefaultFontSize20()) / 20.0));
     w.bold = f.bold;
     w.italic = f.italic;
     w.underline = f.underline;
     w.strikeout = f.strikeout;
-    w.color = QColor::fromRgb(QRgb(templ.Resolve(f.color)));
+    w.color = QColor::fromRgb(QRgb(templ.Formats().Resolve(f.color)));
     return w;
 }
 
@@ -279,11 +279,11 @@ void ConfigPrinter::SetBoxAlignment(QTextEdit& box, int code) {
 void ConfigPrinter::LoadFromProfile() {
     sheet::Workbook& templ = *owner_.Book[2];
     templ.SetSheet(kParamSheet);
-    templ.SetAutoRecalc(false);
+    templ.Calc().SetAutoRecalc(false);
     const auto load = [&](QTextEdit& box, int cell, int& alignment) {
         box.setPlainText(TrimmedBoxText(templ.TextSRC(kParamSheet, cell, 1)));
         SetBoxFont(box, FontOfCell(templ, cell));
-        alignment = BoxAlignmentOf(templ.FormatSRC(kParamSheet, cell, 1).alignment.horizontal);
+        alignment = BoxAlignmentOf(templ.Formats().FormatSRC(kParamSheet, cell, 1).alignment.horizontal);
         SetBoxAlignment(box, alignment);
     };
     load(*Text2, 4, HeaderAlignment);
@@ -307,7 +307,7 @@ void ConfigPrinter::ShowReportSettings() {
     } catch (const std::exception& e) {
         qCDebug(lcReportgen) << "page setup: the default printer is not followed:" << e.what();
     }
-    const sheet::PageSetup& page = owner_.Book[1]->Page(1);
+    const sheet::PageSetup& page = owner_.Book[1]->Print().Page(1);
     if (!PrinterSettingsShown)
         Option001[page.landscape ? 1 : 0]->setChecked(true);
     Horiz->setChecked(page.centerHorizontally);
@@ -365,10 +365,10 @@ void ConfigPrinter::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     if (id == QLatin1String("ID_Font")) {
         sheet::Workbook& templ = *owner_.Book[2];
         templ.SetSheet(kParamSheet);
-        templ.SetSelection(6, 1, 6, 1, kParamSheet);
+        templ.Selections().SetSelection(6, 1, 6, 1, kParamSheet);
         const WorkFont w = FontOfBox(*box);
-        templ.SetFont(w.name, w.size, w.bold, w.italic, w.underline, w.strikeout, int32_t(w.color.rgb() & 0xFFFFFF),
-                      -1, -1);
+        templ.Formats().SetFont(w.name, w.size, w.bold, w.italic, w.underline, w.strikeout,
+                                int32_t(w.color.rgb() & 0xFFFFFF), -1, -1);
         ui::ShowFontDialog(templ, this);
         ui::DoEvents();
         SetBoxFont(*box, FontOfCell(templ, 6));
@@ -410,13 +410,13 @@ void ConfigPrinter::closeEvent(QCloseEvent* e) {
 void ConfigPrinter::StoreBox(const QTextEdit& box, int alignment, int cell) {
     sheet::Workbook& templ = *owner_.Book[2];
     templ.SetTextSRC(kParamSheet, cell, 1, box.toPlainText());
-    templ.SetSelection(cell, 1, cell, 1, kParamSheet);
+    templ.Selections().SetSelection(cell, 1, cell, 1, kParamSheet);
     WorkFont w = FontOfBox(box);
-    templ.SetFont(w.name, w.size, w.bold, w.italic, w.underline, w.strikeout, int32_t(w.color.rgb() & 0xFFFFFF), -1,
-                  -1);
+    templ.Formats().SetFont(w.name, w.size, w.bold, w.italic, w.underline, w.strikeout,
+                            int32_t(w.color.rgb() & 0xFFFFFF), -1, -1);
     // Only the horizontal alignment is the box's: the cell keeps its own wrap, vertical
     // alignment and orientation.
-    templ.SetAlignment(alignment, -1, -1, -1);
+    templ.Formats().SetAlignment(alignment, -1, -1, -1);
     const QString alignCode = alignment == 2 ? QStringLiteral("&L") : alignment == 4 ? QStringLiteral("&R")
                                                                                        : QStringLiteral("&C");
     templ.SetTextSRC(kParamSheet, cell + 3, 1, HeaderString(alignCode, w, box.toPlainText()));
@@ -425,14 +425,14 @@ void ConfigPrinter::StoreBox(const QTextEdit& box, int alignment, int cell) {
 void ConfigPrinter::Command1_Click() {
     sheet::Workbook& templ = *owner_.Book[2];
     templ.SetSheet(kParamSheet);
-    templ.SetAutoRecalc(false);
+    templ.Calc().SetAutoRecalc(false);
     StoreBox(*Text2, HeaderAlignment, 4);
     StoreBox(*Text4, FooterAlignment, 5);
     templ.SetNumberSRC(kParamSheet, 9, 1, ClampedDistance(Text1->text().toDouble()));
     templ.SetNumberSRC(kParamSheet, 10, 1, ClampedDistance(Text3->text().toDouble()));
-    sheet::PageSetup page = owner_.Book[1]->Page(1);
+    sheet::PageSetup page = owner_.Book[1]->Print().Page(1);
     page.landscape = Option001[1]->isChecked();
-    owner_.Book[1]->SetPageSetup(page, 1);
+    owner_.Book[1]->Print().SetPageSetup(page, 1);
     owner_.ReportOrientation = page.landscape ? 2 : 1;
     owner_.BlackWhite = BlackWhite->isChecked();
     owner_.HorizPrint = Horiz->isChecked();

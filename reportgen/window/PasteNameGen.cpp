@@ -42,14 +42,14 @@ void PasteNameGen::showEvent(QShowEvent* e) {
 
 void PasteNameGen::FillNames() {
     List1->clear();
-    for (int i = 1; i <= templ_.NameCount(); ++i)
-        List1->addItem(templ_.NameAt(i).trimmed());
+    for (int i = 1; i <= templ_.DefinedNames().NameCount(); ++i)
+        List1->addItem(templ_.DefinedNames().NameAt(i).trimmed());
 }
 
 void PasteNameGen::Command1_Click() {
     const QListWidgetItem* item = List1->currentItem();
     if (item) {
-        templ_.SetAutoRecalc(true);
+        templ_.Calc().SetAutoRecalc(true);
         try {
             // A formula, not the name's value: the header follows the quotation at each build.
             templ_.SetActiveCellEntry(QLatin1Char('=') + item->text(), true);

@@ -139,9 +139,9 @@ Preview::Preview(ReportGen& owner)
     firstDisplayDone_ = false;
     setWindowTitle(T(QStringLiteral("Imprimer")));
     try {
-        sheet::PageSetup page = book_->Page(kReportSheet);
+        sheet::PageSetup page = book_->Print().Page(kReportSheet);
         page.footer.clear();
-        book_->SetPageSetup(page, kReportSheet);
+        book_->Print().SetPageSetup(page, kReportSheet);
         owner_.Outputs().SetPrintParms();
     } catch (const std::exception&) {
     }
@@ -199,11 +199,11 @@ void Preview::Timer1_Timer() {
     pageCountKnown_ = false;
     firstDisplayDone_ = false;
     try {
-        savedSelection_ = book_->Selection(kReportSheet);
-        savedProtected_ = book_->Protected(kReportSheet);
-        book_->SetProtected(false, kReportSheet);
+        savedSelection_ = book_->Selections().Selection(kReportSheet);
+        savedProtected_ = book_->Protection().Protected(kReportSheet);
+        book_->Protection().SetProtected(false, kReportSheet);
         // The silver fill of the separator rows shows as white while the dialog is open.
-        book_->SetPaletteEntry(15, kAlmostWhite);
+        book_->Formats().SetPaletteEntry(15, kAlmostWhite);
     } catch (const std::exception&) {
     }
     int32_t separators = 0;
@@ -214,7 +214,7 @@ void Preview::Timer1_Timer() {
             continue;
         ++separators;
         separatorRows_.push_back(r);
-        book_->SetRowHeight(r, r, kSeparatorHeightOutput, kReportSheet);
+        book_->Layout().SetRowHeight(r, r, kSeparatorHeightOutput, kReportSheet);
         lastSeparatorRow_ = r;
     }
     if (owner_.LastLineMade > kPaginationComplete) {
@@ -238,20 +238,20 @@ void Preview::Timer2_Timer() {
 
 void Preview::SetPrintScale() {
     try {
-        sheet::PageSetup page = book_->Page(kReportSheet);
+        sheet::PageSetup page = book_->Print().Page(kReportSheet);
         page.printHeadings = false;
         page.scale = 400;
         page.fitToPage = true;
         page.fitWidth = 1;
         page.fitHeight = 1;
-        book_->SetPageSetup(page, kReportSheet);
+        book_->Print().SetPageSetup(page, kReportSheet);
     } catch (const std::exception&) {
     }
 }
 
 bool Preview::SetAreaText(const QString& area) {
     try {
-        book_->SetPrintArea(area, kReportSheet);
+        book_->Print().SetPrintArea(area, kReportSheet);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -314,8 +314,8 @@ void Preview::DisplayPage(int32_t& page, bool ForPageRange) {
                 return;
             lastRow = std::max(1, book_->LastUsedRow(kReportSheet));
             for (int32_t r = row; r <= lastRow; ++r)
-                if (IsSeparator(r) && book_->RowHeight(r, kReportSheet) != kSeparatorHeightOutput)
-                    book_->SetRowHeight(r, r, kSeparatorHeightOutput, kReportSheet);
+                if (IsSeparator(r) && book_->Layout().RowHeight(r, kReportSheet) != kSeparatorHeightOutput)
+                    book_->Layout().SetRowHeight(r, r, kSeparatorHeightOutput, kReportSheet);
         }
         if (!IsSeparator(row))
             continue;
@@ -330,10 +330,10 @@ void Preview::DisplayPage(int32_t& page, bool ForPageRange) {
     }
     if (ForPageRange) {
         try {
-            book_->ClearPageBreaks(kReportSheet);
+            book_->Print().ClearPageBreaks(kReportSheet);
             for (int32_t r = 2; r <= lastRow; ++r)
                 if (IsSeparator(r - 1))
-                    book_->AddRowPageBreak(r, kReportSheet);
+                    book_->Print().AddRowPageBreak(r, kReportSheet);
         } catch (const std::exception&) {
         }
     }
@@ -354,10 +354,10 @@ void Preview::DisplayPage(int32_t& page, bool ForPageRange) {
     if (CanceledByUser)
         return;
     try {
-        sheet::PageSetup ps = book_->Page(kReportSheet);
+        sheet::PageSetup ps = book_->Print().Page(kReportSheet);
         ps.header = header;
         ps.footer = footer;
-        book_->SetPageSetup(ps, kReportSheet);
+        book_->Print().SetPageSetup(ps, kReportSheet);
     } catch (const std::exception&) {
     }
     if (!printOnly_ && !ForPageRange)
@@ -374,9 +374,9 @@ QString Preview::ProcessHeaderCode(QString text, bool footer, bool ForPageRange)
         if (footer && firstPrintPage_ == 0)
             first = ForPageRange ? 1 : LocalPage;
         try {
-            sheet::PageSetup ps = book_->Page(kReportSheet);
+            sheet::PageSetup ps = book_->Print().Page(kReportSheet);
             ps.firstPageNumber = std::max(1, first);
-            book_->SetPageSetup(ps, kReportSheet);
+            book_->Print().SetPageSetup(ps, kReportSheet);
         } catch (const std::exception&) {
         }
     }
@@ -471,9 +471,9 @@ void Preview::Command6_Click() {
         owner_.Outputs().AfterConfigPrinter();
         DialogText1.clear();
         try {
-            sheet::PageSetup page = book_->Page(kReportSheet);
+            sheet::PageSetup page = book_->Print().Page(kReportSheet);
             page.footer.clear();
-            book_->SetPageSetup(page, kReportSheet);
+            book_->Print().SetPageSetup(page, kReportSheet);
         } catch (const std::exception&) {
         }
         owner_.Outputs().SetPrintParms();
@@ -586,14 +586,14 @@ void Preview::Unload() {
         return;
     unloaded_ = true;
     try {
-        book_->SetPaletteEntry(15, kSilver);
+        book_->Formats().SetPaletteEntry(15, kSilver);
         const int32_t last = book_->LastUsedRow(kReportSheet);
         for (int32_t r = 1; r <= last; ++r)
             if (IsSeparator(r))
-                book_->SetRowHeight(r, r, kSeparatorHeightScreen, kReportSheet);
+                book_->Layout().SetRowHeight(r, r, kSeparatorHeightScreen, kReportSheet);
         if (!savedSelection_.empty())
-            book_->SetSelection(savedSelection_, kReportSheet);
-        book_->SetProtected(true, kReportSheet);
+            book_->Selections().SetSelection(savedSelection_, kReportSheet);
+        book_->Protection().SetProtected(true, kReportSheet);
     } catch (const std::exception&) {
     }
     wheelHooked_ = false;

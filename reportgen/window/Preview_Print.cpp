@@ -105,7 +105,7 @@ void Preview::PrintPages(bool ViaExcel) {
             return;
         }
         firstPrintPage_ = LocalPage;
-        DialogText3 = book_->Page(kReportSheet).printArea;
+        DialogText3 = book_->Print().Page(kReportSheet).printArea;
         DialogText3.remove(QLatin1Char('$'));
         if (!CanceledByUser) {
             SetPrintScale();
@@ -228,7 +228,7 @@ bool Preview::PrintRanges(const std::vector<QString>& ranges) {
             SetAreaText(area);
             LastPrintAreas << area;
             ui::SheetPrinter sp(*book_, kReportSheet);
-            const sheet::PageSetup& ps = book_->Page(kReportSheet);
+            const sheet::PageSetup& ps = book_->Print().Page(kReportSheet);
             if (first) {
                 printer.SetPaperSize(ps.paperSize);
                 printer.SetOrientation(ps.landscape ? ui::vbPRORLandscape : ui::vbPRORPortrait);
@@ -270,13 +270,13 @@ std::vector<std::pair<int32_t, int>> Preview::PageEndBorders() {
         if (r <= last && !IsSeparator(r))
             continue;
         const int32_t row = r - 1;
-        if (book_->BorderSRC(kReportSheet, row, lastCol, sheet::kRight).style != 2)
+        if (book_->Formats().BorderSRC(kReportSheet, row, lastCol, sheet::kRight).style != 2)
             continue;
-        changed.emplace_back(row, book_->BorderSRC(kReportSheet, row, 1, sheet::kBottom).style);
-        book_->SetSelection(row, 1, row, lastCol, kReportSheet);
+        changed.emplace_back(row, book_->Formats().BorderSRC(kReportSheet, row, 1, sheet::kBottom).style);
+        book_->Selections().SetSelection(row, 1, row, lastCol, kReportSheet);
         sheet::BorderChange change;
         change.bottom = 2;
-        book_->SetBorders(change);
+        book_->Formats().SetBorders(change);
     }
     return changed;
 }
@@ -284,10 +284,10 @@ std::vector<std::pair<int32_t, int>> Preview::PageEndBorders() {
 void Preview::UndoPageEndBorders(const std::vector<std::pair<int32_t, int>>& changed) {
     const int lastCol = std::max(1, book_->LastUsedColumn(kReportSheet));
     for (const auto& [row, style] : changed) {
-        book_->SetSelection(row, 1, row, lastCol, kReportSheet);
+        book_->Selections().SetSelection(row, 1, row, lastCol, kReportSheet);
         sheet::BorderChange change;
         change.bottom = style;
-        book_->SetBorders(change);
+        book_->Formats().SetBorders(change);
     }
 }
 

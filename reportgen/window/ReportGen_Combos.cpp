@@ -110,7 +110,9 @@ void ReportGen::ID_Type_Choose() {
     // shows selling prices in a bordereau-oriented quotation, or when forced prices stand.
     Build().SetReportTypeFlags(1);
     const sheet::Workbook& report = *Book[1];
-    const auto wide = [&](int c) { return !report.ColHidden(c, 1) && report.ColWidthTwips(c, 1) > 250; };
+    const auto wide = [&](int c) {
+        return !report.Layout().ColHidden(c, 1) && report.Layout().ColWidthTwips(c, 1) > 250;
+    };
     const bool sellingShown = LastColumn >= 8 && (wide(8) || wide(9) || (SpecialColumnsShown && Build().SellingPricesRequired()));
     const bool bordereauOriented = (uint16_t(PassedEnvirWord) & 0x2000) == 0;
     bool* armed = &CheckSpecialColumnsOnBuild;
@@ -130,24 +132,24 @@ void ReportGen::ID_Type_Choose() {
 void ReportGen::SwitchPriceColumns() {
     const QString view = ID_PVPR->currentText().trimmed();
     sheet::Workbook& report = *Book[1];
-    const int billWidth = Book[3]->ColWidthTwips(9, Book[3]->Sheet());
+    const int billWidth = Book[3]->Layout().ColWidthTwips(9, Book[3]->Sheet());
     const auto set = [&](bool h5, bool h6, bool h7, bool h8, bool h9) {
-        report.SetColHidden(5, 5, h5, 1);
-        report.SetColHidden(6, 6, h6, 1);
-        report.SetColHidden(7, 7, h7, 1);
-        report.SetColHidden(8, 8, h8, 1);
-        report.SetColHidden(9, 9, h9, 1);
+        report.Layout().SetColHidden(5, 5, h5, 1);
+        report.Layout().SetColHidden(6, 6, h6, 1);
+        report.Layout().SetColHidden(7, 7, h7, 1);
+        report.Layout().SetColHidden(8, 8, h8, 1);
+        report.Layout().SetColHidden(9, 9, h9, 1);
     };
     if (view == QStringLiteral("Prix de vente")) {
         set(true, true, true, false, false);
-        report.SetColWidthTwips(9, 9, billWidth, 1);
+        report.Layout().SetColWidthTwips(9, 9, billWidth, 1);
     } else if (view == QStringLiteral("Déboursé")) {
         set(false, false, true, true, SpecialColumnsShown);
         if (!SpecialColumnsShown)
-            report.SetColWidthTwips(9, 9, 30, 1);
+            report.Layout().SetColWidthTwips(9, 9, 30, 1);
     } else {
         set(false, false, false, false, false);
-        report.SetColWidthTwips(9, 9, billWidth, 1);
+        report.Layout().SetColWidthTwips(9, 9, billWidth, 1);
     }
     Pages().RemovePageHeadersFrom(0);
     Pages().PositionPageBreaks(true, 0, false, false);
@@ -158,8 +160,8 @@ void ReportGen::SwitchPriceColumns() {
         if (sheet > templ.NumSheets())
             continue;
         for (int c = 1; c <= 50; ++c) {
-            templ.SetColWidthTwips(c, c, report.ColWidthTwips(c, 1), sheet);
-            templ.SetColHidden(c, c, report.ColHidden(c, 1), sheet);
+            templ.Layout().SetColWidthTwips(c, c, report.Layout().ColWidthTwips(c, 1), sheet);
+            templ.Layout().SetColHidden(c, c, report.Layout().ColHidden(c, 1), sheet);
         }
     }
     if (ReportView)
@@ -187,16 +189,16 @@ void ReportGen::SSActiveToolBars1_ComboSelect(ui::Tool& tool) {
     if (Headers().TemplateViewShown && fontCombo) {
         sheet::Workbook& templ = *Book[2];
         const int sheet = templ.Sheet();
-        const auto& sel = templ.Selection(sheet);
+        const auto& sel = templ.Selections().Selection(sheet);
         if (!sel.empty() && sheet == 1 && (sel.front().row1 < 7 || sel.front().row2 < 7)) {
             ui::MsgBox(T(QStringLiteral("Impossible d'éditer cette zone !")), ui::vbCritical, QString());
             ToolEventsMuted = false;
             return;
         }
-        if (sel.empty() || templ.SelectedObjectCount(sheet) > 0) {
+        if (sel.empty() || templ.Objects().SelectedObjectCount(sheet) > 0) {
             ui::Beep();
-            templ.ClearObjectSelection(sheet);
-            templ.SetSelection(1, 1, 1, 1, sheet);
+            templ.Objects().ClearObjectSelection(sheet);
+            templ.Selections().SetSelection(1, 1, 1, 1, sheet);
             ToolEventsMuted = false;
             return;
         }

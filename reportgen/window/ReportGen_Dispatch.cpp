@@ -278,7 +278,7 @@ bool ReportGen::HeaderZoneRefused() {
         return false;
     sheet::Workbook& templ = *Book[2];
     const int sheet = templ.Sheet();
-    const auto& sel = templ.Selection(sheet);
+    const auto& sel = templ.Selections().Selection(sheet);
     if (sel.empty())
         return false;
     const ReportHeaders::Zone zone =
@@ -304,14 +304,14 @@ void ReportGen::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
     const bool pressed = tool.State() == 1;
     // A drawn object selected in the header editor leaves no cells for a command to act on.
     sheet::Workbook& templ = *Book[2];
-    if (Headers().TemplateViewShown &&
-        (templ.SelectedObjectCount(templ.Sheet()) > 0 || templ.Selection(templ.Sheet()).empty())) {
+    if (Headers().TemplateViewShown && (templ.Objects().SelectedObjectCount(templ.Sheet()) > 0 ||
+                                        templ.Selections().Selection(templ.Sheet()).empty())) {
         ui::Beep();
         if (id == QStringLiteral("ID_Copy"))
             ui::MsgBox(QStringLiteral("Il est impossible de copier un graphique dans les entêtes !"), ui::vbInformation);
         ToolEventsMuted = false;
-        templ.ClearObjectSelection(templ.Sheet());
-        templ.SetSelection(1, 1, 1, 1, templ.Sheet());
+        templ.Objects().ClearObjectSelection(templ.Sheet());
+        templ.Selections().SetSelection(1, 1, 1, 1, templ.Sheet());
         if (!OneOf(id, {"ID_FirstPage", "ID_LastPage", "ID_CommonPage", "ID_OptionPage"}))
             return;
         ui::DoEventsExceptUserInput();

@@ -19,14 +19,14 @@
 
 ReportGen::ReportPlacement ReportGen::PlaceReport(int windowWidthTwips, int windowHeightTwips) const {
     const sheet::Workbook& report = *Book[1];
-    const int zoom = report.View(1).zoom;
+    const int zoom = report.Display().View(1).zoom;
     // The layout's columns: scanning the sheet for its last used one would cost a walk of every
     // row at each layout of a long report.
     const int last = std::clamp(LastColumn, 1, 256);
     int64_t width = 0;
     for (int c = 1; c <= last; ++c)
-        if (!report.ColHidden(c, 1))
-            width = basic::CLng(double(width) + double(report.ColWidthTwips(c, 1)) * zoom / 100.0);
+        if (!report.Layout().ColHidden(c, 1))
+            width = basic::CLng(double(width) + double(report.Layout().ColWidthTwips(c, 1)) * zoom / 100.0);
     ReportPlacement place;
     place.reportWidth = int(width);
     // The header editor shows a second row of tools.

@@ -92,11 +92,11 @@ int ReportGen::ZoomedScale(int scale, bool zoomIn) {
 void ReportGen::ZoomReport(bool zoomIn) {
     RebuildBeforeOutput();
     sheet::Workbook& report = *Book[1];
-    const int scale = ZoomedScale(report.View(1).zoom, zoomIn);
+    const int scale = ZoomedScale(report.Display().View(1).zoom, zoomIn);
     if (scale == 0) {
         ui::Beep();
     } else {
-        report.SetZoom(scale, 1);
+        report.Display().SetZoom(scale, 1);
         ui::DoEventsExceptUserInput();
         ArrangeControls();
         if (ReportSheetShown) {
@@ -106,7 +106,7 @@ void ReportGen::ZoomReport(bool zoomIn) {
             RepaginateAfterZoom = true;
         }
     }
-    ZoomScale = report.View(1).zoom;
+    ZoomScale = report.Display().View(1).zoom;
 }
 
 void ReportGen::UpdatePVPRCombo() {
@@ -115,7 +115,9 @@ void ReportGen::UpdatePVPRCombo() {
     const bool muted = ToolEventsMuted;
     ToolEventsMuted = true;
     const sheet::Workbook& report = *Book[1];
-    const auto shown = [&](int c) { return !report.ColHidden(c, 1) && report.ColWidthTwips(c, 1) > 98; };
+    const auto shown = [&](int c) {
+        return !report.Layout().ColHidden(c, 1) && report.Layout().ColWidthTwips(c, 1) > 98;
+    };
     if (!Build().SellingPricesRequired()) {
         ID_PVPR->setCurrentIndex(1);
     } else {
@@ -136,7 +138,7 @@ bool ReportGen::ReportSheetKey(int key, int shift) {
         return true;
     // The template's editing may have unlocked the report's cells: a key on the report never
     // changes them.
-    Book[1]->SetProtected(true, 1);
+    Book[1]->Protection().SetProtected(true, 1);
     KeyHandlingFlag = true;
     // The flag falls 500 ms after the last key; a window closed meanwhile is left alone.
     if (!Timer2) {

@@ -102,15 +102,15 @@ void ReportOutputs::FinishExport() {
 
 int ReportOutputs::TransferZoom() const {
     const sheet::Workbook& report = *s_.Book[1];
-    const sheet::PageSetup& page = report.Page(kSheet);
+    const sheet::PageSetup& page = report.Print().Page(kSheet);
     const auto twips = [](double inches) { return inches * 1440.0; };
     const double widthBudget = s_.TheGlobalPrintWidth - twips(page.leftMargin) - twips(page.rightMargin);
     const double heightBudget = s_.TheGlobalPrintHeight - twips(page.topMargin) - twips(page.bottomMargin);
     const int cols = std::min(256, report.LastDataColumn(kSheet));
     double colTotal = 0;
     for (int c = 1; c <= cols; ++c)
-        if (!report.ColHidden(c, kSheet))
-            colTotal += report.ColWidthTwips(c, kSheet);
+        if (!report.Layout().ColHidden(c, kSheet))
+            colTotal += report.Layout().ColWidthTwips(c, kSheet);
     if (colTotal <= 0)
         colTotal = 1;
     double rowTotal = 0;
@@ -120,8 +120,8 @@ int ReportOutputs::TransferZoom() const {
             separator = true;
             break;
         }
-        if (!report.RowHidden(r, kSheet))
-            rowTotal += report.RowHeight(r, kSheet);
+        if (!report.Layout().RowHidden(r, kSheet))
+            rowTotal += report.Layout().RowHeight(r, kSheet);
     }
     if (rowTotal <= 0)
         rowTotal = 1;
@@ -134,10 +134,10 @@ void ReportOutputs::LockExportCopy() {
     sheet::Workbook& copy = *s_.Book[0];
     const int rows = std::max(1, copy.LastDataRow(kSheet)), cols = std::max(1, copy.LastDataColumn(kSheet));
     copy.SetSheet(kSheet);
-    copy.SetSelection(1, 1, rows, cols, kSheet);
-    copy.SetProtection(true, false);
-    copy.SetSelection(1, 1, 1, 1, kSheet);
-    copy.SetProtected(true, kSheet);
+    copy.Selections().SetSelection(1, 1, rows, cols, kSheet);
+    copy.Formats().SetProtection(true, false);
+    copy.Selections().SetSelection(1, 1, 1, 1, kSheet);
+    copy.Protection().SetProtected(true, kSheet);
 }
 
 void ReportOutputs::ExportToExcel() {
@@ -216,18 +216,18 @@ void ReportOutputs::ExportToExcel() {
             const int reportCols = report.LastDataColumn(kSheet);
             int visible = 0;
             for (int c = 1; c <= reportCols; ++c)
-                visible += !report.ColHidden(c, kSheet);
+                visible += !report.Layout().ColHidden(c, kSheet);
             const int copyCols = visible < 1 ? reportCols : visible;
             DialogText3 = QStringLiteral("A1:") + Wendrix::GetColumnLetters(std::max(1, copyCols)) +
                           QString::number(s_.Book[0]->LastDataRow(kSheet));
             DialogNumber4 = copyCols;
             const int zoom = TransferZoom();
-            sheet::PageSetup page = report.Page(kSheet);
+            sheet::PageSetup page = report.Print().Page(kSheet);
             page.scale = zoom;
             page.fitToPage = false;
             page.fitWidth = 0;
             page.fitHeight = 0;
-            report.SetPageSetup(page, kSheet);
+            report.Print().SetPageSetup(page, kSheet);
             // The page setup goes into the copy and the copy into the workbook, step by step.
             DialogText2.clear();
             DialogText1 = QStringLiteral(":FORXLXPORT");
@@ -244,7 +244,7 @@ void ReportOutputs::ExportToExcel() {
         }
         s_.Book[0]->ClearWorkbook();
     } catch (const std::exception& e) {
-        report.SetAutoRecalc(false);
+        report.Calc().SetAutoRecalc(false);
         s_.Book[0]->ClearWorkbook();
         ui::MsgBox(CannotSaveMessage(Description(e)), ui::vbCritical, QString());
         PrepareSheetForOutput();
@@ -305,20 +305,20 @@ void ReportOutputs::ExportaFileDirectly(const QString& ExportFile, bool& ErrorOc
             w_.ReportView->show();
         ui::DoEvents();
     }
-    const bool wasProtected = report.Protected(kSheet);
-    report.SetProtected(false, kSheet);
+    const bool wasProtected = report.Protection().Protected(kSheet);
+    report.Protection().SetProtected(false, kSheet);
     try {
         CopyToBookZero(RemoveFirstPageHeader, TransferParameters, RemoveHiddenCols, false, false);
         s_.Book[0]->Write(ExportFile.trimmed(), sheet::FileType::SpreadsheetV5);
         s_.Book[0]->ClearWorkbook();
     } catch (const std::exception&) {
-        report.SetAutoRecalc(false);
+        report.Calc().SetAutoRecalc(false);
         s_.Book[0]->ClearWorkbook();
         PrepareSheetForOutput();
         ErrorOccured = true;
         return;
     }
-    report.SetProtected(wasProtected, kSheet);
+    report.Protection().SetProtected(wasProtected, kSheet);
 }
 
 void ReportOutputs::ExportCommand(bool forMail) {

@@ -54,7 +54,7 @@ void ReportOutputs::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferPara
     // markers) hold data too, but are no part of what the user reads.
     const int reportLastCol = std::min(report.LastDataColumn(kSheet), report.MaxCol(kSheet));
     if (ForWord) {
-        const sheet::Range sel = report.Selection(kSheet).front();
+        const sheet::Range sel = report.Selections().Selection(kSheet).front();
         ExportSelStartRow = sel.row1;
         ExportSelStartCol = sel.col1;
         ExportSelEndRow = sel.row2 >= sheet::kMaxRows ? reportLastRow : sel.row2;
@@ -64,7 +64,7 @@ void ReportOutputs::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferPara
     ExportLastColumn = reportLastCol;
 
     const auto deleteRows = [&](int32_t r1, int32_t r2) {
-        copy.DeleteCells(kSheet, sheet::Range::Rows(r1, r2), sheet::Shift::Up);
+        copy.Ranges().DeleteCells(kSheet, sheet::Range::Rows(r1, r2), sheet::Shift::Up);
         if (ForWord)
             FollowRowDeletion(r2, r2 - r1 + 1);
     };
@@ -73,28 +73,29 @@ void ReportOutputs::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferPara
     const auto isTitle = [&](const QString& mark) { return !mark.isEmpty() && mark == s_.OptionsHeaderTitle; };
 
     // The whole sheet, then values over the formulas; the report's selection stays its own.
-    copy.CopySheetFrom(report, kSheet, kSheet);
-    copy.SetAutoRecalc(false);
+    copy.Ranges().CopySheetFrom(report, kSheet, kSheet);
+    copy.Calc().SetAutoRecalc(false);
     if (reportLastRow > 0 && reportLastCol > 0) {
         try {
             const sheet::Range all{1, 1, reportLastRow, reportLastCol};
-            copy.CopyCells(kSheet, all, report, kSheet, all, sheet::CopyKind::Values);
+            copy.Ranges().CopyCells(kSheet, all, report, kSheet, all, sheet::CopyKind::Values);
         } catch (const std::exception&) {
         }
     }
-    if (copy.ObjectCount(kSheet) == 0) {
-        for (int id = report.FirstObjectId(kSheet); id != 0; id = report.NextObjectId(id, kSheet))
-            copy.AddObject(report.Object(id, kSheet), kSheet);
+    if (copy.Objects().ObjectCount(kSheet) == 0) {
+        for (int id = report.Objects().FirstObjectId(kSheet); id != 0;
+             id = report.Objects().NextObjectId(id, kSheet))
+            copy.Objects().AddObject(report.Objects().Object(id, kSheet), kSheet);
     }
-    copy.ClearPageBreaks(kSheet);
+    copy.Print().ClearPageBreaks(kSheet);
 
     if (!RemoveFirstPageHeader) {
         const int32_t last = copy.LastDataRow(kSheet);
         for (int32_t r = 1; r <= last; ++r)
             if (IsSeparatorText(col1(r)))
-                copy.AddRowPageBreak(r + 1, kSheet);
+                copy.Print().AddRowPageBreak(r + 1, kSheet);
     }
-    copy.SetSelection(1, 1, 1, 1, kSheet);
+    copy.Selections().SetSelection(1, 1, 1, 1, kSheet);
 
     if (RemoveFirstPageHeader) {
         if (s_.FirstHeaderRows >= 1)
@@ -122,19 +123,19 @@ void ReportOutputs::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferPara
     } else {
         const int lastCol = std::max(1, copy.LastDataColumn(kSheet));
         const auto blankSeparator = [&](int32_t r) {
-            copy.SetRowHidden(r, r, false, kSheet);
-            copy.SetRowHeight(r, r, kSeparatorHeightExport, kSheet);
-            copy.ClearCells(kSheet, sheet::Range::Rows(r, r), sheet::ClearKind::All);
+            copy.Layout().SetRowHidden(r, r, false, kSheet);
+            copy.Layout().SetRowHeight(r, r, kSeparatorHeightExport, kSheet);
+            copy.Ranges().ClearCells(kSheet, sheet::Range::Rows(r, r), sheet::ClearKind::All);
         };
         for (int32_t r = copy.LastDataRow(kSheet); r >= 1; --r) {
             const QString mark = col1(r);
             if (IsSeparatorText(mark)) {
                 blankSeparator(r);
                 if (r > 1) {
-                    copy.SetSelection(r - 1, 1, r - 1, lastCol, kSheet);
+                    copy.Selections().SetSelection(r - 1, 1, r - 1, lastCol, kSheet);
                     sheet::BorderChange change;
                     change.bottom = 2;
-                    copy.SetBorders(change);
+                    copy.Formats().SetBorders(change);
                 }
             } else if (isTitle(mark)) {
                 for (int32_t s = r; s >= 3; --s) {
@@ -143,23 +144,23 @@ void ReportOutputs::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferPara
                         break;
                     }
                 }
-                copy.SetRowHidden(r, r, true, kSheet);
+                copy.Layout().SetRowHidden(r, r, true, kSheet);
             } else if (mark == kFreeArea) {
-                copy.SetRowHidden(r, r, true, kSheet);
+                copy.Layout().SetRowHidden(r, r, true, kSheet);
             }
         }
-        copy.SetZoom(50, kSheet);
+        copy.Display().SetZoom(50, kSheet);
         const int lastDataCol = copy.LastDataColumn(kSheet);
         if (lastDataCol < sheet::kMaxCols)
-            copy.AddColPageBreak(lastDataCol + 1, kSheet);
+            copy.Print().AddColPageBreak(lastDataCol + 1, kSheet);
         try {
-            copy.SetPrintArea(QStringLiteral("A1:%1%2")
-                                  .arg(Wendrix::GetColumnLetters(std::max(1, lastDataCol)))
-                                  .arg(std::max(1, copy.LastDataRow(kSheet))),
-                              kSheet);
+            copy.Print().SetPrintArea(QStringLiteral("A1:%1%2")
+                                          .arg(Wendrix::GetColumnLetters(std::max(1, lastDataCol)))
+                                          .arg(std::max(1, copy.LastDataRow(kSheet))),
+                                      kSheet);
         } catch (const std::exception&) {
         }
-        copy.SetSelection(1, 1, 1, 1, kSheet);
+        copy.Selections().SetSelection(1, 1, 1, 1, kSheet);
     }
 
     if (RemoveTheTotals) {
@@ -190,12 +191,13 @@ void ReportOutputs::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferPara
     if (RemoveHiddenCols) {
         const int n = reportLastCol;
         if (n < sheet::kMaxCols - 1 && reportLastRow > 0)
-            copy.ClearCells(kSheet, sheet::Range{1, n + 2, reportLastRow, sheet::kMaxCols}, sheet::ClearKind::All);
+            copy.Ranges().ClearCells(kSheet, sheet::Range{1, n + 2, reportLastRow, sheet::kMaxCols},
+                                     sheet::ClearKind::All);
         for (int c = n; c >= 1; --c) {
-            if (!report.ColHidden(c, kSheet))
+            if (!report.Layout().ColHidden(c, kSheet))
                 continue;
             try {
-                copy.DeleteCells(kSheet, sheet::Range::Cols(c, c), sheet::Shift::Left);
+                copy.Ranges().DeleteCells(kSheet, sheet::Range::Cols(c, c), sheet::Shift::Left);
             } catch (const std::exception&) {
             }
             if (ForWord)
@@ -211,8 +213,8 @@ void ReportOutputs::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferPara
     }
 
     try {
-        const sheet::PageSetup& rp = report.Page(kSheet);
-        sheet::PageSetup page = copy.Page(kSheet);
+        const sheet::PageSetup& rp = report.Print().Page(kSheet);
+        sheet::PageSetup page = copy.Print().Page(kSheet);
         const sheet::Workbook& templ = *s_.Book[2];
         page.header = templ.TextSRC(2, 7, 1).trimmed();
         page.footer = templ.TextSRC(2, 8, 1).trimmed();
@@ -226,14 +228,14 @@ void ReportOutputs::CopyToBookZero(bool RemoveFirstPageHeader, bool TransferPara
         page.landscape = rp.landscape;
         page.printHeadings = rp.printHeadings;
         page.blackAndWhite = rp.blackAndWhite;
-        copy.SetPageSetup(page, kSheet);
+        copy.Print().SetPageSetup(page, kSheet);
     } catch (const std::exception&) {
     }
     try {
-        copy.SetSelection(1, 1, 1, 1, kSheet);
-        copy.SetGridLines(false, kSheet);
-        copy.SetAutoRecalc(true);
-        copy.Recalc();
+        copy.Selections().SetSelection(1, 1, 1, 1, kSheet);
+        copy.Display().SetGridLines(false, kSheet);
+        copy.Calc().SetAutoRecalc(true);
+        copy.Calc().Recalc();
     } catch (const std::exception&) {
     }
 }
@@ -243,8 +245,8 @@ void ReportOutputs::PrepareSheetForOutput() {
     const int32_t last = report.LastDataRow(kSheet);
     for (int32_t r = 1; r <= last; ++r)
         if (IsSeparatorText(report.TextSRC(kSheet, r, 1)))
-            report.SetRowHeight(r, r, kSeparatorHeightScreen, kSheet);
+            report.Layout().SetRowHeight(r, r, kSeparatorHeightScreen, kSheet);
     auto& breaks = report.SheetAt(kSheet).rowBreaks;
     while (!breaks.empty())
-        report.RemoveRowPageBreak(*breaks.begin(), kSheet);
+        report.Print().RemoveRowPageBreak(*breaks.begin(), kSheet);
 }

@@ -18,7 +18,7 @@
 void ReportOutputs::SetPrintParms() {
     sheet::Workbook& report = *s_.Book[1];
     try {
-        sheet::PageSetup page = report.Page(1);
+        sheet::PageSetup page = report.Print().Page(1);
         page.printGridLines = false;
         page.printHeadings = false;
         page.printTitles.clear();
@@ -27,7 +27,7 @@ void ReportOutputs::SetPrintParms() {
         page.footerMargin = bottom / 25.4;
         page.centerHorizontally = s_.HorizPrint;
         page.centerVertically = s_.VerticPrint;
-        report.SetPageSetup(page, 1);
+        report.Print().SetPageSetup(page, 1);
     } catch (const std::exception&) {
     }
     ui::DoEvents();
@@ -69,7 +69,7 @@ void ReportOutputs::AfterConfigPrinter() {
         s_.ReportLeftMargin = 10;
     if (outside(s_.ReportRightMargin))
         s_.ReportRightMargin = 10;
-    sheet::PageSetup page = report.Page(1);
+    sheet::PageSetup page = report.Print().Page(1);
     if (s_.ReportOrientation != 1 && s_.ReportOrientation != 2) {
         s_.ReportOrientation = 1;
         page.landscape = false;
@@ -82,7 +82,7 @@ void ReportOutputs::AfterConfigPrinter() {
     page.centerHorizontally = s_.HorizPrint;
     page.centerVertically = s_.VerticPrint;
     page.blackAndWhite = s_.BlackWhite;
-    report.SetPageSetup(page, 1);
+    report.Print().SetPageSetup(page, 1);
     if (s_.ShowOnlyTheMinutes) {
         s_.TheReportGenIsLoaded = false;
         w_.Timer5->SetEnabled(false);

@@ -123,11 +123,11 @@ bool ShowViaExcel::RunSteps(const std::vector<std::function<void()>>& steps) {
 void ShowViaExcel::RunExport() {
     sheet::Workbook& book = *owner_.Book[0];
     const sheet::Workbook& report = *owner_.Book[1];
-    const sheet::PageSetup rp = report.Page(1);
+    const sheet::PageSetup rp = report.Print().Page(1);
     sheet::PageSetup page;
     RunSteps({
         [&] {
-            page = book.Page(1);
+            page = book.Print().Page(1);
             page.paperSize = rp.paperSize;
             page.landscape = rp.landscape;
         },
@@ -140,7 +140,7 @@ void ShowViaExcel::RunExport() {
             page.headerMargin = rp.headerMargin;
             page.footerMargin = rp.footerMargin;
         },
-        [&] { book.SetZerosShown(false, 1); },
+        [&] { book.Display().SetZerosShown(false, 1); },
         [&] {
             page.centerHorizontally = rp.centerHorizontally;
             page.centerVertically = rp.centerVertically;
@@ -150,13 +150,13 @@ void ShowViaExcel::RunExport() {
             page.fitToPage = false;
             page.fitWidth = 0;
             page.fitHeight = 0;
-            book.SetPageSetup(page, 1);
+            book.Print().SetPageSetup(page, 1);
         },
         [&] {
-            book.SetGridLines(false, 1);
-            book.SetZoom(std::clamp(rp.scale, 10, 400), 1);
+            book.Display().SetGridLines(false, 1);
+            book.Display().SetZoom(std::clamp(rp.scale, 10, 400), 1);
             if (owner_.ShowOnlyTheMinutes)
-                book.CopyPaletteFrom(report);
+                book.Formats().CopyPaletteFrom(report);
         },
         [&] { book.Write(workbook_, sheet::FileType::SpreadsheetV5); },
     });

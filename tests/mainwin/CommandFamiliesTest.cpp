@@ -258,7 +258,7 @@ TEST_F(CommandFamiliesTest, TheGridToolShowsOrHidesTheEnvironmentSheetsLinesInVi
         SCOPED_TRACE(state);
         Tool(QStringLiteral("ID_Afficherlagrille")).SetState(state);
         Dispatch(QStringLiteral("ID_Afficherlagrille"));
-        EXPECT_EQ(w->State().EnvironBook->View().gridLines, state == 1);
+        EXPECT_EQ(w->State().EnvironBook->Display().View().gridLines, state == 1);
     }
     CloseWindow(w);
 }
@@ -373,7 +373,7 @@ TEST_F(CommandFamiliesTest, TheZoomIsAppliedAQuarterOfASecondLaterInTheBillAndTh
     EXPECT_TRUE(w->Timer6->Enabled());
     EXPECT_EQ(w->Timer6->Interval(), 250);
     w->Timer6_Timer();
-    EXPECT_EQ(bill->View().zoom, 85);
+    EXPECT_EQ(bill->Display().View().zoom, 85);
     EXPECT_FALSE(w->Timer6->Enabled());
 
     // No "%", a number out of the sheet's range, or the build-up view: nothing changes.
@@ -387,7 +387,7 @@ TEST_F(CommandFamiliesTest, TheZoomIsAppliedAQuarterOfASecondLaterInTheBillAndTh
     main_->UpdateMenusForContext(false);
     main_->ToolBarsComboSelect(Tool(QStringLiteral("ID_Zoom...")));
     EXPECT_FALSE(w->Timer6->Enabled());
-    EXPECT_EQ(bill->View().zoom, 85);
+    EXPECT_EQ(bill->Display().View().zoom, 85);
     CloseWindow(w);
 }
 
@@ -400,24 +400,24 @@ TEST_F(CommandFamiliesTest, TheFontCombosChangeTheSheetOrTheTaskFontsAndRefuseWh
     sheet::Workbook* environ = w->State().EnvironBook;
     ASSERT_TRUE(environ);
     Type("ID_Font", family);
-    EXPECT_EQ(environ->GetFont().name, family);
+    EXPECT_EQ(environ->Formats().GetFont().name, family);
     const QString saved = DecimalSeparator;
     DecimalSeparator = QStringLiteral(",");
     Type("ID_Size", QStringLiteral("12,5"));
-    EXPECT_EQ(environ->GetFont().size20, 250);
+    EXPECT_EQ(environ->Formats().GetFont().size20, 250);
     ui::TestScript::ClearLog();
     ui::TestScript::Answers({ui::vbOK, ui::vbOK});
     Type("ID_Font", QStringLiteral("Pas une police"));
     EXPECT_TRUE(MessageShown(QStringLiteral("La police « Pas une police » n'est pas installée sur cet ordinateur.")));
     Type("ID_Size", QStringLiteral("grand"));
     EXPECT_TRUE(MessageShown(QStringLiteral("La taille « grand » n'est pas une taille de police valide.")));
-    EXPECT_EQ(environ->GetFont().name, family);
-    EXPECT_EQ(environ->GetFont().size20, 250);
+    EXPECT_EQ(environ->Formats().GetFont().name, family);
+    EXPECT_EQ(environ->Formats().GetFont().size20, 250);
 
     // On the bill's task rows the size goes to the task fonts, in whole points rounded half to even.
     w->TheWhereAmIStringValue = QStringLiteral("B");
     main_->UpdateMenusForContext(false);
-    w->State().BillBook->SetSelection(5, 3, 5, 3);
+    w->State().BillBook->Selections().SetSelection(5, 3, 5, 3);
     ClearJournal();
     Type("ID_Size", QStringLiteral("12,5"));
     DecimalSeparator = saved;

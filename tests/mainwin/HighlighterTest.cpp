@@ -42,19 +42,19 @@ protected:
             t.fillColor = MDIZX::MarkerColor(marker);
             t.visible = false;
             t.name = QStringLiteral("Modele%1").arg(marker);
-            const int id = bill.AddObject(t, MarkSheet);
+            const int id = bill.Objects().AddObject(t, MarkSheet);
             ui::SetObjectPosition(bill, id, 1, 1, 3, 3, MarkSheet);
             if (!withTemplates)
-                bill.DeleteObject(id, MarkSheet);
+                bill.Objects().DeleteObject(id, MarkSheet);
         }
         Book()->FromBytes(bill.ToBytes());
         Book()->SetSheet(MarkSheet);
     }
     // What the user drew: a rectangle, selected.
     int Draw(double x1, double y1, double x2, double y2) {
-        const int id = Book()->AddObject(sheet::DrawingObject{}, MarkSheet);
+        const int id = Book()->Objects().AddObject(sheet::DrawingObject{}, MarkSheet);
         ui::SetObjectPosition(*Book(), id, x1, y1, x2, y2, MarkSheet);
-        Book()->SelectObject(id, false, MarkSheet);
+        Book()->Objects().SelectObject(id, false, MarkSheet);
         return id;
     }
     // The mouse-up of a drawing with `marker` chosen, and the tick a quarter of a second later.
@@ -68,7 +68,8 @@ protected:
     }
     std::vector<int> Ids() const {
         std::vector<int> ids;
-        for (int id = Book()->FirstObjectId(MarkSheet); id; id = Book()->NextObjectId(id, MarkSheet))
+        for (int id = Book()->Objects().FirstObjectId(MarkSheet); id;
+             id = Book()->Objects().NextObjectId(id, MarkSheet))
             ids.push_back(id);
         return ids;
     }
@@ -101,14 +102,14 @@ TEST_F(Highlighter, ADrawnRectangleBecomesACopyOfTheMarkersTemplateWidenedToBeSe
         const int drawn = Draw(c.drawn.x1, c.drawn.y1, c.drawn.x2, c.drawn.y2);
         MarkWith(3);
 
-        EXPECT_FALSE(Book()->HasObject(drawn, MarkSheet));
+        EXPECT_FALSE(Book()->Objects().HasObject(drawn, MarkSheet));
         std::vector<int> after = Ids();
         ASSERT_EQ(after.size(), before.size() + 1);
         const int mark = after.back();
         EXPECT_GT(mark, drawn);
         after.pop_back();
         EXPECT_EQ(after, before);
-        const sheet::DrawingObject& copy = Book()->Object(mark, MarkSheet);
+        const sheet::DrawingObject& copy = Book()->Objects().Object(mark, MarkSheet);
         EXPECT_EQ(copy.fillColor, MDIZX::MarkerColor(3));
         EXPECT_EQ(copy.name, QStringLiteral("Modele3"));
         EXPECT_TRUE(copy.visible);
@@ -119,7 +120,7 @@ TEST_F(Highlighter, ADrawnRectangleBecomesACopyOfTheMarkersTemplateWidenedToBeSe
         EXPECT_NEAR(p.y2, c.mark.y2, 0.02);
         EXPECT_GE(p.x2 - p.x1, 0.1 - 0.01);
         EXPECT_GE(p.y2 - p.y1, 0.5 - 0.01);
-        EXPECT_EQ(Book()->SelectedObjectCount(MarkSheet), 0);
+        EXPECT_EQ(Book()->Objects().SelectedObjectCount(MarkSheet), 0);
         EXPECT_TRUE(testsupport::NoMessageShown());
     }
     // Made inside the workbook: what the user had copied is still there.
@@ -138,13 +139,13 @@ TEST_F(Highlighter, TheEraserDeletesEveryMarkOverTheActiveCellAndNeverATemplate)
     const int second = markAt(2.0, 2.0, 4.0, 3.0);
     const int elsewhere = markAt(8.0, 20.0, 9.0, 21.0);
     Book()->SetActiveCell(2, 2);
-    Book()->ClearObjectSelection(MarkSheet);
+    Book()->Objects().ClearObjectSelection(MarkSheet);
     ui::TestScript::ClearLog();
 
     MarkWith(7);
 
-    EXPECT_FALSE(Book()->HasObject(first, MarkSheet));
-    EXPECT_FALSE(Book()->HasObject(second, MarkSheet));
+    EXPECT_FALSE(Book()->Objects().HasObject(first, MarkSheet));
+    EXPECT_FALSE(Book()->Objects().HasObject(second, MarkSheet));
     std::vector<int> expected = Templates();
     expected.push_back(elsewhere);
     EXPECT_EQ(Ids(), expected);
@@ -161,14 +162,14 @@ TEST_F(Highlighter, WithoutTemplatesOrWithoutARectangleNothingIsMarked) {
         QStringLiteral("Votre devis doit être réindexé pour utiliser la fonction de marquage !"),
         ui::vbCritical);
     // What was drawn goes, and nothing takes its place.
-    EXPECT_FALSE(Book()->HasObject(drawn, MarkSheet));
+    EXPECT_FALSE(Book()->Objects().HasObject(drawn, MarkSheet));
     EXPECT_TRUE(Ids().empty());
 
     TearDown();
     SetUp();
     LoadBill(true);
     // A click: nothing drawn, nothing selected.
-    Book()->ClearObjectSelection(MarkSheet);
+    Book()->Objects().ClearObjectSelection(MarkSheet);
     ui::TestScript::Answer(ui::vbOK);
     MarkWith(4);
     ExpectSingleMessage(QStringLiteral("Pour tracer une zone, choissez un marqueur et tracez une zone "
@@ -180,10 +181,10 @@ TEST_F(Highlighter, WithoutTemplatesOrWithoutARectangleNothingIsMarked) {
 TEST_F(Highlighter, OnTheTaskSheetAMarkerColoursTheFirstFourColumnsOfTheSelectedRows) {
     sheet::Workbook& book = *Book();
     book.SetSheet(1);
-    book.SetSelection(5, 3, 8, 6);
+    book.Selections().SetSelection(5, 3, 8, 6);
     MarkWith(3);
 
-    const sheet::Fill marked = book.PatternSRC(1, 5, 1);
+    const sheet::Fill marked = book.Formats().PatternSRC(1, 5, 1);
     EXPECT_EQ(marked.pattern, 2);
     EXPECT_EQ(marked.foreground.value, 1048575);
     EXPECT_EQ(marked.background.value, 0xFFFFFF);
@@ -191,20 +192,20 @@ TEST_F(Highlighter, OnTheTaskSheetAMarkerColoursTheFirstFourColumnsOfTheSelected
         for (int col = 1; col <= 5; ++col) {
             SCOPED_TRACE(row * 100 + col);
             const bool inside = row >= 5 && row <= 8 && col <= 4;
-            EXPECT_EQ(book.PatternSRC(1, row, col) == marked, inside);
+            EXPECT_EQ(book.Formats().PatternSRC(1, row, col) == marked, inside);
         }
     // The cursor is back on the first selected cell, alone.
     EXPECT_EQ(book.Row(), 5);
     EXPECT_EQ(book.Col(), 3);
-    ASSERT_EQ(book.Selection().size(), 1u);
-    EXPECT_EQ(book.Selection().front(), (sheet::Range{5, 3, 5, 3}));
+    ASSERT_EQ(book.Selections().Selection().size(), 1u);
+    EXPECT_EQ(book.Selections().Selection().front(), (sheet::Range{5, 3, 5, 3}));
     EXPECT_TRUE(testsupport::NoMessageShown());
 
     // The eraser takes the colour off.
-    book.SetSelection(6, 1, 6, 1);
+    book.Selections().SetSelection(6, 1, 6, 1);
     MarkWith(7);
-    EXPECT_EQ(book.PatternSRC(1, 6, 2).pattern, 0);
-    EXPECT_EQ(book.PatternSRC(1, 5, 2), marked);
+    EXPECT_EQ(book.Formats().PatternSRC(1, 6, 2).pattern, 0);
+    EXPECT_EQ(book.Formats().PatternSRC(1, 5, 2), marked);
 }
 
 TEST(MarkerColours, AreTheMarkersOwnTable) {

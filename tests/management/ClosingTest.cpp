@@ -153,7 +153,7 @@ TEST_F(ClosingTest, TheCoverLetterClosesTheWindowAndShowsItAgainAfterTheLetter) 
     EXPECT_EQ(showings, 2);
     EXPECT_EQ(letters, 1);
     EXPECT_TRUE(DialogText1.isEmpty());
-    EXPECT_EQ(Current()->Environment().Book().DefinedName(QStringLiteral("GES_Libelle_Devis")),
+    EXPECT_EQ(Current()->Environment().Book().DefinedNames().DefinedName(QStringLiteral("GES_Libelle_Devis")),
               QStringLiteral("\"Avec lettre\""));
 }
 

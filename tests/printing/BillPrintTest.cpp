@@ -25,10 +25,10 @@ protected:
     };
     Seen Now() {
         Seen s;
-        s.page = Bill().Page();
+        s.page = Bill().Print().Page();
         for (int c = 1; c <= 9; ++c) {
-            s.widths.push_back(Bill().ColWidth(c));
-            s.hidden.push_back(Bill().ColHidden(c));
+            s.widths.push_back(Bill().Layout().ColWidth(c));
+            s.hidden.push_back(Bill().Layout().ColHidden(c));
         }
         return s;
     }
@@ -200,10 +200,10 @@ TEST_F(BillPrintTest, EveryLayoutPrintsWithItsSettingsAndPutsThemBack) {
 TEST_F(BillPrintTest, TheBillAsLaidOutPrintsInItsStoredAreaAndNothingElseChanges) {
     Click(QStringLiteral("ID_Bordereau"));
     BordereauPrintArea = QStringLiteral("$A$1:$I$12");
-    sheet::PageSetup page = Bill().Page();
+    sheet::PageSetup page = Bill().Print().Page();
     page.header = QStringLiteral("Mon en-tête");
     page.topMargin = 0.4;
-    Bill().SetPageSetup(page);
+    Bill().Print().SetPageSetup(page);
     const Seen before = Now();
     const Seen during = Preview(0);
     EXPECT_EQ(during.page.printArea, QStringLiteral("$A$1:$I$12"));
@@ -224,9 +224,9 @@ TEST_F(BillPrintTest, TheHighlighterQuestionComesOnlyWithMarksAndNoHidesThemForT
     mark.col1 = 2;
     mark.row2 = 6;
     mark.col2 = 4;
-    while (Bill().ObjectCount(2) < 6)
-        Bill().AddObject(mark, 2);
-    const int id = Bill().AddObject(mark, 2);
+    while (Bill().Objects().ObjectCount(2) < 6)
+        Bill().Objects().AddObject(mark, 2);
+    const int id = Bill().Objects().AddObject(mark, 2);
     ASSERT_GE(id, 7);
     const QString question = QStringLiteral("Voulez-vous également imprimer (ou afficher dans l'aperçu) les 'coups de "
                                             "stabilo' présents dans le bordereau ?\r(nécessite une imprimante couleur "
@@ -238,7 +238,7 @@ TEST_F(BillPrintTest, TheHighlighterQuestionComesOnlyWithMarksAndNoHidesThemForT
             Choose(d, 1);
             ui::TestScript::Answer(answer);
             ui::TestScript::AnswerForm(QStringLiteral("SheetPreview"), [&](QWidget& preview) {
-                visibleDuring = Bill().Object(id, 2).visible;
+                visibleDuring = Bill().Objects().Object(id, 2).visible;
                 preview.close();
             });
             d.Button[2]->click();
@@ -250,7 +250,7 @@ TEST_F(BillPrintTest, TheHighlighterQuestionComesOnlyWithMarksAndNoHidesThemForT
         EXPECT_EQ(box.buttons, ui::vbYesNo);
         EXPECT_EQ(box.defaultButton, ui::vbDefaultButton2);
         EXPECT_EQ(visibleDuring, answer == ui::vbYes);
-        EXPECT_TRUE(Bill().Object(id, 2).visible) << "shown again after the print";
+        EXPECT_TRUE(Bill().Objects().Object(id, 2).visible) << "shown again after the print";
     }
 }
 
@@ -287,15 +287,15 @@ TEST_F(BillPrintTest, APrintGoesToThePrinterAndAFailingPrinterIsToldWithTheSetti
 
 TEST_F(BillPrintTest, PrintTitlesTakeWholeRowsOrColumnsWithFreePanes) {
     Click(QStringLiteral("ID_Bordereau"));
-    Bill().SetSelection(1, 1, sheet::kMaxRows, 3);
+    Bill().Selections().SetSelection(1, 1, sheet::kMaxRows, 3);
     Click(QStringLiteral("ID_Impressiondestitres"));
-    EXPECT_EQ(Bill().Page().printTitles, QStringLiteral("$A$1:$C$65536"));
-    Bill().SetSelection(1, 1, 3, sheet::kMaxCols);
+    EXPECT_EQ(Bill().Print().Page().printTitles, QStringLiteral("$A$1:$C$65536"));
+    Bill().Selections().SetSelection(1, 1, 3, sheet::kMaxCols);
     Click(QStringLiteral("ID_Impressiondestitres"));
-    EXPECT_EQ(Bill().Page().printTitles, QStringLiteral("$A$1:$IV$3"));
+    EXPECT_EQ(Bill().Print().Page().printTitles, QStringLiteral("$A$1:$IV$3"));
     ASSERT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 
-    Bill().SetSelection(2, 2, 5, 4);
+    Bill().Selections().SetSelection(2, 2, 5, 4);
     ui::TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Impressiondestitres"));
     ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
@@ -308,29 +308,30 @@ TEST_F(BillPrintTest, PrintTitlesTakeWholeRowsOrColumnsWithFreePanes) {
     sheet::SheetView view = Bill().SheetAt(0).view;
     view.frozenRows = 2;
     Bill().SheetAt(0).view = view;
-    Bill().SetSelection(1, 1, 2, sheet::kMaxCols);
+    Bill().Selections().SetSelection(1, 1, 2, sheet::kMaxCols);
     ui::TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_Impressiondestitres"));
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Libérez les volets avant d'assigner une zone de titre. Lorque les volets sont "
                                          "figés, ce sont toujours les deux premières lignes qui constituent le titre.")});
-    EXPECT_EQ(Bill().Page().printTitles, QStringLiteral("$A$1:$IV$3")) << "nothing set";
+    EXPECT_EQ(Bill().Print().Page().printTitles, QStringLiteral("$A$1:$IV$3")) << "nothing set";
 }
 
 TEST_F(BillPrintTest, ThePrintAreaIsStoredWithTheQuotationWithAndWithoutFrozenPanes) {
     Click(QStringLiteral("ID_Bordereau"));
-    Bill().SetSelection(1, 1, 20, 9);
+    Bill().Selections().SetSelection(1, 1, 20, 9);
     Click(QStringLiteral("ID_Zoned'impression"));
-    EXPECT_EQ(Bill().Page().printArea, QStringLiteral("$A$1:$I$20"));
+    EXPECT_EQ(Bill().Print().Page().printArea, QStringLiteral("$A$1:$I$20"));
     EXPECT_EQ(BordereauPrintArea, QStringLiteral("$A$1:$I$20"));
     sheet::SheetView view = Bill().SheetAt(0).view;
     view.frozenRows = 2;
     Bill().SheetAt(0).view = view;
-    Bill().SetSelection(3, 1, 30, 9);
+    Bill().Selections().SetSelection(3, 1, 30, 9);
     Click(QStringLiteral("ID_Zoned'impression"));
     EXPECT_EQ(BordereauPrintArea, QStringLiteral("$A$3:$I$30"));
-    EXPECT_EQ(Bill().Page().printTitles, QStringLiteral("$A$1:$IV$2"));
-    EXPECT_EQ(Bill().SelectionReference(), QStringLiteral("$A$3:$I$30")) << "the selection put back";
+    EXPECT_EQ(Bill().Print().Page().printTitles, QStringLiteral("$A$1:$IV$2"));
+    EXPECT_EQ(Bill().Selections().SelectionReference(), QStringLiteral("$A$3:$I$30"))
+        << "the selection put back";
     BordereauPrintArea.clear();
 }
 

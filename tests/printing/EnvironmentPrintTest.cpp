@@ -17,7 +17,7 @@ protected:
         Environ().SetSheet(sheet);
         sheet::PageSetup during;
         ui::TestScript::AnswerForm(QStringLiteral("SheetPreview"), [&](QWidget& preview) {
-            during = Environ().Page(sheet);
+            during = Environ().Print().Page(sheet);
             preview.close();
         });
         Click(QStringLiteral("ID_Aperçuavantimpression"));
@@ -31,12 +31,12 @@ protected:
 TEST_F(EnvironmentPrintTest, SheetsWithoutPageSettingsGetTheStandardPageAndEverySheetTheFooter) {
     Click(QStringLiteral("ID_Feuilled'environnement"));
     ASSERT_GE(Environ().NumSheets(), 5);
-    sheet::PageSetup own = Environ().Page(2);
+    sheet::PageSetup own = Environ().Print().Page(2);
     own.header = QStringLiteral("Zexora v5 - environnement");
     own.landscape = true;
     own.scale = 70;
     own.printArea = QStringLiteral("$A$1:$D$9");
-    Environ().SetPageSetup(own, 2);
+    Environ().Print().SetPageSetup(own, 2);
     const QString path = ForMainOnly::GetQuotationPath(CurrentQuotationSlot);
 
     const sheet::PageSetup second = PreviewSheet(2);
@@ -64,7 +64,7 @@ TEST_F(EnvironmentPrintTest, SheetsWithoutPageSettingsGetTheStandardPageAndEvery
     EXPECT_TRUE(fifth.fitToPage);
     EXPECT_EQ(fifth.fitHeight, 100);
     EXPECT_EQ(fifth.fitWidth, 1);
-    EXPECT_EQ(Environ().Page(5), fifth) << "the standard page stays in the workbook";
+    EXPECT_EQ(Environ().Print().Page(5), fifth) << "the standard page stays in the workbook";
     ASSERT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
@@ -99,8 +99,8 @@ TEST_F(EnvironmentPrintTest, TrimmingKeepsFiveSpareColumnsOnTheRateSheetsOnlyAnd
         lastCol[s] = env.LastDataColumn(s);
         lastRow[s] = env.LastDataRow(s);
         ASSERT_LT(lastCol[s], 240);
-        env.SetColWidth(lastCol[s] + 1, lastCol[s] + 10, 3000, s);
-        env.SetRowHeight(lastRow[s] + 2, lastRow[s] + 4, 600, s);
+        env.Layout().SetColWidth(lastCol[s] + 1, lastCol[s] + 10, 3000, s);
+        env.Layout().SetRowHeight(lastRow[s] + 2, lastRow[s] + 4, 600, s);
     }
     const int maxCol = env.MaxCol(3);
     env.SetSheet(6);
@@ -108,11 +108,11 @@ TEST_F(EnvironmentPrintTest, TrimmingKeepsFiveSpareColumnsOnTheRateSheetsOnlyAnd
     EXPECT_EQ(env.Sheet(), 6);
     EXPECT_EQ(env.MaxCol(3), maxCol) << "the extent is not changed";
     for (int c = lastCol[3] + 1; c <= lastCol[3] + 10; ++c)
-        EXPECT_EQ(env.ColWidth(c, 3) == 3000, c <= lastCol[3] + 5) << "sheet 3, column " << c;
+        EXPECT_EQ(env.Layout().ColWidth(c, 3) == 3000, c <= lastCol[3] + 5) << "sheet 3, column " << c;
     for (int c = lastCol[5] + 1; c <= lastCol[5] + 10; ++c)
-        EXPECT_NE(env.ColWidth(c, 5), 3000) << "sheet 5, column " << c;
+        EXPECT_NE(env.Layout().ColWidth(c, 5), 3000) << "sheet 5, column " << c;
     for (int s : {3, 5}) {
-        EXPECT_NE(env.RowHeight(lastRow[s] + 3, s), 600) << "rows below the data go";
+        EXPECT_NE(env.Layout().RowHeight(lastRow[s] + 3, s), 600) << "rows below the data go";
         EXPECT_EQ(env.LastDataColumn(s), lastCol[s]);
         EXPECT_EQ(env.LastDataRow(s), lastRow[s]);
     }
@@ -122,15 +122,15 @@ TEST_F(EnvironmentPrintTest, TheBillIsTrimmedBeforeItsStoredSheetIsWritten) {
     sheet::Workbook& bill = Book(0);
     const int last = bill.LastDataColumn(2);
     ASSERT_LT(last, 250);
-    bill.SetColWidth(last + 2, last + 2, 4000, 2);
+    bill.Layout().SetColWidth(last + 2, last + 2, 4000, 2);
     const int rows = bill.LastDataRow(2);
-    bill.SetRowHeight(rows + 3, rows + 3, 700, 2);
+    bill.Layout().SetRowHeight(rows + 3, rows + 3, 700, 2);
     const int active = bill.Sheet();
     w_->SetNeedToSave();
     AnswerZipWindow();
     w_->MnuFileItem_Click(4);
-    EXPECT_NE(bill.ColWidth(last + 2, 2), 4000);
-    EXPECT_NE(bill.RowHeight(rows + 3, 2), 700);
+    EXPECT_NE(bill.Layout().ColWidth(last + 2, 2), 4000);
+    EXPECT_NE(bill.Layout().RowHeight(rows + 3, 2), 700);
     EXPECT_EQ(bill.Sheet(), active);
 }
 

@@ -56,7 +56,7 @@ TEST_F(ReportHandOverTest, WrittenFromTheQuotationSlotLineByLine) {
     EXPECT_EQ(l[1729], QStringLiteral("FR "));
     EXPECT_EQ(l[932 + 8 * 3 + 2], QStringLiteral("1.5"));
     // The palette of the bill workbook, entry 1 on line 55.
-    EXPECT_EQ(l[54], QString::number(w_->BillWorkbook().PaletteEntry(1)));
+    EXPECT_EQ(l[54], QString::number(w_->BillWorkbook().Formats().PaletteEntry(1)));
 
     const ReportHandOver back = ParseHandOverLines(l);
     EXPECT_EQ(back.MinuteColumns[95].formula, QStringLiteral("=A1\r\n+B1"));

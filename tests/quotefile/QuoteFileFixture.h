@@ -40,7 +40,7 @@ public:
     sheet::Workbook& EnvironmentWorkbook() override { return environment; }
     void LoadENVVar() override {}
     void SetSI(int) override { ++setSICalls; }
-    void RemoveBottomLinesRightCols(int) override { bill.RemoveBottomLinesRightCols(); }
+    void RemoveBottomLinesRightCols(int) override { bill.Ranges().RemoveBottomLinesRightCols(); }
     void ShowBordereauAfterLoad() override { ++shownAfterLoad; }
 
     db::DatabasePtr minute;

@@ -108,17 +108,17 @@ TEST_F(ExportCopyTest, HeadersKeptMakeEachSeparatorAThinEmptyRowAndAPageBreak) {
     g_->Outputs().CopyToBookZero(false, false, false, false, false);
     const sheet::Workbook& c = *g_->Book[0];
     for (int r : {5, 8}) {
-        EXPECT_FALSE(c.RowHidden(r, 1));
-        EXPECT_EQ(c.RowHeight(r, 1), 25) << r;
+        EXPECT_FALSE(c.Layout().RowHidden(r, 1));
+        EXPECT_EQ(c.Layout().RowHeight(r, 1), 25) << r;
         EXPECT_TRUE(c.TextSRC(1, r, 1).isEmpty());
         EXPECT_TRUE(c.SheetAt(1).rowBreaks.count(r + 1)) << r;
     }
     // The last line of a page gets a medium bottom border; the separator before the options has
     // become the options' own blank row by then.
-    EXPECT_EQ(c.BorderSRC(1, 4, 3, sheet::kBottom).style, 2);
-    EXPECT_EQ(c.BorderSRC(1, 7, 3, sheet::kBottom).style, 0);
-    EXPECT_TRUE(c.RowHidden(10, 1)) << "the options title";
-    EXPECT_EQ(c.View(1).zoom, 50);
+    EXPECT_EQ(c.Formats().BorderSRC(1, 4, 3, sheet::kBottom).style, 2);
+    EXPECT_EQ(c.Formats().BorderSRC(1, 7, 3, sheet::kBottom).style, 0);
+    EXPECT_TRUE(c.Layout().RowHidden(10, 1)) << "the options title";
+    EXPECT_EQ(c.Display().View(1).zoom, 50);
     EXPECT_TRUE(c.SheetAt(1).colBreaks.count(4));
     // Values, not formulas.
     EXPECT_EQ(c.TextSRC(1, 4, 2), QStringLiteral("2"));
@@ -137,7 +137,7 @@ TEST_F(ExportCopyTest, WithoutAnOptionsTitleNoLineIsTakenForOne) {
     Report({{"", "Ligne 1"}, {"", "Ligne 2"}, {"  ", ""}, {"", "Ligne 3"}});
     g_->Outputs().CopyToBookZero(false, false, false, false, false);
     for (int r : {1, 2, 4})
-        EXPECT_FALSE(g_->Book[0]->RowHidden(r, 1)) << r;
+        EXPECT_FALSE(g_->Book[0]->Layout().RowHidden(r, 1)) << r;
 }
 
 TEST_F(ExportCopyTest, NoFirstHeaderDeletesNothingAtTheTop) {
@@ -164,12 +164,12 @@ TEST_F(ExportCopyTest, HiddenColumnsLeaveTheCopyAndTheColumnCount) {
     Report({{"a", "b"}});
     sheet::Workbook& r = *g_->Book[1];
     r.SetTextSRC(1, 1, 4, QStringLiteral("d"));
-    r.SetColHidden(2, 2, true, 1);
+    r.Layout().SetColHidden(2, 2, true, 1);
     g_->FirstHeaderRows = 0;
     g_->Outputs().CopyToBookZero(true, false, true, false, false);
     EXPECT_EQ(g_->Outputs().ExportLastColumn, 3);
     EXPECT_EQ(g_->Book[0]->TextSRC(1, 1, 2), QStringLiteral("c"));
-    r.SetColHidden(1, 4, true, 1);
+    r.Layout().SetColHidden(1, 4, true, 1);
     g_->Outputs().CopyToBookZero(true, false, true, false, false);
     EXPECT_EQ(g_->Outputs().ExportLastColumn, 0);
 }
@@ -193,15 +193,15 @@ TEST_F(ExportCopyTest, TheBuildsWorkingColumnsStayOutOfTheCopy) {
 TEST_F(ExportCopyTest, ForWordTheSelectionFollowsTheDeletions) {
     TwoPagesAndOptions();
     sheet::Workbook& r = *g_->Book[1];
-    r.SetSelection(7, 3, 7, 3, 1);
-    r.SetColHidden(2, 2, true, 1);
+    r.Selections().SetSelection(7, 3, 7, 3, 1);
+    r.Layout().SetColHidden(2, 2, true, 1);
     g_->Outputs().CopyToBookZero(true, false, true, false, true);
     // Rows 1-2 (first header) and 5-6 (separator and common header) went before row 7; column 2
     // was hidden.
     EXPECT_EQ(g_->Outputs().ExportSelStartRow, 3);
     EXPECT_EQ(g_->Outputs().ExportSelEndRow, 3);
     EXPECT_EQ(g_->Outputs().ExportSelStartCol, 2);
-    r.SetSelection({sheet::Range::Cols(1, 1)}, 1);
+    r.Selections().SetSelection({sheet::Range::Cols(1, 1)}, 1);
     g_->Outputs().CopyToBookZero(false, false, false, false, true);
     EXPECT_EQ(g_->Outputs().ExportSelEndRow, 11) << "whole columns give the last data row";
 }
@@ -209,10 +209,10 @@ TEST_F(ExportCopyTest, ForWordTheSelectionFollowsTheDeletions) {
 TEST_F(ExportCopyTest, PrepareSheetForOutputPutsTheScreenFormBack) {
     TwoPagesAndOptions();
     sheet::Workbook& r = *g_->Book[1];
-    r.SetRowHeight(5, 5, 30, 1);
-    r.AddRowPageBreak(6, 1);
+    r.Layout().SetRowHeight(5, 5, 30, 1);
+    r.Print().AddRowPageBreak(6, 1);
     g_->Outputs().PrepareSheetForOutput();
-    EXPECT_EQ(r.RowHeight(5, 1), 400);
+    EXPECT_EQ(r.Layout().RowHeight(5, 1), 400);
     EXPECT_TRUE(r.SheetAt(1).rowBreaks.empty());
 }
 
@@ -248,22 +248,22 @@ TEST_F(ExportCopyTest, OptionsDialogKeepsItsBoxesConsistentAndInItsFile) {
 
 TEST_F(ExportCopyTest, ZoomFollowsTheWidthOrTheFirstPageHeight) {
     sheet::Workbook& r = *g_->Book[1];
-    sheet::PageSetup page = r.Page(1);
+    sheet::PageSetup page = r.Print().Page(1);
     page.leftMargin = page.rightMargin = page.topMargin = page.bottomMargin = 0;
-    r.SetPageSetup(page, 1);
+    r.Print().SetPageSetup(page, 1);
     g_->TheGlobalPrintWidth = 10000;
     g_->TheGlobalPrintHeight = 10000;
     Report({{"", "a"}, {"", "b"}, {"", "c"}});
-    r.SetColWidthTwips(1, 3, 2000, 1);
-    r.SetRowHeight(1, 3, 8000, 1);
+    r.Layout().SetColWidthTwips(1, 3, 2000, 1);
+    r.Layout().SetRowHeight(1, 3, 8000, 1);
     EXPECT_NEAR(g_->Outputs().TransferZoom(), 160, 1) << "no separator: the width alone";
     r.SetTextSRC(1, 4, 1, QStringLiteral("  "));
     EXPECT_NEAR(g_->Outputs().TransferZoom(), 40, 1) << "the first page's height when it is smaller";
     r.SetTextSRC(1, 1, 20, QStringLiteral("z"));
-    r.SetColWidthTwips(1, 20, 20000, 1);
+    r.Layout().SetColWidthTwips(1, 20, 20000, 1);
     EXPECT_EQ(g_->Outputs().TransferZoom(), 10);
-    r.ClearCells(1, sheet::Range::Cell(4, 1), sheet::ClearKind::All);
-    r.SetColHidden(1, 20, true, 1);
+    r.Ranges().ClearCells(1, sheet::Range::Cell(4, 1), sheet::ClearKind::All);
+    r.Layout().SetColHidden(1, 20, true, 1);
     EXPECT_EQ(g_->Outputs().TransferZoom(), 400);
 }
 
@@ -296,7 +296,7 @@ protected:
             return true;
         });
         TwoPagesAndOptions();
-        g_->Book[1]->SetColHidden(3, 3, false, 1);
+        g_->Book[1]->Layout().SetColHidden(3, 3, false, 1);
     }
     void TearDown() override {
         winsys::SetLaunchInterceptor(nullptr);
@@ -346,11 +346,11 @@ TEST_F(ExportRoadTest, WithoutOptionsTheWorkbookIsOpenedByTheDesktop) {
 
 TEST_F(ExportRoadTest, TransferredPrintSettingsAreInTheWorkbook) {
     Options({" 1 ", " 0 ", " 1 ", " 1 "});
-    sheet::PageSetup page = g_->Book[1]->Page(1);
+    sheet::PageSetup page = g_->Book[1]->Print().Page(1);
     page.landscape = true;
     page.leftMargin = 0.5;
     page.centerHorizontally = true;
-    g_->Book[1]->SetPageSetup(page, 1);
+    g_->Book[1]->Print().SetPageSetup(page, 1);
     Confirm();
     RunAutomation();
     g_->Outputs().ExportToExcel();
@@ -367,29 +367,30 @@ TEST_F(ExportRoadTest, TransferredPrintSettingsAreInTheWorkbook) {
     // The same settings as the engine reads the workbook back.
     sheet::Workbook back;
     back.Read(Temp("ZXXLTEMP.xlsx"));
-    const sheet::PageSetup& p = back.Page(1);
+    const sheet::PageSetup& p = back.Print().Page(1);
     EXPECT_EQ(p.printArea, QStringLiteral("$A$1:$C$11"));
     EXPECT_TRUE(p.landscape);
     EXPECT_DOUBLE_EQ(p.leftMargin, 0.5);
     EXPECT_TRUE(p.centerHorizontally);
     EXPECT_FALSE(p.fitToPage);
     EXPECT_EQ(p.scale, g_->Outputs().TransferZoom());
-    EXPECT_EQ(back.View(1).zoom, g_->Outputs().TransferZoom());
-    EXPECT_FALSE(back.View(1).gridLines);
-    EXPECT_FALSE(back.View(1).zerosShown);
-    EXPECT_EQ(back.PaletteEntry(15), sheet::Workbook().PaletteEntry(15)) << "not a minutes-only report";
+    EXPECT_EQ(back.Display().View(1).zoom, g_->Outputs().TransferZoom());
+    EXPECT_FALSE(back.Display().View(1).gridLines);
+    EXPECT_FALSE(back.Display().View(1).zerosShown);
+    EXPECT_EQ(back.Formats().PaletteEntry(15), sheet::Workbook().Formats().PaletteEntry(15))
+        << "not a minutes-only report";
 }
 
 TEST_F(ExportRoadTest, AMinutesOnlyReportCarriesItsPaletteIntoTheWorkbook) {
     Options({" 1 ", " 0 ", " 1 ", " 1 "});
     g_->ShowOnlyTheMinutes = true;
-    g_->Book[1]->SetPaletteEntry(15, 0x336699);
+    g_->Book[1]->Formats().SetPaletteEntry(15, 0x336699);
     Confirm();
     RunAutomation();
     g_->Outputs().ExportToExcel();
     sheet::Workbook back;
     back.Read(Temp("ZXXLTEMP.xlsx"));
-    EXPECT_EQ(back.PaletteEntry(15), 0x336699);
+    EXPECT_EQ(back.Formats().PaletteEntry(15), 0x336699);
 }
 
 // Where the workbook goes: the program the user configured when it can be started, else the
@@ -518,11 +519,11 @@ TEST_F(ExportRoadTest, PricesToRecalculateInTheSellingViewOnlyRaiseTheQuestion) 
 
 TEST_F(ExportRoadTest, ANamedFileThatCannotBeWrittenIsReportedUnsaid) {
     bool error = false;
-    g_->Book[1]->SetRowHeight(5, 5, 30, 1);
+    g_->Book[1]->Layout().SetRowHeight(5, 5, 30, 1);
     g_->Outputs().ExportaFileDirectly(QStringLiteral("C:\\NOWHERE\\X\\report.xlsx"), error, false, false, false, false);
     EXPECT_TRUE(error);
     EXPECT_TRUE(ui::TestScript::Messages().empty());
-    EXPECT_EQ(g_->Book[1]->RowHeight(5, 1), 400) << "the report sheet restored";
+    EXPECT_EQ(g_->Book[1]->Layout().RowHeight(5, 1), 400) << "the report sheet restored";
     g_->Outputs().ExportaFileDirectly(Temp("macro.xlsx"), error, false, false, false, false);
     EXPECT_FALSE(error);
     EXPECT_TRUE(fs::FileExists(Temp("macro.xlsx")));

@@ -76,7 +76,7 @@ protected:
     }
     void PressDelete(int row1, int col1, int row2, int col2) {
         FocusCell(row1, col1);
-        Templ().SetSelection(row1, col1, row2, col2);
+        Templ().Selections().SetSelection(row1, col1, row2, col2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QApplication::processEvents();
     }
@@ -109,7 +109,7 @@ TEST_F(HeaderEditingTest, EachPageToolOpensItsSheetWithTheEditorsToolsAndLeavesW
         "ID_FirstPage ID_CommonPage ID_OptionPage ID_ZoomAvant ID_ZoomArrière ID_DisplayColumn ID_FormatMinutes")
                                      .split(u' ');
     MarkReport();
-    const int zoom = Report().View(1).zoom;
+    const int zoom = Report().Display().View(1).zoom;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         Click(c.tool);
@@ -134,18 +134,19 @@ TEST_F(HeaderEditingTest, EachPageToolOpensItsSheetWithTheEditorsToolsAndLeavesW
         EXPECT_TRUE(Tool("ID_SeeAllCols").Enabled() && Tool("ID_SeeAllCols").Visible());
         EXPECT_EQ(Tool(Templ().NumberSRC(2, 25, 1) != 0 ? "ID_PRValid" : "ID_PVValid").State(), 1);
         EXPECT_TRUE(g_->Headers().Book2->RowHeadingsShown() && g_->Headers().Book2->ColHeadingsShown());
-        EXPECT_FALSE(Templ().View(c.sheet).gridLines);
-        EXPECT_EQ(Templ().View(c.sheet).zoom, zoom);
+        EXPECT_FALSE(Templ().Display().View(c.sheet).gridLines);
+        EXPECT_EQ(Templ().Display().View(c.sheet).zoom, zoom);
         EXPECT_EQ(Templ().MaxCol(c.sheet), 50);
-        EXPECT_FALSE(Templ().Protected(c.sheet));
+        EXPECT_FALSE(Templ().Protection().Protected(c.sheet));
         for (int col = 1; col <= 50; ++col) {
-            EXPECT_EQ(Templ().ColWidthTwips(col, c.sheet), Report().ColWidthTwips(col, 1)) << col;
-            EXPECT_EQ(Templ().ColHidden(col, c.sheet), Report().ColHidden(col, 1)) << col;
+            EXPECT_EQ(Templ().Layout().ColWidthTwips(col, c.sheet), Report().Layout().ColWidthTwips(col, 1))
+                << col;
+            EXPECT_EQ(Templ().Layout().ColHidden(col, c.sheet), Report().Layout().ColHidden(col, 1)) << col;
         }
 
         // Widths changed on the page reach the report and the two other pages, columns 1 to 50.
-        Templ().SetColWidthTwips(3, 3, 1777 + c.sheet, c.sheet);
-        Templ().SetColWidthTwips(51, 51, 999, c.sheet);
+        Templ().Layout().SetColWidthTwips(3, 3, 1777 + c.sheet, c.sheet);
+        Templ().Layout().SetColWidthTwips(51, 51, 999, c.sheet);
         Click(c.tool);
         EXPECT_EQ(Tool(c.tool).State(), 0);
         EXPECT_FALSE(g_->Headers().Book2->isVisible());
@@ -156,12 +157,14 @@ TEST_F(HeaderEditingTest, EachPageToolOpensItsSheetWithTheEditorsToolsAndLeavesW
             EXPECT_TRUE(bars_->Tools(id).Enabled()) << id.toStdString();
         for (const char* id : {"ID_SpecialData", "ID_FormatSpecial", "ID_AddTotal"})
             EXPECT_FALSE(Tool(id).Enabled()) << id;
-        EXPECT_TRUE(Report().Protected(1));
-        EXPECT_EQ(Report().ColWidthTwips(3, 1), 1777 + c.sheet);
+        EXPECT_TRUE(Report().Protection().Protected(1));
+        EXPECT_EQ(Report().Layout().ColWidthTwips(3, 1), 1777 + c.sheet);
         for (int s : {1, 3, 4})
             for (int col = 1; col <= 50; ++col)
-                EXPECT_EQ(Templ().ColWidthTwips(col, s), Report().ColWidthTwips(col, 1)) << s << ':' << col;
-        EXPECT_NE(Report().ColWidthTwips(51, 1), 999) << "beyond the fifty columns nothing is copied";
+                EXPECT_EQ(Templ().Layout().ColWidthTwips(col, s), Report().Layout().ColWidthTwips(col, 1))
+                    << s << ':' << col;
+        EXPECT_NE(Report().Layout().ColWidthTwips(51, 1), 999)
+            << "beyond the fifty columns nothing is copied";
         EXPECT_EQ(Templ().Sheet(), 1);
         EXPECT_FALSE(Rebuilt()) << "a page whose content did not change rebuilds nothing";
     }
@@ -174,22 +177,22 @@ TEST_F(HeaderEditingTest, TheEditedPageMustKeepTenThousandTwipsOfVisibleColumns)
         ui::TestScript::ClearLog();
         Click("ID_CommonPage");
         // Column 2 hidden: the rule widens it all the same.
-        Templ().SetColHidden(1, 50, true, 3);
-        Templ().SetColHidden(4, 5, false, 3);
-        Templ().SetColWidthTwips(4, 4, 5000, 3);
-        Templ().SetColWidthTwips(5, 5, total - 5000, 3);
+        Templ().Layout().SetColHidden(1, 50, true, 3);
+        Templ().Layout().SetColHidden(4, 5, false, 3);
+        Templ().Layout().SetColWidthTwips(4, 4, 5000, 3);
+        Templ().Layout().SetColWidthTwips(5, 5, total - 5000, 3);
         if (total < 10000)
             ui::TestScript::Answer(ui::vbOK);
         Click("ID_CommonPage");
         if (total < 10000) {
             EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Largeur totale trop faible !")});
-            EXPECT_EQ(Templ().ColWidthTwips(2, 3), 10000);
-            EXPECT_EQ(Report().ColWidthTwips(2, 1), 10000);
+            EXPECT_EQ(Templ().Layout().ColWidthTwips(2, 3), 10000);
+            EXPECT_EQ(Report().Layout().ColWidthTwips(2, 1), 10000);
         } else {
             EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
         }
         // Whatever the page's widths, the report shows columns again for the next turn.
-        Templ().SetColHidden(1, 9, false, 3);
+        Templ().Layout().SetColHidden(1, 9, false, 3);
     }
 }
 
@@ -224,7 +227,7 @@ TEST_F(HeaderEditingTest, TheFirstPageHeaderHeightIsMeasuredOnLeavingAndNeverNeg
     } cases[] = {{5, 0}, {6, 0}, {7, 1}, {9, 3}};
     for (const auto& c : cases) {
         Click("ID_FirstPage");
-        Templ().ClearCells(1, sheet::Range{7, 1, sheet::kMaxRows, 50}, sheet::ClearKind::All);
+        Templ().Ranges().ClearCells(1, sheet::Range{7, 1, sheet::kMaxRows, 50}, sheet::ClearKind::All);
         if (c.rows > 6)
             Templ().SetTextSRC(1, c.rows, 2, QStringLiteral("Ligne d'entête"));
         Templ().SetMaxRow(c.rows, 1);
@@ -294,8 +297,8 @@ TEST_F(HeaderEditingTest, DeleteWritesEachSpecialRowsEmptyWordAndRefusesTheDefin
     EXPECT_EQ(Templ().TextSRC(1, 2, 10), QStringLiteral("Libre"));
     PressDelete(4, 10, 4, 12);
     EXPECT_EQ(Templ().TextSRC(1, 4, 10), QStringLiteral("cf COL. H"));
-    EXPECT_EQ(Templ().FormatSRC(1, 4, 10).alignment.horizontal, 3);
-    EXPECT_FALSE(Templ().FormatSRC(1, 4, 10).alignment.wrap);
+    EXPECT_EQ(Templ().Formats().FormatSRC(1, 4, 10).alignment.horizontal, 3);
+    EXPECT_FALSE(Templ().Formats().FormatSRC(1, 4, 10).alignment.wrap);
     PressDelete(5, 10, 5, 10);
     EXPECT_EQ(Templ().TextSRC(1, 5, 10), QStringLiteral("Totaux NON"));
     EXPECT_EQ(Tool("ID_AddTotal").State(), 0);
@@ -319,10 +322,10 @@ TEST_F(HeaderEditingTest, DeleteWritesEachSpecialRowsEmptyWordAndRefusesTheDefin
     logo.row1 = 8;
     logo.row2 = 9;
     logo.col2 = 3;
-    const int id = Templ().AddObject(logo, 1);
-    Templ().SelectObject(id, false, 1);
+    const int id = Templ().Objects().AddObject(logo, 1);
+    Templ().Objects().SelectObject(id, false, 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-    EXPECT_FALSE(Templ().HasObject(id, 1));
+    EXPECT_FALSE(Templ().Objects().HasObject(id, 1));
     EXPECT_EQ(Templ().TextSRC(1, 8, 2), QStringLiteral("Client"));
     EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
 }
@@ -370,13 +373,13 @@ TEST_F(HeaderEditingTest, TheSelectionEnablesTheSpecialColumnToolsOfItsZone) {
 
 TEST_F(HeaderEditingTest, TheReportKeysLockTheReportSwallowCtrlEndAndPageOn) {
     ASSERT_TRUE(g_->ReportView->isVisible());
-    Report().SetProtected(false, 1);
+    Report().Protection().SetProtected(false, 1);
     g_->ReportView->setFocus();
     QApplication::processEvents();
     g_->ReportView->SetActiveCell(5, 2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(Report().Row(), 5) << "Ctrl+End swallowed";
-    EXPECT_TRUE(Report().Protected(1));
+    EXPECT_TRUE(Report().Protection().Protected(1));
     EXPECT_TRUE(g_->KeyHandlingFlag);
     const int made = g_->LastLineMade;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
@@ -391,12 +394,12 @@ TEST_F(HeaderEditingTest, TheReportKeysLockTheReportSwallowCtrlEndAndPageOn) {
 TEST_F(HeaderEditingTest, ClosingTheWindowWithAPageOpenKeepsTheEditedTemplateInTheProfile) {
     Click("ID_CommonPage");
     TypeInCell(1, 2, QStringLiteral("Entête gardée"));
-    Templ().SetColWidthTwips(3, 3, 2345, 3);
+    Templ().Layout().SetColWidthTwips(3, 3, 2345, 3);
     g_->Headers().LeaveOpenPage();
     EXPECT_EQ(Tool("ID_CommonPage").State(), 0);
     EXPECT_FALSE(g_->Headers().TemplateViewShown);
     EXPECT_TRUE(g_->ReportView->isVisible());
-    EXPECT_EQ(Report().ColWidthTwips(3, 1), 2345);
+    EXPECT_EQ(Report().Layout().ColWidthTwips(3, 1), 2345);
     EXPECT_EQ(Templ().TextSRC(3, 1, 2), QStringLiteral("Entête gardée"));
 }
 
@@ -458,14 +461,14 @@ TEST_F(HeaderEditingTest, StylesAndAlignmentApplyCellByCellAndTheToolsFollowTheA
         int size;
     } fonts[] = {{"Arial", 10}, {"Times New Roman", 12}, {"Arial", 8}};
     for (int i = 0; i < 3; ++i) {
-        t.SetSelection(5 + i, 2, 5 + i, 2, 3);
-        t.SetFont(QString::fromUtf8(fonts[i].name), fonts[i].size, 0, 1, 0, 0, -1, -1, -1);
+        t.Selections().SetSelection(5 + i, 2, 5 + i, 2, 3);
+        t.Formats().SetFont(QString::fromUtf8(fonts[i].name), fonts[i].size, 0, 1, 0, 0, -1, -1, -1);
         t.SetTextSRC(3, 5 + i, 2, QStringLiteral("x"));
     }
     g_->Headers().Book2->SetSelection(5, 2, 7, 2);
     Click("ID_Bold");
     for (int i = 0; i < 3; ++i) {
-        const sheet::Font f = t.FontSRC(3, 5 + i, 2);
+        const sheet::Font f = t.Formats().FontSRC(3, 5 + i, 2);
         EXPECT_TRUE(f.bold) << i;
         EXPECT_TRUE(f.italic) << i;
         EXPECT_EQ(f.name, QString::fromUtf8(fonts[i].name)) << i;
@@ -476,16 +479,16 @@ TEST_F(HeaderEditingTest, StylesAndAlignmentApplyCellByCellAndTheToolsFollowTheA
     // The size combo, cell by cell too.
     ASSERT_TRUE(bars_->UserComboChoose(Tool("ID_Size"), Tool("ID_Size").List().indexOf(QStringLiteral("14"))));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(t.FontSRC(3, 5 + i, 2).size20, 280) << i;
-        EXPECT_EQ(t.FontSRC(3, 5 + i, 2).name, QString::fromUtf8(fonts[i].name)) << i;
+        EXPECT_EQ(t.Formats().FontSRC(3, 5 + i, 2).size20, 280) << i;
+        EXPECT_EQ(t.Formats().FontSRC(3, 5 + i, 2).name, QString::fromUtf8(fonts[i].name)) << i;
     }
 
     // Whole columns: the rows holding data only.
     const int last = t.LastDataRow(3);
     g_->Headers().Book2->SetSelection(1, 3, sheet::kMaxRows, 3);
     Click("ID_Underline");
-    EXPECT_TRUE(t.FontSRC(3, last, 3).underline);
-    EXPECT_FALSE(t.FontSRC(3, last + 1, 3).underline);
+    EXPECT_TRUE(t.Formats().FontSRC(3, last, 3).underline);
+    EXPECT_FALSE(t.Formats().FontSRC(3, last + 1, 3).underline);
 
     // Alignment: the code and the one pressed tool.
     const struct {
@@ -495,7 +498,7 @@ TEST_F(HeaderEditingTest, StylesAndAlignmentApplyCellByCellAndTheToolsFollowTheA
     for (const auto& a : aligns) {
         g_->Headers().Book2->SetSelection(5, 2, 5, 4);
         Click(a.tool);
-        EXPECT_EQ(t.FormatSRC(3, 5, 3).alignment.horizontal, a.code) << a.tool;
+        EXPECT_EQ(t.Formats().FormatSRC(3, 5, 3).alignment.horizontal, a.code) << a.tool;
         for (const auto& other : aligns)
             EXPECT_EQ(Tool(other.tool).State(), other.code == a.code ? 1 : 0) << a.tool << ' ' << other.tool;
     }
@@ -518,11 +521,11 @@ TEST_F(HeaderEditingTest, StylesAndAlignmentApplyCellByCellAndTheToolsFollowTheA
 
 TEST_F(HeaderEditingTest, ANamePastedIsALiveFormulaAndALockedCellRefusesIt) {
     Click("ID_CommonPage");
-    ASSERT_GT(Templ().NameCount(), 0) << "the build defines the quotation's names";
-    const QString name = Templ().NameAt(1).trimmed();
+    ASSERT_GT(Templ().DefinedNames().NameCount(), 0) << "the build defines the quotation's names";
+    const QString name = Templ().DefinedNames().NameAt(1).trimmed();
     FocusCell(2, 3);
     const auto choose = [&](PasteNameGen& d) {
-        ASSERT_EQ(d.List1->count(), Templ().NameCount());
+        ASSERT_EQ(d.List1->count(), Templ().DefinedNames().NameCount());
         const auto found = d.List1->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         d.List1->setCurrentItem(found.front());
@@ -534,7 +537,7 @@ TEST_F(HeaderEditingTest, ANamePastedIsALiveFormulaAndALockedCellRefusesIt) {
     EXPECT_EQ(Templ().FormulaSRC(3, 2, 3), name);
     EXPECT_TRUE(g_->Headers().HeaderBookChanged);
 
-    Templ().SetProtected(true, 3);
+    Templ().Protection().SetProtected(true, 3);
     FocusCell(2, 4);
     ui::TestScript::AnswerFormAs<PasteNameGen>(choose);
     ui::TestScript::Answer(ui::vbOK);
@@ -542,7 +545,7 @@ TEST_F(HeaderEditingTest, ANamePastedIsALiveFormulaAndALockedCellRefusesIt) {
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Vous ne pouvez coller un nom dans des cellules verrouillées.")});
     EXPECT_FALSE(Templ().HasFormulaSRC(3, 2, 4));
-    Templ().SetProtected(false, 3);
+    Templ().Protection().SetProtected(false, 3);
     Click("ID_CommonPage");
 }
 
@@ -601,16 +604,16 @@ TEST_F(HeaderEditingTest, RowsComeAndGoWithinEachPagesLimits) {
 TEST_F(HeaderEditingTest, ColumnsAreShownAgainOrHiddenWhileThePageKeepsItsPrintingWidth) {
     Click("ID_CommonPage");
     sheet::Workbook& t = Templ();
-    t.SetColHidden(12, 12, true, 3);
-    t.SetColWidthTwips(13, 13, 50, 3);
+    t.Layout().SetColHidden(12, 12, true, 3);
+    t.Layout().SetColWidthTwips(13, 13, 50, 3);
     Click("ID_SeeAllCols");
-    EXPECT_FALSE(t.ColHidden(12, 3));
-    EXPECT_EQ(t.ColWidthTwips(13, 3), 3000);
+    EXPECT_FALSE(t.Layout().ColHidden(12, 3));
+    EXPECT_EQ(t.Layout().ColWidthTwips(13, 3), 3000);
 
     // Hiding every column but a narrow one is refused, every width put back.
     std::vector<int> widths;
     for (int c = 1; c <= 50; ++c)
-        widths.push_back(t.ColWidthTwips(c, 3));
+        widths.push_back(t.Layout().ColWidthTwips(c, 3));
     g_->Headers().Book2->SetSelection(1, 1, 1, 49);
     ui::TestScript::Answer(ui::vbOK);
     Click("ID_DisplayColumn");
@@ -618,24 +621,24 @@ TEST_F(HeaderEditingTest, ColumnsAreShownAgainOrHiddenWhileThePageKeepsItsPrinti
               QStringList{QStringLiteral("Si vous masquiez ces colonnes, la largeur ne serait pas suffisante pour "
                                          "l'impression !")});
     for (int c = 1; c <= 50; ++c) {
-        EXPECT_FALSE(t.ColHidden(c, 3)) << c;
-        EXPECT_EQ(t.ColWidthTwips(c, 3), widths[size_t(c - 1)]) << c;
+        EXPECT_FALSE(t.Layout().ColHidden(c, 3)) << c;
+        EXPECT_EQ(t.Layout().ColWidthTwips(c, 3), widths[size_t(c - 1)]) << c;
     }
     // One column hides, and shows again.
     g_->Headers().Book2->SetSelection(1, 12, 1, 12);
     Click("ID_DisplayColumn");
-    EXPECT_TRUE(t.ColHidden(12, 3));
+    EXPECT_TRUE(t.Layout().ColHidden(12, 3));
     Click("ID_DisplayColumn");
-    EXPECT_FALSE(t.ColHidden(12, 3));
+    EXPECT_FALSE(t.Layout().ColHidden(12, 3));
     Click("ID_CommonPage");
 
     // In report view the header pages follow the report, which is rebuilt.
     MarkReport();
     g_->ReportView->SetSelection(1, 7, 1, 7);
-    const bool hidden = Report().ColHidden(7, 1) || Report().ColWidthTwips(7, 1) < 100;
+    const bool hidden = Report().Layout().ColHidden(7, 1) || Report().Layout().ColWidthTwips(7, 1) < 100;
     Click("ID_DisplayColumn");
     for (int s : {1, 3, 4})
-        EXPECT_EQ(t.ColHidden(7, s), !hidden) << s;
+        EXPECT_EQ(t.Layout().ColHidden(7, s), !hidden) << s;
     EXPECT_TRUE(Rebuilt());
 }
 
@@ -677,11 +680,11 @@ TEST_F(HeaderEditingTest, ASpecialColumnInsertedOrDeletedMovesTheOthersAndTheirF
     for (int r = 2; r <= 5; ++r)
         EXPECT_EQ(t.TextSRC(1, r, 10), blank[r - 2]) << r;
     for (int s : {1, 3, 4}) {
-        EXPECT_EQ(t.ColWidthTwips(10, s), 5000) << s;
-        EXPECT_FALSE(t.ColHidden(10, s)) << s;
+        EXPECT_EQ(t.Layout().ColWidthTwips(10, s), 5000) << s;
+        EXPECT_FALSE(t.Layout().ColHidden(10, s)) << s;
     }
-    EXPECT_EQ(t.FormatSRC(1, 6, 30).fill.pattern, 1);
-    EXPECT_EQ(t.Resolve(t.FormatSRC(1, 6, 30).fill.foreground), 0xC0C0C0);
+    EXPECT_EQ(t.Formats().FormatSRC(1, 6, 30).fill.pattern, 1);
+    EXPECT_EQ(t.Formats().Resolve(t.Formats().FormatSRC(1, 6, 30).fill.foreground), 0xC0C0C0);
     for (int c = 51; c <= 60; ++c)
         EXPECT_EQ(t.TextSRC(1, 4, c), QString()) << c;
 
@@ -707,7 +710,7 @@ TEST_F(HeaderEditingTest, ASpecialColumnInsertedOrDeletedMovesTheOthersAndTheirF
     EXPECT_TRUE(g_->Headers().HeaderBookChanged);
     // The page left, the formula column reaches the report's build.
     t.SetTextSRC(1, 2, 12, QStringLiteral("Libre"));
-    t.ClearCells(1, sheet::Range::Cell(3, 12), sheet::ClearKind::Contents);
+    t.Ranges().ClearCells(1, sheet::Range::Cell(3, 12), sheet::ClearKind::Contents);
     t.SetTextSRC(1, 2, 11, QStringLiteral("Libre"));
     t.SetTextSRC(1, 2, 49, QStringLiteral("Libre"));
     Click("ID_FirstPage");
@@ -839,7 +842,7 @@ TEST_F(HeaderEditingTest, TheSpecialDataDialogReadsAndWritesTheColumnsCodeAndTyp
     HandOver.SupplyKindNames[5] = keptSupply;
     HandOver.HourlyRateNames[2] = keptLabour;
     t.SetTextSRC(1, 2, 10, QStringLiteral("Libre"));
-    t.ClearCells(1, sheet::Range::Cell(3, 10), sheet::ClearKind::Contents);
+    t.Ranges().ClearCells(1, sheet::Range::Cell(3, 10), sheet::ClearKind::Contents);
     Click("ID_FirstPage");
 }
 
@@ -871,7 +874,7 @@ TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelection
     ui::Clipboard::Clear();
     Click("ID_FirstPage");
     sheet::Workbook& t = Templ();
-    const int before = t.ObjectCount(1);
+    const int before = t.Objects().ObjectCount(1);
 
     enum class Script { File, Cancel, Yes, No, CancelQuestion };
     const struct {
@@ -894,8 +897,8 @@ TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelection
         SCOPED_TRACE(testing::Message() << int(c.script) << ' ' << c.path.toStdString());
         ui::TestScript::ClearLog();
         // A click in the page, as the user makes before the tool: the picture pasted is selected.
-        t.ClearObjectSelection(1);
-        t.SetSelection(8, 2, 8, 2, 1);
+        t.Objects().ClearObjectSelection(1);
+        t.Selections().SetSelection(8, 2, 8, 2, 1);
         switch (c.script) {
         case Script::File:
             ui::TestScript::Answer(ui::vbOK);
@@ -920,9 +923,9 @@ TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelection
         Click("ID_Importergraphique");
         EXPECT_EQ(ui::TestScript::MessageTexts(), c.messages) << testsupport::ScriptLog();
         expected += c.pasted;
-        ASSERT_EQ(t.ObjectCount(1), expected);
+        ASSERT_EQ(t.Objects().ObjectCount(1), expected);
         if (c.pasted) {
-            const sheet::DrawingObject& o = t.Object(t.SelectedObjectId(1, 1), 1);
+            const sheet::DrawingObject& o = t.Objects().Object(t.Objects().SelectedObjectId(1, 1), 1);
             EXPECT_EQ(o.type, sheet::ObjectType::Picture);
             EXPECT_EQ(o.picture, wmf);
             EXPECT_EQ(o.fillColor, 16777215);
@@ -937,8 +940,8 @@ TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelection
     }
     EXPECT_EQ(ui::TestScript::Log().front().title.value_or(QString()), QStringLiteral("Coller le graphique du presse papier ?"));
     ui::TestScript::ClearLog();
-    while (t.ObjectCount(1) > before)
-        t.DeleteObject(t.FirstObjectId(1), 1);
+    while (t.Objects().ObjectCount(1) > before)
+        t.Objects().DeleteObject(t.Objects().FirstObjectId(1), 1);
     ui::Clipboard::Clear();
     Click("ID_FirstPage");
 }
@@ -963,9 +966,9 @@ protected:
 TEST_F(MinutesHeaderTest, TheMinutesOnlyFirstPageHidesTheDefinitionRowsAndRefusesItsFilledRow) {
     Click("ID_FirstPage");
     for (int r = 1; r <= 6; ++r)
-        EXPECT_TRUE(Templ().RowHidden(r, 1)) << r;
+        EXPECT_TRUE(Templ().Layout().RowHidden(r, 1)) << r;
     for (int c = 1; c <= 3; ++c)
-        EXPECT_TRUE(Templ().ColHidden(c, 1)) << c;
+        EXPECT_TRUE(Templ().Layout().ColHidden(c, 1)) << c;
     EXPECT_EQ(Templ().MaxCol(1), Report().MaxCol(1));
     for (const char* id : {"ID_SeeAllCols", "ID_KillColumn", "ID_AddColumn"})
         EXPECT_FALSE(Tool(id).Visible()) << id;
@@ -981,7 +984,7 @@ TEST_F(MinutesHeaderTest, TheMinutesOnlyFirstPageHidesTheDefinitionRowsAndRefuse
     // widens the hidden column 2, which the report does not show.
     int visible = 0;
     for (int c = 1; c <= Templ().MaxCol(1); ++c)
-        visible += Templ().ColHidden(c, 1) ? 0 : Templ().ColWidthTwips(c, 1);
+        visible += Templ().Layout().ColHidden(c, 1) ? 0 : Templ().Layout().ColWidthTwips(c, 1);
     ui::TestScript::ClearLog();
     if (visible < 10000)
         ui::TestScript::Answer(ui::vbOK);
@@ -990,7 +993,7 @@ TEST_F(MinutesHeaderTest, TheMinutesOnlyFirstPageHidesTheDefinitionRowsAndRefuse
         EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Largeur totale trop faible !")});
     }
     EXPECT_TRUE(g_->ReportView->isVisible());
-    EXPECT_TRUE(Report().ColHidden(2, 1));
+    EXPECT_TRUE(Report().Layout().ColHidden(2, 1));
 }
 
 } // namespace

@@ -78,23 +78,23 @@ TEST(ConfigPrinterStrings, TheHeaderStringCarriesAlignmentFontSizeStylesAndText)
 
 TEST_F(PageSetupTest, TheDialogShowsTheProfileAndTheReportAndCancelChangesNothing) {
     Templ().SetTextSRC(2, 4, 1, QStringLiteral("  SARL Dupont  "));
-    Templ().SetSelection(4, 1, 4, 1, 2);
+    Templ().Selections().SetSelection(4, 1, 4, 1, 2);
     Templ().SetSheet(2);
-    Templ().SetFont(QStringLiteral("Times New Roman"), 12, 1, 0, 1, 0, -1, -1, -1);
-    Templ().SetAlignment(3, 1, 1, -1);
+    Templ().Formats().SetFont(QStringLiteral("Times New Roman"), 12, 1, 0, 1, 0, -1, -1, -1);
+    Templ().Formats().SetAlignment(3, 1, 1, -1);
     Templ().SetTextSRC(2, 5, 1, QStringLiteral("Pied"));
-    Templ().SetSelection(5, 1, 5, 1, 2);
-    Templ().SetAlignment(4, -1, -1, -1);
+    Templ().Selections().SetSelection(5, 1, 5, 1, 2);
+    Templ().Formats().SetAlignment(4, -1, -1, -1);
     Templ().SetSheet(1);
     Templ().SetNumberSRC(2, 9, 1, 0);
     Templ().SetNumberSRC(2, 10, 1, 70);
-    sheet::PageSetup page = Report().Page(1);
+    sheet::PageSetup page = Report().Print().Page(1);
     page.landscape = true;
     page.centerHorizontally = true;
     page.blackAndWhite = true;
     page.topMargin = 1.0;
     page.leftMargin = 0.5;
-    Report().SetPageSetup(page, 1);
+    Report().Print().SetPageSetup(page, 1);
     const QString cell7 = Templ().TextSRC(2, 7, 1);
     bool seen = false;
     OpenDialog([&](ConfigPrinter& d) {
@@ -150,10 +150,10 @@ TEST_F(PageSetupTest, TheNumberBoxesTakeDigitsOnlyTypedOrPasted) {
 
 TEST_F(PageSetupTest, OkStoresTheTextsFontsAndDistancesAppliesThePageAndRebuilds) {
     Templ().SetSheet(2);
-    Templ().SetSelection(4, 1, 4, 1, 2);
-    Templ().SetAlignment(2, 1, 1, 90);
-    Templ().SetSelection(5, 1, 5, 1, 2);
-    Templ().SetAlignment(2, 0, 3, 0);
+    Templ().Selections().SetSelection(4, 1, 4, 1, 2);
+    Templ().Formats().SetAlignment(2, 1, 1, 90);
+    Templ().Selections().SetSelection(5, 1, 5, 1, 2);
+    Templ().Formats().SetAlignment(2, 0, 3, 0);
     Templ().SetSheet(1);
     Report().SetTextSRC(1, 3, 2, QStringLiteral("marque"));
     int headerSize = 0;
@@ -200,21 +200,21 @@ TEST_F(PageSetupTest, OkStoresTheTextsFontsAndDistancesAppliesThePageAndRebuilds
     EXPECT_EQ(Templ().TextSRC(2, 7, 1),
               QStringLiteral("&C&\"%1\"&%2Devis n° &P").arg(headerFont).arg(headerSize, 2, 10, QLatin1Char('0')));
     EXPECT_EQ(Templ().TextSRC(2, 8, 1), QStringLiteral("&R&\"%1\"&24&BImprimé le &D").arg(headerFont));
-    EXPECT_EQ(Templ().FormatSRC(2, 4, 1).alignment.horizontal, 3);
-    EXPECT_EQ(Templ().FormatSRC(2, 5, 1).alignment.horizontal, 4);
+    EXPECT_EQ(Templ().Formats().FormatSRC(2, 4, 1).alignment.horizontal, 3);
+    EXPECT_EQ(Templ().Formats().FormatSRC(2, 5, 1).alignment.horizontal, 4);
     // Each cell keeps its own wrap, vertical alignment and orientation.
-    EXPECT_TRUE(Templ().FormatSRC(2, 4, 1).alignment.wrap);
-    EXPECT_EQ(Templ().FormatSRC(2, 4, 1).alignment.orientation, 90);
-    EXPECT_FALSE(Templ().FormatSRC(2, 5, 1).alignment.wrap);
-    EXPECT_EQ(Templ().FormatSRC(2, 5, 1).alignment.vertical, 3);
-    EXPECT_TRUE(Templ().FontSRC(2, 5, 1).bold);
+    EXPECT_TRUE(Templ().Formats().FormatSRC(2, 4, 1).alignment.wrap);
+    EXPECT_EQ(Templ().Formats().FormatSRC(2, 4, 1).alignment.orientation, 90);
+    EXPECT_FALSE(Templ().Formats().FormatSRC(2, 5, 1).alignment.wrap);
+    EXPECT_EQ(Templ().Formats().FormatSRC(2, 5, 1).alignment.vertical, 3);
+    EXPECT_TRUE(Templ().Formats().FontSRC(2, 5, 1).bold);
     EXPECT_EQ(Templ().NumberSRC(2, 9, 1), 5);
     EXPECT_EQ(Templ().NumberSRC(2, 10, 1), 50);
     const double stored[] = {20, 0, 10, 8, 2, -1, 0};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(Templ().NumberSRC(2, 90 + i, 1), stored[i]) << 90 + i;
     EXPECT_EQ(Templ().NumberSRC(2, 100, 1), -1);
-    const sheet::PageSetup& page = Report().Page(1);
+    const sheet::PageSetup& page = Report().Print().Page(1);
     EXPECT_TRUE(page.landscape);
     EXPECT_TRUE(page.centerHorizontally);
     EXPECT_FALSE(page.centerVertically);
@@ -254,11 +254,11 @@ TEST_F(PageSetupTest, TheReportTakesThePrintersPaperWhenItKnowsItsCode) {
     ui::ThePrinter().Select(ui::Printer::PdfPrinterName);
     ASSERT_TRUE(ui::ThePrinter().SetPaperSize(8));
     g_->Build().ApplyPageSetup();
-    EXPECT_EQ(Report().Page(1).paperSize, 8);
+    EXPECT_EQ(Report().Print().Page(1).paperSize, 8);
     EXPECT_EQ(Report().Sheet(), 1);
     ui::ThePrinter().SetPaperSize(9);
     g_->Build().ApplyPageSetup();
-    EXPECT_EQ(Report().Page(1).paperSize, 9);
+    EXPECT_EQ(Report().Print().Page(1).paperSize, 9);
 }
 
 } // namespace

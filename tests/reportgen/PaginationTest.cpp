@@ -43,10 +43,10 @@ protected:
         g_->TheGlobalPrintHeight = 3000;
         sheet::Workbook& report = *g_->Book[1];
         for (int c = 1; c <= 3; ++c)
-            report.SetColWidthTwips(c, c, 1000, 1);
-        sheet::PageSetup page = report.Page(1);
+            report.Layout().SetColWidthTwips(c, c, 1000, 1);
+        sheet::PageSetup page = report.Print().Page(1);
         page.leftMargin = page.rightMargin = page.topMargin = page.bottomMargin = 0;
-        report.SetPageSetup(page, 1);
+        report.Print().SetPageSetup(page, 1);
         Template({QStringLiteral("first")}, {QStringLiteral("common1"), QStringLiteral("common2")},
                  {QStringLiteral("option1")});
     }
@@ -60,18 +60,18 @@ protected:
             t.SetTextSRC(1, r, 1, QStringLiteral("template"));
         for (int i = 0; i < first.size(); ++i) {
             t.SetTextSRC(1, 7 + i, 2, first[i]);
-            t.SetRowHeight(7 + i, 7 + i, 500, 1);
+            t.Layout().SetRowHeight(7 + i, 7 + i, 500, 1);
         }
         for (int i = 0; i < common.size(); ++i) {
             t.SetTextSRC(3, 1 + i, 2, common[i]);
-            t.SetRowHeight(1 + i, 1 + i, 200 + 100 * i, 3);
+            t.Layout().SetRowHeight(1 + i, 1 + i, 200 + 100 * i, 3);
         }
         if (common.size() > 1)
-            t.SetRowHidden(2, 2, true, 3);
+            t.Layout().SetRowHidden(2, 2, true, 3);
         for (int i = 0; i < option.size(); ++i)
             t.SetTextSRC(4, 1 + i, 2, option[i]);
-        t.SetRowHidden(1, option.size(), true, 4);
-        t.SetRowHeight(1, option.size(), 0, 4);
+        t.Layout().SetRowHidden(1, option.size(), true, 4);
+        t.Layout().SetRowHeight(1, option.size(), 0, 4);
         g_->Pages().ReadHeaderSizes();
     }
 
@@ -82,7 +82,7 @@ protected:
             if (!lines[i].mark.isEmpty())
                 report.SetTextSRC(1, r, 1, lines[i].mark);
             report.SetTextSRC(1, r, 2, lines[i].text);
-            report.SetRowHeight(r, r, lines[i].height, 1);
+            report.Layout().SetRowHeight(r, r, lines[i].height, 1);
             if (lines[i].number)
                 report.SetNumberSRC(1, r, 111, lines[i].number);
         }
@@ -129,16 +129,16 @@ TEST_F(PaginationTest, BreaksFallWhereThePageIsFullAndCarryTheCommonHeader) {
     EXPECT_TRUE(g_->PartPagingIsDone);
     EXPECT_FALSE(g_->IntegrityCheckFailed);
     for (int sep : {4, 9, 14, 19}) {
-        EXPECT_EQ(report.RowHeight(sep, 1), 400) << sep;
-        const sheet::Fill fill = report.PatternSRC(1, sep, 3);
+        EXPECT_EQ(report.Layout().RowHeight(sep, 1), 400) << sep;
+        const sheet::Fill fill = report.Formats().PatternSRC(1, sep, 3);
         EXPECT_EQ(fill.pattern, 1);
         EXPECT_EQ(fill.foreground.value, 0xC0C0C0);
-        EXPECT_EQ(report.RowHeight(sep + 1, 1), 200);
-        EXPECT_FALSE(report.RowHidden(sep + 1, 1));
-        EXPECT_EQ(report.RowHeight(sep + 2, 1), 300);
-        EXPECT_TRUE(report.RowHidden(sep + 2, 1));
+        EXPECT_EQ(report.Layout().RowHeight(sep + 1, 1), 200);
+        EXPECT_FALSE(report.Layout().RowHidden(sep + 1, 1));
+        EXPECT_EQ(report.Layout().RowHeight(sep + 2, 1), 300);
+        EXPECT_TRUE(report.Layout().RowHidden(sep + 2, 1));
     }
-    EXPECT_EQ(report.RowHeight(1, 1), 500);
+    EXPECT_EQ(report.Layout().RowHeight(1, 1), 500);
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
 }
 
@@ -177,9 +177,9 @@ TEST_F(PaginationTest, TheOptionsOpenAPageWithTheOptionHeaderAndASecondPassMakes
     g_->Pages().PositionPageBreaks(true, 7, true, false);
     const sheet::Workbook& report = *g_->Book[1];
     EXPECT_EQ(Layout().mid(0, 6), (QStringList{"first", "L1", "|", "option1", kTitle, "O1"}));
-    EXPECT_EQ(report.RowHeight(5, 1), 0);
-    EXPECT_TRUE(report.RowHidden(5, 1));
-    EXPECT_TRUE(report.RowHidden(4, 1)); // the option header as its template row
+    EXPECT_EQ(report.Layout().RowHeight(5, 1), 0);
+    EXPECT_TRUE(report.Layout().RowHidden(5, 1));
+    EXPECT_TRUE(report.Layout().RowHidden(4, 1)); // the option header as its template row
     EXPECT_LT(g_->LastLineMade, 100000);
     g_->Pages().PositionPageBreaks(false, 65535, true, false);
     const QStringList expected = {"first", "L1", "|", "option1", kTitle, "O1", "O2", "|", "option1", "O3", "END"};
@@ -192,7 +192,7 @@ TEST_F(PaginationTest, TheFreeAreaGetsASeparatorOnly) {
     Report(lines);
     g_->Pages().PositionPageBreaks(true, 65535, true, false);
     EXPECT_EQ(Layout(), (QStringList{"first", "L1", kFree, "F1", "|", "F2", "F3", "END"}));
-    EXPECT_TRUE(g_->Book[1]->RowHidden(3, 1));
+    EXPECT_TRUE(g_->Book[1]->Layout().RowHidden(3, 1));
 }
 
 TEST_F(PaginationTest, AManualMarkWhereABreakFallsDueBecomesAutomaticUnlessJustPlaced) {
@@ -265,8 +265,8 @@ TEST_F(PaginationTest, RemovingTheHeadersGivesBackTheUnpaginatedRows) {
         g_->Pages().RemovePageHeadersFrom(0);
         EXPECT_EQ(Layout(), before) << withOptions;
         if (withOptions) {
-            EXPECT_EQ(g_->Book[1]->RowHeight(16, 1), 10);
-            EXPECT_FALSE(g_->Book[1]->RowHidden(16, 1));
+            EXPECT_EQ(g_->Book[1]->Layout().RowHeight(16, 1), 10);
+            EXPECT_FALSE(g_->Book[1]->Layout().RowHidden(16, 1));
         }
     }
 }
@@ -274,7 +274,7 @@ TEST_F(PaginationTest, RemovingTheHeadersGivesBackTheUnpaginatedRows) {
 TEST_F(PaginationTest, APassForThePrintDialogMakesAlmostWhiteSeparators) {
     Report(Plain(6));
     g_->Pages().PositionPageBreaks(true, 65535, false, false);
-    EXPECT_EQ(g_->Book[1]->PatternSRC(1, 4, 1).foreground.value, 0xFFFFFE);
+    EXPECT_EQ(g_->Book[1]->Formats().PatternSRC(1, 4, 1).foreground.value, 0xFFFFFE);
 }
 
 TEST_F(PaginationTest, APartialPassStopsAtTheStopRowAndContinues) {
@@ -299,11 +299,11 @@ TEST_F(PaginationTest, DownPageLooksAheadByTheZoom) {
         int ahead;
     };
     for (const Case& c : {Case{400, 38}, Case{80, 188}, Case{10, 1500}, Case{100, 150}}) {
-        g_->Book[1]->SetZoom(c.zoom, 1);
+        g_->Book[1]->Display().SetZoom(c.zoom, 1);
         EXPECT_EQ(g_->Pages().DownPageLookAhead(), c.ahead) << c.zoom;
     }
     Report(Plain(400, 300));
-    g_->Book[1]->SetZoom(400, 1);
+    g_->Book[1]->Display().SetZoom(400, 1);
     g_->Pages().PositionPageBreaks(true, 12, true, false);
     g_->Pages().DownPage();
     // Paginated to first visible row (1) + 38 + 10.
@@ -364,7 +364,7 @@ TEST_F(PaginationTest, AnOverflowBlocksFurtherPassesUntilTheNextBuild) {
     // 65,530 rows of 1000 twips: the breaks soon run the sheet out of rows.
     for (int r = 1; r <= 65530; ++r)
         report.SetNumberSRC(1, r, 2, r);
-    report.SetRowHeight(1, 65530, 1000, 1);
+    report.Layout().SetRowHeight(1, 65530, 1000, 1);
     ui::TestScript::Answer(ui::vbOK);
     g_->Pages().PositionPageBreaks(true, 65535, true, false);
     const QString expected = QStringLiteral(
@@ -388,18 +388,19 @@ TEST_F(PaginationTest, HeaderGraphicsAreCopiedAtTheirRows) {
     logo.row1 = 7;
     logo.row2 = 7;
     logo.fillColor = 0x123456;
-    t.AddObject(logo, 1);
+    t.Objects().AddObject(logo, 1);
     sheet::DrawingObject line;
     line.row1 = 1;
     line.row2 = 2;
     line.fillColor = 0x654321;
-    t.AddObject(line, 3);
+    t.Objects().AddObject(line, 3);
     Report(Plain(4));
     g_->Pages().PositionPageBreaks(true, 65535, true, false);
     const sheet::Workbook& report = *g_->Book[1];
     std::vector<std::tuple<int, int, int32_t>> placed;
-    for (int id = report.FirstObjectId(1); id != 0; id = report.NextObjectId(id, 1))
-        placed.emplace_back(report.Object(id, 1).row1, report.Object(id, 1).row2, report.Object(id, 1).fillColor);
+    for (int id = report.Objects().FirstObjectId(1); id != 0; id = report.Objects().NextObjectId(id, 1))
+        placed.emplace_back(report.Objects().Object(id, 1).row1, report.Objects().Object(id, 1).row2,
+                            report.Objects().Object(id, 1).fillColor);
     // The separator of the second page is on row 4, its header on rows 5 and 6.
     const std::vector<std::tuple<int, int, int32_t>> expected = {{1, 1, 0x123456}, {5, 6, 0x654321}};
     EXPECT_EQ(placed, expected);
@@ -425,12 +426,12 @@ TEST_F(PaginationTest, TheZoomStepsAndTheirLimits) {
     for (const Case& c : {Case{364, true, 400}, Case{400, true, 0}, Case{100, true, 110}, Case{62, false, 60},
                           Case{41, false, 60}, Case{66, false, 60}, Case{40, false, 0}, Case{100, false, 91}})
         EXPECT_EQ(ReportGen::ZoomedScale(c.scale, c.in), c.expected) << c.scale << c.in;
-    g_->Book[1]->SetZoom(400, 1);
+    g_->Book[1]->Display().SetZoom(400, 1);
     g_->ZoomReport(true);
     EXPECT_EQ(ui::TestScript::Log().back().kind, ui::DialogKind::Beep);
     EXPECT_EQ(g_->ZoomScale, 400);
     g_->ZoomReport(false);
-    EXPECT_EQ(g_->Book[1]->View(1).zoom, 364);
+    EXPECT_EQ(g_->Book[1]->Display().View(1).zoom, 364);
     EXPECT_EQ(g_->ZoomScale, 364);
 }
 
@@ -438,14 +439,14 @@ TEST_F(PaginationTest, ThePriceViewFollowsThePriceColumnsShown) {
     g_->Book[2]->SetNumberSRC(2, 25, 1, 0);
     sheet::Workbook& report = *g_->Book[1];
     g_->ID_PVPR->setCurrentIndex(2);
-    report.SetColHidden(5, 6, true, 1);
-    report.SetColWidthTwips(8, 8, 99, 1);
-    report.SetColWidthTwips(9, 9, 50, 1);
+    report.Layout().SetColHidden(5, 6, true, 1);
+    report.Layout().SetColWidthTwips(8, 8, 99, 1);
+    report.Layout().SetColWidthTwips(9, 9, 50, 1);
     g_->UpdatePVPRCombo();
     EXPECT_EQ(g_->ID_PVPR->currentText(), QStringLiteral("Prix de vente"));
-    report.SetColHidden(5, 6, false, 1);
+    report.Layout().SetColHidden(5, 6, false, 1);
     for (int c : {5, 6, 8, 9})
-        report.SetColWidthTwips(c, c, 98, 1);
+        report.Layout().SetColWidthTwips(c, c, 98, 1);
     g_->ID_PVPR->setCurrentIndex(2);
     g_->UpdatePVPRCombo();
     EXPECT_EQ(g_->ID_PVPR->currentText(), QStringLiteral("Toutes données"));
@@ -458,7 +459,7 @@ TEST_F(PaginationTest, ThePriceViewFollowsThePriceColumnsShown) {
 TEST_F(PaginationTest, PageDownOnTheReportSheetPaginatesAheadUnlessMuted) {
     Report(Plain(400, 300));
     g_->Pages().PositionPageBreaks(true, 12, true, false);
-    g_->Book[1]->SetZoom(400, 1);
+    g_->Book[1]->Display().SetZoom(400, 1);
     g_->SheetEventsMuted = true;
     EXPECT_TRUE(g_->ReportSheetKey(34));
     EXPECT_EQ(g_->LastLineMade, 13);

@@ -72,7 +72,7 @@ protected:
             }
             if (p < pages) {
                 report.SetTextSRC(1, r, 1, g_->PageSep);
-                report.SetRowHeight(r, r, 400, 1);
+                report.Layout().SetRowHeight(r, r, 400, 1);
                 separators_.push_back(r);
                 ++r;
             }
@@ -117,7 +117,7 @@ TEST_F(PreviewTest, BrowsingShowsEachPageAndStopsAtTheLast) {
         p.Command3->click();
         shown << p.Label1[1]->text();
         // The print area is the page shown, its separator row included.
-        EXPECT_EQ(g_->Book[1]->Page(1).printArea, QStringLiteral("$A$23:$H$33"));
+        EXPECT_EQ(g_->Book[1]->Print().Page(1).printArea, QStringLiteral("$A$23:$H$33"));
         p.Command2->click();
     });
     EXPECT_EQ(shown, (QStringList{"1/4", "2/4", "3/4", "4/4", "4/4", "3/4"}));
@@ -171,26 +171,26 @@ TEST_F(PreviewTest, HeaderWithTheFileCodeShowsTheQuotationNameInProperCase) {
     QuotationDisplayPath = QStringLiteral("C:\\Devis\\chantier nord.dvz");
     Open(0, [](Preview& p) { p.Command2->click(); });
     QuotationDisplayPath = kept;
-    EXPECT_EQ(g_->Book[1]->Page(1).header, QStringLiteral("Chantier Nord.dvz"));
+    EXPECT_EQ(g_->Book[1]->Print().Page(1).header, QStringLiteral("Chantier Nord.dvz"));
 }
 
 TEST_F(PreviewTest, TheReportBookIsGivenBackAsItWas) {
     Report(4);
     sheet::Workbook& report = *g_->Book[1];
-    report.SetSelection(5, 2, 6, 3, 1);
-    report.SetProtected(true, 1);
+    report.Selections().SetSelection(5, 2, 6, 3, 1);
+    report.Protection().SetProtected(true, 1);
     Open(0, [&](Preview& p) {
-        EXPECT_EQ(report.RowHeight(separators_[0], 1), 30);
-        EXPECT_EQ(report.PaletteEntry(15), 0xFFFFFE);
-        EXPECT_FALSE(report.Protected(1));
+        EXPECT_EQ(report.Layout().RowHeight(separators_[0], 1), 30);
+        EXPECT_EQ(report.Formats().PaletteEntry(15), 0xFFFFFE);
+        EXPECT_FALSE(report.Protection().Protected(1));
         p.Command2->click();
     });
     for (int r : separators_)
-        EXPECT_EQ(report.RowHeight(r, 1), 400);
-    EXPECT_EQ(report.PaletteEntry(15), 0xC0C0C0);
-    EXPECT_TRUE(report.Protected(1));
-    ASSERT_EQ(report.Selection(1).size(), 1u);
-    const sheet::Range sel = report.Selection(1).front();
+        EXPECT_EQ(report.Layout().RowHeight(r, 1), 400);
+    EXPECT_EQ(report.Formats().PaletteEntry(15), 0xC0C0C0);
+    EXPECT_TRUE(report.Protection().Protected(1));
+    ASSERT_EQ(report.Selections().Selection(1).size(), 1u);
+    const sheet::Range sel = report.Selections().Selection(1).front();
     EXPECT_EQ(QString("%1,%2,%3,%4").arg(sel.row1).arg(sel.col1).arg(sel.row2).arg(sel.col2), QStringLiteral("5,2,6,3"));
 }
 
@@ -310,11 +310,11 @@ TEST_F(PreviewTest, AReportOfMoreThanAThousandPagesPrintsEveryPage) {
 
 // The report framed on its right with a medium border, as the minutes frame their pages.
 void FrameRight(sheet::Workbook& report) {
-    report.SetSelection(1, 8, report.LastUsedRow(1), 8, 1);
+    report.Selections().SetSelection(1, 8, report.LastUsedRow(1), 8, 1);
     sheet::BorderChange frame;
     frame.right = 2;
-    report.SetBorders(frame);
-    report.SetSelection(1, 1, 1, 1, 1);
+    report.Formats().SetBorders(frame);
+    report.Selections().SetSelection(1, 1, 1, 1, 1);
 }
 
 TEST_F(PreviewTest, PrintThroughTheSpreadsheetRoadFramesThePageEndsForThePrintOnly) {
@@ -344,12 +344,12 @@ TEST_F(PreviewTest, PrintThroughTheSpreadsheetRoadFramesThePageEndsForThePrintOn
     sheet::Workbook written;
     written.Read(PrintWorkbook());
     for (int row : {10, 21, 32}) {
-        EXPECT_EQ(written.BorderSRC(1, row, 1, sheet::kBottom).style, 2) << row;
-        EXPECT_EQ(written.BorderSRC(1, row, 8, sheet::kBottom).style, 2) << row;
-        EXPECT_EQ(report.BorderSRC(1, row, 1, sheet::kBottom).style, 0) << row;
+        EXPECT_EQ(written.Formats().BorderSRC(1, row, 1, sheet::kBottom).style, 2) << row;
+        EXPECT_EQ(written.Formats().BorderSRC(1, row, 8, sheet::kBottom).style, 2) << row;
+        EXPECT_EQ(report.Formats().BorderSRC(1, row, 1, sheet::kBottom).style, 0) << row;
     }
-    EXPECT_EQ(written.BorderSRC(1, 9, 1, sheet::kBottom).style, 0);
-    EXPECT_EQ(report.RowHeight(separators_[0], 1), 400);
+    EXPECT_EQ(written.Formats().BorderSRC(1, 9, 1, sheet::kBottom).style, 0);
+    EXPECT_EQ(report.Layout().RowHeight(separators_[0], 1), 400);
 }
 
 TEST_F(PreviewTest, AStopOnTheSpreadsheetRoadPrintsNothing) {
@@ -368,7 +368,7 @@ TEST_F(PreviewTest, AStopOnTheSpreadsheetRoadPrintsNothing) {
     EXPECT_EQ(DialogText2, QStringLiteral(":CANCELED"));
     EXPECT_FALSE(QFile::exists(Pdf()));
     EXPECT_FALSE(fs::FileExists(PrintWorkbook()));
-    EXPECT_EQ(g_->Book[1]->BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
+    EXPECT_EQ(g_->Book[1]->Formats().BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
 }
 
 TEST_F(PreviewTest, APrintWorkbookThatCannotBeWrittenStopsTheSpreadsheetRoad) {
@@ -391,8 +391,8 @@ TEST_F(PreviewTest, APrintWorkbookThatCannotBeWrittenStopsTheSpreadsheetRoad) {
     ASSERT_NE(m, nullptr) << ui::TestScript::Messages().size();
     EXPECT_EQ(m->title.value_or(QString()), QStringLiteral("ERREUR"));
     EXPECT_FALSE(QFile::exists(Pdf()));
-    EXPECT_EQ(g_->Book[1]->BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
-    EXPECT_EQ(g_->Book[1]->RowHeight(separators_[0], 1), 400);
+    EXPECT_EQ(g_->Book[1]->Formats().BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
+    EXPECT_EQ(g_->Book[1]->Layout().RowHeight(separators_[0], 1), 400);
 }
 
 TEST_F(PreviewTest, APrinterErrorIsSaidOnBothRoadsAndTheReportIsGivenBack) {
@@ -422,8 +422,8 @@ TEST_F(PreviewTest, APrinterErrorIsSaidOnBothRoadsAndTheReportIsGivenBack) {
         const ui::DialogRecord* m = ui::TestScript::FindMessage(
             QStringLiteral("Erreur d'impression, vérifiez l'état de l'imprimante et le papier disponible S.V.P."));
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(g_->Book[1]->RowHeight(separators_[0], 1), 400);
-        EXPECT_EQ(g_->Book[1]->BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
+        EXPECT_EQ(g_->Book[1]->Layout().RowHeight(separators_[0], 1), 400);
+        EXPECT_EQ(g_->Book[1]->Formats().BorderSRC(1, 10, 1, sheet::kBottom).style, 0);
     }
 }
 
@@ -442,14 +442,14 @@ TEST_F(PreviewTest, ThePaginationLosingARowIsSaidAndTheDialogCloses) {
                                  "pagination !\r\n\r\nSupprimez tous les sauts de pages et/ou réindexez le devis "
                                  "SVP.\r\n\r\nL'erreur s'est produite en ligne 21")),
               nullptr);
-    EXPECT_EQ(g_->Book[1]->RowHeight(separators_[0], 1), 400);
+    EXPECT_EQ(g_->Book[1]->Layout().RowHeight(separators_[0], 1), 400);
 }
 
 TEST_F(PreviewTest, MarginsLeavingNoRoomAreSaidWithTheirAdvice) {
     Report(2);
-    sheet::PageSetup page = g_->Book[1]->Page(1);
+    sheet::PageSetup page = g_->Book[1]->Print().Page(1);
     page.leftMargin = page.rightMargin = 5;
-    g_->Book[1]->SetPageSetup(page, 1);
+    g_->Book[1]->Print().SetPageSetup(page, 1);
     g_->Outputs().JustPrint = 0;
     ui::TestScript::AnswerFormAs<Preview>([](Preview& p) {
         ui::TestScript::Answer(ui::vbOK);

@@ -118,7 +118,7 @@ TEST_F(ProfilesTest, AProfileWithoutTheLayoutMarkGivesTheHandedOverLayout) {
     sheet::Workbook stored;
     stored.FromBytes(fs::ReadAllBytes(ProgramFolder + QStringLiteral("Generic.PFL")));
     stored.SetTextSRC(2, 5, 30, QStringLiteral("Changé"));
-    stored.ClearCells(2, sheet::Range::Cell(100, 33), sheet::ClearKind::Contents);
+    stored.Ranges().ClearCells(2, sheet::Range::Cell(100, 33), sheet::ClearKind::Contents);
     fs::WriteAllBytesAtomic(kFolder + QStringLiteral("Ancien.PFL"), stored.ToBytes());
     auto other = NewWindow();
     other->ColumnDefinerWorkArray[4].name = QStringLiteral("ailleurs");

@@ -233,27 +233,29 @@ TEST_F(ReportBuildTest, AFirstRunWithoutProfileLaysTheDefaultTemplateAndAClosedW
     const sheet::Workbook& templ = *g->Book[2];
     const sheet::Workbook& bill = w_->BillWorkbook();
     for (int c = 1; c <= 9; ++c)
-        EXPECT_EQ(report.ColWidthTwips(c, 1), bill.ColWidthTwips(c, 2)) << c;
+        EXPECT_EQ(report.Layout().ColWidthTwips(c, 1), bill.Layout().ColWidthTwips(c, 2)) << c;
     for (int c = 1; c <= 50; ++c)
-        EXPECT_EQ(report.ColHidden(c, 1), (c >= 5 && c <= 7) || c >= 10) << c;
+        EXPECT_EQ(report.Layout().ColHidden(c, 1), (c >= 5 && c <= 7) || c >= 10) << c;
     EXPECT_EQ(templ.TextSRC(2, 4, 1), QStringLiteral("&F"));
     EXPECT_EQ(templ.TextSRC(2, 5, 1), QStringLiteral("Zexora V6         Date &D       Page &P"));
     EXPECT_EQ(templ.TextSRC(2, 7, 1), QStringLiteral("&C&\"Arial\"&08&F"));
     EXPECT_EQ(templ.TextSRC(2, 8, 1), QStringLiteral("&C&\"Arial\"&08Zexora V6         Date &D       Page &P"));
     EXPECT_EQ(templ.TextSRC(4, 1, 1), QStringLiteral("OPTIONS ET VARIANTES"));
-    const sheet::Font title = templ.FontSRC(4, 1, 1);
+    const sheet::Font title = templ.Formats().FontSRC(4, 1, 1);
     EXPECT_EQ(title.name, QStringLiteral("Arial"));
     EXPECT_EQ(title.size20, 24 * 20);
     EXPECT_TRUE(title.bold);
     for (int c = 1; c <= 9; ++c)
-        EXPECT_EQ(templ.FormatSRC(4, 1, c).alignment.horizontal, 7) << c;
+        EXPECT_EQ(templ.Formats().FormatSRC(4, 1, c).alignment.horizontal, 7) << c;
     // The names of the report and of the template.
     for (const sheet::Workbook* book : {&report, &templ}) {
-        EXPECT_EQ(book->DefinedName(QStringLiteral("ENV_NomDeFichier")), QStringLiteral("\"Rapport.dvz\""));
-        EXPECT_EQ(book->DefinedName(QStringLiteral("ENV_CheminDeFichier")), QStringLiteral("\"C:\\Affaires\\Dupont\\\""));
-        EXPECT_EQ(book->DefinedName(QStringLiteral("TauxTVA")), QStringLiteral("19.6"));
-        EXPECT_EQ(book->DefinedName(QStringLiteral("Epaisseur")), QStringLiteral("\"1.5 m\""));
-        EXPECT_FALSE(book->HasName(QStringLiteral("B12")));
+        EXPECT_EQ(book->DefinedNames().DefinedName(QStringLiteral("ENV_NomDeFichier")),
+                  QStringLiteral("\"Rapport.dvz\""));
+        EXPECT_EQ(book->DefinedNames().DefinedName(QStringLiteral("ENV_CheminDeFichier")),
+                  QStringLiteral("\"C:\\Affaires\\Dupont\\\""));
+        EXPECT_EQ(book->DefinedNames().DefinedName(QStringLiteral("TauxTVA")), QStringLiteral("19.6"));
+        EXPECT_EQ(book->DefinedNames().DefinedName(QStringLiteral("Epaisseur")), QStringLiteral("\"1.5 m\""));
+        EXPECT_FALSE(book->DefinedNames().HasName(QStringLiteral("B12")));
     }
     // The report is shown and its toolbar given back.
     EXPECT_TRUE(g->ReportSheetShown);
@@ -322,7 +324,7 @@ TEST_F(ReportBuildTest, ParameterCellsReadWithTheirDefaultsAndClamps) {
     };
     for (const Case& c : cases) {
         for (int r = 80; r <= 103; ++r)
-            t.ClearCells(2, sheet::Range::Cell(r, 1), sheet::ClearKind::Contents);
+            t.Ranges().ClearCells(2, sheet::Range::Cell(r, 1), sheet::ClearKind::Contents);
         for (const auto& [row, text] : c.cells)
             t.SetEntrySRC(2, row, 1, text);
         // Row 99 is no setting of the build.
@@ -545,7 +547,7 @@ TEST_F(ReportDetailTest, TheBillReportHoldsTheBillsValuesAndItsWorkingColumns) {
     };
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(RowTexts(r, int(i) + 1, {1, 2, 3, 4, 110, 111}), expected[i]) << "row " << i + 1;
-    EXPECT_TRUE(r.RowHidden(14, 1));
+    EXPECT_TRUE(r.Layout().RowHidden(14, 1));
     // Values only from the bill's rows on, nothing of the bill left in columns 10 to 50.
     for (int row = 1; row <= r.LastDataRow(1); ++row) {
         for (int c = 1; c <= 12; ++c)
@@ -555,8 +557,8 @@ TEST_F(ReportDetailTest, TheBillReportHoldsTheBillsValuesAndItsWorkingColumns) {
     }
     EXPECT_EQ(r.TextSRC(1, 5, 112), QStringLiteral("5"));
     // The options section has its own frame.
-    EXPECT_EQ(r.BorderSRC(1, 16, 1, sheet::kLeft).style, 2);
-    EXPECT_EQ(r.BorderSRC(1, 16, 9, sheet::kRight).style, 2);
+    EXPECT_EQ(r.Formats().BorderSRC(1, 16, 1, sheet::kLeft).style, 2);
+    EXPECT_EQ(r.Formats().BorderSRC(1, 16, 9, sheet::kRight).style, 2);
     EXPECT_FALSE(g->SingleTaskQuotation);
     EXPECT_EQ(g->LastColumn, 9);
 
@@ -646,9 +648,9 @@ TEST_F(ReportDetailTest, BuildUpLinesComeUnderEachPricedBillLine) {
     EXPECT_EQ(r.NumberSRC(1, R, 254), 0);
     EXPECT_TRUE(r.TextSRC(1, R, 110).isEmpty());
     for (int c = 3; c <= 50; ++c)
-        EXPECT_EQ(r.PatternSRC(1, R, c).pattern, 1) << c;
-    EXPECT_TRUE(r.FontSRC(1, R + 5, 2).bold);
-    EXPECT_FALSE(r.FontSRC(1, R + 3, 2).bold);
+        EXPECT_EQ(r.Formats().PatternSRC(1, R, c).pattern, 1) << c;
+    EXPECT_TRUE(r.Formats().FontSRC(1, R + 5, 2).bold);
+    EXPECT_FALSE(r.Formats().FontSRC(1, R + 3, 2).bold);
     // The forced-price task keeps its bill row alone; the option waits for its recalculation.
     const int chape = RowOf(r, QStringLiteral("Chape"));
     EXPECT_EQ(r.TextSRC(1, chape + 1, 2), QString());
@@ -761,13 +763,15 @@ TEST_F(ReportDetailTest, TheTemplateHeadAndItsLanguage) {
                            QStringLiteral("Incidence"), QStringLiteral("Prix de vente unitaire"), QStringLiteral("Prix de vente total")}));
     EXPECT_EQ(RowTexts(t, 4, {10, 50}), (QStringList{QStringLiteral("cf COL. H"), QStringLiteral("cf COL. H")}));
     EXPECT_EQ(RowTexts(t, 5, {10, 50}), (QStringList{QStringLiteral("Totaux NON"), QStringLiteral("Totaux NON")}));
-    EXPECT_EQ((std::vector<int>{t.RowHeight(1, 1), t.RowHeight(2, 1), t.RowHeight(3, 1), t.RowHeight(4, 1), t.RowHeight(5, 1), t.RowHeight(6, 1)}),
+    EXPECT_EQ((std::vector<int>{t.Layout().RowHeight(1, 1), t.Layout().RowHeight(2, 1),
+                                t.Layout().RowHeight(3, 1), t.Layout().RowHeight(4, 1),
+                                t.Layout().RowHeight(5, 1), t.Layout().RowHeight(6, 1)}),
               (std::vector<int>{500, 500, 1500, 500, 500, 400}));
-    EXPECT_EQ(t.Resolve(t.PatternSRC(1, 1, 1).foreground), 12640511);
-    EXPECT_EQ(t.Resolve(t.PatternSRC(1, 6, 20).foreground), 12632256);
-    EXPECT_EQ(t.Resolve(t.PatternSRC(1, 3, 20).foreground), 0xFFFFFF);
-    EXPECT_TRUE(t.LockedSRC(1, 3, 5));
-    EXPECT_FALSE(t.LockedSRC(1, 3, 20));
+    EXPECT_EQ(t.Formats().Resolve(t.Formats().PatternSRC(1, 1, 1).foreground), 12640511);
+    EXPECT_EQ(t.Formats().Resolve(t.Formats().PatternSRC(1, 6, 20).foreground), 12632256);
+    EXPECT_EQ(t.Formats().Resolve(t.Formats().PatternSRC(1, 3, 20).foreground), 0xFFFFFF);
+    EXPECT_TRUE(t.Formats().LockedSRC(1, 3, 5));
+    EXPECT_FALSE(t.Formats().LockedSRC(1, 3, 20));
     // The first-page header follows the head.
     EXPECT_EQ(t.TextSRC(1, 7, 1), w_->BillWorkbook().TextSRC(2, 1, 1));
     EXPECT_EQ(g->FirstHeaderRows, t.MaxRow(1) - 6);
@@ -798,8 +802,8 @@ TEST_F(ReportDetailTest, KindColumnsSumTheBuildUpLinesOfEachBillRow) {
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
     sheet::Workbook& t = *g->Book[2];
-    t.SetColHidden(10, 13, false, 1);
-    t.SetColWidthTwips(10, 13, 1200, 1);
+    t.Layout().SetColHidden(10, 13, false, 1);
+    t.Layout().SetColWidthTwips(10, 13, 1200, 1);
     const std::vector<std::array<QString, 3>> columns{
         {QStringLiteral("MO-HR"), QStringLiteral("ID:01"), QStringLiteral("0.000")},
         {QStringLiteral("Libre"), QString(), QStringLiteral("0.00")},
@@ -812,8 +816,8 @@ TEST_F(ReportDetailTest, KindColumnsSumTheBuildUpLinesOfEachBillRow) {
         t.SetTextSRC(1, 3, c, columns[i][1]);
         t.SetNumberSRC(1, 4, c, 1.5);
         t.SetSheet(1);
-        t.SetSelection(4, c, 4, c);
-        t.SetNumberFormat(columns[i][2]);
+        t.Selections().SetSelection(4, c, 4, c);
+        t.Formats().SetNumberFormat(columns[i][2]);
     }
     ui::TestScript::Answer(ui::vbOK);
     g->Timer1_Timer();
@@ -928,14 +932,16 @@ TEST_F(PaginatedDetailTest, EachTaskKeepsItsLinesOnFullPagesAndOnlyTheOptionCome
         } else if (label.contains(QLatin1Char('.')) || text.startsWith(QLatin1String("Tube")) ||
                    text.startsWith(QLatin1String("Sous total poste"))) {
             laid << (label.contains(QLatin1Char('.')) ? label : text);
-            EXPECT_TRUE(r.IsRowVisible(row, 1)) << "row " << row << " " << text.toStdString();
+            EXPECT_TRUE(r.Layout().IsRowVisible(row, 1)) << "row " << row << " " << text.toStdString();
         }
     }
     EXPECT_EQ(laid, expected);
 
     // A page ends only where its next row would not fit, or before the options title.
     const auto height = [&](int row) {
-        return r.IsRowVisible(row, 1) ? std::lround(r.RowHeight(row, 1) * g->Pages().FitScalePercent / 100) : 0L;
+        return r.Layout().IsRowVisible(row, 1)
+                   ? std::lround(r.Layout().RowHeight(row, 1) * g->Pages().FitScalePercent / 100)
+                   : 0L;
     };
     long tallest = 0;
     for (int row = 1; row <= last; ++row)
@@ -1000,7 +1006,8 @@ TEST_F(PaginatedDetailTest, TheEngineBuildsAndPagesTheReportWithoutAWindow) {
             QStringList cells;
             for (int col = 1; col <= s.LastColumn; ++col)
                 cells << r.TextSRC(1, row, col);
-            out << cells.join(QLatin1Char('|')) + QStringLiteral(" @") + QString::number(r.RowHeight(row, 1));
+            out << cells.join(QLatin1Char('|')) + QStringLiteral(" @") +
+                       QString::number(r.Layout().RowHeight(row, 1));
         }
         return out;
     };

@@ -44,9 +44,9 @@ public:
     }
     // The text constant of a name in a book.
     static QString Value(const sheet::Workbook& book, const QString& name) {
-        if (!book.HasName(name))
+        if (!book.DefinedNames().HasName(name))
             return QStringLiteral("<undefined>");
-        const QString definition = book.DefinedName(name);
+        const QString definition = book.DefinedNames().DefinedName(name);
         return definition.mid(1, definition.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
     }
 
@@ -123,11 +123,11 @@ TEST_F(ReportGenNamesTest, AnEnglishTemplateIsConvertedAndTheFileNamesDefined) {
     AddQuotation(QStringLiteral("x"), 1);
     template_.SetNumSheets(4);
     report_.SetNumSheets(1);
-    template_.SetDefinedName(QStringLiteral("GES_Customer_Num"), QStringLiteral("\"old\""));
-    template_.SetDefinedName(QStringLiteral("ENV_FileName"), QStringLiteral("\"old.dvz\""));
+    template_.DefinedNames().SetDefinedName(QStringLiteral("GES_Customer_Num"), QStringLiteral("\"old\""));
+    template_.DefinedNames().SetDefinedName(QStringLiteral("ENV_FileName"), QStringLiteral("\"old.dvz\""));
     for (int sheet : {1, 3, 4})
         template_.SetFormulaSRC(sheet, 2, 2, QStringLiteral("GES_Customer_Num&\" \"&ENV_FileName"));
-    report_.SetDefinedName(QStringLiteral("GES_Customer_Num"), QStringLiteral("\"old\""));
+    report_.DefinedNames().SetDefinedName(QStringLiteral("GES_Customer_Num"), QStringLiteral("\"old\""));
     report_.SetFormulaSRC(1, 5, 1, QStringLiteral("GES_Customer_Num"));
     ReportGenNames::DefineQuotationNames(db_.get(), report_, template_);
     for (int sheet : {1, 3, 4}) {
@@ -135,8 +135,8 @@ TEST_F(ReportGenNamesTest, AnEnglishTemplateIsConvertedAndTheFileNamesDefined) {
         EXPECT_EQ(template_.TextSRC(sheet, 2, 2), QStringLiteral("C042 Chantier Nord.dvz")) << sheet;
     }
     EXPECT_EQ(report_.FormulaSRC(1, 5, 1), QStringLiteral("GES_Num_Client"));
-    EXPECT_FALSE(template_.HasName(QStringLiteral("GES_Customer_Num")));
-    EXPECT_FALSE(template_.HasName(QStringLiteral("ENV_FileName")));
+    EXPECT_FALSE(template_.DefinedNames().HasName(QStringLiteral("GES_Customer_Num")));
+    EXPECT_FALSE(template_.DefinedNames().HasName(QStringLiteral("ENV_FileName")));
     for (sheet::Workbook* book : {&report_, &template_}) {
         EXPECT_EQ(Value(*book, QStringLiteral("ENV_NomDeFichier")), QStringLiteral("Chantier Nord.dvz"));
         EXPECT_EQ(Value(*book, QStringLiteral("ENV_CheminDeFichier")), QStringLiteral("C:\\Devis\\"));
@@ -146,10 +146,10 @@ TEST_F(ReportGenNamesTest, AnEnglishTemplateIsConvertedAndTheFileNamesDefined) {
 TEST_F(ReportGenNamesTest, TheTemplatesOwnNamesGoFromTheLastDown) {
     template_.SetNumSheets(4);
     for (int i = 0; i < 8; ++i)
-        template_.SetDefinedName(QStringLiteral("Nom%1").arg(i), QString::number(i));
+        template_.DefinedNames().SetDefinedName(QStringLiteral("Nom%1").arg(i), QString::number(i));
     ReportGenNames::DefineQuotationNames(db_.get(), report_, template_);
     for (int i = 0; i < 8; ++i)
-        EXPECT_FALSE(template_.HasName(QStringLiteral("Nom%1").arg(i))) << i;
+        EXPECT_FALSE(template_.DefinedNames().HasName(QStringLiteral("Nom%1").arg(i))) << i;
 }
 
 // --- The layout work arrays
@@ -210,8 +210,8 @@ public:
     }
     sheet::Workbook& Report() { return *window_.Book[1]; }
     int32_t FillOf(int row) {
-        const sheet::Fill f = Report().PatternSRC(1, row, Description);
-        return f.pattern == 0 ? -1 : Report().Resolve(f.foreground);
+        const sheet::Fill f = Report().Formats().PatternSRC(1, row, Description);
+        return f.pattern == 0 ? -1 : Report().Formats().Resolve(f.foreground);
     }
     ReportGen window_;
 };
@@ -243,9 +243,10 @@ TEST_F(ReportGenRowsTest, FlagsGiveFontsAndHighlightColours) {
         Report().SetTextSRC(1, row, Flags, QString::fromLatin1(c.flags));
         Report().SetNumberSRC(1, row, Price, c.price);
         PassThroughReportGen::ApplyMinuteRowAttributes(window_, row, row);
-        const int32_t expected = c.fill >= 0 && c.fill < 100 ? Report().PaletteEntry(c.fill) : c.fill;
+        const int32_t expected =
+            c.fill >= 0 && c.fill < 100 ? Report().Formats().PaletteEntry(c.fill) : c.fill;
         EXPECT_EQ(FillOf(row), expected) << row << " [" << c.flags << "]";
-        const sheet::Font font = Report().FontSRC(1, row, Description);
+        const sheet::Font font = Report().Formats().FontSRC(1, row, Description);
         EXPECT_EQ(font.italic, c.italic) << row;
         EXPECT_EQ(font.bold, c.bold) << row;
         EXPECT_EQ(font.underline, c.underline) << row;

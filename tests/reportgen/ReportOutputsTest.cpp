@@ -111,7 +111,7 @@ TEST_F(ReportOutputsTest, ThePaginatedReportIsPreviewedAndEveryPagePrinted) {
     EXPECT_EQ(printtest::PdfPages(dir_.filePath(QStringLiteral("report.pdf"))), separators + 1);
     for (int r = 1; r <= g_->Book[1]->LastUsedRow(1); ++r)
         if (g_->Outputs().IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1))) {
-            EXPECT_EQ(g_->Book[1]->RowHeight(r, 1), 400) << r;
+            EXPECT_EQ(g_->Book[1]->Layout().RowHeight(r, 1), 400) << r;
         }
 }
 

@@ -131,7 +131,7 @@ TEST_F(ReportToolsTest, EveryToolOnTheBarsHasALookOfTheProgram) {
 }
 
 TEST_F(ReportToolsTest, ClicksReachTheirCommandsUnlessMutedAndTheLastPageToolOnlyTogglesItself) {
-    const int before = g_->Book[1]->View(1).zoom;
+    const int before = g_->Book[1]->Display().View(1).zoom;
     ASSERT_EQ(g_->ZoomScale, before);
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_ZoomAvant")));
     EXPECT_EQ(g_->ZoomScale, ReportGen::ZoomedScale(before, true));
@@ -141,7 +141,7 @@ TEST_F(ReportToolsTest, ClicksReachTheirCommandsUnlessMutedAndTheLastPageToolOnl
     for (bool* flag : {&g_->ToolEventsMuted, &g_->ToolStatesUpdating}) {
         *flag = true;
         ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_ZoomArrière")));
-        EXPECT_EQ(g_->Book[1]->View(1).zoom, ReportGen::ZoomedScale(before, true));
+        EXPECT_EQ(g_->Book[1]->Display().View(1).zoom, ReportGen::ZoomedScale(before, true));
         *flag = false;
     }
 
@@ -168,7 +168,7 @@ TEST_F(ReportToolsTest, EditingToolsRefuseTheTemplateRowsAndADrawnObjectInTheHea
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
     sheet::Workbook& templ = *g_->Book[2];
     templ.SetSheet(1);
-    templ.SetSelection(3, 2, 8, 2, 1);
+    templ.Selections().SetSelection(3, 2, 8, 2, 1);
     ui::TestScript::Answer(ui::vbOK);
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_Bold")));
     EXPECT_EQ(ui::TestScript::MessageTexts(),
@@ -181,15 +181,15 @@ TEST_F(ReportToolsTest, EditingToolsRefuseTheTemplateRowsAndADrawnObjectInTheHea
     logo.row1 = 2;
     logo.row2 = 4;
     logo.col2 = 3;
-    templ.SelectObject(templ.AddObject(logo, 1), false, 1);
+    templ.Objects().SelectObject(templ.Objects().AddObject(logo, 1), false, 1);
     ui::TestScript::Answer(ui::vbOK);
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_Copy")));
-    EXPECT_EQ(templ.SelectedObjectCount(1), 0);
+    EXPECT_EQ(templ.Objects().SelectedObjectCount(1), 0);
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Il est impossible de copier un graphique dans les entêtes !")});
-    ASSERT_EQ(templ.Selection(1).size(), 1u);
-    EXPECT_EQ(templ.Selection(1).front().row1, 1);
-    EXPECT_EQ(templ.Selection(1).front().col1, 1);
+    ASSERT_EQ(templ.Selections().Selection(1).size(), 1u);
+    EXPECT_EQ(templ.Selections().Selection(1).front().row1, 1);
+    EXPECT_EQ(templ.Selections().Selection(1).front().col1, 1);
     EXPECT_FALSE(g_->ToolEventsMuted);
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
 }
@@ -319,20 +319,21 @@ TEST_F(ReportTypeTest, APriceViewChosenSwitchesThePriceColumnsKeepsThemInTheTemp
     };
     choose(1); // "Déboursé"
     const sheet::Workbook& report = *g_->Book[1];
-    EXPECT_EQ(report.ColWidthTwips(9, 1), 30) << "the view's width kept through the rebuild";
-    EXPECT_FALSE(report.ColHidden(5, 1));
-    EXPECT_FALSE(report.ColHidden(6, 1));
-    EXPECT_TRUE(report.ColHidden(7, 1));
-    EXPECT_TRUE(report.ColHidden(8, 1));
-    EXPECT_FALSE(report.ColHidden(9, 1));
-    EXPECT_TRUE(g_->Book[2]->ColHidden(8, 1)) << "the profile keeps the view";
+    EXPECT_EQ(report.Layout().ColWidthTwips(9, 1), 30) << "the view's width kept through the rebuild";
+    EXPECT_FALSE(report.Layout().ColHidden(5, 1));
+    EXPECT_FALSE(report.Layout().ColHidden(6, 1));
+    EXPECT_TRUE(report.Layout().ColHidden(7, 1));
+    EXPECT_TRUE(report.Layout().ColHidden(8, 1));
+    EXPECT_FALSE(report.Layout().ColHidden(9, 1));
+    EXPECT_TRUE(g_->Book[2]->Layout().ColHidden(8, 1)) << "the profile keeps the view";
     EXPECT_FALSE(g_->Timer4->Enabled()) << "the cost view needs no selling prices";
     EXPECT_FALSE(g_->ToolEventsMuted);
 
     choose(2); // "Toutes données"
     for (int c = 5; c <= 9; ++c)
-        EXPECT_FALSE(report.ColHidden(c, 1)) << c;
-    EXPECT_EQ(report.ColWidthTwips(9, 1), g_->Book[3]->ColWidthTwips(9, g_->Book[3]->Sheet()));
+        EXPECT_FALSE(report.Layout().ColHidden(c, 1)) << c;
+    EXPECT_EQ(report.Layout().ColWidthTwips(9, 1),
+              g_->Book[3]->Layout().ColWidthTwips(9, g_->Book[3]->Sheet()));
     EXPECT_TRUE(g_->Timer4->Enabled()) << "the recalculation question comes next";
     EXPECT_EQ(g_->Timer4Request, 0);
 }
@@ -343,10 +344,10 @@ TEST_F(ReportLayoutTest, ANarrowReportIsCentredAndAWideOneFillsTheWindowWithItsB
     sheet::Workbook& report = *g_->Book[1];
     const int last = report.LastUsedColumn(1);
     ASSERT_GE(last, 2);
-    report.SetColHidden(2, last, true, 1);
-    report.SetColHidden(1, 1, false, 1);
-    report.SetColWidthTwips(1, 1, 8000, 1);
-    report.SetZoom(100, 1);
+    report.Layout().SetColHidden(2, last, true, 1);
+    report.Layout().SetColHidden(1, 1, false, 1);
+    report.Layout().SetColWidthTwips(1, 1, 8000, 1);
+    report.Display().SetZoom(100, 1);
     const ReportGen::ReportPlacement narrow = g_->PlaceReport(12000, 9000);
     EXPECT_EQ(narrow.reportWidth, 8000);
     EXPECT_EQ(narrow.left, 1875);
@@ -358,7 +359,7 @@ TEST_F(ReportLayoutTest, ANarrowReportIsCentredAndAWideOneFillsTheWindowWithItsB
     EXPECT_EQ(narrow.panelWidth, 12000 - 120);
     EXPECT_EQ(narrow.scrollLeft, 1875 + 8250 - 250);
     EXPECT_EQ(narrow.scrollHeight, 9000 - 1350);
-    report.SetZoom(150, 1);
+    report.Display().SetZoom(150, 1);
     const ReportGen::ReportPlacement wide = g_->PlaceReport(12000, 9000);
     EXPECT_EQ(wide.reportWidth, 12000);
     EXPECT_EQ(wide.left, 0);
@@ -392,7 +393,7 @@ TEST_F(ReportLayoutTest, TheReportShowsWholeColumnsWithoutSpreadsheetHeadings) {
     EXPECT_FALSE(view.ColHeadingsShown());
     EXPECT_FALSE(view.ShowTabs());
     int last = g_->LastColumn;
-    while (last > 1 && g_->Book[1]->ColHidden(last, 1))
+    while (last > 1 && g_->Book[1]->Layout().ColHidden(last, 1))
         --last;
     const QRect cell = view.CellRectangle(1, last);
     EXPECT_LE(cell.right(), ui::ToTwips(view.width()) - 230) << "column " << last;
@@ -527,8 +528,8 @@ TEST_F(ReportTypeTest, ASortedMarketInABordereauOrientedQuotationShowingSellingP
     const int16_t envir = PassedEnvirWord;
     PassedEnvirWord = int16_t(uint16_t(envir) & ~0x2000u);
     sheet::Workbook& report = *g_->Book[1];
-    report.SetColHidden(8, 8, false, 1);
-    report.SetColWidthTwips(8, 8, 1000, 1);
+    report.Layout().SetColHidden(8, 8, false, 1);
+    report.Layout().SetColWidthTwips(8, 8, 1000, 1);
     ASSERT_GE(g_->LastColumn, 8);
     ui::TestScript::Answer(ui::vbOK);
     Choose(QStringLiteral("Marchés au bordereau (lignes triées)"));
@@ -572,17 +573,17 @@ TEST_F(ReportWindowTest, AFontChosenOnTheProtectedRowsOrWithNothingSelectedChang
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
     templ.SetSheet(1);
     ui::Tool& size = bars_->Tools(QStringLiteral("ID_Size"));
-    templ.SetSelection(3, 1, 8, 2, 1);
+    templ.Selections().SetSelection(3, 1, 8, 2, 1);
     ui::TestScript::Answer(ui::vbOK);
     ASSERT_TRUE(bars_->UserComboChoose(size, 4));
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Impossible d'éditer cette zone !")});
     ui::TestScript::ClearLog();
-    templ.SetSelection(9, 1, 9, 2, 1);
-    templ.SelectObject(templ.AddObject(sheet::DrawingObject{}, 1), false, 1);
+    templ.Selections().SetSelection(9, 1, 9, 2, 1);
+    templ.Objects().SelectObject(templ.Objects().AddObject(sheet::DrawingObject{}, 1), false, 1);
     ASSERT_TRUE(bars_->UserComboChoose(size, 5));
     ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
     EXPECT_EQ(ui::TestScript::Log().front().kind, ui::DialogKind::Beep);
-    EXPECT_EQ(templ.Selection(1).front(), sheet::Range::Cell(1, 1));
+    EXPECT_EQ(templ.Selections().Selection(1).front(), sheet::Range::Cell(1, 1));
     EXPECT_FALSE(g_->ToolEventsMuted);
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_FirstPage")));
 }
@@ -652,15 +653,17 @@ TEST_F(ReportPagesTest, TheRealReportIsCutIntoFullPagesAndPagingDownCompletesIt)
             separators.push_back(r);
     ASSERT_GE(separators.size(), 2u) << "a report of several pages";
     const auto scaled = [&](int r) {
-        return report.RowHidden(r, 1) ? 0 : basic::CLng(report.RowHeight(r, 1) * g_->Pages().FitScalePercent / 100.0);
+        return report.Layout().RowHidden(r, 1)
+                   ? 0
+                   : basic::CLng(report.Layout().RowHeight(r, 1) * g_->Pages().FitScalePercent / 100.0);
     };
     int pageStart = 1;
     for (const int sep : separators) {
-        EXPECT_EQ(report.RowHeight(sep, 1), 400);
-        EXPECT_EQ(report.PatternSRC(1, sep, 1).foreground.value, 0xC0C0C0);
+        EXPECT_EQ(report.Layout().RowHeight(sep, 1), 400);
+        EXPECT_EQ(report.Formats().PatternSRC(1, sep, 1).foreground.value, 0xC0C0C0);
         for (int h = 1; h <= g_->CommonHeaderRows; ++h) {
             EXPECT_EQ(report.TextSRC(1, sep + h, 2), templ.TextSRC(3, h, 2)) << sep;
-            EXPECT_EQ(report.RowHeight(sep + h, 1), templ.RowHeight(h, 3)) << sep;
+            EXPECT_EQ(report.Layout().RowHeight(sep + h, 1), templ.Layout().RowHeight(h, 3)) << sep;
         }
         // Full: the rows of the page stay under the printable height, the row that opens the
         // next page, under its header, would take it over.

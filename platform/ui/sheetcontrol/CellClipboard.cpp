@@ -32,7 +32,7 @@ void CellClipboard::Copy(const sheet::Workbook& book, int sheet, const sheet::Ra
         cells->SetSheetName(k, book.SheetName(k));
     cells->SetMaxRow(book.MaxRow(s), s);
     cells->SetMaxCol(book.MaxCol(s), s);
-    cells->CopyCells(s, r, book, s, r);
+    cells->Ranges().CopyCells(s, r, book, s, r);
     cells_ = std::move(cells);
     sheet_ = s;
     range_ = r;
@@ -61,7 +61,7 @@ sheet::Range CellClipboard::Paste(sheet::Workbook& book, int sheet, const sheet:
     // lose it halfway.
     const std::shared_ptr<sheet::Workbook> cells = cells_;
     const sheet::Range target = PasteTarget(dst);
-    book.CopyCells(sheet, target, *cells, sheet_, range_, kind, asUser);
+    book.Ranges().CopyCells(sheet, target, *cells, sheet_, range_, kind, asUser);
     return target;
 }
 
@@ -90,7 +90,7 @@ sheet::Range CellClipboard::PasteText(sheet::Workbook& book, int sheet, int row,
         width = std::max(width, int(line.count(QLatin1Char('\t'))) + 1);
     const sheet::Range target{row, col, std::min(sheet::kMaxRows, row + int(lines.size()) - 1),
                               std::min(sheet::kMaxCols, col + width - 1)};
-    if (asUser && book.RangeHasLockedCells(sheet, target))
+    if (asUser && book.Protection().RangeHasLockedCells(sheet, target))
         sheet::Fail(sheet::err::LockedCells,
                     QStringLiteral("Impossible de coller dans des cellules verrouillées"));
     for (int i = 0; i < lines.size() && row + i <= sheet::kMaxRows; ++i) {

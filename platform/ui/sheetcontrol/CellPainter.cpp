@@ -262,16 +262,19 @@ std::pair<double, double> CellsPass::Span(int a1, int a2, const std::vector<Cell
             started = true;
             end = s + b->size * u_;
         } else if (!started) {
-            const bool shown = isRow ? book_.IsRowVisible(i, sheet_) : book_.IsColumnVisible(i, sheet_);
+            const bool shown =
+                isRow ? book_.Layout().IsRowVisible(i, sheet_) : book_.Layout().IsColumnVisible(i, sheet_);
             if (shown && i < (isRow ? firstRow_ : firstCol_))
-                before += (isRow ? book_.RowHeight(i, sheet_) : book_.ColWidthTwips(i, sheet_)) * u_;
+                before +=
+                    (isRow ? book_.Layout().RowHeight(i, sheet_) : book_.Layout().ColWidthTwips(i, sheet_)) *
+                    u_;
         }
     }
     return std::make_pair(start, started ? end : start);
 }
 
 void CellsPass::CollectMerges() {
-    for (const sheet::Range& m : book_.Merges(sheet_)) {
+    for (const sheet::Range& m : book_.Layout().Merges(sheet_)) {
         if (!m.Intersects(sheet::Range{firstRow_, firstCol_, lastRow_, lastCol_}))
             continue;
         const auto [ys, ye] = Span(m.row1, m.row2, rows_, true);
@@ -313,11 +316,12 @@ void CellsPass::PaintCell(int row, int col, size_t colPos, const QRectF& rect, b
     const sheet::CellFormat& f = styles_.At(style);
     const bool filled = f.fill.pattern > 0;
     if (filled && !options_.blackAndWhite) {
-        const QColor fg = CellColor(book_.Resolve(f.fill.foreground), Qt::black);
+        const QColor fg = CellColor(book_.Formats().Resolve(f.fill.foreground), Qt::black);
         if (f.fill.pattern == 1) {
             painter_.fillRect(rect, fg);
         } else {
-            painter_.fillRect(rect, CellColor(book_.Resolve(f.fill.background), options_.background));
+            painter_.fillRect(rect,
+                              CellColor(book_.Formats().Resolve(f.fill.background), options_.background));
             painter_.fillRect(rect, QBrush(fg, PatternBrush(f.fill.pattern)));
         }
     } else if (merged) {
@@ -348,7 +352,8 @@ void CellsPass::AddBorders(const sheet::CellFormat& f, const QRectF& rect) {
         const sheet::BorderSide& b = f.borders[size_t(side)];
         if (b.style <= 0)
             continue;
-        const QColor color = options_.blackAndWhite ? black_ : CellColor(book_.Resolve(b.color), black_);
+        const QColor color =
+            options_.blackAndWhite ? black_ : CellColor(book_.Formats().Resolve(b.color), black_);
         QLineF line;
         switch (side) {
         case sheet::kLeft:
@@ -377,8 +382,8 @@ void CellsPass::UseFont(const sheet::CellFormat& f) {
     if (lastFont_ && *lastFont_ == f.font && metrics_)
         return;
     lastFont_ = &f.font;
-    const QString name = f.font.name.isEmpty() ? book_.DefaultFontName() : f.font.name;
-    const int size20 = f.font.size20 > 0 ? f.font.size20 : book_.DefaultFontSize20();
+    const QString name = f.font.name.isEmpty() ? book_.Formats().DefaultFontName() : f.font.name;
+    const int size20 = f.font.size20 > 0 ? f.font.size20 : book_.Formats().DefaultFontSize20();
     currentFont_ = MakeFont(name, size20, f.font.bold, f.font.italic, f.font.underline, f.font.strikeout, u_);
     painter_.setFont(currentFont_);
     metricsStore_.emplace(currentFont_, painter_.device());
@@ -403,10 +408,11 @@ void CellsPass::CollectTextsFromTheLeft() {
                 break;
             }
         }
-        if (!source || source->col < options_.overflowFromCol || !book_.IsColumnVisible(source->col, sheet_))
+        if (!source || source->col < options_.overflowFromCol ||
+            !book_.Layout().IsColumnVisible(source->col, sheet_))
             continue;
         bool blocked = false;
-        for (const sheet::Range& m : book_.Merges(sheet_))
+        for (const sheet::Range& m : book_.Layout().Merges(sheet_))
             blocked = blocked || (m.row1 <= rb.index && m.row2 >= rb.index && m.col2 >= source->col &&
                                   m.col1 < firstCol_);
         if (blocked)
@@ -423,9 +429,9 @@ void CellsPass::CollectTextsFromTheLeft() {
             continue;
         double gap = 0; // visible columns between the source and the first painted one
         for (int c = source->col + 1; c < firstCol_; ++c)
-            if (book_.IsColumnVisible(c, sheet_))
-                gap += book_.ColWidthTwips(c, sheet_);
-        const double w = book_.ColWidthTwips(source->col, sheet_) * u_;
+            if (book_.Layout().IsColumnVisible(c, sheet_))
+                gap += book_.Layout().ColWidthTwips(c, sheet_);
+        const double w = book_.Layout().ColWidthTwips(source->col, sheet_) * u_;
         t.rect = QRectF(x0_ - gap * u_ - w, Top(rb), w, rb.size * u_);
         t.paint = t.rect;
         t.format = &f;
@@ -498,7 +504,7 @@ void CellsPass::DrawText(const CellText& t) {
     UseFont(*t.format);
     const sheet::CellFormat& f = *t.format;
     const sheet::Alignment& a = f.alignment;
-    QColor color = options_.blackAndWhite ? black_ : CellColor(book_.Resolve(f.font.color), black_);
+    QColor color = options_.blackAndWhite ? black_ : CellColor(book_.Formats().Resolve(f.font.color), black_);
     painter_.setPen(color);
     const double pad = kTextPadding * u_;
     QRectF box = t.paint.adjusted(pad, 0, -pad, 0);
@@ -609,13 +615,13 @@ const CellBand* CellLayout::ColAt(int x) const {
 CellPainter::CellPainter(const sheet::Workbook& book, int sheet) : book_(book), sheet_(sheet) {}
 
 int CellPainter::RowHeadingWidth() const {
-    const int own = book_.View(sheet_).rowHeadingWidth;
+    const int own = book_.Display().View(sheet_).rowHeadingWidth;
     return own >= 0 ? own : 600;
 }
 
 int CellPainter::ColHeadingHeight() const {
-    const int own = book_.View(sheet_).colHeadingHeight;
-    return own >= 0 ? own : sheet::Workbook::kStandardRowHeight;
+    const int own = book_.Display().View(sheet_).colHeadingHeight;
+    return own >= 0 ? own : sheet::WorkbookLayout::kStandardRowHeight;
 }
 
 std::vector<CellBand> CellPainter::Bands(bool rows, int first, int last, int extent) const {
@@ -623,9 +629,9 @@ std::vector<CellBand> CellPainter::Bands(bool rows, int first, int last, int ext
     last = std::min(last, rows ? book_.MaxRow(sheet_) : book_.MaxCol(sheet_));
     int at = 0;
     for (int i = std::max(first, 1); i <= last && at < extent; ++i) {
-        if (!(rows ? book_.IsRowVisible(i, sheet_) : book_.IsColumnVisible(i, sheet_)))
+        if (!(rows ? book_.Layout().IsRowVisible(i, sheet_) : book_.Layout().IsColumnVisible(i, sheet_)))
             continue;
-        const int size = rows ? book_.RowHeight(i, sheet_) : book_.ColWidthTwips(i, sheet_);
+        const int size = rows ? book_.Layout().RowHeight(i, sheet_) : book_.Layout().ColWidthTwips(i, sheet_);
         out.push_back({i, at, size});
         at += size;
     }
@@ -666,12 +672,12 @@ QSizeF CellPainter::PaintedSize(const sheet::Range& range, double unitsPerTwip,
 }
 
 QString CellPainter::RowHeading(int row) const {
-    const QString own = book_.RowHeadingText(row, sheet_);
+    const QString own = book_.Display().RowHeadingText(row, sheet_);
     return own.isEmpty() ? QString::number(row) : own;
 }
 
 QString CellPainter::ColHeading(int col) const {
-    const QString own = book_.ColHeadingText(col, sheet_);
+    const QString own = book_.Display().ColHeadingText(col, sheet_);
     return own.isEmpty() ? sheet::ColumnLetters(col) : own;
 }
 
@@ -730,8 +736,8 @@ void CellPainter::PaintColumnHeadings(QPainter& painter, const std::vector<CellB
     const QRectF strip(origin, QSizeF((cols.back().start + cols.back().size) * u, h));
     painter.setClipRect(strip, Qt::IntersectClip);
     painter.fillRect(strip, options.headingBackground);
-    painter.setFont(
-        MakeFont(book_.DefaultFontName(), book_.DefaultFontSize20(), false, false, false, false, u));
+    painter.setFont(MakeFont(book_.Formats().DefaultFontName(), book_.Formats().DefaultFontSize20(), false,
+                             false, false, false, u));
     const QPen line(options.gridColor.darker(130), 0);
     for (const CellBand& b : cols) {
         const QRectF r(origin.x() + b.start * u, origin.y(), b.size * u, h);
@@ -760,8 +766,8 @@ void CellPainter::PaintRowHeadings(QPainter& painter, const std::vector<CellBand
     const QRectF strip(origin, QSizeF(w, (rows.back().start + rows.back().size) * u));
     painter.setClipRect(strip, Qt::IntersectClip);
     painter.fillRect(strip, options.headingBackground);
-    painter.setFont(
-        MakeFont(book_.DefaultFontName(), book_.DefaultFontSize20(), false, false, false, false, u));
+    painter.setFont(MakeFont(book_.Formats().DefaultFontName(), book_.Formats().DefaultFontSize20(), false,
+                             false, false, false, u));
     const QPen line(options.gridColor.darker(130), 0);
     for (const CellBand& b : rows) {
         const QRectF r(origin.x(), origin.y() + b.start * u, w, b.size * u);

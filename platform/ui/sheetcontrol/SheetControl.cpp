@@ -223,11 +223,11 @@ void SheetControl::SetActiveSheet(int sheet) {
 // ---- selection ---------------------------------------------------------------------------------
 
 void SheetControl::ChangeSelection(const std::function<void()>& change) {
-    const sheet::SheetView before = Book().View();
+    const sheet::SheetView before = Book().Display().View();
     const int sheetBefore = Book().Sheet();
     const std::vector<int> objectsBefore = Book().SheetAt(0).selectedObjects;
     change();
-    const sheet::SheetView& after = Book().View();
+    const sheet::SheetView& after = Book().Display().View();
     if (sheetBefore == Book().Sheet() && before.activeRow == after.activeRow &&
         before.activeCol == after.activeCol && before.selection == after.selection &&
         objectsBefore == Book().SheetAt(0).selectedObjects)
@@ -255,43 +255,43 @@ void SheetControl::SetCurrentColumn(int col) {
 
 void SheetControl::SetActiveCell(int row, int col) {
     ChangeSelection([&] {
-        Book().ClearObjectSelection();
+        Book().Objects().ClearObjectSelection();
         Book().SetActiveCell(row, col);
     });
 }
 
 void SheetControl::SetSelection(int row1, int col1, int row2, int col2) {
     ChangeSelection([&] {
-        Book().ClearObjectSelection();
-        Book().SetSelection(row1, col1, row2, col2);
+        Book().Objects().ClearObjectSelection();
+        Book().Selections().SetSelection(row1, col1, row2, col2);
     });
 }
 
 void SheetControl::SetSelection(const std::vector<sheet::Range>& ranges) {
     ChangeSelection([&] {
-        Book().ClearObjectSelection();
-        Book().SetSelection(ranges);
+        Book().Objects().ClearObjectSelection();
+        Book().Selections().SetSelection(ranges);
     });
 }
 
 int SheetControl::SelStartRow() const {
-    return Book().SelStartRow();
+    return Book().Selections().SelStartRow();
 }
 int SheetControl::SelEndRow() const {
-    return Book().SelEndRow();
+    return Book().Selections().SelEndRow();
 }
 int SheetControl::SelectionFirstColumn() const {
-    return Book().SelStartCol();
+    return Book().Selections().SelStartCol();
 }
 int SheetControl::SelectionLastColumn() const {
-    return Book().SelEndCol();
+    return Book().Selections().SelEndCol();
 }
 
 QString SheetControl::SelectionRange() const {
-    if (Book().SelectedObjectCount() > 0)
+    if (Book().Objects().SelectedObjectCount() > 0)
         return {};
     QStringList parts;
-    for (const sheet::Range& r : Book().Selection())
+    for (const sheet::Range& r : Book().Selections().Selection())
         parts << AbsoluteRange(r);
     return parts.join(QLatin1Char(','));
 }
@@ -311,11 +311,11 @@ void SheetControl::SetSelectionRange(const QString& reference) {
 }
 
 int SheetControl::SelectedRangeCount() const {
-    return Book().SelectedObjectCount() > 0 ? 0 : Book().SelectedRangeCount();
+    return Book().Objects().SelectedObjectCount() > 0 ? 0 : Book().Selections().SelectedRangeCount();
 }
 
 sheet::Range SheetControl::GetSelection(int index) const {
-    const auto& sel = Book().Selection();
+    const auto& sel = Book().Selections().Selection();
     if (index < 0 || index >= int(sel.size()))
         sheet::Fail(sheet::err::InvalidArgument);
     return sel[size_t(index)];
@@ -327,10 +327,10 @@ void SheetControl::ReduceSelectionToActiveCell() {
 }
 
 void SheetControl::SelectWholeRows() {
-    const sheet::Range f = Book().Selection().front();
+    const sheet::Range f = Book().Selections().Selection().front();
     const int r = Row(), c = CurrentColumn();
     ChangeSelection([&] {
-        Book().SetSelection(f.row1, 1, f.row2, sheet::kMaxCols);
+        Book().Selections().SetSelection(f.row1, 1, f.row2, sheet::kMaxCols);
         Book().SetActiveCell(r, c);
     });
 }
@@ -338,7 +338,7 @@ void SheetControl::SelectWholeRows() {
 void SheetControl::SelectCurrentRow() {
     const int r = Row(), c = CurrentColumn();
     ChangeSelection([&] {
-        Book().SetSelection(r, 1, r, sheet::kMaxCols);
+        Book().Selections().SetSelection(r, 1, r, sheet::kMaxCols);
         Book().SetActiveCell(r, c);
     });
 }
@@ -357,11 +357,11 @@ void SheetControl::SetSelectionDisplay(int mode) {
 // ---- scrolling ---------------------------------------------------------------------------------
 
 int SheetControl::TopRow() const {
-    return Book().View().topRow;
+    return Book().Display().View().topRow;
 }
 
 int SheetControl::LeftColumn() const {
-    return Book().View().leftCol;
+    return Book().Display().View().leftCol;
 }
 
 void SheetControl::NoteTopLeft(int oldTop, int oldLeft) {
@@ -377,10 +377,10 @@ void SheetControl::NoteTopLeft(int oldTop, int oldLeft) {
 
 void SheetControl::SetTopLeft(int row, int col) {
     const int oldTop = TopRow(), oldLeft = LeftColumn();
-    const sheet::SheetView& v = Book().View();
+    const sheet::SheetView& v = Book().Display().View();
     row = std::clamp(row, std::min(v.frozenRows + 1, Book().MaxRow()), Book().MaxRow());
     col = std::clamp(col, std::min(v.frozenCols + 1, Book().MaxCol()), Book().MaxCol());
-    Book().SetTopLeft(row, col);
+    Book().Display().SetTopLeft(row, col);
     NoteTopLeft(oldTop, oldLeft);
 }
 
@@ -393,7 +393,7 @@ void SheetControl::SetLeftColumn(int col) {
 }
 
 void SheetControl::ShowActiveCell() {
-    const sheet::SheetView& v = Book().View();
+    const sheet::SheetView& v = Book().Display().View();
     int top = v.topRow, left = v.leftCol;
     const int r = Row(), c = CurrentColumn();
     if (r > v.frozenRows) {
@@ -403,12 +403,12 @@ void SheetControl::ShowActiveCell() {
             // Walk up from the row until the view's height is used: only the rows that fit.
             const Geometry& g = Geo();
             const double avail = (view_->height() - g.headH - g.frozenH) / g.u;
-            double used = Book().RowHeight(r);
+            double used = Book().Layout().RowHeight(r);
             top = r;
             for (int k = r - 1; k > v.frozenRows; --k) {
-                if (!Book().IsRowVisible(k))
+                if (!Book().Layout().IsRowVisible(k))
                     continue;
-                used += Book().RowHeight(k);
+                used += Book().Layout().RowHeight(k);
                 if (used > avail)
                     break;
                 top = k;
@@ -421,12 +421,12 @@ void SheetControl::ShowActiveCell() {
         else if (c > RightVisibleColumn()) {
             const Geometry& g = Geo();
             const double avail = (view_->width() - g.headW - g.frozenW) / g.u;
-            double used = Book().ColWidthTwips(c);
+            double used = Book().Layout().ColWidthTwips(c);
             left = c;
             for (int k = c - 1; k > v.frozenCols; --k) {
-                if (!Book().IsColumnVisible(k))
+                if (!Book().Layout().IsColumnVisible(k))
                     continue;
-                used += Book().ColWidthTwips(k);
+                used += Book().Layout().ColWidthTwips(k);
                 if (used > avail)
                     break;
                 left = k;
@@ -479,11 +479,11 @@ int SheetControl::NextShownRow(int row, int step) const {
         if (next < 1 || next > maxRow)
             break;
         r = next;
-        if (Book().IsRowVisible(r))
+        if (Book().Layout().IsRowVisible(r))
             ++moved;
     }
     // Never rest on a hidden row.
-    while (!Book().IsRowVisible(r) && r > 1)
+    while (!Book().Layout().IsRowVisible(r) && r > 1)
         --r;
     return r;
 }
@@ -497,10 +497,10 @@ int SheetControl::NextShownCol(int col, int step) const {
         if (next < 1 || next > maxCol)
             break;
         c = next;
-        if (Book().IsColumnVisible(c))
+        if (Book().Layout().IsColumnVisible(c))
             ++moved;
     }
-    while (!Book().IsColumnVisible(c) && c > 1)
+    while (!Book().Layout().IsColumnVisible(c) && c > 1)
         --c;
     return c;
 }
@@ -508,15 +508,15 @@ int SheetControl::NextShownCol(int col, int step) const {
 void SheetControl::MoveActive(int dRows, int dCols, bool extend) {
     if (extend && !wholeRowMode_) {
         // Shift+arrow moves the far corner of the selection; the active cell stays the anchor.
-        const sheet::Range f = Book().Selection().front();
+        const sheet::Range f = Book().Selections().Selection().front();
         const int ar = Row(), ac = CurrentColumn();
         int farRow = f.row1 == ar ? f.row2 : f.row1;
         int farCol = f.col1 == ac ? f.col2 : f.col1;
         farRow = NextShownRow(farRow, dRows);
         farCol = NextShownCol(farCol, dCols);
         ChangeSelection([&] {
-            Book().ClearObjectSelection();
-            Book().SetSelection(ar, ac, farRow, farCol);
+            Book().Objects().ClearObjectSelection();
+            Book().Selections().SetSelection(ar, ac, farRow, farCol);
             Book().SetActiveCell(ar, ac);
         });
         anchorRow_ = farRow;
@@ -530,14 +530,14 @@ void SheetControl::MoveActive(int dRows, int dCols, bool extend) {
     const int c = dCols ? NextShownCol(CurrentColumn(), dCols) : CurrentColumn();
     if (wholeRowMode_) {
         ChangeSelection([&] {
-            Book().ClearObjectSelection();
-            Book().SetSelection(r, 1, r, sheet::kMaxCols);
+            Book().Objects().ClearObjectSelection();
+            Book().Selections().SetSelection(r, 1, r, sheet::kMaxCols);
             Book().SetActiveCell(r, c);
         });
     } else {
         ChangeSelection([&] {
-            Book().ClearObjectSelection();
-            Book().SetSelection(r, c, r, c);
+            Book().Objects().ClearObjectSelection();
+            Book().Selections().SetSelection(r, c, r, c);
         });
     }
     anchorRow_ = r;
@@ -546,24 +546,24 @@ void SheetControl::MoveActive(int dRows, int dCols, bool extend) {
 }
 
 bool SheetControl::AutoRecalc() const {
-    return Book().AutoRecalc();
+    return Book().Calc().AutoRecalc();
 }
 
 void SheetControl::SetAutoRecalc(bool on) {
-    const bool wasOn = Book().AutoRecalc();
-    Book().SetAutoRecalc(on);
+    const bool wasOn = Book().Calc().AutoRecalc();
+    Book().Calc().SetAutoRecalc(on);
     // What changed while it was off shows its results as soon as it is on again.
     if (on && !wasOn)
-        Book().Recalc();
+        Book().Calc().Recalc();
 }
 
 // ---- frozen panes ------------------------------------------------------------------------------
 
 int SheetControl::FrozenRows() const {
-    return Book().View().frozenRows;
+    return Book().Display().View().frozenRows;
 }
 int SheetControl::FrozenColumns() const {
-    return Book().View().frozenCols;
+    return Book().Display().View().frozenCols;
 }
 void SheetControl::SetFrozenRows(int rows) {
     SetFrozenPanes(rows, FrozenColumns());
@@ -573,7 +573,7 @@ void SheetControl::SetFrozenColumns(int cols) {
 }
 
 void SheetControl::SetFrozenPanes(int rows, int cols) {
-    Book().SetFrozenPanes(rows, cols);
+    Book().Display().SetFrozenPanes(rows, cols);
     // The scrolling part starts below the frozen rows.
     SetTopLeft(std::max(TopRow(), rows + 1), std::max(LeftColumn(), cols + 1));
     Invalidate();
@@ -600,25 +600,25 @@ void SheetControl::SetRepaint(bool on) {
 }
 
 bool SheetControl::GridLinesShown() const {
-    return Book().View().gridLines;
+    return Book().Display().View().gridLines;
 }
 void SheetControl::SetGridLinesShown(bool shown) {
-    Book().SetGridLines(shown);
+    Book().Display().SetGridLines(shown);
     Redraw();
 }
 bool SheetControl::RowHeadingsShown() const {
-    return Book().View().rowHeadings;
+    return Book().Display().View().rowHeadings;
 }
 bool SheetControl::ColHeadingsShown() const {
-    return Book().View().colHeadings;
+    return Book().Display().View().colHeadings;
 }
 void SheetControl::SetRowHeadingsShown(bool shown) {
-    Book().SetHeadingsShown(shown, ColHeadingsShown());
+    Book().Display().SetHeadingsShown(shown, ColHeadingsShown());
     Invalidate();
     Redraw();
 }
 void SheetControl::SetColHeadingsShown(bool shown) {
-    Book().SetHeadingsShown(RowHeadingsShown(), shown);
+    Book().Display().SetHeadingsShown(RowHeadingsShown(), shown);
     Invalidate();
     Redraw();
 }
@@ -643,13 +643,13 @@ void SheetControl::SetShowTabs(bool shown) {
 }
 
 int SheetControl::ViewScale() const {
-    return Book().View().zoom;
+    return Book().Display().View().zoom;
 }
 
 void SheetControl::SetViewScale(int percent) {
     if (percent < 10 || percent > 400)
         sheet::Fail(sheet::err::InvalidArgument);
-    Book().SetZoom(percent);
+    Book().Display().SetZoom(percent);
     Invalidate();
     SyncControls();
     PlaceEditor();
@@ -750,7 +750,7 @@ const SheetControl::Geometry& SheetControl::Geo() const {
         return *geo_;
     Geometry g;
     const sheet::Workbook& b = Book();
-    const sheet::SheetView& v = b.View();
+    const sheet::SheetView& v = b.Display().View();
     const CellPainter cp(b);
     g.u = v.zoom / 100.0 / TwipsPerPixel;
     g.headW = v.rowHeadings ? cp.RowHeadingWidth() * g.u : 0;
@@ -784,14 +784,14 @@ double SheetControl::RowY(int row) const {
     if (row < first) {
         double y = mainTop;
         for (int k = row; k < first; ++k)
-            if (k >= 1 && b.IsRowVisible(k))
-                y -= b.RowHeight(k) * g.u;
+            if (k >= 1 && b.Layout().IsRowVisible(k))
+                y -= b.Layout().RowHeight(k) * g.u;
         return y;
     }
     double y = mainTop + (g.rows.back().start + g.rows.back().size) * g.u;
     for (int k = last + 1; k < row && k <= b.MaxRow(); ++k)
-        if (b.IsRowVisible(k))
-            y += b.RowHeight(k) * g.u;
+        if (b.Layout().IsRowVisible(k))
+            y += b.Layout().RowHeight(k) * g.u;
     return y;
 }
 
@@ -812,14 +812,14 @@ double SheetControl::ColX(int col) const {
     if (col < first) {
         double x = mainLeft;
         for (int k = col; k < first; ++k)
-            if (k >= 1 && b.IsColumnVisible(k))
-                x -= b.ColWidthTwips(k) * g.u;
+            if (k >= 1 && b.Layout().IsColumnVisible(k))
+                x -= b.Layout().ColWidthTwips(k) * g.u;
         return x;
     }
     double x = mainLeft + (g.cols.back().start + g.cols.back().size) * g.u;
     for (int k = last + 1; k < col && k <= b.MaxCol(); ++k)
-        if (b.IsColumnVisible(k))
-            x += b.ColWidthTwips(k) * g.u;
+        if (b.Layout().IsColumnVisible(k))
+            x += b.Layout().ColWidthTwips(k) * g.u;
     return x;
 }
 
@@ -827,8 +827,10 @@ QRectF SheetControl::RangeRect(const sheet::Range& r) const {
     // The far edge is the last row's own bottom: the next row may lie in another pane.
     const sheet::Workbook& b = Book();
     const double u = Geo().u;
-    const double bottom = RowY(r.row2) + (b.IsRowVisible(r.row2) ? b.RowHeight(r.row2) * u : 0);
-    const double right = ColX(r.col2) + (b.IsColumnVisible(r.col2) ? b.ColWidthTwips(r.col2) * u : 0);
+    const double bottom =
+        RowY(r.row2) + (b.Layout().IsRowVisible(r.row2) ? b.Layout().RowHeight(r.row2) * u : 0);
+    const double right =
+        ColX(r.col2) + (b.Layout().IsColumnVisible(r.col2) ? b.Layout().ColWidthTwips(r.col2) * u : 0);
     return QRectF(QPointF(ColX(r.col1), RowY(r.row1)), QPointF(right, bottom));
 }
 
@@ -856,7 +858,9 @@ int SheetControl::RowTopTwips(int row) const {
 
 int SheetControl::RowHeightTwips(int row) const {
     const sheet::Workbook& b = Book();
-    return b.IsRowVisible(row) ? int(std::lround(b.RowHeight(row) * Geo().u * TwipsPerPixel)) : 0;
+    return b.Layout().IsRowVisible(row)
+               ? int(std::lround(b.Layout().RowHeight(row) * Geo().u * TwipsPerPixel))
+               : 0;
 }
 
 void SheetControl::HitTestPixels(QPointF p, int& row, int& col) const {
@@ -926,7 +930,7 @@ void SheetControl::SyncControls() {
     const int frame = borderStyle_ ? 1 : 0;
     const QRect inner = rect().adjusted(frame, frame, -frame, -frame);
     const sheet::Workbook& b = Book();
-    const sheet::SheetView& v = b.View();
+    const sheet::SheetView& v = b.Display().View();
     const bool tabsShown = b.ShowTabs() && b.NumSheets() > 0;
     const int sb = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int tabH = tabsShown ? std::max(tabs_->sizeHint().height(), sb) : 0;
@@ -992,7 +996,7 @@ void SheetControl::Redraw() {
 void SheetControl::Paint(QPainter& p) {
     const Geometry& g = Geo();
     const sheet::Workbook& b = Book();
-    const sheet::SheetView& v = b.View();
+    const sheet::SheetView& v = b.Display().View();
     const CellPainter cp(b);
     CellPaintOptions o;
     o.gridLines = v.gridLines;
@@ -1014,7 +1018,7 @@ void SheetControl::Paint(QPainter& p) {
     PaintSelection(p, g);
 
     std::vector<int> selRows, selCols;
-    for (const sheet::Range& r : b.Selection()) {
+    for (const sheet::Range& r : b.Selections().Selection()) {
         for (const auto* bands : {&g.frozenRows, &g.rows})
             for (const CellBand& band : *bands)
                 if (band.index >= r.row1 && band.index <= r.row2)
@@ -1078,12 +1082,12 @@ std::vector<ObjectViewport> SheetControl::Panes(const Geometry& g) const {
 
 void SheetControl::PaintObjectPanes(QPainter& p, const Geometry& g) {
     const sheet::Workbook& b = Book();
-    if (b.ObjectCount() == 0)
+    if (b.Objects().ObjectCount() == 0)
         return;
     const auto panes = Panes(g);
     for (const ObjectViewport& vp : panes)
         PaintObjects(p, b, 0, vp);
-    if (b.SelectedObjectCount() == 0 || selectionDisplay_ == 0)
+    if (b.Objects().SelectedObjectCount() == 0 || selectionDisplay_ == 0)
         return;
     // Handles at the corners and the middles of the sides of every selected object, in each pane
     // that shows it.
@@ -1093,11 +1097,11 @@ void SheetControl::PaintObjectPanes(QPainter& p, const Geometry& g) {
         p.setClipRect(vp.clip);
         p.setPen(QPen(Qt::black, 0));
         p.setBrush(Qt::white);
-        for (int i = 1; i <= b.SelectedObjectCount(); ++i) {
-            const int id = b.SelectedObjectId(i);
-            if (!b.HasObject(id))
+        for (int i = 1; i <= b.Objects().SelectedObjectCount(); ++i) {
+            const int id = b.Objects().SelectedObjectId(i);
+            if (!b.Objects().HasObject(id))
                 continue;
-            const sheet::DrawingObject& o = b.Object(id);
+            const sheet::DrawingObject& o = b.Objects().Object(id);
             if (o.row2 < vp.firstRow || o.col2 < vp.firstCol)
                 continue;
             const QRectF r = ObjectFrame(vp, o);
@@ -1112,7 +1116,7 @@ void SheetControl::PaintObjectPanes(QPainter& p, const Geometry& g) {
 
 int SheetControl::ObjectAtPixels(QPointF p) const {
     const sheet::Workbook& b = Book();
-    if (b.ObjectCount() == 0)
+    if (b.Objects().ObjectCount() == 0)
         return 0;
     for (const ObjectViewport& vp : Panes(Geo()))
         if (vp.clip.contains(p))
@@ -1125,12 +1129,12 @@ int SheetControl::ObjectAtPosition(int xTwips, int yTwips) const {
 }
 
 void SheetControl::PaintSelection(QPainter& p, const Geometry& g) {
-    if (selectionDisplay_ == 0 || Book().SelectedObjectCount() > 0)
+    if (selectionDisplay_ == 0 || Book().Objects().SelectedObjectCount() > 0)
         return;
     const bool full = selectionDisplay_ == 2 || view_->hasFocus() || editor_->hasFocus();
     p.save();
     p.setClipRect(QRectF(g.headW, g.headH, view_->width() - g.headW, view_->height() - g.headH));
-    const auto& sel = Book().Selection();
+    const auto& sel = Book().Selections().Selection();
     const int ar = Row(), ac = CurrentColumn();
     const QRectF active = RangeRect(sheet::Range::Cell(ar, ac));
     const bool onlyActive = sel.size() == 1 && sel.front().Rows() == 1 && sel.front().Cols() == 1;
@@ -1140,7 +1144,7 @@ void SheetControl::PaintSelection(QPainter& p, const Geometry& g) {
         // The active cell stays as it is, so that its contents read as they will be edited.
         const CellPainter cp(Book());
         CellPaintOptions o;
-        o.gridLines = Book().View().gridLines;
+        o.gridLines = Book().Display().View().gridLines;
         o.background = ColorOf(background_);
         cp.PaintCells(p, cp.RowBands(ar, ar), cp.ColBands(ac, ac), active.topLeft(), g.u, o);
     }

@@ -29,12 +29,12 @@ bool SystemTextIsOurs() {
 void SheetControl::EditCopy() {
     FinishCellEdit();
     sheet::Workbook& b = Book();
-    if (b.SelectedObjectCount() > 0) {
+    if (b.Objects().SelectedObjectCount() > 0) {
         ObjectBuffer::Shared().CopySelection(b);
         CellClipboard::Shared().Clear();
         return;
     }
-    const sheet::Range r = b.Selection().front();
+    const sheet::Range r = b.Selections().Selection().front();
     CellClipboard::Shared().Copy(b, 0, r);
     ObjectBuffer::Shared().Clear();
     OurText() = CellClipboard::Shared().Text();
@@ -44,12 +44,12 @@ void SheetControl::EditCopy() {
 void SheetControl::EditCut() {
     FinishCellEdit();
     sheet::Workbook& b = Book();
-    const sheet::Range r = b.Selection().front();
-    if (b.RangeHasLockedCells(0, r))
+    const sheet::Range r = b.Selections().Selection().front();
+    if (b.Protection().RangeHasLockedCells(0, r))
         sheet::Fail(sheet::err::LockedCells,
                     QStringLiteral("Impossible de couper des cellules verrouillées"));
     EditCopy();
-    b.ClearCells(0, r, sheet::ClearKind::All, true);
+    b.Ranges().ClearCells(0, r, sheet::ClearKind::All, true);
     emit Modified(index_);
 }
 
@@ -60,8 +60,8 @@ bool SheetControl::CanPaste() const {
 void SheetControl::SelectPasted(const sheet::Range& range) {
     const int r = Row(), c = CurrentColumn();
     ChangeSelection([&] {
-        Book().ClearObjectSelection();
-        Book().SetSelection(range.row1, range.col1, range.row2, range.col2);
+        Book().Objects().ClearObjectSelection();
+        Book().Selections().SetSelection(range.row1, range.col1, range.row2, range.col2);
         if (range.Contains(r, c))
             Book().SetActiveCell(r, c);
     });
@@ -70,7 +70,7 @@ void SheetControl::SelectPasted(const sheet::Range& range) {
 void SheetControl::EditPaste() {
     FinishCellEdit();
     sheet::Workbook& b = Book();
-    const sheet::Range dst = b.Selection().front();
+    const sheet::Range dst = b.Selections().Selection().front();
     if (!ObjectBuffer::Shared().IsEmpty()) {
         std::vector<int> ids;
         ChangeSelection([&] { ids = ObjectBuffer::Shared().Paste(b); });
@@ -98,7 +98,7 @@ void SheetControl::EditPasteSpecial(sheet::CopyKind kind) {
     sheet::Workbook& b = Book();
     if (CellClipboard::Shared().IsEmpty())
         sheet::Fail(sheet::err::InvalidArgument, QStringLiteral("Rien à coller"));
-    SelectPasted(CellClipboard::Shared().Paste(b, 0, b.Selection().front(), kind));
+    SelectPasted(CellClipboard::Shared().Paste(b, 0, b.Selections().Selection().front(), kind));
     emit Modified(index_);
 }
 

@@ -103,16 +103,16 @@ bool SheetControl::FindReplaceDialog(bool replace) {
 
 bool SheetControl::PageSetupDialog() {
     FinishCellEdit();
-    const sheet::PageSetup before = Book().Page();
+    const sheet::PageSetup before = Book().Print().Page();
     const bool ok = ui::ShowPageSetupDialog(Book(), 0, this);
-    return AfterDialog(ok && !(Book().Page() == before));
+    return AfterDialog(ok && !(Book().Print().Page() == before));
 }
 
 bool SheetControl::PrinterSetupDialog(Printer& printer) {
     FinishCellEdit();
-    const sheet::PageSetup before = Book().Page();
+    const sheet::PageSetup before = Book().Print().Page();
     const bool ok = PrinterSetupForSheet(Book(), 0, printer);
-    AfterDialog(ok && !(Book().Page() == before));
+    AfterDialog(ok && !(Book().Print().Page() == before));
     return ok;
 }
 
@@ -128,9 +128,9 @@ void SheetControl::PrintPreviewDialog(const QString& fileName) {
 
 bool SheetControl::ObjectFormatDialog() {
     FinishCellEdit();
-    if (Book().SelectedObjectCount() == 0)
+    if (Book().Objects().SelectedObjectCount() == 0)
         return false;
-    const int id = Book().SelectedObjectId(1);
+    const int id = Book().Objects().SelectedObjectId(1);
     const bool changed = ui::ShowObjectFormatDialog(Book(), id, this);
     if (changed)
         emit ObjectEvent(index_, 2, id);

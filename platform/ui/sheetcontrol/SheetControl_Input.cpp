@@ -174,9 +174,11 @@ bool SheetControl::BuiltInKey(int key, int shift) {
     if (ClipboardKey(key, shift))
         return true;
     // F4 or Alt+Down opens the list of a selected drop-down list, as on a combo box.
-    if ((key == kF4 || (key == kDown && (shift & vbAltMask))) && Book().SelectedObjectCount() == 1) {
-        const int id = Book().SelectedObjectId(1);
-        if (Book().HasObject(id) && Book().Object(id).type == sheet::ObjectType::DropDown) {
+    if ((key == kF4 || (key == kDown && (shift & vbAltMask))) &&
+        Book().Objects().SelectedObjectCount() == 1) {
+        const int id = Book().Objects().SelectedObjectId(1);
+        if (Book().Objects().HasObject(id) &&
+            Book().Objects().Object(id).type == sheet::ObjectType::DropDown) {
             OpenDropDown(id);
             return true;
         }
@@ -222,15 +224,15 @@ bool SheetControl::BuiltInKey(int key, int shift) {
         StartCellEdit();
         return true;
     case kDelete:
-        if (Book().SelectedObjectCount() > 0) {
-            Book().DeleteSelectedObjects();
+        if (Book().Objects().SelectedObjectCount() > 0) {
+            Book().Objects().DeleteSelectedObjects();
             emit Modified(index_);
             Redraw();
             return true;
         }
         try {
-            for (const sheet::Range& r : Book().Selection())
-                Book().ClearCells(0, r, sheet::ClearKind::Contents, true);
+            for (const sheet::Range& r : Book().Selections().Selection())
+                Book().Ranges().ClearCells(0, r, sheet::ClearKind::Contents, true);
             emit Modified(index_);
         } catch (const basic::Error& err) {
             MsgBox(err.Description(), vbExclamation, appName_);
@@ -249,8 +251,8 @@ void SheetControl::TypeCharacter(int ascii) {
     }
     // A locked cell of a protected sheet takes no typing: the user is told why nothing happens.
     const sheet::Workbook& b = Book();
-    if (b.Protected() && b.AllowInCellEditing() && b.SelectedObjectCount() == 0 &&
-        b.LockedSRC(0, Row(), CurrentColumn())) {
+    if (b.Protection().Protected() && b.Protection().AllowInCellEditing() &&
+        b.Objects().SelectedObjectCount() == 0 && b.Formats().LockedSRC(0, Row(), CurrentColumn())) {
         MsgBox(sheet::ErrorDescription(sheet::err::LockedCells), vbExclamation, appName_);
         return;
     }
@@ -285,9 +287,9 @@ bool SheetControl::OpenEditor(const QString& proposed, const QString& typed) {
     if (editing_)
         return true;
     sheet::Workbook& b = Book();
-    if (!b.AllowInCellEditing() || b.SelectedObjectCount() > 0)
+    if (!b.Protection().AllowInCellEditing() || b.Objects().SelectedObjectCount() > 0)
         return false;
-    if (b.Protected() && b.LockedSRC(0, Row(), CurrentColumn()))
+    if (b.Protection().Protected() && b.Formats().LockedSRC(0, Row(), CurrentColumn()))
         return false;
     // The handler sees what the editor will hold, the typed characters included, and may change
     // all of it.
@@ -305,7 +307,7 @@ bool SheetControl::OpenEditor(const QString& proposed, const QString& typed) {
     editRow_ = Row();
     editCol_ = CurrentColumn();
     editSheet_ = b.Sheet();
-    const sheet::Font f = b.FontSRC(0, editRow_, editCol_);
+    const sheet::Font f = b.Formats().FontSRC(0, editRow_, editCol_);
     QFont font(SubstituteFamily(f.name));
     font.setPixelSize(std::max(1, int(std::lround(f.size20 * Geo().u))));
     font.setBold(f.bold);
@@ -359,7 +361,7 @@ bool SheetControl::ConfirmEdit() {
         // through the entry, which refuses it.
         const bool handlerFormula = text != typed && text.startsWith(QLatin1Char('='));
         if (!text.isEmpty() && !handlerFormula && KeepsEntryAsTyped(editSheet_, editRow_, editCol_) &&
-            !Book().RangeHasLockedCells(editSheet_, sheet::Range::Cell(editRow_, editCol_)))
+            !Book().Protection().RangeHasLockedCells(editSheet_, sheet::Range::Cell(editRow_, editCol_)))
             Book().SetTextSRC(editSheet_, editRow_, editCol_, text);
         else
             Book().SetEntrySRC(editSheet_, editRow_, editCol_, text, true);
@@ -471,7 +473,7 @@ void SheetControl::SelectFromPress(int row, int col, int shift) {
     const int maxRow = Book().MaxRow(), maxCol = Book().MaxCol();
     const bool ctrl = shift & vbCtrlMask;
     const bool ext = shift & vbShiftMask;
-    std::vector<sheet::Range> sel = Book().Selection();
+    std::vector<sheet::Range> sel = Book().Selections().Selection();
     sheet::Range r;
     int ar = row, ac = col;
     headingDrag_ = row == 0 || col == 0;
@@ -498,15 +500,15 @@ void SheetControl::SelectFromPress(int row, int col, int shift) {
     anchorRow_ = row == 0 ? 1 : row;
     anchorCol_ = col == 0 ? 1 : col;
     ChangeSelection([&] {
-        Book().ClearObjectSelection();
+        Book().Objects().ClearObjectSelection();
         if (ctrl && !wholeRowMode_ && sel.size() < 1000) {
             sel.push_back(r);
             // The new range comes first, so that the active cell (the first cell of the first
             // range) is where the user clicked.
             std::rotate(sel.rbegin(), sel.rbegin() + 1, sel.rend());
-            Book().SetSelection(sel);
+            Book().Selections().SetSelection(sel);
         } else {
-            Book().SetSelection(r.row1, r.col1, r.row2, r.col2);
+            Book().Selections().SetSelection(r.row1, r.col1, r.row2, r.col2);
         }
         Book().SetActiveCell(ar, ac);
     });
@@ -517,11 +519,11 @@ void SheetControl::ExtendTo(int row, int col) {
     int r1 = anchorRow_, c1 = anchorCol_;
     int r2 = std::clamp(row, 1, maxRow), c2 = std::clamp(col, 1, maxCol);
     if (headingDrag_) {
-        if (Book().Selection().front().IsWholeRows() || wholeRowMode_) {
+        if (Book().Selections().Selection().front().IsWholeRows() || wholeRowMode_) {
             c1 = 1;
             c2 = maxCol;
         }
-        if (Book().Selection().front().IsWholeCols()) {
+        if (Book().Selections().Selection().front().IsWholeCols()) {
             r1 = 1;
             r2 = maxRow;
         }
@@ -533,9 +535,9 @@ void SheetControl::ExtendTo(int row, int col) {
     }
     const int ar = Row(), ac = CurrentColumn();
     ChangeSelection([&] {
-        std::vector<sheet::Range> sel = Book().Selection();
+        std::vector<sheet::Range> sel = Book().Selections().Selection();
         sel.front() = sheet::Range{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
-        Book().SetSelection(sel);
+        Book().Selections().SetSelection(sel);
         if (sel.front().Contains(ar, ac))
             Book().SetActiveCell(ar, ac);
     });
@@ -576,7 +578,7 @@ void SheetControl::HandleMousePress(QMouseEvent* e) {
         emit CellClick(index_, row, col);
     } else if (e->button() == Qt::RightButton && rightButtonSelects_) {
         bool inside = false;
-        for (const sheet::Range& r : Book().Selection())
+        for (const sheet::Range& r : Book().Selections().Selection())
             inside = inside || r.Contains(std::max(row, 1), std::max(col, 1));
         if (!inside)
             SelectFromPress(row, col, 0);
@@ -588,7 +590,7 @@ void SheetControl::HandleMousePress(QMouseEvent* e) {
 
 std::optional<SheetControl::EdgeDrag> SheetControl::EdgeAt(QPointF local) const {
     const sheet::Workbook& b = Book();
-    if (b.Protected() || !b.AllowResize())
+    if (b.Protection().Protected() || !b.Protection().AllowResize())
         return std::nullopt;
     const Geometry& g = Geo();
     // Within this many pixels of an edge the press takes the edge.
@@ -598,7 +600,7 @@ std::optional<SheetControl::EdgeDrag> SheetControl::EdgeAt(QPointF local) const 
             for (const CellBand& c : *bands) {
                 const double right = ColX(c.index) + c.size * g.u;
                 if (std::abs(local.x() - right) <= kReach)
-                    return EdgeDrag{true, c.index, local.x(), b.ColWidthTwips(c.index)};
+                    return EdgeDrag{true, c.index, local.x(), b.Layout().ColWidthTwips(c.index)};
             }
     }
     if (local.x() < g.headW && local.y() >= g.headH) {
@@ -606,7 +608,7 @@ std::optional<SheetControl::EdgeDrag> SheetControl::EdgeAt(QPointF local) const 
             for (const CellBand& r : *bands) {
                 const double bottom = RowY(r.index) + r.size * g.u;
                 if (std::abs(local.y() - bottom) <= kReach)
-                    return EdgeDrag{false, r.index, local.y(), b.RowHeight(r.index)};
+                    return EdgeDrag{false, r.index, local.y(), b.Layout().RowHeight(r.index)};
             }
     }
     return std::nullopt;
@@ -618,9 +620,9 @@ void SheetControl::DragEdge(QPointF local) {
     const int size = std::max(0, int(std::lround(d.startSize + moved)));
     sheet::Workbook& b = Book();
     if (d.column)
-        b.SetColWidthTwips(d.index, d.index, size);
+        b.Layout().SetColWidthTwips(d.index, d.index, size);
     else
-        b.SetRowHeight(d.index, d.index, size);
+        b.Layout().SetRowHeight(d.index, d.index, size);
 }
 
 bool SheetControl::PressOnObject(QPointF local, Qt::MouseButton button, int shift) {
@@ -630,12 +632,12 @@ bool SheetControl::PressOnObject(QPointF local, Qt::MouseButton button, int shif
     if (id == 0)
         return false;
     sheet::Workbook& b = Book();
-    const sheet::DrawingObject& o = b.Object(id);
+    const sheet::DrawingObject& o = b.Objects().Object(id);
     const bool ctrl = shift & vbCtrlMask;
     const bool formControl = o.type == sheet::ObjectType::CheckBox || o.type == sheet::ObjectType::DropDown;
     bool alreadySelected = false;
-    for (int i = 1; i <= b.SelectedObjectCount(); ++i)
-        alreadySelected = alreadySelected || b.SelectedObjectId(i) == id;
+    for (int i = 1; i <= b.Objects().SelectedObjectCount(); ++i)
+        alreadySelected = alreadySelected || b.Objects().SelectedObjectId(i) == id;
     // A plain click works a form control; Ctrl+click selects it for its settings, after which a
     // drag moves it like any other object.
     if (formControl && button == Qt::LeftButton && !ctrl && !(alreadySelected && ObjectsEditable())) {
@@ -650,7 +652,7 @@ bool SheetControl::PressOnObject(QPointF local, Qt::MouseButton button, int shif
             emit Modified(index_);
         } else {
             emit ObjectEvent(index_, 1, id);
-            if (b.HasObject(id))
+            if (b.Objects().HasObject(id))
                 OpenDropDown(id);
         }
         return true;
@@ -658,13 +660,13 @@ bool SheetControl::PressOnObject(QPointF local, Qt::MouseButton button, int shif
     // A right click on a selected object keeps the whole object selection for its menu; a press on
     // one keeps it for a drag of them all, and becomes a choice of that one if no drag follows.
     const bool keepForDrag = button == Qt::LeftButton && !ctrl && alreadySelected &&
-                             b.SelectedObjectCount() > 1 && ObjectsEditable();
+                             b.Objects().SelectedObjectCount() > 1 && ObjectsEditable();
     if (!(button == Qt::RightButton && alreadySelected) && !keepForDrag) {
-        const bool add = ctrl && button == Qt::LeftButton && b.SelectedObjectCount() > 0;
+        const bool add = ctrl && button == Qt::LeftButton && b.Objects().SelectedObjectCount() > 0;
         ChangeSelection([&] {
             if (!add)
-                b.ClearObjectSelection();
-            b.SelectObject(id, add);
+                b.Objects().ClearObjectSelection();
+            b.Objects().SelectObject(id, add);
         });
     }
     emit ObjectEvent(index_, 1, id);
@@ -720,9 +722,9 @@ void SheetControl::HandleMouseMove(QMouseEvent* e) {
         row = Geo().rows.empty() ? Row() : Geo().rows.back().index;
     if (col < 0)
         col = Geo().cols.empty() ? CurrentColumn() : Geo().cols.back().index;
-    if (headingDrag_ && Book().Selection().front().IsWholeCols())
+    if (headingDrag_ && Book().Selections().Selection().front().IsWholeCols())
         row = Book().MaxRow();
-    if (headingDrag_ && Book().Selection().front().IsWholeRows())
+    if (headingDrag_ && Book().Selections().Selection().front().IsWholeRows())
         col = Book().MaxCol();
     ExtendTo(std::max(row, 1), std::max(col, 1));
 }
@@ -777,8 +779,8 @@ void SheetControl::FinishToolDrag(QPointF end) {
     obj.dy1 = int(std::lround((r.top() - RowY(r1)) / u));
     obj.dx2 = int(std::lround((r.right() - ColX(c2)) / u));
     obj.dy2 = int(std::lround((r.bottom() - RowY(r2)) / u));
-    const int id = Book().AddObject(obj);
-    ChangeSelection([&] { Book().SelectObject(id); });
+    const int id = Book().Objects().AddObject(obj);
+    ChangeSelection([&] { Book().Objects().SelectObject(id); });
     Redraw();
     emit ObjectEvent(index_, 2, id);
     emit Modified(index_);

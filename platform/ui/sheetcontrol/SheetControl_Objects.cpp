@@ -46,7 +46,7 @@ Qt::CursorShape HandleCursor(int handle, bool isLine) {
 // ---- moving and resizing -----------------------------------------------------------------------
 
 bool SheetControl::ObjectsEditable() const {
-    return objectEditing_ && !Book().Protected();
+    return objectEditing_ && !Book().Protection().Protected();
 }
 
 QRectF SheetControl::ObjectFrame(const ObjectViewport& vp, const sheet::DrawingObject& o) const {
@@ -56,16 +56,16 @@ QRectF SheetControl::ObjectFrame(const ObjectViewport& vp, const sheet::DrawingO
 
 bool SheetControl::PressOnHandle(QPointF local) {
     const sheet::Workbook& b = Book();
-    if (!ObjectsEditable() || b.SelectedObjectCount() == 0)
+    if (!ObjectsEditable() || b.Objects().SelectedObjectCount() == 0)
         return false;
     for (const ObjectViewport& vp : Panes(Geo())) {
         if (!vp.clip.contains(local))
             continue;
-        for (int i = 1; i <= b.SelectedObjectCount(); ++i) {
-            const int id = b.SelectedObjectId(i);
-            if (!b.HasObject(id))
+        for (int i = 1; i <= b.Objects().SelectedObjectCount(); ++i) {
+            const int id = b.Objects().SelectedObjectId(i);
+            if (!b.Objects().HasObject(id))
                 continue;
-            const sheet::DrawingObject& o = b.Object(id);
+            const sheet::DrawingObject& o = b.Objects().Object(id);
             const QRectF frame = ObjectFrame(vp, o);
             const auto handles = ObjectHandles(frame, o.type == sheet::ObjectType::Line);
             for (size_t k = 0; k < handles.size(); ++k) {
@@ -85,17 +85,17 @@ bool SheetControl::PressOnHandle(QPointF local) {
 
 void SheetControl::BeginObjectMove(QPointF local) {
     const sheet::Workbook& b = Book();
-    if (!ObjectsEditable() || b.SelectedObjectCount() == 0)
+    if (!ObjectsEditable() || b.Objects().SelectedObjectCount() == 0)
         return;
     for (const ObjectViewport& vp : Panes(Geo())) {
         if (!vp.clip.contains(local))
             continue;
         ObjectDrag drag{-1, local, local, vp.firstRow, vp.firstCol, vp.origin, vp.unitsPerTwip, {}, 0};
         // Every selected object moves with the one the user took.
-        for (int i = 1; i <= b.SelectedObjectCount(); ++i) {
-            const int id = b.SelectedObjectId(i);
-            if (b.HasObject(id))
-                drag.frames.emplace_back(id, ObjectFrame(vp, b.Object(id)));
+        for (int i = 1; i <= b.Objects().SelectedObjectCount(); ++i) {
+            const int id = b.Objects().SelectedObjectId(i);
+            if (b.Objects().HasObject(id))
+                drag.frames.emplace_back(id, ObjectFrame(vp, b.Objects().Object(id)));
         }
         if (!drag.frames.empty())
             objectDrag_ = std::move(drag);
@@ -137,10 +137,10 @@ void SheetControl::FinishObjectDrag() {
     objectDrag_.reset();
     const QPointF moved = d.now - d.start;
     if (std::abs(moved.x()) < kDragThreshold && std::abs(moved.y()) < kDragThreshold) {
-        if (d.reduceTo && Book().HasObject(d.reduceTo))
+        if (d.reduceTo && Book().Objects().HasObject(d.reduceTo))
             ChangeSelection([&] {
-                Book().ClearObjectSelection();
-                Book().SelectObject(d.reduceTo);
+                Book().Objects().ClearObjectSelection();
+                Book().Objects().SelectObject(d.reduceTo);
             });
         view_->update();
         return;
@@ -148,7 +148,7 @@ void SheetControl::FinishObjectDrag() {
     sheet::Workbook& b = Book();
     std::vector<int> changed;
     for (const auto& [id, frame] : frames) {
-        if (!b.HasObject(id))
+        if (!b.Objects().HasObject(id))
             continue; // a handler removed it during the drag
         const QPointF tl = (frame.topLeft() - d.origin) / d.u;
         const QPointF br = (frame.bottomRight() - d.origin) / d.u;
@@ -175,7 +175,7 @@ void SheetControl::PaintObjectDrag(QPainter& p) const {
     p.setPen(QPen(Qt::black, 1, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     for (const auto& [id, frame] : DraggedFrames()) {
-        if (b.HasObject(id) && b.Object(id).type == sheet::ObjectType::Line)
+        if (b.Objects().HasObject(id) && b.Objects().Object(id).type == sheet::ObjectType::Line)
             p.drawLine(frame.topLeft(), frame.bottomRight());
         else
             p.drawRect(frame);
@@ -189,15 +189,15 @@ void SheetControl::UpdateObjectCursor(QPointF local) {
         return;
     const sheet::Workbook& b = Book();
     std::optional<Qt::CursorShape> shape;
-    if (ObjectsEditable() && b.SelectedObjectCount() > 0) {
+    if (ObjectsEditable() && b.Objects().SelectedObjectCount() > 0) {
         for (const ObjectViewport& vp : Panes(Geo())) {
             if (!vp.clip.contains(local))
                 continue;
-            for (int i = 1; i <= b.SelectedObjectCount() && !shape; ++i) {
-                const int id = b.SelectedObjectId(i);
-                if (!b.HasObject(id))
+            for (int i = 1; i <= b.Objects().SelectedObjectCount() && !shape; ++i) {
+                const int id = b.Objects().SelectedObjectId(i);
+                if (!b.Objects().HasObject(id))
                     continue;
-                const sheet::DrawingObject& o = b.Object(id);
+                const sheet::DrawingObject& o = b.Objects().Object(id);
                 const bool line = o.type == sheet::ObjectType::Line;
                 const auto handles = ObjectHandles(ObjectFrame(vp, o), line);
                 for (size_t k = 0; k < handles.size() && !shape; ++k) {
@@ -210,8 +210,8 @@ void SheetControl::UpdateObjectCursor(QPointF local) {
         }
         if (!shape) {
             const int id = ObjectAtPixels(local);
-            for (int i = 1; i <= b.SelectedObjectCount() && id && !shape; ++i)
-                if (b.SelectedObjectId(i) == id)
+            for (int i = 1; i <= b.Objects().SelectedObjectCount() && id && !shape; ++i)
+                if (b.Objects().SelectedObjectId(i) == id)
                     shape = Qt::SizeAllCursor;
         }
     }
@@ -228,7 +228,7 @@ void SheetControl::UpdateObjectCursor(QPointF local) {
 
 void SheetControl::OpenDropDown(int objectId) {
     sheet::Workbook& b = Book();
-    const sheet::DrawingObject& o = b.Object(objectId);
+    const sheet::DrawingObject& o = b.Objects().Object(objectId);
     if (o.type != sheet::ObjectType::DropDown)
         sheet::Fail(sheet::err::InvalidArgument);
     CloseDropDown();
@@ -290,7 +290,7 @@ void SheetControl::ChooseDropDown(int row) {
     const int id = dropId_;
     CloseDropDown();
     sheet::Workbook& b = Book();
-    if (id == 0 || row < 0 || !b.HasObject(id))
+    if (id == 0 || row < 0 || !b.Objects().HasObject(id))
         return;
     try {
         ChooseDropDownEntry(b, id, row + 1);

@@ -25,7 +25,7 @@ constexpr int kBlockTop = 120;
 
 // The first range of the selection, its bounds in order.
 std::optional<sheet::Range> OrderedSelection(const sheet::Workbook& book) {
-    const auto& sel = book.Selection(book.Sheet());
+    const auto& sel = book.Selections().Selection(book.Sheet());
     if (sel.empty())
         return std::nullopt;
     sheet::Range r = sel.front();
@@ -86,7 +86,7 @@ void ReportHeaders::StoreCopyBlock() {
     if (!sel)
         basic::Raise(basic::err::InvalidProcedureCall);
     const sheet::Range block{kBlockTop, 1, kBlockTop + sel->Rows() - 1, sel->Cols()};
-    templ.CopyCells(kParamSheet, block, templ, templ.Sheet(), *sel);
+    templ.Ranges().CopyCells(kParamSheet, block, templ, templ.Sheet(), *sel);
     templ.SetNumberSRC(kParamSheet, kBlockRowsCell, 1, sel->Rows());
     templ.SetNumberSRC(kParamSheet, kBlockColsCell, 1, sel->Cols());
 }
@@ -112,7 +112,7 @@ void ReportHeaders::C_Cut() {
         return;
     }
     try {
-        templ.ClearCells(templ.Sheet(), *OrderedSelection(templ), sheet::ClearKind::All);
+        templ.Ranges().ClearCells(templ.Sheet(), *OrderedSelection(templ), sheet::ClearKind::All);
         HeaderBookChanged = true;
     } catch (const std::exception& e) {
         qCDebug(lcReportgen) << "headers: the cut cells stay:" << e.what();
@@ -143,21 +143,21 @@ void ReportHeaders::C_Paste() {
     const sheet::Range block{kBlockTop, 1, kBlockTop + target.Rows() - 1, target.Cols()};
     sheet::Workbook before;
     try {
-        before.CopyCells(1, target, templ, sheet, target);
+        before.Ranges().CopyCells(1, target, templ, sheet, target);
     } catch (const std::exception& e) {
         qCDebug(lcReportgen) << "headers: the target could not be kept:" << e.what();
         ui::MsgBox(QStringLiteral("Impossible de coller les données !"), ui::vbExclamation);
         return;
     }
     try {
-        templ.SetSelection(target.row1, target.col1, target.row1, target.col1, sheet);
+        templ.Selections().SetSelection(target.row1, target.col1, target.row1, target.col1, sheet);
         ui::DoEventsExceptUserInput();
-        templ.CopyCells(sheet, target, templ, kParamSheet, block);
+        templ.Ranges().CopyCells(sheet, target, templ, kParamSheet, block);
         HeaderBookChanged = true;
     } catch (const std::exception& e) {
         qCDebug(lcReportgen) << "headers: the paste failed:" << e.what();
         try {
-            templ.CopyCells(sheet, target, before, 1, target);
+            templ.Ranges().CopyCells(sheet, target, before, 1, target);
         } catch (const std::exception& back) {
             qCWarning(lcReportgen) << "headers: the paste's target could not be given back:" << back.what();
         }
@@ -168,15 +168,15 @@ void ReportHeaders::C_Paste() {
 void ReportHeaders::C_Clear() {
     sheet::Workbook& templ = *w_.Book[2];
     const int sheet = templ.Sheet();
-    for (const sheet::Range& r : templ.Selection(sheet))
-        if (templ.Protected(sheet) && templ.RangeHasLockedCells(sheet, r)) {
+    for (const sheet::Range& r : templ.Selections().Selection(sheet))
+        if (templ.Protection().Protected(sheet) && templ.Protection().RangeHasLockedCells(sheet, r)) {
             ui::MsgBox(QStringLiteral("Il est impossible d'effacer des") + QLatin1Char('\r') +
                            QStringLiteral("cellules verrouillées."),
                        ui::vbExclamation);
             return;
         }
-    for (const sheet::Range& r : templ.Selection(sheet))
-        templ.ClearCells(sheet, r, sheet::ClearKind::Contents);
+    for (const sheet::Range& r : templ.Selections().Selection(sheet))
+        templ.Ranges().ClearCells(sheet, r, sheet::ClearKind::Contents);
     HeaderBookChanged = true;
 }
 
@@ -186,11 +186,11 @@ void ReportHeaders::ApplyFontStyle(const QString& FontName, int FontSize, bool o
     if (!sel)
         return;
     const int sheet = templ.Sheet();
-    const std::vector<sheet::Range> kept = templ.Selection(sheet);
+    const std::vector<sheet::Range> kept = templ.Selections().Selection(sheet);
     // Whole columns: down to the last row holding data only.
     if (sel->row1 == 1 && sel->row2 == sheet::kMaxRows) {
         sel->row2 = std::max(1, templ.LastDataRow(sheet));
-        templ.SetSelection(sel->row1, sel->col1, sel->row2, sel->col2, sheet);
+        templ.Selections().SetSelection(sel->row1, sel->col1, sel->row2, sel->col2, sheet);
     }
     {
         const BookOutOfReach away(*Book2, templ);
@@ -198,7 +198,7 @@ void ReportHeaders::ApplyFontStyle(const QString& FontName, int FontSize, bool o
         // Cell by cell: each keeps its other attributes when the selection mixes fonts.
         for (int c = sel->col1; c <= sel->col2; ++c)
             for (int r = sel->row1; r <= sel->row2; ++r)
-                templ.FormatRange(sheet, sheet::Range::Cell(r, c), [&](sheet::CellFormat& f) {
+                templ.Formats().FormatRange(sheet, sheet::Range::Cell(r, c), [&](sheet::CellFormat& f) {
                     switch (Mode) {
                     case 0:
                         f.font.bold = on;
@@ -220,7 +220,7 @@ void ReportHeaders::ApplyFontStyle(const QString& FontName, int FontSize, bool o
                     }
                 });
     }
-    templ.SetSelection(kept, sheet);
+    templ.Selections().SetSelection(kept, sheet);
 }
 
 void ReportHeaders::ApplyAlignment(int Request) {
@@ -228,7 +228,7 @@ void ReportHeaders::ApplyAlignment(int Request) {
     sheet::Workbook& templ = *w_.Book[2];
     try {
         const int code = Request == 0 ? 2 : Request == 1 ? 3 : Request == 2 ? 4 : 7;
-        templ.SetAlignment(code, -1, -1, -1);
+        templ.Formats().SetAlignment(code, -1, -1, -1);
         HeaderBookChanged = true;
         ShowAlignment(code);
     } catch (const std::exception& e) {
@@ -258,14 +258,14 @@ void ReportHeaders::RefreshFormatButtons() {
 }
 
 void ReportHeaders::UpdateCBOFontAndSize() {
-    const sheet::Font f = w_.Book[2]->GetFont();
+    const sheet::Font f = w_.Book[2]->Formats().GetFont();
     ui::ToolBarsControl& bars = *w_.SSActiveToolBars1;
     bars.Tools(QStringLiteral("ID_Font")).SetText(f.name);
     bars.Tools(QStringLiteral("ID_Size")).SetText(QString::number(f.size20 / 20.0));
 }
 
 void ReportHeaders::UpdateFace() {
-    const sheet::Font f = w_.Book[2]->GetFont();
+    const sheet::Font f = w_.Book[2]->Formats().GetFont();
     ui::ToolBarsControl& bars = *w_.SSActiveToolBars1;
     bars.SetState(QStringLiteral("ID_Bold"), f.bold ? 1 : 0);
     bars.SetState(QStringLiteral("ID_Italic"), f.italic ? 1 : 0);
@@ -273,5 +273,5 @@ void ReportHeaders::UpdateFace() {
 }
 
 void ReportHeaders::UpdateAlignButtons() {
-    ShowAlignment(w_.Book[2]->GetAlignment().horizontal);
+    ShowAlignment(w_.Book[2]->Formats().GetAlignment().horizontal);
 }

@@ -28,7 +28,7 @@ bool WholeRows(const sheet::Range& r) {
 void ReportHeaders::MoreLines() {
     sheet::Workbook& templ = *w_.Book[2];
     const int sheet = templ.Sheet();
-    const std::vector<sheet::Range> kept = templ.Selection(sheet);
+    const std::vector<sheet::Range> kept = templ.Selections().Selection(sheet);
     const bool firstPages = sheet <= 2;
     const int limit = firstPages ? 50 : 10;
     const int rows = templ.MaxRow(sheet);
@@ -45,16 +45,17 @@ void ReportHeaders::MoreLines() {
         else if (w_.ShowOnlyTheMinutes)
             at = rows;
         if (at > 0) {
-            templ.InsertCells(sheet, sheet::Range::Rows(at, at), sheet::Shift::Down);
+            templ.Ranges().InsertCells(sheet, sheet::Range::Rows(at, at), sheet::Shift::Down);
             // The new row takes the format of its neighbours but not the separator's fill.
             if (firstPages)
-                templ.FormatRange(sheet, sheet::Range::Rows(at, at), [](sheet::CellFormat& f) { f.fill.pattern = 0; });
+                templ.Formats().FormatRange(sheet, sheet::Range::Rows(at, at),
+                                            [](sheet::CellFormat& f) { f.fill.pattern = 0; });
         }
         templ.SetMaxRow(rows + 1, sheet);
         HeaderBookChanged = true;
     }
     if (!kept.empty())
-        templ.SetSelection(kept, sheet);
+        templ.Selections().SetSelection(kept, sheet);
     if (Book2->isVisible())
         Book2->setFocus();
 }
@@ -62,12 +63,12 @@ void ReportHeaders::MoreLines() {
 void ReportHeaders::LessLines() {
     sheet::Workbook& templ = *w_.Book[2];
     const int sheet = templ.Sheet();
-    const auto& selection = templ.Selection(sheet);
+    const auto& selection = templ.Selections().Selection(sheet);
     const sheet::Range sel = selection.empty() ? sheet::Range::Cell(1, 1) : selection.front();
     const int rows = templ.MaxRow(sheet);
     const bool whole = WholeRows(sel);
     const auto dropRow = [&](int row) {
-        templ.DeleteCells(sheet, sheet::Range::Rows(row, row), sheet::Shift::Up);
+        templ.Ranges().DeleteCells(sheet, sheet::Range::Rows(row, row), sheet::Shift::Up);
         templ.SetMaxRow(rows - 1, sheet);
         HeaderBookChanged = true;
     };
@@ -102,10 +103,10 @@ void ReportHeaders::SeeAllCols() {
     sheet::Workbook& templ = *w_.Book[2];
     const int sheet = templ.Sheet();
     for (int c = 1; c <= kHeaderColumns; ++c) {
-        if (templ.ColHidden(c, sheet))
-            templ.SetColHidden(c, c, false, sheet);
-        if (templ.ColWidthTwips(c, sheet) < 100)
-            templ.SetColWidthTwips(c, c, 3000, sheet);
+        if (templ.Layout().ColHidden(c, sheet))
+            templ.Layout().SetColHidden(c, c, false, sheet);
+        if (templ.Layout().ColWidthTwips(c, sheet) < 100)
+            templ.Layout().SetColWidthTwips(c, c, 3000, sheet);
     }
 }
 
@@ -113,7 +114,7 @@ void ReportHeaders::DisplayColumn() {
     const bool template_ = Book2->isVisible();
     sheet::Workbook& book = template_ ? *w_.Book[2] : *w_.Book[1];
     const int sheet = template_ ? book.Sheet() : 1;
-    const auto& selection = book.Selection(sheet);
+    const auto& selection = book.Selections().Selection(sheet);
     if (selection.empty())
         return;
     int c1 = selection.front().col1, c2 = selection.front().col2;
@@ -125,29 +126,30 @@ void ReportHeaders::DisplayColumn() {
     };
     std::vector<Kept> kept;
     for (int c = 1; c <= kHeaderColumns; ++c)
-        kept.push_back({book.ColWidthTwips(c, sheet), book.ColHidden(c, sheet)});
+        kept.push_back({book.Layout().ColWidthTwips(c, sheet), book.Layout().ColHidden(c, sheet)});
     bool anyHidden = false;
     for (int c = c1; c <= c2; ++c)
-        anyHidden = anyHidden || book.ColHidden(c, sheet) || book.ColWidthTwips(c, sheet) < 100;
+        anyHidden =
+            anyHidden || book.Layout().ColHidden(c, sheet) || book.Layout().ColWidthTwips(c, sheet) < 100;
     for (int c = c1; c <= c2; ++c) {
         if (anyHidden) {
-            book.SetColHidden(c, c, false, sheet);
-            if (book.ColWidthTwips(c, sheet) < 100)
-                book.SetColWidthTwips(c, c, 250, sheet);
+            book.Layout().SetColHidden(c, c, false, sheet);
+            if (book.Layout().ColWidthTwips(c, sheet) < 100)
+                book.Layout().SetColWidthTwips(c, c, 250, sheet);
         } else {
-            book.SetColHidden(c, c, true, sheet);
+            book.Layout().SetColHidden(c, c, true, sheet);
         }
     }
     int total = 0;
     for (int c = 1; c <= book.MaxCol(sheet); ++c)
-        if (!book.ColHidden(c, sheet))
-            total += book.ColWidthTwips(c, sheet);
+        if (!book.Layout().ColHidden(c, sheet))
+            total += book.Layout().ColWidthTwips(c, sheet);
     if (total < 10000) {
         ui::MsgBox(QStringLiteral("Si vous masquiez ces colonnes, la largeur ne serait pas suffisante pour l'impression !"),
                    ui::vbInformation, QStringLiteral("Masquage impossible"));
         for (int c = 1; c <= kHeaderColumns; ++c) {
-            book.SetColWidthTwips(c, c, kept[size_t(c - 1)].width, sheet);
-            book.SetColHidden(c, c, kept[size_t(c - 1)].hidden, sheet);
+            book.Layout().SetColWidthTwips(c, c, kept[size_t(c - 1)].width, sheet);
+            book.Layout().SetColHidden(c, c, kept[size_t(c - 1)].hidden, sheet);
         }
     }
     if (template_) {
@@ -158,7 +160,7 @@ void ReportHeaders::DisplayColumn() {
     sheet::Workbook& templ = *w_.Book[2];
     for (int s : {1, 3, 4})
         if (s <= templ.NumSheets())
-            templ.CopyColumnsFrom(book, 1, 1, kHeaderColumns, s);
+            templ.Layout().CopyColumnsFrom(book, 1, 1, kHeaderColumns, s);
     w_.Pages().RemoveAllPageBreaks();
 }
 
@@ -173,15 +175,15 @@ void ReportHeaders::FormatDialog(const QString& id) {
     } else if (id == QLatin1String("ID_Formatcellule")) {
         sheet::Workbook& templ = *w_.Book[2];
         const int sheet = templ.Sheet();
-        if (templ.SelectedObjectCount(sheet) > 0) {
+        if (templ.Objects().SelectedObjectCount(sheet) > 0) {
             book.ObjectFormatDialog();
             HeaderBookChanged = true;
             return;
         }
         book.FormatCellsDialog(ui::FormatPage::Number);
-        const auto& sel = templ.Selection(sheet);
+        const auto& sel = templ.Selections().Selection(sheet);
         std::vector<sheet::Range> merged;
-        for (const sheet::Range& m : templ.Merges(sheet))
+        for (const sheet::Range& m : templ.Layout().Merges(sheet))
             if (!sel.empty() && m.Intersects(sel.front()))
                 merged.push_back(m);
         if (!merged.empty() &&
@@ -193,7 +195,7 @@ void ReportHeaders::FormatDialog(const QString& id) {
                            QStringLiteral("\r\r") + QStringLiteral("Voulez vous annuler la fonction ?"),
                        ui::vbYesNo | ui::vbQuestion, QStringLiteral("Fonction non recommandée")) == ui::vbYes)
             for (const sheet::Range& m : merged)
-                templ.UnmergeCells(m, sheet);
+                templ.Layout().UnmergeCells(m, sheet);
     }
     HeaderBookChanged = true;
 }
@@ -233,23 +235,24 @@ void FormulasAsText(sheet::Workbook& templ, int from) {
 // A free special column's definition in column `col`, from the model column's formats.
 void BlankSpecialColumn(sheet::Workbook& templ, int col, int modelCol) {
     if (col != modelCol)
-        templ.CopyCells(1, sheet::Range{1, col, 5, col}, templ, 1, sheet::Range{1, modelCol, 5, modelCol});
+        templ.Ranges().CopyCells(1, sheet::Range{1, col, 5, col}, templ, 1,
+                                 sheet::Range{1, modelCol, 5, modelCol});
     templ.SetTextSRC(1, 2, col, QStringLiteral("Libre"));
-    templ.ClearCells(1, sheet::Range::Cell(3, col), sheet::ClearKind::Contents);
+    templ.Ranges().ClearCells(1, sheet::Range::Cell(3, col), sheet::ClearKind::Contents);
     templ.SetTextSRC(1, 4, col, QStringLiteral("cf COL. H"));
     templ.SetTextSRC(1, 5, col, QStringLiteral("Totaux NON"));
 }
 
 // Thin sides on the definition cells, and the silver separator row under them.
 void FrameDefinitions(sheet::Workbook& templ, std::initializer_list<int> cols) {
-    const sheet::Color black = templ.MakeColor(0);
+    const sheet::Color black = templ.Formats().MakeColor(0);
     for (int col : cols)
-        templ.FormatRange(1, sheet::Range{1, col, 5, col}, [&](sheet::CellFormat& f) {
+        templ.Formats().FormatRange(1, sheet::Range{1, col, 5, col}, [&](sheet::CellFormat& f) {
             f.borders[sheet::kLeft] = {1, black};
             f.borders[sheet::kRight] = {1, black};
         });
-    const sheet::Color silver = templ.MakeColor(0xC0C0C0);
-    templ.FormatRange(1, sheet::Range{6, 1, 6, kModelColumn}, [&](sheet::CellFormat& f) {
+    const sheet::Color silver = templ.Formats().MakeColor(0xC0C0C0);
+    templ.Formats().FormatRange(1, sheet::Range{6, 1, 6, kModelColumn}, [&](sheet::CellFormat& f) {
         f.fill.pattern = 1;
         f.fill.foreground = silver;
         f.borders = {};
@@ -264,7 +267,7 @@ bool ReportHeaders::SpecialColumnRefused(bool inserting) {
         ui::Beep();
         return true;
     }
-    const auto& selection = templ.Selection(1);
+    const auto& selection = templ.Selections().Selection(1);
     const sheet::Range sel = selection.empty() ? sheet::Range::Cell(1, 1) : selection.front();
     QString refusal;
     if (sel.row1 != 1 || sel.row2 != sheet::kMaxRows)
@@ -283,13 +286,13 @@ bool ReportHeaders::SpecialColumnRefused(bool inserting) {
 
 void ReportHeaders::ChangeSpecialColumns(const std::function<void(sheet::Workbook&, int)>& change) {
     sheet::Workbook& templ = *w_.Book[2];
-    const int col = templ.Selection(1).front().col1;
-    const std::vector<sheet::Range> kept = templ.Selection(1);
+    const int col = templ.Selections().Selection(1).front().col1;
+    const std::vector<sheet::Range> kept = templ.Selections().Selection(1);
     // The three pages as they were: a step that fails gives them back whole.
     sheet::Workbook before;
     before.SetNumSheets(4);
     for (int s : kPageSheets)
-        before.CopySheetFrom(templ, s, s);
+        before.Ranges().CopySheetFrom(templ, s, s);
     const BookRepaintOff still(templ);
     try {
         change(templ, col);
@@ -297,10 +300,10 @@ void ReportHeaders::ChangeSpecialColumns(const std::function<void(sheet::Workboo
     } catch (const std::exception& e) {
         qCWarning(lcReportgen) << "headers: the special columns stay as they were:" << e.what();
         for (int s : kPageSheets)
-            templ.CopySheetFrom(before, s, s);
+            templ.Ranges().CopySheetFrom(before, s, s);
     }
     templ.SetSheet(1);
-    templ.SetSelection(kept, 1);
+    templ.Selections().SetSelection(kept, 1);
 }
 
 void ReportHeaders::AddColumn() {
@@ -316,18 +319,19 @@ void ReportHeaders::AddColumn() {
         return;
     ChangeSpecialColumns([](sheet::Workbook& t, int c1) {
         for (int s : kPageSheets)
-            t.DeleteCells(s, sheet::Range::Cols(sheet::kMaxCols, sheet::kMaxCols), sheet::Shift::Left);
+            t.Ranges().DeleteCells(s, sheet::Range::Cols(sheet::kMaxCols, sheet::kMaxCols),
+                                   sheet::Shift::Left);
         FormulasLive(t, c1);
         for (int s : kPageSheets) {
-            t.InsertCells(s, sheet::Range::Cols(c1, c1), sheet::Shift::Right);
-            t.SetColWidthTwips(c1, c1, 5000, s);
-            t.SetColHidden(c1, c1, false, s);
+            t.Ranges().InsertCells(s, sheet::Range::Cols(c1, c1), sheet::Shift::Right);
+            t.Layout().SetColWidthTwips(c1, c1, 5000, s);
+            t.Layout().SetColHidden(c1, c1, false, s);
         }
         FormulasAsText(t, c1 + 1);
         BlankSpecialColumn(t, c1, kModelColumn);
         FrameDefinitions(t, {c1});
         // What the insertion pushed past the fifty columns goes.
-        t.ClearCells(1, sheet::Range{1, kModelColumn, 6, sheet::kMaxCols}, sheet::ClearKind::All);
+        t.Ranges().ClearCells(1, sheet::Range{1, kModelColumn, 6, sheet::kMaxCols}, sheet::ClearKind::All);
     });
 }
 
@@ -340,7 +344,7 @@ void ReportHeaders::KillColumn() {
         FrameDefinitions(t, {kModelColumn, kHeaderColumns});
         FormulasLive(t, c1 + 1);
         for (int s : kPageSheets)
-            t.DeleteCells(s, sheet::Range::Cols(c1, c1), sheet::Shift::Left);
+            t.Ranges().DeleteCells(s, sheet::Range::Cols(c1, c1), sheet::Shift::Left);
         FormulasAsText(t, c1);
     });
 }

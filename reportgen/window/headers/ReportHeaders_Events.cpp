@@ -78,7 +78,7 @@ void ReportHeaders::CreateBook2() {
     QObject::connect(Book2, &ui::SheetControl::Modified, &w_, [this](int) { HeaderBookChanged = true; });
     // A press outside the report leaves the report's locked cells locked again.
     QObject::connect(Book2, &ui::SheetControl::MouseDown, &w_,
-                     [this](int, int, int, int, int) { w_.Book[1]->SetProtected(true, 1); });
+                     [this](int, int, int, int, int) { w_.Book[1]->Protection().SetProtected(true, 1); });
 }
 
 ReportHeaders::Zone ReportHeaders::ZoneOf(int sheet, const sheet::Range& sel, bool minutesOnly, int lastUsedRow) {
@@ -102,9 +102,9 @@ ReportHeaders::Zone ReportHeaders::ZoneOf(int sheet, const sheet::Range& sel, bo
 std::optional<ReportHeaders::Zone> ReportHeaders::SelectionZone(sheet::Range* first) const {
     const sheet::Workbook& templ = *w_.Book[2];
     const int sheet = templ.Sheet();
-    const auto& sel = templ.Selection(sheet);
+    const auto& sel = templ.Selections().Selection(sheet);
     // A drawn object selected stands in place of the cells.
-    if (sel.empty() || templ.SelectedObjectCount(sheet) > 0)
+    if (sel.empty() || templ.Objects().SelectedObjectCount(sheet) > 0)
         return std::nullopt;
     if (first)
         *first = sel.front();
@@ -192,7 +192,7 @@ void ReportHeaders::DeleteKey() {
     const auto zone = SelectionZone(&sel);
     if (!zone) {
         try {
-            templ.DeleteSelectedObjects(sheet);
+            templ.Objects().DeleteSelectedObjects(sheet);
         } catch (const std::exception& e) {
             qCDebug(lcReportgen) << "headers: the selected object stays:" << e.what();
         }
@@ -207,22 +207,22 @@ void ReportHeaders::DeleteKey() {
     }
     const int col = sel.col1;
     if (sheet == 1 && *zone == Zone::SpecialData) {
-        templ.SetSelection(3, col, 3, col, 1);
-        templ.ClearCells(1, sheet::Range::Cell(3, col), sheet::ClearKind::Contents);
+        templ.Selections().SetSelection(3, col, 3, col, 1);
+        templ.Ranges().ClearCells(1, sheet::Range::Cell(3, col), sheet::ClearKind::Contents);
         templ.SetTextSRC(1, 2, col, QStringLiteral("Libre"));
         HeaderBookChanged = true;
     } else if (sheet == 1 && *zone == Zone::SpecialFormat) {
-        templ.SetSelection(4, col, 4, col, 1);
+        templ.Selections().SetSelection(4, col, 4, col, 1);
         templ.SetTextSRC(1, 4, col, QStringLiteral("cf COL. H"));
-        templ.SetAlignment(3, 0, 2, -1);
+        templ.Formats().SetAlignment(3, 0, 2, -1);
         SetAddTotalState(false);
         HeaderBookChanged = true;
     } else if (sheet == 1 && *zone == Zone::SpecialTotals) {
-        templ.SetSelection(5, col, 5, col, 1);
+        templ.Selections().SetSelection(5, col, 5, col, 1);
         templ.SetTextSRC(1, 5, col, QStringLiteral("Totaux NON"));
         SetAddTotalState(false);
         HeaderBookChanged = true;
-    } else if (templ.SelectedObjectCount(sheet) == 0) {
+    } else if (templ.Objects().SelectedObjectCount(sheet) == 0) {
         C_Clear();
     }
 }
@@ -236,7 +236,7 @@ void ReportHeaders::EditSpecialDataCell() {
         return;
     }
     const int col = sel.col1;
-    templ.SetSelection(3, col, 3, col, 1);
+    templ.Selections().SetSelection(3, col, 3, col, 1);
     DialogText1.clear();
     DialogText2 = templ.TextSRC(1, 2, col);
     DialogText3 = templ.TextSRC(1, 3, col);
@@ -266,7 +266,7 @@ void ReportHeaders::ToggleColumnTotals() {
     }
     QScopedValueRollback<bool> muted(w_.ToolEventsMuted, true);
     QScopedValueRollback<bool> updating(w_.ToolStatesUpdating, true);
-    templ.SetSelection(5, sel.col1, 5, sel.col1, 1);
+    templ.Selections().SetSelection(5, sel.col1, 5, sel.col1, 1);
     const bool on = templ.TextSRC(1, 5, sel.col1) == QStringLiteral("Totaux NON");
     templ.SetTextSRC(1, 5, sel.col1, on ? QStringLiteral("Totaux OUI") : QStringLiteral("Totaux NON"));
     w_.SSActiveToolBars1->SetState(QStringLiteral("ID_AddTotal"), on ? 1 : 0);
@@ -281,16 +281,16 @@ void ReportHeaders::FormatSpecialColumn() {
         ui::Beep();
         return;
     }
-    const std::vector<sheet::Range> kept = templ.Selection(1);
+    const std::vector<sheet::Range> kept = templ.Selections().Selection(1);
     const int c1 = std::min(sel.col1, sel.col2), c2 = std::max(sel.col1, sel.col2);
-    const sheet::CellFormat before = templ.FormatSRC(1, 4, c1);
+    const sheet::CellFormat before = templ.Formats().FormatSRC(1, 4, c1);
     {
         ui::FormatCellsDialog dialog(templ, {ui::FormatPage::Number, ui::FormatPage::Alignment}, ui::FormatPage::Number,
                                      &w_);
         ui::ShowModal(dialog, w_);
     }
-    templ.SetSelection(kept, 1);
-    const sheet::CellFormat after = templ.FormatSRC(1, 4, c1);
+    templ.Selections().SetSelection(kept, 1);
+    const sheet::CellFormat after = templ.Formats().FormatSRC(1, 4, c1);
     // The sample shows the build what the column's figures look like.
     if (after.numberFormat != before.numberFormat || !(after.alignment == before.alignment)) {
         for (int c = c1; c <= c2; ++c)

@@ -31,18 +31,18 @@ const QString CrLf = QStringLiteral("\r\n");
 // and without a frame; the id of the new object.
 int PastePicture(sheet::Workbook& book, const ui::Picture& picture) {
     const int sheet = book.Sheet();
-    const sheet::Range at = book.Selection(sheet).front();
+    const sheet::Range at = book.Selections().Selection(sheet).front();
     const QSizeF twips = picture.SizeTwips();
     const ui::ObjectPosition position{double(at.col1), double(at.row1),
                                       ui::FractionalColumnAt(book, sheet, at.col1, twips.width()),
                                       ui::FractionalRowAt(book, sheet, at.row1, twips.height())};
     const int id = ui::AddObjectAt(book, sheet::ObjectType::Picture, position, sheet);
-    sheet::DrawingObject object = book.Object(id, sheet);
+    sheet::DrawingObject object = book.Objects().Object(id, sheet);
     object.picture = picture.Bytes();
     object.printable = true;
     object.fillColor = 16777215;
     object.lineStyle = 0;
-    book.SetObject(object, sheet);
+    book.Objects().SetObject(object, sheet);
     return id;
 }
 

@@ -141,21 +141,21 @@ void ReportHeaders::OpenPage(int page) {
     Book2->SetColHeadingsShown(true);
     templ.SetMaxCol(kHeaderColumns, active);
     templ.SetActiveCell(1, 1, active);
-    templ.SetTopLeft(1, 1, active);
-    templ.SetZoom(report.View(1).zoom, active);
-    templ.SetGridLines(false, active);
-    templ.CopyColumnsFrom(report, 1, 1, kHeaderColumns, active);
+    templ.Display().SetTopLeft(1, 1, active);
+    templ.Display().SetZoom(report.Display().View(1).zoom, active);
+    templ.Display().SetGridLines(false, active);
+    templ.Layout().CopyColumnsFrom(report, 1, 1, kHeaderColumns, active);
 
     w_.HeaderEditingShown = true;
     TemplateViewShown = !w_.KeepMasked;
     if (active == 1 && templ.MaxRow(1) > 4)
-        templ.SetSelection(5, 1, 5, 1, 1);
+        templ.Selections().SetSelection(5, 1, 5, 1, 1);
     // The zone rules of the handlers guard the template's definition rows in place of the
     // locked cells.
-    templ.SetProtected(false, active);
-    templ.SetAllowInCellEditing(true);
-    templ.SetAllowResize(true);
-    templ.SetAllowDragFill(true);
+    templ.Protection().SetProtected(false, active);
+    templ.Protection().SetAllowInCellEditing(true);
+    templ.Protection().SetAllowResize(true);
+    templ.Protection().SetAllowDragFill(true);
     for (const char* id : {"ID_SpecialData", "ID_FormatSpecial", "ID_AddTotal"})
         bars.SetEnabled(QString::fromUtf8(id), false);
     w_.ArrangeControls();
@@ -164,31 +164,31 @@ void ReportHeaders::OpenPage(int page) {
 
     const bool minutes = w_.ShowOnlyTheMinutes;
     const auto takeReportColumns = [&] {
-        templ.CopyColumnsFrom(report, 1, 1, sheet::kMaxCols, active);
-        templ.SetColHidden(1, 3, true, active);
+        templ.Layout().CopyColumnsFrom(report, 1, 1, sheet::kMaxCols, active);
+        templ.Layout().SetColHidden(1, 3, true, active);
         templ.SetMaxCol(report.MaxCol(1), active);
     };
     if (active == 1) {
         Tolerated("laying out the special columns", [&] {
             const BookRepaintOff still(templ);
             for (int row : {2, 3, 5}) {
-                templ.SetSelection(row, 10, row, kHeaderColumns, 1);
-                templ.SetAlignment(3, 1, 2, -1);
+                templ.Selections().SetSelection(row, 10, row, kHeaderColumns, 1);
+                templ.Formats().SetAlignment(3, 1, 2, -1);
             }
-            templ.SetSelection(7, 1, 7, 1, 1);
+            templ.Selections().SetSelection(7, 1, 7, 1, 1);
         });
         bars.SetEnabled(QStringLiteral("ID_KillColumn"), true);
         bars.SetEnabled(QStringLiteral("ID_AddColumn"), true);
         const int last = std::max(1, templ.MaxRow(1));
         if (minutes) {
-            templ.SetRowHidden(1, 6, true, 1);
+            templ.Layout().SetRowHidden(1, 6, true, 1);
             if (last >= 7)
-                templ.SetRowHidden(7, last, false, 1);
+                templ.Layout().SetRowHidden(7, last, false, 1);
             for (const char* id : {"ID_SeeAllCols", "ID_KillColumn", "ID_AddColumn"})
                 SetToolVisible(id, false);
             takeReportColumns();
         } else {
-            templ.SetRowHidden(1, last, false, 1);
+            templ.Layout().SetRowHidden(1, last, false, 1);
             for (const char* id : {"ID_KillColumn", "ID_AddColumn", "ID_SeeAllCols"}) {
                 bars.SetEnabled(QString::fromUtf8(id), true);
                 SetToolVisible(id, true);
@@ -247,26 +247,26 @@ void ReportHeaders::LeavePage(int page) {
             const int lastCol = w_.ShowOnlyTheMinutes ? templ.MaxCol(active) : kHeaderColumns;
             int total = 0;
             for (int c = 1; c <= lastCol; ++c)
-                if (!templ.ColHidden(c, active))
-                    total += templ.ColWidthTwips(c, active);
+                if (!templ.Layout().ColHidden(c, active))
+                    total += templ.Layout().ColWidthTwips(c, active);
             if (total < kLeastTotalWidth) {
                 ui::MsgBox(QStringLiteral("Largeur totale trop faible !"), ui::vbCritical);
-                templ.SetColWidthTwips(2, 2, kLeastTotalWidth, active);
+                templ.Layout().SetColWidthTwips(2, 2, kLeastTotalWidth, active);
             }
             // The three header pages and the report share one column layout.
-            report.CopyColumnsFrom(templ, active, 1, kHeaderColumns, 1);
-            report.SetZoom(templ.View(active).zoom, 1);
+            report.Layout().CopyColumnsFrom(templ, active, 1, kHeaderColumns, 1);
+            report.Display().SetZoom(templ.Display().View(active).zoom, 1);
             for (int s : {1, 3, 4}) {
                 if (s > templ.NumSheets())
                     continue;
-                templ.CopyColumnsFrom(report, 1, 1, kHeaderColumns, s);
-                templ.SetZoom(report.View(1).zoom, s);
+                templ.Layout().CopyColumnsFrom(report, 1, 1, kHeaderColumns, s);
+                templ.Display().SetZoom(report.Display().View(1).zoom, s);
             }
-            report.SetProtected(true, 1);
+            report.Protection().SetProtected(true, 1);
             report.SetMaxRow(std::max(1, report.LastDataRow(1)), 1);
             templ.SetSheet(1);
-            if (!w_.ShowOnlyTheMinutes && templ.ColWidthTwips(2, 1) > 3000)
-                report.SetColWidthTwips(2, 2, templ.ColWidthTwips(2, 1), 1);
+            if (!w_.ShowOnlyTheMinutes && templ.Layout().ColWidthTwips(2, 1) > 3000)
+                report.Layout().SetColWidthTwips(2, 2, templ.Layout().ColWidthTwips(2, 1), 1);
             if (HeaderBookChanged || w_.Pages().ForceRebuildOnLeave || w_.ShouldRepaginate) {
                 if (w_.ShowOnlyTheMinutes) {
                     w_.TheReportGenIsLoaded = false;
@@ -285,7 +285,7 @@ void ReportHeaders::LeavePage(int page) {
             Tolerated("fitting the report's rows", [&] {
                 const int last = report.LastDataRow(1);
                 if (last >= 3)
-                    report.SetRowHeightAuto(3, 2, last, 2, true, 1);
+                    report.Layout().SetRowHeightAuto(3, 2, last, 2, true, 1);
             });
         }
     } catch (const std::exception& e) {

@@ -29,7 +29,7 @@ protected:
     // What a formula made of the name gives in the workbook.
     static sheet::CellValue Evaluated(sheet::Workbook& book, const QString& name) {
         book.SetFormulaRC(20, 1, name);
-        book.Recalc();
+        book.Calc().Recalc();
         return book.ValueSRC(0, 20, 1);
     }
     static void SetEnvironment(size_t entry, const QString& name, const QString& value) {
@@ -50,15 +50,16 @@ TEST_F(ArticleNamesTest, OldNamesOfBothPrefixesGoWhateverTheirCaseAndOthersStay)
     auto rs = Record(Keys(QStringLiteral("Vis")));
     sheet::Workbook book;
     for (const char* n : {"env_rate", "Art_Prix", "ENVX", "Autre", "ART_Gardé"})
-        book.SetDefinedName(QString::fromUtf8(n), QStringLiteral("1"));
+        book.DefinedNames().SetDefinedName(QString::fromUtf8(n), QStringLiteral("1"));
     // A name a formula still reads cannot go: it keeps the text that says so.
     book.SetFormulaRC(5, 5, QString::fromUtf8("ART_Gardé*2"));
     Wendrix::DefineArticleNames(book, *rs);
-    EXPECT_FALSE(book.HasName(QStringLiteral("env_rate")));
-    EXPECT_FALSE(book.HasName(QStringLiteral("Art_Prix")));
-    EXPECT_TRUE(book.HasName(QStringLiteral("ENVX")));
-    EXPECT_TRUE(book.HasName(QStringLiteral("Autre")));
-    EXPECT_EQ(book.DefinedName(QString::fromUtf8("ART_Gardé")), QStringLiteral("\"#NOM non défini#\""));
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("env_rate")));
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("Art_Prix")));
+    EXPECT_TRUE(book.DefinedNames().HasName(QStringLiteral("ENVX")));
+    EXPECT_TRUE(book.DefinedNames().HasName(QStringLiteral("Autre")));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QString::fromUtf8("ART_Gardé")),
+              QStringLiteral("\"#NOM non défini#\""));
     EXPECT_EQ(Evaluated(book, QString::fromUtf8("ART_Gardé")).text, QStringLiteral("#NOM non défini#"));
 }
 
@@ -107,7 +108,7 @@ TEST_F(ArticleNamesTest, TheTwelveNamesAreTypedConstantsThatReadTheSameWithEithe
             }
         }
         // The family is Null: its name stays undefined and a formula reading it gives the error.
-        EXPECT_FALSE(book.HasName(QStringLiteral("ART_Famille")));
+        EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("ART_Famille")));
         EXPECT_EQ(Evaluated(book, QStringLiteral("ART_Famille")).kind, sheet::CellKind::Error);
         base_->Close();
         base_.reset();
@@ -133,7 +134,7 @@ TEST_F(ArticleNamesTest, TheQuotationsFileAndEnvironmentValuesAreNamedOnlyWhereE
     EXPECT_EQ(Evaluated(buffer, QStringLiteral("ENV_Texte")).text, QStringLiteral("abc"));
     EXPECT_DOUBLE_EQ(Evaluated(buffer, QStringLiteral("ENV_Lien")).number, 3.0);
     // The two file names, three variables and the six fields the article holds.
-    EXPECT_EQ(buffer.NameCount(), 2 + 3 + 6);
+    EXPECT_EQ(buffer.DefinedNames().NameCount(), 2 + 3 + 6);
 
     // The window's variant: no file names, the environment only when a quotation was open.
     sheet::Workbook sheetWindow;
@@ -142,14 +143,14 @@ TEST_F(ArticleNamesTest, TheQuotationsFileAndEnvironmentValuesAreNamedOnlyWhereE
     int pending = 0;
     options.afterEachArticleName = [&pending] { ++pending; };
     Wendrix::DefineArticleNames(sheetWindow, *rs, options);
-    EXPECT_FALSE(sheetWindow.HasName(QStringLiteral("ENV_NomDeFichier")));
-    EXPECT_FALSE(sheetWindow.HasName(QStringLiteral("ENV_CheminDeFichier")));
-    EXPECT_TRUE(sheetWindow.HasName(QStringLiteral("ENV_Taux")));
+    EXPECT_FALSE(sheetWindow.DefinedNames().HasName(QStringLiteral("ENV_NomDeFichier")));
+    EXPECT_FALSE(sheetWindow.DefinedNames().HasName(QStringLiteral("ENV_CheminDeFichier")));
+    EXPECT_TRUE(sheetWindow.DefinedNames().HasName(QStringLiteral("ENV_Taux")));
     EXPECT_EQ(pending, 12);
     options.environment = false;
     Wendrix::DefineArticleNames(sheetWindow, *rs, options);
-    EXPECT_FALSE(sheetWindow.HasName(QStringLiteral("ENV_Taux")));
-    EXPECT_TRUE(sheetWindow.HasName(QStringLiteral("ART_PrixUnit")));
+    EXPECT_FALSE(sheetWindow.DefinedNames().HasName(QStringLiteral("ENV_Taux")));
+    EXPECT_TRUE(sheetWindow.DefinedNames().HasName(QStringLiteral("ART_PrixUnit")));
 }
 
 // A clock whose milliseconds pass each time it is read.
@@ -195,8 +196,8 @@ TEST_F(ArticleNamesTest, SheetsBeyondTheLimitsOfASharedBaseAreRefusedAndLeaveThe
 
     // A recalculation that the limit stops.
     sheet::Workbook slow;
-    slow.SetAutoRecalc(false);
-    slow.SetIteration(true, 32767, 1e-300);
+    slow.Calc().SetAutoRecalc(false);
+    slow.Calc().SetIteration(true, 32767, 1e-300);
     slow.SetFormulaRC(1, 1, QStringLiteral("B1+1"));
     slow.SetFormulaRC(1, 2, QStringLiteral("A1+1"));
     const QString slowFile = file(QStringLiteral("slow.vts"), slow);
@@ -211,7 +212,7 @@ TEST_F(ArticleNamesTest, SheetsBeyondTheLimitsOfASharedBaseAreRefusedAndLeaveThe
         EXPECT_EQ(e.Description(), QStringLiteral("Calcul de l'article illisible."));
     }
     basic::Clock::Install(previous);
-    EXPECT_EQ(loaded.RecalcTimeLimit(), ArticleSheetFile::kRecalcLimitMs);
+    EXPECT_EQ(loaded.Calc().RecalcTimeLimit(), ArticleSheetFile::kRecalcLimitMs);
 }
 
 } // namespace

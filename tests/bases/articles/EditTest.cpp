@@ -54,7 +54,7 @@ protected:
         d->Close();
     }
     static bool Coloured(ListArtMatrix& w, int row, int col) {
-        const sheet::CellFormat f = w.F1BookART->Book().FormatSRC(0, row, col);
+        const sheet::CellFormat f = w.F1BookART->Book().Formats().FormatSRC(0, row, col);
         return f.fill.foreground.value == ListArtMatrix::kReadOnlyColour;
     }
     // The user clicks a cell of the grid, types `text` where the focus then is and presses Enter;

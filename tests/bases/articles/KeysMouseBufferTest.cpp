@@ -19,7 +19,9 @@ const QString kFull =
 
 class KeysMouseBufferTest : public ThousandArticlesTest {
 protected:
-    int32_t FillOf(int row, int col) const { return w->F1BookART->Book().FormatSRC(0, row, col).fill.foreground.value; }
+    int32_t FillOf(int row, int col) const {
+        return w->F1BookART->Book().Formats().FormatSRC(0, row, col).fill.foreground.value;
+    }
     bool Marked(int row) const { return FillOf(row, 2) == ListArtMatrix::kMarkColour; }
     // A point of a row in twips of the grid, away from the selector zone.
     QPoint PointOf(int row, int col = 2) const { return w->F1BookART->CellRectangle(row, col).center(); }

@@ -61,8 +61,8 @@ TEST_F(LayoutsIdleTest, EachLayoutHasItsGeometryColumnsAndTools) {
     ExpectNear(ListArtMatrix::TwipsOf(w->F1BookART), QRect(0, panel, 10895, std::min(5135 - c, 5490 - c - panel)));
     EXPECT_NEAR(ListArtMatrix::TwipsOf(w->Frame1).top(), 5490 - c, kPixel);
     EXPECT_EQ(book.MaxCol(), 6);
-    EXPECT_FALSE(book.ColHidden(1));
-    EXPECT_TRUE(book.Protected());
+    EXPECT_FALSE(book.Layout().ColHidden(1));
+    EXPECT_TRUE(book.Protection().Protected());
     EXPECT_EQ(States(*w, QStringLiteral("ID_Large")), S(true, false, true));
     EXPECT_EQ(States(*w, QStringLiteral("ID_Reduced")), S(true, true, false));
     EXPECT_EQ(States(*w, QStringLiteral("ID_EditMode")), S(true, true, false));
@@ -77,11 +77,11 @@ TEST_F(LayoutsIdleTest, EachLayoutHasItsGeometryColumnsAndTools) {
     // Narrow: the sort key's column alone, the window as wide as it.
     ClickTool(*w, QStringLiteral("ID_Reduced"));
     EXPECT_EQ(w->SharedModeEdit, 2);
-    EXPECT_NEAR(w->WindowTwips().width(), book.ColWidthTwips(2) + 535, kPixel);
+    EXPECT_NEAR(w->WindowTwips().width(), book.Layout().ColWidthTwips(2) + 535, kPixel);
     EXPECT_NEAR(w->WindowTwips().height(), 5750, kPixel);
     ExpectNear(ListArtMatrix::TwipsOf(w->F1BookART), QRect(0, panel, 10895, std::min(5085 - c, 5490 - c - panel)));
     for (int col = 1; col <= 6; ++col)
-        EXPECT_EQ(book.ColHidden(col), col != 2) << col;
+        EXPECT_EQ(book.Layout().ColHidden(col), col != 2) << col;
     EXPECT_EQ(States(*w, QStringLiteral("ID_Reduced")), S(true, false, true));
     EXPECT_EQ(States(*w, QStringLiteral("ID_Large")), S(true, true, false));
     EXPECT_FALSE(ToolOf(*w, QStringLiteral("ID_Tree")).Visible());
@@ -90,7 +90,7 @@ TEST_F(LayoutsIdleTest, EachLayoutHasItsGeometryColumnsAndTools) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Mille.zxb"));
     // Changing the sort key changes the width.
     Key(*w, VkRight);
-    EXPECT_NEAR(w->WindowTwips().width(), book.ColWidthTwips(3) + 535, kPixel);
+    EXPECT_NEAR(w->WindowTwips().width(), book.Layout().ColWidthTwips(3) + 535, kPixel);
 
     // Edit: the whole screen less its margins, every column, no protection.
     ClickTool(*w, QStringLiteral("ID_EditMode"));
@@ -102,9 +102,9 @@ TEST_F(LayoutsIdleTest, EachLayoutHasItsGeometryColumnsAndTools) {
     EXPECT_NEAR(ListArtMatrix::TwipsOf(w->F1BookART).height(),
                 std::min(window.height() - 2480 - (c - 420), window.height() - 2105 - (c - 420) - panel), kPixel);
     EXPECT_EQ(book.MaxCol(), 14);
-    EXPECT_TRUE(book.ColHidden(1));
-    EXPECT_FALSE(book.ColHidden(8));
-    EXPECT_FALSE(book.Protected());
+    EXPECT_TRUE(book.Layout().ColHidden(1));
+    EXPECT_FALSE(book.Layout().ColHidden(8));
+    EXPECT_FALSE(book.Protection().Protected());
     EXPECT_EQ(Cell(*w, 1, 7), QStringLiteral("U"));
     EXPECT_EQ(States(*w, QStringLiteral("ID_EditMode")), S(true, false, true));
     EXPECT_EQ(States(*w, QStringLiteral("ID_Tree")), S(true, false, false));

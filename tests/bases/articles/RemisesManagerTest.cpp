@@ -117,16 +117,16 @@ TEST_F(RemisesManagerTest, TheListShowsTheDatedBasesWithTheirNewestIssueAndTheSh
         EXPECT_EQ(Discounts(m, 3, 2), QStringLiteral("F1"));
         EXPECT_EQ(book.NumberRC(3, 3), 10.0);
         EXPECT_EQ(book.NumberRC(3, 4), 8.0);
-        EXPECT_TRUE(book.RowHidden(4));
+        EXPECT_TRUE(book.Layout().RowHidden(4));
         EXPECT_EQ(Discounts(m, 5, 3), QStringLiteral("Erreur"));
         EXPECT_EQ(m.Command7->text(), QStringLiteral("&Voir produits"));
         m.Command7->click();
         EXPECT_TRUE(m.ShowProducts());
-        EXPECT_FALSE(book.RowHidden(4));
-        EXPECT_TRUE(book.ColHidden(3));
+        EXPECT_FALSE(book.Layout().RowHidden(4));
+        EXPECT_TRUE(book.Layout().ColHidden(3));
         EXPECT_EQ(m.Command7->text(), QStringLiteral("&Remises seules"));
         m.Command7->click();
-        EXPECT_FALSE(book.ColHidden(3));
+        EXPECT_FALSE(book.Layout().ColHidden(3));
     });
     EXPECT_TRUE(NoMessageShown());
 }
@@ -234,7 +234,7 @@ TEST_F(RemisesManagerTest, ThePrintoutHasItsAreaTitlesHeaderFooterAndOnePageAcro
         m.ShowSelectedBase();
         TestScript::AnswerCancel();
         m.Command6->click();
-        const sheet::PageSetup& page = m.F1Book1[0]->Book().Page();
+        const sheet::PageSetup& page = m.F1Book1[0]->Book().Print().Page();
         EXPECT_EQ(page.printArea, QStringLiteral("A1:F7"));
         EXPECT_EQ(page.printTitles, QStringLiteral("A1:IV2"));
         EXPECT_EQ(page.header, QStringLiteral("Fabricant : BATIMENT [0305].ZXB"));

@@ -57,7 +57,7 @@ protected:
 TEST_F(SheetDialogsTest, TheNameDialogListsSortedNamesForItsContextAndTellsAnEmptyList) {
     sheet::Workbook group;
     for (const char* n : {"WRITE_ENV_RATE", "ENV_RATE", "env_bas", "Taux", "WRITE", "ENV"})
-        group.SetDefinedName(QString::fromLatin1(n), QStringLiteral("1"));
+        group.DefinedNames().SetDefinedName(QString::fromLatin1(n), QStringLiteral("1"));
     using C = PasteName::Context;
     EXPECT_EQ(PasteName::NamesFor(group, C::GroupFormulas),
               (QStringList{QStringLiteral("ENV"), QStringLiteral("env_bas"), QStringLiteral("ENV_RATE"),
@@ -100,16 +100,16 @@ TEST_F(SheetDialogsTest, TheBillAndTheEnvironmentPasteANameIntoTheEnvironmentWor
     Poste* quotation = OpenIn(QStringLiteral("B"));
     ASSERT_NE(quotation, nullptr);
     sheet::Workbook& environment = CurrentQuotationFile()->EnvironmentWorkbook();
-    environment.SetDefinedName(QStringLiteral("ENV_Zone"), QStringLiteral("3"));
-    environment.SetDefinedName(QStringLiteral("Coef"), QStringLiteral("2"));
-    environment.SetProtected(false, environment.Sheet());
+    environment.DefinedNames().SetDefinedName(QStringLiteral("ENV_Zone"), QStringLiteral("3"));
+    environment.DefinedNames().SetDefinedName(QStringLiteral("Coef"), QStringLiteral("2"));
+    environment.Protection().SetProtected(false, environment.Sheet());
     environment.SetActiveCell(40, 3);
     QStringList offered;
     QString title;
     // Beside the quotation's own names (its file, its management data), sorted.
     QStringList names;
-    for (int i = 1; i <= environment.NameCount(); ++i)
-        names << environment.NameAt(i);
+    for (int i = 1; i <= environment.DefinedNames().NameCount(); ++i)
+        names << environment.DefinedNames().NameAt(i);
     names.sort(Qt::CaseInsensitive);
     AnswerPasteName(offered, int(names.indexOf(QStringLiteral("ENV_Zone"))), &title);
     quotation->Bill().PasteNameMenu_Click();
@@ -138,7 +138,7 @@ TEST_F(SheetDialogsTest, TheBillAndTheEnvironmentPasteANameIntoTheEnvironmentWor
     // A locked cell of a protected sheet refuses it (the environment's own command refuses the
     // cell before it shows the dialog; the bill's goes to the dialog).
     environment.SetActiveCell(41, 3);
-    environment.SetProtected(true, environment.Sheet());
+    environment.Protection().SetProtected(true, environment.Sheet());
     TestScript::ClearLog();
     AnswerPasteName(offered, 0);
     TestScript::Answer(ui::vbOK);

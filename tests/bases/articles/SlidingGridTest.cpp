@@ -19,8 +19,8 @@ TEST_F(SlidingGridTest, OpensOnTheFirstFiftyArticlesAndEachMoveCostsOnePage) {
     ASSERT_FALSE(w->OpenFailed());
     EXPECT_EQ(Rows(*w), 50);
     EXPECT_EQ(Shown(*w), order.keys.mid(0, 50));
-    EXPECT_EQ(w->F1BookART->Book().ColHeadingText(2), QStringLiteral("Libellé >>\n"));
-    EXPECT_EQ(w->F1BookART->Book().ColHeadingText(3), QStringLiteral("Référence\n"));
+    EXPECT_EQ(w->F1BookART->Book().Display().ColHeadingText(2), QStringLiteral("Libellé >>\n"));
+    EXPECT_EQ(w->F1BookART->Book().Display().ColHeadingText(3), QStringLiteral("Référence\n"));
     EXPECT_EQ(w->VScroll1->Max(), 20000);
     EXPECT_DOUBLE_EQ(w->Grid().RecordsPerPercent(), 200.0);
 

@@ -62,7 +62,8 @@ TEST_F(SortFilterSearchTest, TheFirstCallShowsTheArticleAskedForWithTheSortKeyOf
         EXPECT_EQ(CurrentKey(*window), c.current);
         EXPECT_EQ(window->Command2->text(),
                   QStringList({"Libellé", "Référence", "Famille", "Champ util.", "Fabricant"})[c.sortKey]);
-        EXPECT_EQ(window->F1BookART->Book().ColHeadingText(c.sortKey + 2).right(4), QStringLiteral(" >>\n"));
+        EXPECT_EQ(window->F1BookART->Book().Display().ColHeadingText(c.sortKey + 2).right(4),
+                  QStringLiteral(" >>\n"));
         // The keys are the window's own from now on: its state file keeps the key for later.
         window->ActiveIndexArticles = 0;
         window->close();
@@ -95,8 +96,8 @@ TEST_F(SortFilterSearchTest, ChangingTheSortKeyKeepsTheArticleAndDropsTheFilter)
     EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
     EXPECT_EQ(w->Command2->text(), QStringLiteral("Référence"));
     sheet::Workbook& book = w->F1BookART->Book();
-    EXPECT_EQ(book.ColHeadingText(2), QStringLiteral("Libellé\n"));
-    EXPECT_EQ(book.ColHeadingText(3), QStringLiteral("Référence >>\n"));
+    EXPECT_EQ(book.Display().ColHeadingText(2), QStringLiteral("Libellé\n"));
+    EXPECT_EQ(book.Display().ColHeadingText(3), QStringLiteral("Référence >>\n"));
     EXPECT_EQ(w->F1BookART->CurrentColumn(), 3);
 
     // The button goes round the five keys.

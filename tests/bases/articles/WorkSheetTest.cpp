@@ -86,8 +86,8 @@ TEST_F(WorkSheetTest, ItOpensInEitherModeWhereTheSettingsSayAndShowsTheArticlesS
     EXPECT_EQ(Book(*s).MaxCol(), 8);
     EXPECT_EQ(Book(*s).NumberRC(2, 1), 25.0);
     EXPECT_EQ(Book(*s).NumberRC(2, 3), 1.5);
-    EXPECT_TRUE(Book(*s).Protected());
-    EXPECT_FALSE(Book(*s).AllowInCellEditing());
+    EXPECT_TRUE(Book(*s).Protection().Protected());
+    EXPECT_FALSE(Book(*s).Protection().AllowInCellEditing());
     EXPECT_FALSE(s->ChangeFlag());
     LeaveForTheGrid();
     EXPECT_EQ(ArticleSheetWindowWidth, 8350);
@@ -113,13 +113,13 @@ TEST_F(WorkSheetTest, ItOpensInEitherModeWhereTheSettingsSayAndShowsTheArticlesS
     EXPECT_TRUE(s->Command2[3]->isVisible());
     EXPECT_TRUE(s->Command2[4]->isVisible());
     EXPECT_FALSE(s->Command1->isVisible());
-    EXPECT_FALSE(Book(*s).Protected());
-    EXPECT_TRUE(Book(*s).AllowInCellEditing());
+    EXPECT_FALSE(Book(*s).Protection().Protected());
+    EXPECT_TRUE(Book(*s).Protection().AllowInCellEditing());
     EXPECT_EQ(s->CurrentTextColorIndex, 3);
     EXPECT_EQ(s->CurrentFillColorIndex, 15);
     // The sheet's names never include the quotation's file: the buffer book's do.
-    EXPECT_FALSE(Book(*s).HasName(QStringLiteral("ENV_NomDeFichier")));
-    EXPECT_TRUE(Book(*s).HasName(QStringLiteral("ART_PrixUnit")));
+    EXPECT_FALSE(Book(*s).DefinedNames().HasName(QStringLiteral("ENV_NomDeFichier")));
+    EXPECT_TRUE(Book(*s).DefinedNames().HasName(QStringLiteral("ART_PrixUnit")));
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 
@@ -341,7 +341,7 @@ TEST_F(WorkSheetTest, InsertionAndDeletionKeepOffTheBlockOfResultsAndFollowTheSe
 TEST_F(WorkSheetTest, LockedCellsRefuseClearingCuttingPastingAndANameWithTheirMessages) {
     WorkSheet* s = OpenSheet(QStringLiteral("Calcule"), false);
     ASSERT_NE(s, nullptr) << ScriptLog();
-    Book(*s).SetDefinedName(QStringLiteral("Taux"), QStringLiteral("0.2"));
+    Book(*s).DefinedNames().SetDefinedName(QStringLiteral("Taux"), QStringLiteral("0.2"));
     s->F1Book1->SetSelection(3, 1, 3, 2);
     s->C_Copy();
     TestScript::Answers({ui::vbOK, ui::vbOK, ui::vbOK});
@@ -371,27 +371,27 @@ TEST_F(WorkSheetTest, TheSwatchesColourTheSelectedCellsOrTheSelectedObjects) {
     s->F1Book1->SetSelection(3, 1, 4, 2);
     s->lblTextColor->click();
     s->lblFillColor->click();
-    const int32_t text = book.PaletteEntry(3), fill = book.PaletteEntry(15);
+    const int32_t text = book.Formats().PaletteEntry(3), fill = book.Formats().PaletteEntry(15);
     for (int r = 3; r <= 4; ++r)
         for (int c = 1; c <= 2; ++c) {
-            EXPECT_EQ(book.Resolve(book.FormatSRC(0, r, c).font.color), text);
-            EXPECT_EQ(book.FormatSRC(0, r, c).fill.pattern, 1);
-            EXPECT_EQ(book.Resolve(book.FormatSRC(0, r, c).fill.foreground), fill);
+            EXPECT_EQ(book.Formats().Resolve(book.Formats().FormatSRC(0, r, c).font.color), text);
+            EXPECT_EQ(book.Formats().FormatSRC(0, r, c).fill.pattern, 1);
+            EXPECT_EQ(book.Formats().Resolve(book.Formats().FormatSRC(0, r, c).fill.foreground), fill);
         }
-    EXPECT_EQ(book.FormatSRC(0, 5, 1).fill.pattern, 0);
+    EXPECT_EQ(book.Formats().FormatSRC(0, 5, 1).fill.pattern, 0);
     EXPECT_EQ(book.Row(), 3) << "the selection stays";
     EXPECT_EQ(s->TextOrFillColorFlag, 0);
 
     sheet::DrawingObject line, box;
     line.type = sheet::ObjectType::Line;
     box.type = sheet::ObjectType::Rectangle;
-    const int lineId = book.AddObject(line), boxId = book.AddObject(box);
-    book.SelectObject(lineId);
-    book.SelectObject(boxId, true);
+    const int lineId = book.Objects().AddObject(line), boxId = book.Objects().AddObject(box);
+    book.Objects().SelectObject(lineId);
+    book.Objects().SelectObject(boxId, true);
     s->SetObjectColor(7);
-    EXPECT_EQ(book.Object(lineId).lineColor, book.PaletteEntry(7));
-    EXPECT_EQ(book.Object(boxId).fillColor, book.PaletteEntry(7));
-    EXPECT_EQ(book.Object(lineId).fillColor, -1);
+    EXPECT_EQ(book.Objects().Object(lineId).lineColor, book.Formats().PaletteEntry(7));
+    EXPECT_EQ(book.Objects().Object(boxId).fillColor, book.Formats().PaletteEntry(7));
+    EXPECT_EQ(book.Objects().Object(lineId).fillColor, -1);
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 
@@ -401,24 +401,24 @@ TEST_F(WorkSheetTest, TheFormatBarFollowsTheActiveCellAndAppliesToTheSelection) 
     sheet::Workbook& book = Book(*s);
     s->F1Book1->SetSelection(3, 2, 3, 2);
     s->imgFace[0]->click();
-    EXPECT_TRUE(book.GetFont().bold);
+    EXPECT_TRUE(book.Formats().GetFont().bold);
     EXPECT_TRUE(s->imgFace[0]->isHidden());
     EXPECT_FALSE(s->imgFaceDown[0]->isHidden());
     s->imgAlign[2]->click();
-    EXPECT_EQ(book.GetAlignment().horizontal, 4);
+    EXPECT_EQ(book.Formats().GetAlignment().horizontal, 4);
     EXPECT_TRUE(s->imgAlign[2]->isHidden());
     EXPECT_FALSE(s->imgAlign[0]->isHidden());
     s->imgFormatPercent->click();
-    EXPECT_EQ(book.NumberFormat(), sheet::PercentFormatCode());
+    EXPECT_EQ(book.Formats().NumberFormat(), sheet::PercentFormatCode());
     const int arial = s->cboFont->findText(QStringLiteral("DejaVu Sans"));
     if (arial >= 0) {
         s->cboFont->setCurrentIndex(arial);
         emit s->cboFont->activated(arial);
-        EXPECT_EQ(book.GetFont().name, QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(book.Formats().GetFont().name, QStringLiteral("DejaVu Sans"));
     }
     s->cboSize->setEditText(QStringLiteral("13,6"));
     emit s->cboSize->lineEdit()->returnPressed();
-    EXPECT_EQ(book.GetFont().size20, 14 * 20);
+    EXPECT_EQ(book.Formats().GetFont().size20, 14 * 20);
     EXPECT_TRUE(s->ChangeFlag());
 
     // Another cell: the bar shows its state, raised.
@@ -432,7 +432,7 @@ TEST_F(WorkSheetTest, TheFormatBarFollowsTheActiveCellAndAppliesToTheSelection) 
     s->F1Book1->SetActiveCell(3, 2);
     EXPECT_TRUE(s->imgFace[0]->isHidden());
     s->imgFaceDown[0]->click();
-    EXPECT_FALSE(book.GetFont().bold);
+    EXPECT_FALSE(book.Formats().GetFont().bold);
     EXPECT_FALSE(s->imgFace[0]->isHidden());
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
@@ -503,7 +503,7 @@ TEST_F(WorkSheetTest, OutsideFilesAreOpenedSavedAndSavedAsOrTheirFailureTold) {
     EXPECT_EQ(Book(*s).TextRC(1, 1), QStringLiteral("Px unitaire"));
     EXPECT_EQ(Book(*s).MaxRow(), 9);
     EXPECT_EQ(Book(*s).MaxCol(), 8);
-    EXPECT_TRUE(Book(*s).HasName(QStringLiteral("ART_PrixUnit")));
+    EXPECT_TRUE(Book(*s).DefinedNames().HasName(QStringLiteral("ART_PrixUnit")));
     Book(*s).SetNumberRC(5, 5, 55);
     Entry(*s, "mnuSave")->trigger();
     sheet::Workbook back;
@@ -674,10 +674,10 @@ TEST_F(WorkSheetTest, TheTemplateIsMadeCellByCellAndLaidOutOnlyWhereItIsMissing)
     const QStringList results{QStringLiteral("ART_PrixUnit"), QStringLiteral("ART_Remise/100"), QStringLiteral("ART_TempsUnit")};
     for (int c = 1; c <= 3; ++c) {
         EXPECT_EQ(book.TextRC(1, c), labels[c - 1]);
-        EXPECT_TRUE(book.FormatSRC(1, 1, c).font.bold);
+        EXPECT_TRUE(book.Formats().FormatSRC(1, 1, c).font.bold);
         EXPECT_EQ(book.FormulaRC(2, c), results[c - 1]);
     }
-    EXPECT_EQ(book.NumberFormatSRC(1, 2, 2), QStringLiteral("0.00%"));
+    EXPECT_EQ(book.Formats().NumberFormatSRC(1, 2, 2), QStringLiteral("0.00%"));
     // A file of that name already in the folder is left as it is.
     const QString file = TempFolder + DefSheetTemplate::FileName();
     fs::WriteAllBytesAtomic(file, QByteArray("autre"));

@@ -129,7 +129,7 @@ TEST_F(TreeEditorTest, TheHeadingsAndTheOptionWordsOfBothModes) {
                                Cell(f, 2, 3)}),
                   (QStringList{"Code de", "Champ utilisateur", "Libellé de", "la famille de produits",
                                "Texte imprimé pour", "Champ utilisateur"}));
-        EXPECT_EQ(f.F1Book1->Book().PatternSRC(0, 1, 1).foreground.value, 0xC0E0FF);
+        EXPECT_EQ(f.F1Book1->Book().Formats().PatternSRC(0, 1, 1).foreground.value, 0xC0E0FF);
         EXPECT_EQ(f.SelectedOption(), 3);
         const char* words[4] = {"la référence", "la famille", "champ utilisateur", "fabricant"};
         for (int i = 0; i < 4; ++i) {

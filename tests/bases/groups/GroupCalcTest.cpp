@@ -63,7 +63,8 @@ protected:
             book.SetNumberSRC(1, 5, 3, written.toDouble());
         book.SetFormulaSRC(2, 3, 1, first);
         book.SetFormulaSRC(2, 4, 1, second);
-        book.SetDefinedName(QStringLiteral("WRITE_ENV_SURFACE"), QString::fromUtf8("Quantités!$C$5"));
+        book.DefinedNames().SetDefinedName(QStringLiteral("WRITE_ENV_SURFACE"),
+                                           QString::fromUtf8("Quantités!$C$5"));
         return book.ToBytes();
     }
     // Group "Calcul" (2001) with the lines Tube and Coude, beside the groups of the site.
@@ -101,7 +102,7 @@ TEST_F(GroupCalcTest, TheWorkbookGivesTheQuantitiesAndWritesItsResultIntoTheEnvi
     Show(*w, QStringLiteral("Calcul"));
     ASSERT_TRUE(w->State().IntelliGroup);
     // The quotation's value with "." as decimal point.
-    EXPECT_EQ(Content(*w).DefinedName(QStringLiteral("ENV_SURFACE")), QStringLiteral("2.5"));
+    EXPECT_EQ(Content(*w).DefinedNames().DefinedName(QStringLiteral("ENV_SURFACE")), QStringLiteral("2.5"));
     EXPECT_EQ(Content(*w).NumberSRC(2, 3, 1), 7.5);
     q->NeedToSaveFlag() = 0;
     Mark(*w, QStringLiteral("Calcul"));
@@ -222,7 +223,7 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
     w->Calc().DefineSheetVariable();
     EXPECT_EQ(TitleOf(QStringLiteral("Cette fonction doit s'appliquer à une cellule et une seule !")), QString())
         << ScriptLog();
-    book.SetDefinedName(QStringLiteral("ENV_SURFACE"), QStringLiteral("1"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("ENV_SURFACE"), QStringLiteral("1"));
     w->F1BookGROUP[1]->SetSelection(5, 3, 5, 3);
     TestScript::AnswerForm(QStringLiteral("PasteName"), [](QWidget& form) {
         auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
@@ -235,7 +236,8 @@ TEST_F(GroupCalcTest, EditModeCreatesAndDeletesTheWorkbook) {
         form.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
     });
     w->Calc().DefineSheetVariable();
-    EXPECT_EQ(book.DefinedName(QStringLiteral("WRITE_ENV_SURFACE")), QString::fromUtf8("Quantités!$C$5"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("WRITE_ENV_SURFACE")),
+              QString::fromUtf8("Quantités!$C$5"));
     book.SetSheet(2);
     TestScript::ClearLog();
     w->Calc().DefineSheetVariable();
@@ -313,14 +315,14 @@ TEST_F(GroupCalcTest, WithoutAQuotationTheStoredNamesStayAndANameIsPastedIntoAFo
     MakePlumbing();
     sheet::Workbook book;
     book.FromBytes(Workbook(QStringLiteral("ENV_SURFACE*2"), QStringLiteral("1")));
-    book.SetDefinedName(QStringLiteral("ENV_SURFACE"), QStringLiteral("6"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("ENV_SURFACE"), QStringLiteral("6"));
     // The designer left B8 open to typing.
-    book.FormatRange(1, sheet::Range{8, 2, 8, 2}, [](sheet::CellFormat& f) { f.locked = false; });
+    book.Formats().FormatRange(1, sheet::Range{8, 2, 8, 2}, [](sheet::CellFormat& f) { f.locked = false; });
     MakeCalculationSite(book.ToBytes());
     ListGroupMatrix* w = OpenSite();
     ASSERT_NE(w, nullptr) << ScriptLog();
     Show(*w, QStringLiteral("Calcul"));
-    EXPECT_EQ(Content(*w).DefinedName(QStringLiteral("ENV_SURFACE")), QStringLiteral("6"));
+    EXPECT_EQ(Content(*w).DefinedNames().DefinedName(QStringLiteral("ENV_SURFACE")), QStringLiteral("6"));
     EXPECT_EQ(Content(*w).NumberSRC(2, 3, 1), 12.0);
 
     // "=" and the chosen name in the active cell of "Quantités"; the write variables are not offered.

@@ -99,7 +99,8 @@ protected:
         book.SetSheetName(1, QString::fromUtf8("Quantités"));
         book.SetSheetName(2, QStringLiteral("Articles"));
         book.SetNumberSRC(1, 2, 2, 3);
-        book.FormatRange(1, sheet::Range{2, 2, 2, 2}, [](sheet::CellFormat& f) { f.locked = false; });
+        book.Formats().FormatRange(1, sheet::Range{2, 2, 2, 2},
+                                   [](sheet::CellFormat& f) { f.locked = false; });
         return book.ToBytes();
     }
 
@@ -117,11 +118,12 @@ TEST_F(GroupContentTest, TheLinesShowAQuarterOfASecondAfterTheMove) {
     EXPECT_FALSE(book.ShowTabs());
     for (int c = 1; c <= 9; ++c) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(book.Resolve(book.PatternSRC(1, 2, c).foreground), c == 1 || c == 9 ? kLightYellow : kWhite);
+        EXPECT_EQ(book.Formats().Resolve(book.Formats().PatternSRC(1, 2, c).foreground),
+                  c == 1 || c == 9 ? kLightYellow : kWhite);
     }
-    EXPECT_EQ(book.ColHeadingText(2, 1), QStringLiteral("Libellé"));
-    EXPECT_EQ(book.ColHeadingText(8, 1), QStringLiteral("Base source"));
-    EXPECT_EQ(book.RowHeadingText(1, 1), QStringLiteral(" "));
+    EXPECT_EQ(book.Display().ColHeadingText(2, 1), QStringLiteral("Libellé"));
+    EXPECT_EQ(book.Display().ColHeadingText(8, 1), QStringLiteral("Base source"));
+    EXPECT_EQ(book.Display().RowHeadingText(1, 1), QStringLiteral(" "));
     EXPECT_EQ(w->Label4->Caption(), QStringLiteral("Liste des articles qui composent le groupe sélectionné"));
     EXPECT_EQ(w->Label53->Caption(), QStringLiteral("Baignoire"));
     EXPECT_EQ(w->Label56->Caption(), QStringLiteral("450.50"));
@@ -214,7 +216,7 @@ TEST_F(GroupContentTest, ACalculationGroupShowsItsTwoSheetsAndADamagedOneShowsIt
             EXPECT_EQ(book.SheetName(1), QString::fromUtf8("Quantités"));
             EXPECT_EQ(book.NumberSRC(1, 2, 2), 3);
             EXPECT_EQ(book.TextSRC(2, 1, 1), QStringLiteral("GROUPE A FEUILLE DE CALCUL"));
-            EXPECT_EQ(book.Resolve(book.PatternSRC(2, 1, 1).foreground), kLightYellow);
+            EXPECT_EQ(book.Formats().Resolve(book.Formats().PatternSRC(2, 1, 1).foreground), kLightYellow);
             // The quantities are the calculation's: the stored ones are not shown.
             EXPECT_EQ(Shown(*w), QStringList{QStringLiteral("|Receveur|RE-80|01|Plomberie.ZXB|OUI")});
             EXPECT_EQ(w->Label4->Caption(), QStringLiteral("Feuille de paramétrage du groupe sélectionné"));

@@ -93,13 +93,13 @@ TEST_F(GroupEditingToolsTest, AToolRecordsItsUndoPointAndCancelRestoresIt) {
     ASSERT_NE(w, nullptr);
     ui::SheetControl& sheet = *w->F1BookGROUP[1];
     sheet.SetSelection(2, 2, 2, 2);
-    Content(*w).SetAlignment(-1, 1, 1, 90);
+    Content(*w).Formats().SetAlignment(-1, 1, 1, 90);
     ClickTool(*w, "ID_Copier");
     EXPECT_EQ(GroupTool(*w, "ID_Cancel").Name(), QStringLiteral("&Annuler Copier"));
     EXPECT_TRUE(GroupTool(*w, "ID_Cancel").Enabled());
     // A style through the content sheet's own tool: the engine's state, the undo point, the caption.
     w->Content().RunSheetTool(QStringLiteral("ID_AlignRight"));
-    const sheet::Alignment a = Content(*w).FormatSRC(1, 2, 2).alignment;
+    const sheet::Alignment a = Content(*w).Formats().FormatSRC(1, 2, 2).alignment;
     EXPECT_EQ(a.horizontal, 4);
     EXPECT_TRUE(a.wrap);
     EXPECT_EQ(a.vertical, 1);
@@ -107,7 +107,7 @@ TEST_F(GroupEditingToolsTest, AToolRecordsItsUndoPointAndCancelRestoresIt) {
     EXPECT_EQ(GroupTool(*w, "ID_Cancel").Name(), QStringLiteral("&Annuler Aligner à droite"));
 
     ClickTool(*w, "ID_Cancel");
-    EXPECT_NE(Content(*w).FormatSRC(1, 2, 2).alignment.horizontal, 4);
+    EXPECT_NE(Content(*w).Formats().FormatSRC(1, 2, 2).alignment.horizontal, 4);
     EXPECT_EQ(GroupTool(*w, "ID_Cancel").Name(), QStringLiteral("&Annuler"));
     EXPECT_FALSE(GroupTool(*w, "ID_Cancel").Enabled());
 

@@ -113,7 +113,7 @@ TEST_F(GroupListTest, TheOrderCyclesAndKeepsTheCurrentGroup) {
                 const int column = code == ListGroupMatrix::SortByName ? 2 : 3;
                 EXPECT_EQ(List(*w).TextSRC(1, w->F1BookGROUP[0]->Row(), column),
                           code == ListGroupMatrix::SortByName ? QStringLiteral("Chauffe-eau") : QStringLiteral("CE1"));
-                EXPECT_TRUE(List(*w).ColHeadingText(column).endsWith(QStringLiteral(" >>")));
+                EXPECT_TRUE(List(*w).Display().ColHeadingText(column).endsWith(QStringLiteral(" >>")));
             }
         }
         EXPECT_EQ(TestScript::MessageTexts().size(), 1u) << testsupport::ScriptLog();
@@ -178,7 +178,7 @@ TEST_F(GroupListTest, TheFilterHidesTheGroupsThatDoNotMatch) {
         EXPECT_EQ(w->Combo1->Text(),
                   c.caption == all ? QStringLiteral("Tous les groupes") : w->State().FilterPattern());
         // The first group shown is the current one.
-        EXPECT_FALSE(List(*w).RowHidden(w->F1BookGROUP[0]->Row()));
+        EXPECT_FALSE(List(*w).Layout().RowHidden(w->F1BookGROUP[0]->Row()));
     }
     // In tree order there is no filter.
     w->List().Label2_Click();

@@ -19,7 +19,7 @@ using ui::TestScript;
 class GroupMarksTest : public GroupInsertTest {
 protected:
     static int32_t Fill(ListGroupMatrix& w, int row, int col) {
-        return List(w).Resolve(List(w).PatternSRC(1, row, col).foreground);
+        return List(w).Formats().Resolve(List(w).Formats().PatternSRC(1, row, col).foreground);
     }
     static QPoint Centre(ListGroupMatrix& w, int row) { return w.F1BookGROUP[0]->CellRectangle(row, 3).center(); }
     static void CtrlKey(ListGroupMatrix& w, int key) {

@@ -235,7 +235,7 @@ protected:
     static QStringList VisibleNames(ListGroupMatrix& w) {
         QStringList names;
         for (int r = 1; r <= w.State().ListedGroupCount(); ++r)
-            if (!List(w).RowHidden(r))
+            if (!List(w).Layout().RowHidden(r))
                 names << List(w).TextSRC(1, r, 2);
         return names;
     }

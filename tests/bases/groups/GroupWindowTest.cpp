@@ -160,7 +160,7 @@ TEST_F(GroupWindowModesTest, EachModeHasItsLayout) {
         EXPECT_EQ(w->FormTwips(), c.form);
         QString shown;
         for (int col = 1; col <= 5; ++col)
-            if (!List(*w).ColHidden(col))
+            if (!List(*w).Layout().ColHidden(col))
                 shown += QString::number(col);
         EXPECT_EQ(shown, c.shownColumns);
         EXPECT_EQ(EditingBarShown(*w), c.editingBar);
@@ -181,8 +181,8 @@ TEST_F(GroupWindowModesTest, EachModeHasItsLayout) {
     ClickTool(*w, "ID_Reduced");
     w->List().Label2_Click();
     EXPECT_EQ(w->FormTwips().size(), QSize(2830 + 100, 5750));
-    EXPECT_FALSE(List(*w).ColHidden(3));
-    EXPECT_TRUE(List(*w).ColHidden(2));
+    EXPECT_FALSE(List(*w).Layout().ColHidden(3));
+    EXPECT_TRUE(List(*w).Layout().ColHidden(2));
 }
 
 TEST_F(GroupWindowModesTest, TheCaptionShortensLongPathsAndShowsTheFileAloneInReducedSize) {

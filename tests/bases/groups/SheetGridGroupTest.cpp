@@ -17,7 +17,7 @@ TEST_F(GroupWindowTest, TheGridSettingsOfAGroupWindowSizeItsContentSheet) {
     sheet::Workbook& content = Content(*w);
     content.SetMaxRow(120);
     content.SetMaxCol(12);
-    const bool grid = content.View().gridLines;
+    const bool grid = content.Display().View().gridLines;
     w->State().BooklWasChanged = false;
     DialogText7 = QStringLiteral("FROMGROUPS");
     DialogNumber10 = w->State().MyID;
@@ -41,7 +41,7 @@ TEST_F(GroupWindowTest, TheGridSettingsOfAGroupWindowSizeItsContentSheet) {
               QStringList{QStringLiteral("Nombre de lignes incorrect (1 à 65536) !")});
     EXPECT_EQ(content.MaxRow(), 200);
     EXPECT_EQ(content.MaxCol(), 5);
-    EXPECT_EQ(content.View().gridLines, grid);
+    EXPECT_EQ(content.Display().View().gridLines, grid);
     EXPECT_TRUE(w->State().BooklWasChanged);
     // Cancelled: nothing changes, nothing is marked.
     w->State().BooklWasChanged = false;

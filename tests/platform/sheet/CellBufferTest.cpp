@@ -20,7 +20,7 @@ TEST_F(Buffer, CopyPastesIntoAnotherWorkbookAfterTheSourceChanged) {
     src.SetTextRC(2, 1, "texte");
     CellBuffer buffer;
     buffer.Copy(src, 0, Range{1, 1, 2, 2});
-    src.ClearRange(1, 1, 2, 2, ClearKind::All);
+    src.Ranges().ClearRange(1, 1, 2, 2, ClearKind::All);
     EXPECT_EQ(buffer.Text(), "2\t6\r\ntexte\t\r\n");
 
     Workbook dst;
@@ -40,7 +40,7 @@ TEST_F(Buffer, CopyPastesIntoAnotherWorkbookAfterTheSourceChanged) {
 TEST_F(Buffer, CutAndPasteHonourProtection) {
     Workbook book;
     book.SetNumberRC(1, 1, 1);
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     CellBuffer buffer;
     try {
         buffer.Cut(book, 0, Range::Cell(1, 1));
@@ -52,7 +52,7 @@ TEST_F(Buffer, CutAndPasteHonourProtection) {
     EXPECT_EQ(book.NumberRC(1, 1), 1);
     buffer.Copy(book, 0, Range::Cell(1, 1));
     EXPECT_EQ(ErrorOf([&] { buffer.Paste(book, 0, Range::Cell(3, 3)); }), err::LockedCells);
-    book.SetProtected(false);
+    book.Protection().SetProtected(false);
     buffer.Cut(book, 0, Range::Cell(1, 1));
     EXPECT_EQ(book.TypeRC(1, 1), CellKind::Empty);
     buffer.Paste(book, 0, Range::Cell(3, 3));

@@ -77,19 +77,19 @@ TEST_F(NumberFormats, InvalidCodesAreRefused) {
 
 TEST_F(NumberFormats, CellsShowThroughTheirFormatAndKeepTheCode) {
     Workbook book;
-    book.SetSelection(1, 1, 1, 1);
-    book.SetNumberFormat("#,##0.");
+    book.Selections().SetSelection(1, 1, 1, 1);
+    book.Formats().SetNumberFormat("#,##0.");
     book.SetNumberRC(1, 1, 1234);
-    EXPECT_EQ(book.NumberFormat(), "#,##0.");
+    EXPECT_EQ(book.Formats().NumberFormat(), "#,##0.");
     EXPECT_EQ(book.TextRC(1, 1), "1 234,");
-    book.FormatPercent();
-    EXPECT_EQ(book.NumberFormat(), "0%");
-    EXPECT_EQ(ErrorOf([&] { book.SetNumberFormat("\"x"); }), err::InvalidNumberFormat);
-    EXPECT_EQ(book.NumberFormat(), "0%");
+    book.Formats().FormatPercent();
+    EXPECT_EQ(book.Formats().NumberFormat(), "0%");
+    EXPECT_EQ(ErrorOf([&] { book.Formats().SetNumberFormat("\"x"); }), err::InvalidNumberFormat);
+    EXPECT_EQ(book.Formats().NumberFormat(), "0%");
     // A whole-column format reaches cells written afterwards.
-    book.SetSelection(1, 3, 65536, 3);
-    book.SetNumberFormat("0.000");
+    book.Selections().SetSelection(1, 3, 65536, 3);
+    book.Formats().SetNumberFormat("0.000");
     book.SetNumberRC(500, 3, 2);
     EXPECT_EQ(book.TextRC(500, 3), "2,000");
-    EXPECT_EQ(book.NumberFormatSRC(0, 65536, 3), "0.000");
+    EXPECT_EQ(book.Formats().NumberFormatSRC(0, 65536, 3), "0.000");
 }

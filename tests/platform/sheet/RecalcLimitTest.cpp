@@ -25,7 +25,7 @@ protected:
 
     // Two thousand rows whose column B doubles column A.
     static void Fill(sheet::Workbook& book) {
-        book.SetAutoRecalc(false);
+        book.Calc().SetAutoRecalc(false);
         for (int r = 1; r <= 2000; ++r) {
             book.SetNumberRC(r, 1, r);
             book.SetFormulaRC(r, 2, QStringLiteral("A%1*2").arg(r));
@@ -39,27 +39,27 @@ protected:
 TEST_F(RecalcLimitTest, ARecalculationBeyondItsLimitStopsWhereItIsUntilTheLimitIsLifted) {
     sheet::Workbook book;
     Fill(book);
-    book.SetRecalcTimeLimit(5);
-    book.Recalc();
-    EXPECT_TRUE(book.RecalcWasCut());
+    book.Calc().SetRecalcTimeLimit(5);
+    book.Calc().Recalc();
+    EXPECT_TRUE(book.Calc().RecalcWasCut());
     int computed = 0;
     for (int r = 1; r <= 2000; ++r)
         computed += book.NumberRC(r, 2) == 2.0 * r ? 1 : 0;
     EXPECT_GT(computed, 0);
     EXPECT_LT(computed, 2000);
-    book.ClearRecalcCut();
-    EXPECT_FALSE(book.RecalcWasCut());
+    book.Calc().ClearRecalcCut();
+    EXPECT_FALSE(book.Calc().RecalcWasCut());
 
-    book.SetRecalcTimeLimit(0);
-    book.Recalc();
-    EXPECT_FALSE(book.RecalcWasCut());
+    book.Calc().SetRecalcTimeLimit(0);
+    book.Calc().Recalc();
+    EXPECT_FALSE(book.Calc().RecalcWasCut());
     EXPECT_EQ(book.NumberRC(2000, 2), 4000.0);
 }
 
 TEST_F(RecalcLimitTest, TheLimitStopsAnIterationAndStaysWithTheWorkbookThroughAReadOfAnotherContent) {
     sheet::Workbook circular;
-    circular.SetAutoRecalc(false);
-    circular.SetIteration(true, 32767, 1e-300);
+    circular.Calc().SetAutoRecalc(false);
+    circular.Calc().SetIteration(true, 32767, 1e-300);
     circular.SetFormulaRC(1, 1, QStringLiteral("B1+1"));
     circular.SetFormulaRC(1, 2, QStringLiteral("A1+1"));
     QTemporaryDir dir;
@@ -67,13 +67,13 @@ TEST_F(RecalcLimitTest, TheLimitStopsAnIterationAndStaysWithTheWorkbookThroughAR
     circular.WriteNative(file);
 
     sheet::Workbook book;
-    book.SetRecalcTimeLimit(50);
+    book.Calc().SetRecalcTimeLimit(50);
     book.ReadNative(file);
-    EXPECT_EQ(book.RecalcTimeLimit(), 50);
-    book.ClearRecalcCut();
+    EXPECT_EQ(book.Calc().RecalcTimeLimit(), 50);
+    book.Calc().ClearRecalcCut();
     const double before = book.NumberRC(1, 1);
-    book.Recalc();
-    EXPECT_TRUE(book.RecalcWasCut());
+    book.Calc().Recalc();
+    EXPECT_TRUE(book.Calc().RecalcWasCut());
     EXPECT_LT(book.NumberRC(1, 1) - before, 32767.0 * 2) << "the iteration did not run to its end";
 }
 

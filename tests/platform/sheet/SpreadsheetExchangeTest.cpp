@@ -126,7 +126,7 @@ TEST_F(Exchange, OdsMadeByHandReadsValuesFormulasAndSheets) {
     EXPECT_EQ(book.FormulaSRC(1, 1, 3), "SUM(A1,Articles!B2)*2");
     EXPECT_EQ(book.FormulaSRC(1, 2, 1), "IF(A1>10,\"grand;\",\"petit\")");
     book.SetNumberSRC(2, 2, 2, 7.5);
-    book.Recalc();
+    book.Calc().Recalc();
     EXPECT_EQ(book.NumberSRC(1, 1, 3), 40);
     EXPECT_EQ(book.TextSRC(1, 2, 1), "grand;");
 }
@@ -148,8 +148,8 @@ TEST_F(Exchange, XlsxCarriesEveryRangeOfThePrintAreaAndTheTitles) {
     Workbook book;
     book.SetSheetName(1, "Etat 1");
     book.SetNumberRC(1, 1, 1);
-    book.SetPrintArea("$A$1:$L$40;$A$41:$L$80");
-    book.SetPrintTitles("$1:$2");
+    book.Print().SetPrintArea("$A$1:$L$40;$A$41:$L$80");
+    book.Print().SetPrintTitles("$1:$2");
     book.WriteNative(Path("deux.xlsx"), FileType::Spreadsheet);
     const QString workbookXml = QString::fromUtf8(Member(Path("deux.xlsx"), "xl/workbook.xml"));
     EXPECT_TRUE(workbookXml.contains("'Etat 1'!$A$1:$L$40,'Etat 1'!$A$41:$L$80"))
@@ -160,7 +160,7 @@ TEST_F(Exchange, XlsxCarriesEveryRangeOfThePrintAreaAndTheTitles) {
     QStringList pages;
     for (int p = 0; p < 20; ++p)
         pages << QStringLiteral("$A$%1:$L$%2").arg(p * 40 + 1).arg(p * 40 + 40);
-    book.SetPrintArea(pages.join(u';'));
+    book.Print().SetPrintArea(pages.join(u';'));
     book.WriteNative(Path("vingt.xlsx"), FileType::Spreadsheet);
     const QString many = QString::fromUtf8(Member(Path("vingt.xlsx"), "xl/workbook.xml"));
     EXPECT_TRUE(many.contains("'Etat 1'!$A$1:$L$800")) << many.toStdString();
@@ -175,7 +175,7 @@ TEST_F(Exchange, XlsxSettingsAreReadBackAsWritten) {
     book.SetSheetName(1, "Etat 1");
     book.SetNumberRC(1, 1, 0);
     book.SetTextRC(40, 8, "fin");
-    PageSetup page = book.Page(1);
+    PageSetup page = book.Print().Page(1);
     page.landscape = true;
     page.paperSize = 8;
     page.leftMargin = 0.5;
@@ -191,19 +191,19 @@ TEST_F(Exchange, XlsxSettingsAreReadBackAsWritten) {
     page.footer = "Page &P";
     page.printArea = "$A$1:$H$20;$A$21:$H$40";
     page.printTitles = "$1:$2";
-    book.SetPageSetup(page, 1);
-    book.SetGridLines(false, 1);
-    book.SetZerosShown(false, 1);
-    book.SetZoom(50, 1);
-    book.AddRowPageBreak(21, 1);
-    book.AddColPageBreak(9, 1);
-    book.SetPaletteEntry(15, 0x123456);
-    book.SetProtected(true, 1);
+    book.Print().SetPageSetup(page, 1);
+    book.Display().SetGridLines(false, 1);
+    book.Display().SetZerosShown(false, 1);
+    book.Display().SetZoom(50, 1);
+    book.Print().AddRowPageBreak(21, 1);
+    book.Print().AddColPageBreak(9, 1);
+    book.Formats().SetPaletteEntry(15, 0x123456);
+    book.Protection().SetProtected(true, 1);
     book.WriteNative(Path("reglages.xlsx"), FileType::SpreadsheetV5);
 
     Workbook back;
     back.ReadNative(Path("reglages.xlsx"));
-    const PageSetup& p = back.Page(1);
+    const PageSetup& p = back.Print().Page(1);
     EXPECT_TRUE(p.landscape);
     EXPECT_EQ(p.paperSize, 8);
     EXPECT_DOUBLE_EQ(p.leftMargin, 0.5);
@@ -219,14 +219,14 @@ TEST_F(Exchange, XlsxSettingsAreReadBackAsWritten) {
     EXPECT_EQ(p.footer, "Page &P");
     EXPECT_EQ(p.printArea, "$A$1:$H$20,$A$21:$H$40");
     EXPECT_EQ(p.printTitles, "$1:$2");
-    EXPECT_FALSE(back.View(1).gridLines);
-    EXPECT_FALSE(back.View(1).zerosShown);
-    EXPECT_EQ(back.View(1).zoom, 50);
+    EXPECT_FALSE(back.Display().View(1).gridLines);
+    EXPECT_FALSE(back.Display().View(1).zerosShown);
+    EXPECT_EQ(back.Display().View(1).zoom, 50);
     EXPECT_EQ(back.SheetAt(1).rowBreaks, (std::set<int>{21}));
     EXPECT_EQ(back.SheetAt(1).colBreaks, (std::set<int>{9}));
-    EXPECT_EQ(back.PaletteEntry(15), 0x123456);
-    EXPECT_TRUE(back.Protected(1));
-    for (const auto& [key, e] : back.Names())
+    EXPECT_EQ(back.Formats().PaletteEntry(15), 0x123456);
+    EXPECT_TRUE(back.Protection().Protected(1));
+    for (const auto& [key, e] : back.DefinedNames().Names())
         EXPECT_FALSE(e.name.startsWith("_xlnm")) << e.name.toStdString() << ": the print area is no name of ours";
 
     // Fitted to pages, zeros and grid lines shown, nothing protected: the defaults come back.
@@ -234,19 +234,19 @@ TEST_F(Exchange, XlsxSettingsAreReadBackAsWritten) {
     page.fitToPage = true;
     page.fitWidth = 1;
     page.fitHeight = 2;
-    book.SetPageSetup(page, 1);
-    book.SetGridLines(true, 1);
-    book.SetZerosShown(true, 1);
-    book.SetProtected(false, 1);
+    book.Print().SetPageSetup(page, 1);
+    book.Display().SetGridLines(true, 1);
+    book.Display().SetZerosShown(true, 1);
+    book.Protection().SetProtected(false, 1);
     book.WriteNative(Path("ajuste.xlsx"), FileType::SpreadsheetV5);
     back.ReadNative(Path("ajuste.xlsx"));
-    EXPECT_TRUE(back.Page(1).fitToPage);
-    EXPECT_EQ(back.Page(1).fitWidth, 1);
-    EXPECT_EQ(back.Page(1).fitHeight, 2);
-    EXPECT_FALSE(back.Page(1).landscape);
-    EXPECT_TRUE(back.View(1).gridLines);
-    EXPECT_TRUE(back.View(1).zerosShown);
-    EXPECT_FALSE(back.Protected(1));
+    EXPECT_TRUE(back.Print().Page(1).fitToPage);
+    EXPECT_EQ(back.Print().Page(1).fitWidth, 1);
+    EXPECT_EQ(back.Print().Page(1).fitHeight, 2);
+    EXPECT_FALSE(back.Print().Page(1).landscape);
+    EXPECT_TRUE(back.Display().View(1).gridLines);
+    EXPECT_TRUE(back.Display().View(1).zerosShown);
+    EXPECT_FALSE(back.Protection().Protected(1));
 }
 
 TEST_F(Exchange, XlsxCarriesPicturesAndLeavesOutNamesTooLongForIt) {
@@ -264,12 +264,12 @@ TEST_F(Exchange, XlsxCarriesPicturesAndLeavesOutNamesTooLongForIt) {
     picture.name = "Logo";
     picture.row1 = 2, picture.col1 = 2, picture.row2 = 4, picture.col2 = 3;
     picture.picture = bmp;
-    book.AddObject(picture);
+    book.Objects().AddObject(picture);
     DrawingObject hidden = picture;
     hidden.visible = false;
-    book.AddObject(hidden);
-    book.DefineText("GES_Court", "oui");
-    book.DefineText("GES_Long", QString(200, u'x'));
+    book.Objects().AddObject(hidden);
+    book.DefinedNames().DefineText("GES_Court", "oui");
+    book.DefinedNames().DefineText("GES_Long", QString(200, u'x'));
     book.WriteNative(Path("image.xlsx"), FileType::Spreadsheet);
     const QString drawing = QString::fromUtf8(Member(Path("image.xlsx"), "xl/drawings/drawing1.xml"));
     EXPECT_EQ(drawing.count("<xdr:pic>"), 1) << drawing.toStdString();
@@ -311,35 +311,35 @@ TEST_F(Exchange, XlsxCarriesThePaletteTheBlackAndWhiteSwitchAndTheShapes) {
     book.SetNumSheets(2);
     book.SetNumberSRC(1, 1, 1, 12.5);
     book.SetTextSRC(2, 1, 1, "Bordereau");
-    book.SetPaletteEntry(52, 0x00C0E0FF);
-    book.SetPaletteEntry(1, 0x00102030);
+    book.Formats().SetPaletteEntry(52, 0x00C0E0FF);
+    book.Formats().SetPaletteEntry(1, 0x00102030);
 
     // Sheet 1: a picture, so the shapes join the drawing the writer makes for it.
     DrawingObject picture = Shape(ObjectType::Picture, 1, 1, 2, 2);
     picture.picture = Bmp();
-    book.AddObject(picture, 1);
+    book.Objects().AddObject(picture, 1);
     DrawingObject note = Shape(ObjectType::Rectangle, 3, 2, 5, 4);
     note.dx1 = 100, note.dy1 = 20, note.dx2 = 300, note.dy2 = 40;
     note.fillColor = 255, note.fillPattern = 1;
     note.text = "Note & <remarque>\nà revoir";
     note.name = "Stabilo 7";
-    book.AddObject(note, 1);
+    book.Objects().AddObject(note, 1);
     DrawingObject line = Shape(ObjectType::Line, 6, 1, 8, 3);
     line.lineStyle = 2, line.lineColor = 0x00FF0000, line.lineWeight = 2;
     line.visible = false;
-    book.AddObject(line, 1);
+    book.Objects().AddObject(line, 1);
 
     // Sheet 2: shapes only, printed in black and white.
     DrawingObject oval = Shape(ObjectType::Oval, 2, 2, 4, 4);
     oval.printable = false;
     oval.fillColor = 65535, oval.fillPattern = 2;
-    book.AddObject(oval, 2);
-    book.AddObject(Shape(ObjectType::Arc, 5, 1, 6, 2), 2);
+    book.Objects().AddObject(oval, 2);
+    book.Objects().AddObject(Shape(ObjectType::Arc, 5, 1, 6, 2), 2);
     DrawingObject chart = Shape(ObjectType::Chart, 1, 1, 3, 3);
-    book.AddObject(chart, 2); // no shape of its own in the file
-    PageSetup page = book.Page(2);
+    book.Objects().AddObject(chart, 2); // no shape of its own in the file
+    PageSetup page = book.Print().Page(2);
     page.blackAndWhite = true;
-    book.SetPageSetup(page, 2);
+    book.Print().SetPageSetup(page, 2);
 
     const QString file = Path("formes.xlsx");
     book.WriteNative(file, FileType::Spreadsheet);
@@ -421,7 +421,7 @@ TEST_F(Exchange, XlsxOfAPlainWorkbookHasNoPaletteNorShapes) {
         GTEST_SKIP() << "no spreadsheet writer in this build";
     Workbook book;
     book.SetNumberRC(1, 1, 1);
-    book.AddObject(Shape(ObjectType::CheckBox, 1, 1, 1, 2));
+    book.Objects().AddObject(Shape(ObjectType::CheckBox, 1, 1, 1, 2));
     book.WriteNative(Path("simple.xlsx"), FileType::Spreadsheet);
     EXPECT_FALSE(Member(Path("simple.xlsx"), "xl/styles.xml").contains("indexedColors"));
     EXPECT_FALSE(Member(Path("simple.xlsx"), "xl/worksheets/sheet1.xml").contains("<drawing"));

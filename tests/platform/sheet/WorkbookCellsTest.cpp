@@ -39,7 +39,7 @@ TEST_F(Cells, ValuesOfEveryKindReadBackWithTheirKind) {
 TEST_F(Cells, AddressFormsReachTheSameCells) {
     book.SetNumSheets(2);
     book.SetSheet(2);
-    book.SetSelection(3, 4, 3, 4);
+    book.Selections().SetSelection(3, 4, 3, 4);
     book.SetActiveCellText("actif");
     book.SetNumberRC(1, 1, 5);
     EXPECT_EQ(book.TextSRC(2, 3, 4), "actif");
@@ -83,8 +83,8 @@ TEST_F(Cells, EntriesAreReadAsTheUserTypesThem) {
     book.SetEntryRC(1, 1, "");
     EXPECT_EQ(book.TypeRC(1, 1), CellKind::Empty);
     // A text-formatted cell keeps typed digits as text.
-    book.SetSelection(1, 2, 65536, 2);
-    book.SetNumberFormat("@");
+    book.Selections().SetSelection(1, 2, 65536, 2);
+    book.Formats().SetNumberFormat("@");
     book.SetEntryRC(4, 2, "0012");
     EXPECT_EQ(book.TypeRC(4, 2), CellKind::Text);
     EXPECT_EQ(book.TextRC(4, 2), "0012");
@@ -131,19 +131,19 @@ TEST_F(Cells, FormulaResultsCarryKindAndErrors) {
 }
 
 TEST_F(Cells, ManualRecalculationWaitsForRecalc) {
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     book.SetNumberRC(1, 1, 1);
     book.SetFormulaRC(1, 2, "A1*10");
-    book.Recalc();
+    book.Calc().Recalc();
     EXPECT_EQ(book.NumberRC(1, 2), 10);
     book.SetNumberRC(1, 1, 2);
     EXPECT_EQ(book.NumberRC(1, 2), 10);
-    book.Recalc();
+    book.Calc().Recalc();
     EXPECT_EQ(book.NumberRC(1, 2), 20);
-    EXPECT_EQ(ErrorOf([&] { book.SetIteration(true, 0, 0.001); }), err::IterationLimits);
-    EXPECT_EQ(ErrorOf([&] { book.SetIteration(true, 100, 0); }), err::IterationLimits);
-    book.SetIteration(true, 100, 0.001);
-    EXPECT_TRUE(book.Iteration());
+    EXPECT_EQ(ErrorOf([&] { book.Calc().SetIteration(true, 0, 0.001); }), err::IterationLimits);
+    EXPECT_EQ(ErrorOf([&] { book.Calc().SetIteration(true, 100, 0); }), err::IterationLimits);
+    book.Calc().SetIteration(true, 100, 0.001);
+    EXPECT_TRUE(book.Calc().Iteration());
 }
 
 TEST_F(Cells, FormulasOnOtherSheetsFollowRenames) {
@@ -186,15 +186,15 @@ TEST_F(Cells, FormulaToDeletedSheetShowsRef) {
     book.SetFormulaSRC(1, 1, 1, "Feuil2!A1+1");
     EXPECT_EQ(book.NumberSRC(1, 1, 1), 4);
     book.DeleteSheets(2);
-    book.Recalc();
+    book.Calc().Recalc();
     EXPECT_EQ(book.TextSRC(1, 1, 1), "#REF!");
 }
 
 TEST_F(Cells, ExtentsAndUsedRangeAreIndependent) {
     book.SetTextRC(10, 3, "x");
     book.SetNumberRC(4, 7, 1);
-    book.SetSelection(20, 20, 20, 20);
-    book.SetPattern(1, 255, 255); // formats alone do not count as data
+    book.Selections().SetSelection(20, 20, 20, 20);
+    book.Formats().SetPattern(1, 255, 255); // formats alone do not count as data
     EXPECT_EQ(book.LastDataRow(), 10);
     EXPECT_EQ(book.LastDataColumn(), 7);
     EXPECT_EQ(book.LastColumnInRow(10), 3);
@@ -224,18 +224,18 @@ TEST_F(Cells, ModifiedFlagAndNotification) {
 TEST_F(Cells, ClearWorkbookLeavesOneEmptySheet) {
     book.SetNumSheets(3);
     book.SetNumberSRC(2, 1, 1, 1);
-    book.DefineNumber("MO01", 12.5);
+    book.DefinedNames().DefineNumber("MO01", 12.5);
     PageSetup p;
     p.landscape = true;
     book.SetSheet(2);
-    book.SetPageSetup(p);
+    book.Print().SetPageSetup(p);
     book.ClearWorkbook(true);
     EXPECT_EQ(book.NumSheets(), 1);
-    EXPECT_EQ(book.NameCount(), 0);
+    EXPECT_EQ(book.DefinedNames().NameCount(), 0);
     EXPECT_EQ(book.LastDataRow(), 0);
-    EXPECT_TRUE(book.Page().landscape);
+    EXPECT_TRUE(book.Print().Page().landscape);
     book.ClearWorkbook();
-    EXPECT_FALSE(book.Page().landscape);
+    EXPECT_FALSE(book.Print().Page().landscape);
 }
 
 TEST_F(Cells, CloneIsIndependentAndRestores) {
@@ -243,7 +243,7 @@ TEST_F(Cells, CloneIsIndependentAndRestores) {
     book.SetFormulaRC(1, 2, "A1*3");
     auto undo = book.Clone();
     book.SetNumberRC(1, 1, 5);
-    book.InsertRange(1, 1, 1, 256, Shift::Down);
+    book.Ranges().InsertRange(1, 1, 1, 256, Shift::Down);
     EXPECT_EQ(book.FormulaRC(2, 2), "A2*3");
     EXPECT_EQ(undo->FormulaRC(1, 2), "A1*3");
     EXPECT_EQ(undo->NumberRC(1, 2), 6);
@@ -267,28 +267,28 @@ TEST_F(Cells, UndoPointGoesBackOnce) {
 }
 
 TEST_F(Cells, SelectionAndActiveCell) {
-    book.SetSelection(5, 3, 2, 1); // given in any corner order
-    EXPECT_EQ(book.SelStartRow(), 2);
-    EXPECT_EQ(book.SelEndRow(), 5);
+    book.Selections().SetSelection(5, 3, 2, 1); // given in any corner order
+    EXPECT_EQ(book.Selections().SelStartRow(), 2);
+    EXPECT_EQ(book.Selections().SelEndRow(), 5);
     EXPECT_EQ(book.Row(), 2);
     EXPECT_EQ(book.Col(), 1);
-    EXPECT_EQ(book.SelectionReference(), "$A$2:$C$5");
-    book.SetSelection({Range{1, 1, 1, 1}, Range{3, 2, 4, 2}});
-    EXPECT_EQ(book.SelectedRangeCount(), 2);
-    EXPECT_EQ(book.SelectionReference(), "$A$1,$B$3:$B$4");
+    EXPECT_EQ(book.Selections().SelectionReference(), "$A$2:$C$5");
+    book.Selections().SetSelection({Range{1, 1, 1, 1}, Range{3, 2, 4, 2}});
+    EXPECT_EQ(book.Selections().SelectedRangeCount(), 2);
+    EXPECT_EQ(book.Selections().SelectionReference(), "$A$1,$B$3:$B$4");
     book.SetActiveCell(4, 2); // inside the selection: it stays
-    EXPECT_EQ(book.SelectedRangeCount(), 2);
+    EXPECT_EQ(book.Selections().SelectedRangeCount(), 2);
     book.SetActiveCell(9, 9);
-    EXPECT_EQ(book.SelectedRangeCount(), 1);
+    EXPECT_EQ(book.Selections().SelectedRangeCount(), 1);
 }
 
 TEST_F(Cells, MergedCellsCutBySelection) {
-    book.MergeCells(Range{2, 2, 3, 4});
-    book.SetSelection(3, 1, 5, 256);
-    EXPECT_TRUE(book.SelectionCutsMergedCells());
-    book.ExtendSelectionToMergedCells();
-    EXPECT_EQ(book.Selection().front(), (Range{2, 1, 5, 256}));
-    EXPECT_FALSE(book.SelectionCutsMergedCells());
+    book.Layout().MergeCells(Range{2, 2, 3, 4});
+    book.Selections().SetSelection(3, 1, 5, 256);
+    EXPECT_TRUE(book.Selections().SelectionCutsMergedCells());
+    book.Selections().ExtendSelectionToMergedCells();
+    EXPECT_EQ(book.Selections().Selection().front(), (Range{2, 1, 5, 256}));
+    EXPECT_FALSE(book.Selections().SelectionCutsMergedCells());
 }
 
 TEST_F(Cells, LongTextsAndLineFeedsAreKept) {
@@ -320,7 +320,7 @@ TEST_F(Cells, SumOfRangesGivesWhatSumGives) {
     };
     for (const Case& c : cases) {
         book.SetFormulaSRC(1, 30, 5, c.formula);
-        book.Recalc();
+        book.Calc().Recalc();
         EXPECT_EQ(book.SumOfRanges(1, c.ranges), std::optional<double>(c.sum)) << c.formula;
         EXPECT_EQ(book.NumberSRC(1, 30, 5), c.sum) << c.formula;
     }

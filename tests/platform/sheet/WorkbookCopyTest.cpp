@@ -24,10 +24,10 @@ void FillSource(Workbook& b) {
     b.SetSheetName(1, QStringLiteral("Devis"));
     b.SetSheetName(2, QStringLiteral("Taux"));
     b.SetNumberSRC(2, 1, 1, 1.5);
-    b.SetSelection(1, 8, kMaxRows, 8, 1);
-    b.SetPattern(1, 0xFF00, 0xFFFFFF);
-    b.SetSelection(20, 1, 20, kMaxCols, 1);
-    b.SetNumberFormat(QStringLiteral("0.000"));
+    b.Selections().SetSelection(1, 8, kMaxRows, 8, 1);
+    b.Formats().SetPattern(1, 0xFF00, 0xFFFFFF);
+    b.Selections().SetSelection(20, 1, 20, kMaxCols, 1);
+    b.Formats().SetNumberFormat(QStringLiteral("0.000"));
     for (int r = 1; r <= 12; ++r) {
         if (r == 7)
             continue;
@@ -36,12 +36,12 @@ void FillSource(Workbook& b) {
         b.SetFormulaSRC(1, r, 3, QStringLiteral("A%1*2+Taux!A1").arg(r));
         b.SetFormulaSRC(1, r, 4, QStringLiteral("$A$1+C%1").arg(r));
         if (r % 2 == 0) {
-            b.SetSelection(r, 5, r, 5, 1);
-            b.SetPattern(5, 255, 0xFFFFFF);
+            b.Selections().SetSelection(r, 5, r, 5, 1);
+            b.Formats().SetPattern(5, 255, 0xFFFFFF);
         }
         if (r % 3 == 0) {
-            b.SetSelection(r, 1, r, 2, 1);
-            b.SetNumberFormat(QStringLiteral("0.00"));
+            b.Selections().SetSelection(r, 1, r, 2, 1);
+            b.Formats().SetNumberFormat(QStringLiteral("0.00"));
             b.SetTextSRC(1, r, 6, QStringLiteral("Note %1").arg(r));
         }
     }
@@ -49,9 +49,9 @@ void FillSource(Workbook& b) {
     b.SetFormulaSRC(1, 40, 1, QStringLiteral("SUM(A1:O16)"));
     b.SetFormulaSRC(1, 41, 1, QStringLiteral("C5+D5"));
     b.SetFormulaSRC(1, 42, 1, QStringLiteral("SUM(A20:L37)"));
-    b.SetRowHeight(3, 4, 700, 1);
-    b.SetRowHidden(5, 5, true, 1);
-    b.SetSelection(1, 1, 1, 1, 1);
+    b.Layout().SetRowHeight(3, 4, 700, 1);
+    b.Layout().SetRowHidden(5, 5, true, 1);
+    b.Selections().SetSelection(1, 1, 1, 1, 1);
 }
 
 // The copy done the plain way: the target cleared as the copy clears it, then each source record
@@ -64,10 +64,10 @@ void CellByCell(Workbook& to, const Range& dst, const Workbook& src, const Range
     const int tilesC = dst.Cols() % from.Cols() == 0 ? dst.Cols() / from.Cols() : 1;
     const Range target{dst.row1, dst.col1, std::min(kMaxRows, dst.row1 + tilesR * from.Rows() - 1),
                        std::min(kMaxCols, dst.col1 + tilesC * from.Cols() - 1)};
-    to.ClearCells(1, target,
-                  kind == CopyKind::All       ? ClearKind::All
-                  : kind == CopyKind::Formats ? ClearKind::Formats
-                                              : ClearKind::Contents);
+    to.Ranges().ClearCells(1, target,
+                           kind == CopyKind::All       ? ClearKind::All
+                           : kind == CopyKind::Formats ? ClearKind::Formats
+                                                       : ClearKind::Contents);
     const bool rowFormats = from.IsWholeRows() && (kind == CopyKind::All || kind == CopyKind::Formats);
     for (int tr = 0; tr < tilesR; ++tr)
         for (int tc = 0; tc < tilesC; ++tc)
@@ -95,7 +95,8 @@ void CellByCell(Workbook& to, const Range& dst, const Workbook& src, const Range
                 for (const CellRec& c : row->cells) {
                     const int toCol = dst.col1 + tc * from.Cols() + c.col - from.col1;
                     if (c.col >= from.col1 && c.col <= from.col2 && toCol <= kMaxCols)
-                        to.CopyCells(1, Range::Cell(toRow, toCol), *before, 1, Range::Cell(r, c.col), kind);
+                        to.Ranges().CopyCells(1, Range::Cell(toRow, toCol), *before, 1, Range::Cell(r, c.col),
+                                              kind);
                 }
             }
 }
@@ -164,12 +165,12 @@ TEST_F(WorkbookCopy, BlockCopiesLeaveWhatCellByCellCopiesLeave) {
         // The target of a copy between books holds cells and formats of its own.
         Workbook other;
         FillSource(other);
-        other.SetSelection(1, 1, 1, 1, 1);
-        other.SetFont(QStringLiteral("Courier"), 14, 1, -1, -1, -1, -1, -1, -1);
+        other.Selections().SetSelection(1, 1, 1, 1, 1);
+        other.Formats().SetFont(QStringLiteral("Courier"), 14, 1, -1, -1, -1, -1, -1, -1);
         Workbook& into = c.otherBook ? other : source;
         std::unique_ptr<Workbook> expected = into.Clone();
         CellByCell(*expected, c.dst, source, c.from, c.kind);
-        into.CopyCells(1, c.dst, source, 1, c.from, c.kind);
+        into.Ranges().CopyCells(1, c.dst, source, 1, c.from, c.kind);
         EXPECT_EQ(Records(into), Records(*expected));
         // The formulas written and those reading the target follow a change of their inputs
         // without a full recalculation, as they would after a recalculation.
@@ -179,7 +180,7 @@ TEST_F(WorkbookCopy, BlockCopiesLeaveWhatCellByCellCopiesLeave) {
         }
         const std::vector<QString> followed = Records(into);
         EXPECT_EQ(followed, Records(*expected));
-        into.Recalc();
+        into.Calc().Recalc();
         EXPECT_EQ(Records(into), followed);
     }
 }

@@ -39,41 +39,41 @@ protected:
         b.SetNumberSRC(1, 65536, 256, -1);
         b.SetEntrySRC(1, 3, 1, " =J3*1.2");
         b.SetSheet(1);
-        b.SetSelection(1, 1, 1, 4);
-        b.SetFont("Times New Roman", -165, 1, 1, 1, 1, 255, 1, 1);
-        b.SetPattern(5, 255, 0xFFFFFF);
-        b.SetNumberFormat("0.00;-0.00;\"Non forcé    \"");
-        b.SetAlignment(7, 1, 2, 90);
+        b.Selections().SetSelection(1, 1, 1, 4);
+        b.Formats().SetFont("Times New Roman", -165, 1, 1, 1, 1, 255, 1, 1);
+        b.Formats().SetPattern(5, 255, 0xFFFFFF);
+        b.Formats().SetNumberFormat("0.00;-0.00;\"Non forcé    \"");
+        b.Formats().SetAlignment(7, 1, 2, 90);
         BorderChange bc;
         bc.outline = 2;
         bc.insideVertical = 7;
         bc.color = Rgb(208, 208, 208);
-        b.SetBorders(bc);
-        b.SetSelection(2, 1, 2, 1);
-        b.SetPattern(1, -256, 0);
-        b.SetProtection(false, true);
-        b.SetSelection(1, 5, 65536, 5);
-        b.SetNumberFormat("@");
-        b.SetPaletteEntry(15, Rgb(254, 255, 255));
-        b.SetDefaultFont("MS Sans Serif", 165);
-        b.DefineNumber("MO01", 12.5);
-        b.DefineText("ENV_NomDeFichier", "Rue.dvz");
-        b.DefineReference("PxNetUtilis._X", 2, 2, 2);
-        b.SetRowHeight(3, 5, 450);
-        b.SetRowHidden(4, 4, true);
-        b.SetColWidth(2, 2, 11446);
-        b.SetColHidden(3, 3, true);
-        b.SetColHeadingText(2, "Prix\nForcé");
-        b.SetRowHeadingText(3, "C");
-        b.SetHeadingSizes(510, 750);
-        b.SetHeadingsShown(false, true);
-        b.MergeCells(Range{6, 1, 7, 3});
+        b.Formats().SetBorders(bc);
+        b.Selections().SetSelection(2, 1, 2, 1);
+        b.Formats().SetPattern(1, -256, 0);
+        b.Formats().SetProtection(false, true);
+        b.Selections().SetSelection(1, 5, 65536, 5);
+        b.Formats().SetNumberFormat("@");
+        b.Formats().SetPaletteEntry(15, Rgb(254, 255, 255));
+        b.Formats().SetDefaultFont("MS Sans Serif", 165);
+        b.DefinedNames().DefineNumber("MO01", 12.5);
+        b.DefinedNames().DefineText("ENV_NomDeFichier", "Rue.dvz");
+        b.DefinedNames().DefineReference("PxNetUtilis._X", 2, 2, 2);
+        b.Layout().SetRowHeight(3, 5, 450);
+        b.Layout().SetRowHidden(4, 4, true);
+        b.Layout().SetColWidth(2, 2, 11446);
+        b.Layout().SetColHidden(3, 3, true);
+        b.Display().SetColHeadingText(2, "Prix\nForcé");
+        b.Display().SetRowHeadingText(3, "C");
+        b.Display().SetHeadingSizes(510, 750);
+        b.Display().SetHeadingsShown(false, true);
+        b.Layout().MergeCells(Range{6, 1, 7, 3});
         b.SetMaxRow(104);
         b.SetMaxCol(11);
-        b.SetFrozenPanes(2, 1);
-        b.SetGridLines(false);
-        b.SetZoom(75);
-        b.SetTopLeft(3, 2);
+        b.Display().SetFrozenPanes(2, 1);
+        b.Display().SetGridLines(false);
+        b.Display().SetZoom(75);
+        b.Display().SetTopLeft(3, 2);
         PageSetup p;
         p.leftMargin = 0.4;
         p.header = "&CDevis";
@@ -85,13 +85,13 @@ protected:
         p.centerHorizontally = true;
         p.blackAndWhite = true;
         p.paperSize = 8;
-        b.SetPageSetup(p);
-        b.AddRowPageBreak(50);
-        b.AddColPageBreak(6);
-        b.SetProtected(true);
+        b.Print().SetPageSetup(p);
+        b.Print().AddRowPageBreak(50);
+        b.Print().AddColPageBreak(6);
+        b.Protection().SetProtected(true);
         b.SetShowTabs(false);
-        b.SetIteration(true, 100, 0.001);
-        b.SetAllowInCellEditing(false);
+        b.Calc().SetIteration(true, 100, 0.001);
+        b.Protection().SetAllowInCellEditing(false);
         DrawingObject pic;
         pic.type = ObjectType::Picture;
         pic.name = "Logo";
@@ -102,16 +102,16 @@ protected:
         pic.dx1 = 30;
         pic.picture = QByteArray("\x89PNG\r\n", 6);
         pic.printable = false;
-        b.AddObject(pic);
+        b.Objects().AddObject(pic);
         DrawingObject check;
         check.type = ObjectType::CheckBox;
         check.text = "Forcé";
         check.value = 1;
         check.linkedCell = "$B$2";
-        b.AddObject(check);
-        b.SetSelection({Range{2, 2, 3, 3}, Range{9, 1, 9, 1}});
+        b.Objects().AddObject(check);
+        b.Selections().SetSelection({Range{2, 2, 3, 3}, Range{9, 1, 9, 1}});
         b.SetSheet(2);
-        b.SetSelection(5, 5, 5, 5);
+        b.Selections().SetSelection(5, 5, 5, 5);
     }
 
     QTemporaryDir dir;
@@ -142,52 +142,55 @@ TEST_F(Files, OwnFileTypeRoundTripsEveryProperty) {
     EXPECT_EQ(b.NumberSRC(1, 2, 1), 28); // formulas work after the read
     EXPECT_EQ(b.NumberSRC(1, 65536, 256), -1);
     EXPECT_EQ(b.TypeSRC(1, 3, 1), CellKind::Text);
-    const Font f = b.FontSRC(1, 1, 1);
+    const Font f = b.Formats().FontSRC(1, 1, 1);
     EXPECT_EQ(f.name, "Times New Roman");
     EXPECT_EQ(f.size20, 165);
     EXPECT_TRUE(f.bold && f.italic && f.underline && f.strikeout && f.outline && f.shadow);
-    EXPECT_EQ(b.PatternSRC(1, 1, 1).pattern, 5);
-    EXPECT_EQ(b.PatternSRC(1, 2, 1).foreground.value, -256);
-    EXPECT_EQ(b.NumberFormatSRC(1, 1, 1), "0.00;-0.00;\"Non forcé    \"");
-    EXPECT_EQ(b.NumberFormatSRC(1, 60000, 5), "@");
-    EXPECT_EQ(b.FormatSRC(1, 1, 1).alignment, (Alignment{7, true, 2, 90}));
-    EXPECT_EQ(b.BorderSRC(1, 1, 1, kTop).style, 2);
-    EXPECT_EQ(b.BorderSRC(1, 1, 1, kRight).style, 7);
-    EXPECT_EQ(b.BorderSRC(1, 1, 1, kRight).color.value, Rgb(208, 208, 208));
-    EXPECT_FALSE(b.LockedSRC(1, 2, 1));
-    EXPECT_EQ(b.PaletteEntry(15), Rgb(254, 255, 255));
-    EXPECT_EQ(b.DefaultFontName(), "MS Sans Serif");
-    EXPECT_EQ(b.DefinedName("ENV_NomDeFichier"), "\"Rue.dvz\"");
-    EXPECT_EQ(b.DefinedName("PxNetUtilis._X"), "'Champs Utilisateurs'!$B$2");
-    EXPECT_EQ(b.RowHeight(4, 1), 450);
-    EXPECT_TRUE(b.RowHidden(4, 1));
-    EXPECT_EQ(b.ColWidth(2, 1), 11446);
-    EXPECT_TRUE(b.ColHidden(3, 1));
-    EXPECT_EQ(b.ColHeadingText(2, 1), "Prix\nForcé");
-    EXPECT_EQ(b.Merges(1).front(), (Range{6, 1, 7, 3}));
+    EXPECT_EQ(b.Formats().PatternSRC(1, 1, 1).pattern, 5);
+    EXPECT_EQ(b.Formats().PatternSRC(1, 2, 1).foreground.value, -256);
+    EXPECT_EQ(b.Formats().NumberFormatSRC(1, 1, 1), "0.00;-0.00;\"Non forcé    \"");
+    EXPECT_EQ(b.Formats().NumberFormatSRC(1, 60000, 5), "@");
+    EXPECT_EQ(b.Formats().FormatSRC(1, 1, 1).alignment, (Alignment{7, true, 2, 90}));
+    EXPECT_EQ(b.Formats().BorderSRC(1, 1, 1, kTop).style, 2);
+    EXPECT_EQ(b.Formats().BorderSRC(1, 1, 1, kRight).style, 7);
+    EXPECT_EQ(b.Formats().BorderSRC(1, 1, 1, kRight).color.value, Rgb(208, 208, 208));
+    EXPECT_FALSE(b.Formats().LockedSRC(1, 2, 1));
+    EXPECT_EQ(b.Formats().PaletteEntry(15), Rgb(254, 255, 255));
+    EXPECT_EQ(b.Formats().DefaultFontName(), "MS Sans Serif");
+    EXPECT_EQ(b.DefinedNames().DefinedName("ENV_NomDeFichier"), "\"Rue.dvz\"");
+    EXPECT_EQ(b.DefinedNames().DefinedName("PxNetUtilis._X"), "'Champs Utilisateurs'!$B$2");
+    EXPECT_EQ(b.Layout().RowHeight(4, 1), 450);
+    EXPECT_TRUE(b.Layout().RowHidden(4, 1));
+    EXPECT_EQ(b.Layout().ColWidth(2, 1), 11446);
+    EXPECT_TRUE(b.Layout().ColHidden(3, 1));
+    EXPECT_EQ(b.Display().ColHeadingText(2, 1), "Prix\nForcé");
+    EXPECT_EQ(b.Layout().Merges(1).front(), (Range{6, 1, 7, 3}));
     EXPECT_EQ(b.MaxRow(1), 104);
     EXPECT_EQ(b.MaxCol(1), 11);
-    EXPECT_EQ(b.View(1), a.View(1));
-    EXPECT_EQ(b.View(1).selection.size(), 2u);
-    EXPECT_EQ(b.Page(1), a.Page(1));
+    EXPECT_EQ(b.Display().View(1), a.Display().View(1));
+    EXPECT_EQ(b.Display().View(1).selection.size(), 2u);
+    EXPECT_EQ(b.Print().Page(1), a.Print().Page(1));
     EXPECT_EQ(b.SheetAt(1).rowBreaks, (std::set<int>{50}));
-    EXPECT_TRUE(b.Protected(1));
+    EXPECT_TRUE(b.Protection().Protected(1));
     EXPECT_FALSE(b.ShowTabs());
-    EXPECT_TRUE(b.Iteration());
-    EXPECT_FALSE(b.AllowInCellEditing());
-    ASSERT_EQ(b.ObjectCount(1), 2);
-    EXPECT_EQ(b.Object(b.FirstObjectId(1), 1), a.Object(a.FirstObjectId(1), 1));
-    EXPECT_EQ(b.Object(b.FirstObjectId(1), 1).picture, QByteArray("\x89PNG\r\n", 6));
-    EXPECT_EQ(b.Object(b.NextObjectId(b.FirstObjectId(1), 1), 1).type, ObjectType::CheckBox);
-    EXPECT_GT(b.AddObject(DrawingObject{}, 1), a.NextObjectId(a.FirstObjectId(1), 1));
+    EXPECT_TRUE(b.Calc().Iteration());
+    EXPECT_FALSE(b.Protection().AllowInCellEditing());
+    ASSERT_EQ(b.Objects().ObjectCount(1), 2);
+    EXPECT_EQ(b.Objects().Object(b.Objects().FirstObjectId(1), 1),
+              a.Objects().Object(a.Objects().FirstObjectId(1), 1));
+    EXPECT_EQ(b.Objects().Object(b.Objects().FirstObjectId(1), 1).picture, QByteArray("\x89PNG\r\n", 6));
+    EXPECT_EQ(b.Objects().Object(b.Objects().NextObjectId(b.Objects().FirstObjectId(1), 1), 1).type,
+              ObjectType::CheckBox);
+    EXPECT_GT(b.Objects().AddObject(DrawingObject{}, 1),
+              a.Objects().NextObjectId(a.Objects().FirstObjectId(1), 1));
 }
 
 // Cells that hold the same formula text are read back sharing one compiled formula: each must
 // still be registered on its own, and a change to one must leave the others as they were.
 TEST_F(Files, CellsReadBackWithTheSameFormulaStayIndependent) {
     Workbook a;
-    a.DefineNumber("PX_A", 2);
-    a.DefineNumber("PX_B", 3);
+    a.DefinedNames().DefineNumber("PX_A", 2);
+    a.DefinedNames().DefineNumber("PX_B", 3);
     a.SetNumberRC(1, 1, 5);
     for (int r = 1; r <= 3; ++r)
         a.SetFormulaRC(r, 2, "A1*PX_A");
@@ -196,7 +199,7 @@ TEST_F(Files, CellsReadBackWithTheSameFormulaStayIndependent) {
     b.SetNumberRC(1, 1, 7);
     for (int r = 1; r <= 3; ++r)
         EXPECT_EQ(b.NumberRC(r, 2), 14) << r;
-    EXPECT_EQ(b.ReplaceInRange(1, Range{2, 2, 2, 2}, "PX_A", "PX_B"), 1);
+    EXPECT_EQ(b.Ranges().ReplaceInRange(1, Range{2, 2, 2, 2}, "PX_A", "PX_B"), 1);
     b.SetFormulaRC(3, 2, "A1+1");
     EXPECT_EQ(b.FormulaRC(1, 2), "A1*PX_A");
     EXPECT_EQ(b.FormulaRC(2, 2), "A1*PX_B");
@@ -239,13 +242,13 @@ TEST_F(Files, ALoadOrACopyRecalculatesOnlyWhatTheStoredResultsDoNotCover) {
     // Saved with a change still waiting for its recalculation: everything is recalculated once
     // the workbook calculates again.
     Workbook manual;
-    manual.SetAutoRecalc(false);
+    manual.Calc().SetAutoRecalc(false);
     manual.SetNumberRC(1, 1, 3);
     manual.SetFormulaRC(1, 2, "A1*2");
     manual.SetNumberRC(1, 1, 4);
     Workbook stale;
     stale.FromBytes(manual.ToBytes());
-    stale.SetAutoRecalc(true);
+    stale.Calc().SetAutoRecalc(true);
     EXPECT_EQ(stale.NumberRC(1, 2), 8);
 }
 
@@ -302,7 +305,7 @@ TEST_F(Files, HeaderTellsTheVersionLengthAndChecksumOfThePayloadThatFollows) {
 TEST_F(Files, TextsAndFormulasAreNumberedAsTheFileTypeAlwaysNumberedThem) {
     Workbook a;
     a.SetNumSheets(2);
-    a.DefineNumber("PX_A", 2);
+    a.DefinedNames().DefineNumber("PX_A", 2);
     const QString shared = QStringLiteral("Maçon\n(U/temps)");
     for (int r = 1; r <= 6000; ++r) {
         a.SetTextSRC(1, r, 1, shared);
@@ -326,7 +329,7 @@ TEST_F(Files, TextsAndFormulasAreNumberedAsTheFileTypeAlwaysNumberedThem) {
 TEST_F(Files, ManyFormulasReadBackEachAsWrittenOrTheLoadFails) {
     Workbook a;
     a.SetNumSheets(2);
-    a.DefineNumber("PX_A", 2);
+    a.DefinedNames().DefineNumber("PX_A", 2);
     constexpr int kRows = 12000;
     for (int r = 1; r <= kRows; ++r) {
         a.SetNumberSRC(1, r, 1, r);
@@ -429,7 +432,7 @@ TEST_F(Files, ALargePayloadCarriesTheChecksumOfTheWhole) {
     pic.picture = QByteArray(13 << 20, '\0');
     for (qsizetype i = 0; i < pic.picture.size(); i += 4093)
         pic.picture[i] = char(i * 7);
-    const int id = a.AddObject(pic);
+    const int id = a.Objects().AddObject(pic);
     const QByteArray bytes = a.ToBytes();
     ASSERT_GT(bytes.size(), 13 << 20);
     const auto* payload = reinterpret_cast<const Bytef*>(bytes.constData() + 28);
@@ -437,8 +440,8 @@ TEST_F(Files, ALargePayloadCarriesTheChecksumOfTheWhole) {
               quint32(crc32_z(0L, payload, z_size_t(bytes.size() - 28))));
     Workbook b;
     b.FromBytes(bytes);
-    ASSERT_EQ(b.ObjectCount(1), 1);
-    EXPECT_EQ(b.Object(id).picture, pic.picture);
+    ASSERT_EQ(b.Objects().ObjectCount(1), 1);
+    EXPECT_EQ(b.Objects().Object(id).picture, pic.picture);
 }
 
 TEST_F(Files, WritingReplacesTheTargetInOneStep) {
@@ -467,18 +470,18 @@ TEST_F(Files, XlsxExportReadsBackWithValuesFormulasAndSheets) {
     a.SetFormulaSRC(1, 4, 1, "SUM(A2:A3)");
     a.SetLogicalSRC(1, 5, 1, true);
     a.SetTextSRC(2, 1, 1, "branche");
-    a.SetColWidth(1, 1, 5120, 1);
-    a.SetSelection(2, 1, 2, 1);
-    a.SetFont("", 0, 1, -1, -1, -1, -1, -1, -1);
-    a.SetNumberFormat("0.00");
-    a.SetSelection(3, 1, 3, 1);
-    a.SetPattern(1, Rgb(255, 255, 192), 0);
-    a.SetFont("", 0, -1, 1, 1, -1, 255, -1, -1);
-    a.SetRowHeight(3, 3, 600);
-    a.SetColHidden(4, 4, true);
-    a.MergeCells(Range{7, 1, 7, 3});
-    a.DefineNumber("MO01", 3);
-    a.SetGridLines(false);
+    a.Layout().SetColWidth(1, 1, 5120, 1);
+    a.Selections().SetSelection(2, 1, 2, 1);
+    a.Formats().SetFont("", 0, 1, -1, -1, -1, -1, -1, -1);
+    a.Formats().SetNumberFormat("0.00");
+    a.Selections().SetSelection(3, 1, 3, 1);
+    a.Formats().SetPattern(1, Rgb(255, 255, 192), 0);
+    a.Formats().SetFont("", 0, -1, 1, 1, -1, 255, -1, -1);
+    a.Layout().SetRowHeight(3, 3, 600);
+    a.Layout().SetColHidden(4, 4, true);
+    a.Layout().MergeCells(Range{7, 1, 7, 3});
+    a.DefinedNames().DefineNumber("MO01", 3);
+    a.Display().SetGridLines(false);
     a.WriteNative(Path("x.xlsx"), FileType::Spreadsheet);
 
     Workbook b;
@@ -491,20 +494,20 @@ TEST_F(Files, XlsxExportReadsBackWithValuesFormulasAndSheets) {
     EXPECT_EQ(b.NumberSRC(1, 4, 1), 14.5);
     EXPECT_EQ(b.TypeSRC(1, 5, 1), CellKind::Logical);
     EXPECT_EQ(b.TextSRC(2, 1, 1), "branche");
-    EXPECT_EQ(b.DefinedName("MO01"), "3");
+    EXPECT_EQ(b.DefinedNames().DefinedName("MO01"), "3");
     // Formats come back through the importer's styles.
-    EXPECT_TRUE(b.FontSRC(1, 2, 1).bold);
-    EXPECT_EQ(b.NumberFormatSRC(1, 2, 1), "0.00");
+    EXPECT_TRUE(b.Formats().FontSRC(1, 2, 1).bold);
+    EXPECT_EQ(b.Formats().NumberFormatSRC(1, 2, 1), "0.00");
     EXPECT_EQ(b.TextSRC(1, 2, 1), "12,50");
-    const Font f3 = b.FontSRC(1, 3, 1);
+    const Font f3 = b.Formats().FontSRC(1, 3, 1);
     EXPECT_TRUE(f3.italic && !f3.bold);
     EXPECT_EQ(f3.color.value, 255);
-    EXPECT_EQ(b.PatternSRC(1, 3, 1).pattern, 1);
-    EXPECT_EQ(b.PatternSRC(1, 3, 1).foreground.value, Rgb(255, 255, 192));
-    EXPECT_EQ(b.RowHeight(3, 1), 600);
-    EXPECT_NEAR(b.ColWidth(1, 1), 5120, 300);
-    EXPECT_TRUE(b.ColHidden(4, 1));
-    EXPECT_EQ(b.Merges(1).front(), (Range{7, 1, 7, 3}));
+    EXPECT_EQ(b.Formats().PatternSRC(1, 3, 1).pattern, 1);
+    EXPECT_EQ(b.Formats().PatternSRC(1, 3, 1).foreground.value, Rgb(255, 255, 192));
+    EXPECT_EQ(b.Layout().RowHeight(3, 1), 600);
+    EXPECT_NEAR(b.Layout().ColWidth(1, 1), 5120, 300);
+    EXPECT_TRUE(b.Layout().ColHidden(4, 1));
+    EXPECT_EQ(b.Layout().Merges(1).front(), (Range{7, 1, 7, 3}));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.xlsx"});
 }
 

@@ -20,30 +20,30 @@ protected:
 } // namespace
 
 TEST_F(Formats, FontChangesApplyOnlyWhatIsGiven) {
-    book.SetSelection(1, 1, 2, 2);
-    book.SetFont("Times New Roman", 12, 1, 0, 1, 0, 255, 0, 1);
-    book.SetSelection(2, 2, 3, 3);
-    book.SetFont("", -165, -1, 1, -1, -1, -1, -1, -1); // size in twentieths, the rest kept
-    book.SetSelection(1, 1, 1, 1);
-    Font a = book.GetFont();
+    book.Selections().SetSelection(1, 1, 2, 2);
+    book.Formats().SetFont("Times New Roman", 12, 1, 0, 1, 0, 255, 0, 1);
+    book.Selections().SetSelection(2, 2, 3, 3);
+    book.Formats().SetFont("", -165, -1, 1, -1, -1, -1, -1, -1); // size in twentieths, the rest kept
+    book.Selections().SetSelection(1, 1, 1, 1);
+    Font a = book.Formats().GetFont();
     EXPECT_EQ(a.name, "Times New Roman");
     EXPECT_EQ(a.size20, 240);
     EXPECT_TRUE(a.bold);
     EXPECT_TRUE(a.underline);
     EXPECT_TRUE(a.shadow);
     EXPECT_EQ(a.color.value, 255);
-    Font b = book.FontSRC(0, 2, 2);
+    Font b = book.Formats().FontSRC(0, 2, 2);
     EXPECT_EQ(b.name, "Times New Roman");
     EXPECT_EQ(b.size20, 165);
     EXPECT_TRUE(b.bold);
     EXPECT_TRUE(b.italic);
-    Font c = book.FontSRC(0, 5, 5); // never formatted: the workbook's default font
+    Font c = book.Formats().FontSRC(0, 5, 5); // never formatted: the workbook's default font
     EXPECT_EQ(c.name, "Arial");
     EXPECT_EQ(c.size20, 200);
     EXPECT_FALSE(c.bold);
-    book.SetDefaultFont("MS Sans Serif", 160);
-    EXPECT_EQ(book.FontSRC(0, 5, 5).name, "MS Sans Serif");
-    EXPECT_EQ(book.FontSRC(0, 1, 1).name, "Times New Roman");
+    book.Formats().SetDefaultFont("MS Sans Serif", 160);
+    EXPECT_EQ(book.Formats().FontSRC(0, 5, 5).name, "MS Sans Serif");
+    EXPECT_EQ(book.Formats().FontSRC(0, 1, 1).name, "Times New Roman");
 }
 
 TEST_F(Formats, FillsKeepPatternsAndSpecialValues) {
@@ -54,116 +54,120 @@ TEST_F(Formats, FillsKeepPatternsAndSpecialValues) {
                  {0, 0xFFFFFF, 0}, {18, 12640511, 16776960}};
     int row = 1;
     for (const Case& c : cases) {
-        book.SetSelection(row, 1, row, 1);
-        book.SetPattern(c.pattern, c.fg, c.bg);
+        book.Selections().SetSelection(row, 1, row, 1);
+        book.Formats().SetPattern(c.pattern, c.fg, c.bg);
         ++row;
     }
     row = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(row);
-        const Fill f = book.PatternSRC(0, row++, 1);
+        const Fill f = book.Formats().PatternSRC(0, row++, 1);
         EXPECT_EQ(f.pattern, c.pattern);
         EXPECT_EQ(f.foreground.value, c.fg);
         EXPECT_EQ(f.background.value, c.bg);
     }
     // A cell never filled reads pattern 0 and colours 0, unlike a solid black fill.
-    const Fill never = book.PatternSRC(0, 40, 40);
+    const Fill never = book.Formats().PatternSRC(0, 40, 40);
     EXPECT_EQ(never.pattern, 0);
     EXPECT_EQ(never.foreground.value, 0);
     EXPECT_EQ(never.background.value, 0);
-    EXPECT_EQ(ErrorOf([&] { book.SetPattern(19, 0, 0); }), err::InvalidArgument);
+    EXPECT_EQ(ErrorOf([&] { book.Formats().SetPattern(19, 0, 0); }), err::InvalidArgument);
 }
 
 TEST_F(Formats, ColoursEqualToPaletteEntriesFollowThePalette) {
-    EXPECT_EQ(book.PaletteEntry(15), Rgb(192, 192, 192));
-    EXPECT_EQ(book.PaletteEntry(3), Rgb(255, 0, 0));
-    book.SetSelection(1, 1, 1, 1);
-    book.SetPattern(1, Rgb(192, 192, 192), 0);
-    book.SetSelection(2, 1, 2, 1);
-    book.SetPattern(1, Rgb(1, 2, 3), 0);
-    book.SetPaletteEntry(15, Rgb(254, 255, 255));
-    EXPECT_EQ(book.PatternSRC(0, 1, 1).foreground.value, Rgb(254, 255, 255));
-    EXPECT_EQ(book.PatternSRC(0, 2, 1).foreground.value, Rgb(1, 2, 3));
-    EXPECT_EQ(book.PaletteIndexOf(Rgb(254, 255, 255)), 15);
-    EXPECT_EQ(book.PaletteIndexOf(Rgb(1, 2, 3)), 0);
+    EXPECT_EQ(book.Formats().PaletteEntry(15), Rgb(192, 192, 192));
+    EXPECT_EQ(book.Formats().PaletteEntry(3), Rgb(255, 0, 0));
+    book.Selections().SetSelection(1, 1, 1, 1);
+    book.Formats().SetPattern(1, Rgb(192, 192, 192), 0);
+    book.Selections().SetSelection(2, 1, 2, 1);
+    book.Formats().SetPattern(1, Rgb(1, 2, 3), 0);
+    book.Formats().SetPaletteEntry(15, Rgb(254, 255, 255));
+    EXPECT_EQ(book.Formats().PatternSRC(0, 1, 1).foreground.value, Rgb(254, 255, 255));
+    EXPECT_EQ(book.Formats().PatternSRC(0, 2, 1).foreground.value, Rgb(1, 2, 3));
+    EXPECT_EQ(book.Formats().PaletteIndexOf(Rgb(254, 255, 255)), 15);
+    EXPECT_EQ(book.Formats().PaletteIndexOf(Rgb(1, 2, 3)), 0);
     Workbook other;
-    other.CopyPaletteFrom(book);
-    EXPECT_EQ(other.PaletteEntry(15), Rgb(254, 255, 255));
-    EXPECT_EQ(ErrorOf([&] { book.PaletteEntry(57); }), err::InvalidArgument);
+    other.Formats().CopyPaletteFrom(book);
+    EXPECT_EQ(other.Formats().PaletteEntry(15), Rgb(254, 255, 255));
+    EXPECT_EQ(ErrorOf([&] { book.Formats().PaletteEntry(57); }), err::InvalidArgument);
 }
 
 TEST_F(Formats, BordersKeepSidesNotNamed) {
-    book.SetSelection(2, 2, 4, 4);
-    book.SetBorders(BorderChange{5, -1, -1, -1, -1, -1, -1, 0});
-    book.SetSelection(3, 2, 3, 4);
+    book.Selections().SetSelection(2, 2, 4, 4);
+    book.Formats().SetBorders(BorderChange{5, -1, -1, -1, -1, -1, -1, 0});
+    book.Selections().SetSelection(3, 2, 3, 4);
     BorderChange bottomOnly;
     bottomOnly.bottom = 1;
     bottomOnly.color = Rgb(208, 208, 208);
-    book.SetBorders(bottomOnly);
-    EXPECT_EQ(book.BorderSRC(0, 2, 2, kTop).style, 5);
-    EXPECT_EQ(book.BorderSRC(0, 2, 2, kLeft).style, 5);
-    EXPECT_EQ(book.BorderSRC(0, 2, 3, kLeft).style, 0); // inside the outline
-    EXPECT_EQ(book.BorderSRC(0, 3, 2, kLeft).style, 5); // kept under the later change
-    EXPECT_EQ(book.BorderSRC(0, 3, 3, kBottom).style, 1);
-    EXPECT_EQ(book.BorderSRC(0, 3, 3, kBottom).color.value, Rgb(208, 208, 208));
-    EXPECT_EQ(book.BorderSRC(0, 4, 4, kBottom).style, 5);
-    EXPECT_EQ(book.BorderSRC(0, 4, 4, kRight).style, 5);
+    book.Formats().SetBorders(bottomOnly);
+    EXPECT_EQ(book.Formats().BorderSRC(0, 2, 2, kTop).style, 5);
+    EXPECT_EQ(book.Formats().BorderSRC(0, 2, 2, kLeft).style, 5);
+    EXPECT_EQ(book.Formats().BorderSRC(0, 2, 3, kLeft).style, 0); // inside the outline
+    EXPECT_EQ(book.Formats().BorderSRC(0, 3, 2, kLeft).style, 5); // kept under the later change
+    EXPECT_EQ(book.Formats().BorderSRC(0, 3, 3, kBottom).style, 1);
+    EXPECT_EQ(book.Formats().BorderSRC(0, 3, 3, kBottom).color.value, Rgb(208, 208, 208));
+    EXPECT_EQ(book.Formats().BorderSRC(0, 4, 4, kBottom).style, 5);
+    EXPECT_EQ(book.Formats().BorderSRC(0, 4, 4, kRight).style, 5);
     // Inside lines only between the cells of the range.
-    book.SetSelection(10, 1, 11, 2);
+    book.Selections().SetSelection(10, 1, 11, 2);
     BorderChange grid;
     grid.insideVertical = 7;
     grid.insideHorizontal = 2;
-    book.SetBorders(grid);
-    EXPECT_EQ(book.BorderSRC(0, 10, 1, kRight).style, 7);
-    EXPECT_EQ(book.BorderSRC(0, 10, 1, kLeft).style, 0);
-    EXPECT_EQ(book.BorderSRC(0, 10, 1, kBottom).style, 2);
-    EXPECT_EQ(book.BorderSRC(0, 11, 1, kBottom).style, 0);
+    book.Formats().SetBorders(grid);
+    EXPECT_EQ(book.Formats().BorderSRC(0, 10, 1, kRight).style, 7);
+    EXPECT_EQ(book.Formats().BorderSRC(0, 10, 1, kLeft).style, 0);
+    EXPECT_EQ(book.Formats().BorderSRC(0, 10, 1, kBottom).style, 2);
+    EXPECT_EQ(book.Formats().BorderSRC(0, 11, 1, kBottom).style, 0);
 }
 
 TEST_F(Formats, AlignmentProtectionAndWholeColumns) {
-    book.SetSelection(1, 2, 65536, 2);
-    book.SetAlignment(7, 1, 2, 90);
-    book.SetProtection(false, true);
-    book.SetSelection(3, 2, 3, 2);
-    book.SetAlignment(-1, 0, -1, -1);
-    const Alignment a = book.FormatSRC(0, 60000, 2).alignment;
+    book.Selections().SetSelection(1, 2, 65536, 2);
+    book.Formats().SetAlignment(7, 1, 2, 90);
+    book.Formats().SetProtection(false, true);
+    book.Selections().SetSelection(3, 2, 3, 2);
+    book.Formats().SetAlignment(-1, 0, -1, -1);
+    const Alignment a = book.Formats().FormatSRC(0, 60000, 2).alignment;
     EXPECT_EQ(a.horizontal, 7);
     EXPECT_TRUE(a.wrap);
     EXPECT_EQ(a.vertical, 2);
     EXPECT_EQ(a.orientation, 90);
-    EXPECT_FALSE(book.FormatSRC(0, 3, 2).alignment.wrap);
-    EXPECT_EQ(book.FormatSRC(0, 3, 2).alignment.horizontal, 7);
-    EXPECT_FALSE(book.LockedSRC(0, 65536, 2));
-    EXPECT_TRUE(book.LockedSRC(0, 1, 1)); // new cells are locked
+    EXPECT_FALSE(book.Formats().FormatSRC(0, 3, 2).alignment.wrap);
+    EXPECT_EQ(book.Formats().FormatSRC(0, 3, 2).alignment.horizontal, 7);
+    EXPECT_FALSE(book.Formats().LockedSRC(0, 65536, 2));
+    EXPECT_TRUE(book.Formats().LockedSRC(0, 1, 1)); // new cells are locked
     bool locked = true, hidden = false;
-    book.SetSelection(100, 2, 100, 2);
-    book.GetProtection(locked, hidden);
+    book.Selections().SetSelection(100, 2, 100, 2);
+    book.Formats().GetProtection(locked, hidden);
     EXPECT_FALSE(locked);
     EXPECT_TRUE(hidden);
-    EXPECT_EQ(ErrorOf([&] { book.SetAlignment(8, 0, 1, 0); }), err::InvalidArgument);
+    EXPECT_EQ(ErrorOf([&] { book.Formats().SetAlignment(8, 0, 1, 0); }), err::InvalidArgument);
 }
 
 TEST_F(Formats, ProtectionRefusesUserActionsOnLockedCellsOnly) {
-    book.SetSelection(1, 1, 100, 1);
-    book.SetProtection(false, false);
-    book.SetProtected(true);
+    book.Selections().SetSelection(1, 1, 100, 1);
+    book.Formats().SetProtection(false, false);
+    book.Protection().SetProtected(true);
     book.SetEntryRC(5, 1, "12", true);
     EXPECT_EQ(book.NumberRC(5, 1), 12);
     EXPECT_EQ(ErrorOf([&] { book.SetEntryRC(5, 2, "12", true); }), err::LockedCells);
-    EXPECT_EQ(ErrorOf([&] { book.ClearRange(1, 1, 5, 2, ClearKind::Contents, true); }), err::LockedCells);
+    EXPECT_EQ(ErrorOf([&] { book.Ranges().ClearRange(1, 1, 5, 2, ClearKind::Contents, true); }),
+              err::LockedCells);
     EXPECT_EQ(book.NumberRC(5, 1), 12);
-    book.ClearRange(1, 1, 5, 1, ClearKind::Contents, true);
+    book.Ranges().ClearRange(1, 1, 5, 1, ClearKind::Contents, true);
     EXPECT_EQ(book.TypeRC(5, 1), CellKind::Empty);
-    EXPECT_EQ(ErrorOf([&] { book.Sort(0, Range{1, 1, 10, 2}, true, {{1, true}}, true); }), err::LockedCells);
+    EXPECT_EQ(ErrorOf([&] {
+                  book.Ranges().Sort(0, Range{1, 1, 10, 2}, true, {{1, true}}, true);
+              }),
+              err::LockedCells);
     // Program writes are not blocked.
     book.SetNumberRC(5, 2, 3);
     EXPECT_EQ(book.NumberRC(5, 2), 3);
-    book.SetProtected(false);
+    book.Protection().SetProtected(false);
     book.SetEntryRC(5, 2, "4", true);
     EXPECT_EQ(book.NumberRC(5, 2), 4);
     try {
-        book.SetProtected(true);
-        book.ClearRange(5, 2, 5, 2, ClearKind::Contents, true);
+        book.Protection().SetProtected(true);
+        book.Ranges().ClearRange(5, 2, 5, 2, ClearKind::Contents, true);
         FAIL();
     } catch (const basic::Error& e) {
         EXPECT_EQ(e.Description(), "Il est impossible d'effacer des cellules verrouillées.");
@@ -171,51 +175,51 @@ TEST_F(Formats, ProtectionRefusesUserActionsOnLockedCellsOnly) {
 }
 
 TEST_F(Formats, RowHeightsAndColumnWidthsInTheirUnits) {
-    EXPECT_EQ(book.RowHeight(1), Workbook::kStandardRowHeight);
-    book.SetRowHeight(3, 65536, 240);
-    book.SetRowHeight(7, 7, 0);
-    book.SetRowHidden(9, 9, true);
-    EXPECT_EQ(book.RowHeight(65536), 240);
-    EXPECT_FALSE(book.RowHidden(7));
-    EXPECT_FALSE(book.IsRowVisible(7)); // height 0 hides without the flag
-    EXPECT_TRUE(book.RowHidden(9));
-    EXPECT_FALSE(book.IsRowVisible(9));
-    EXPECT_TRUE(book.IsRowVisible(8));
+    EXPECT_EQ(book.Layout().RowHeight(1), WorkbookLayout::kStandardRowHeight);
+    book.Layout().SetRowHeight(3, 65536, 240);
+    book.Layout().SetRowHeight(7, 7, 0);
+    book.Layout().SetRowHidden(9, 9, true);
+    EXPECT_EQ(book.Layout().RowHeight(65536), 240);
+    EXPECT_FALSE(book.Layout().RowHidden(7));
+    EXPECT_FALSE(book.Layout().IsRowVisible(7)); // height 0 hides without the flag
+    EXPECT_TRUE(book.Layout().RowHidden(9));
+    EXPECT_FALSE(book.Layout().IsRowVisible(9));
+    EXPECT_TRUE(book.Layout().IsRowVisible(8));
 
-    EXPECT_EQ(book.ColWidth(1), 2560);
-    EXPECT_EQ(book.ColWidthTwips(1), 960);
+    EXPECT_EQ(book.Layout().ColWidth(1), 2560);
+    EXPECT_EQ(book.Layout().ColWidthTwips(1), 960);
     for (int w : {2560, 10000, 15000, 11446, 4644, 3584, 1500}) {
-        book.SetColWidth(2, 2, w);
-        EXPECT_EQ(book.ColWidth(2), w);
+        book.Layout().SetColWidth(2, 2, w);
+        EXPECT_EQ(book.Layout().ColWidth(2), w);
     }
     for (int t : {200, 750, 2000, 4291, 10000, 15000, 25000, 300}) {
-        book.SetColWidthTwips(3, 3, t);
-        EXPECT_EQ(book.ColWidthTwips(3), t);
+        book.Layout().SetColWidthTwips(3, 3, t);
+        EXPECT_EQ(book.Layout().ColWidthTwips(3), t);
     }
-    book.SetColWidth(4, 4, 0);
-    book.SetColHidden(5, 5, true);
-    EXPECT_FALSE(book.IsColumnVisible(4));
-    EXPECT_FALSE(book.ColHidden(4));
-    EXPECT_FALSE(book.IsColumnVisible(5));
+    book.Layout().SetColWidth(4, 4, 0);
+    book.Layout().SetColHidden(5, 5, true);
+    EXPECT_FALSE(book.Layout().IsColumnVisible(4));
+    EXPECT_FALSE(book.Layout().ColHidden(4));
+    EXPECT_FALSE(book.Layout().IsColumnVisible(5));
 
     Workbook other;
-    other.CopyColumnsFrom(book, 1, 1, 10);
-    EXPECT_EQ(other.ColWidthTwips(3), 300);
-    EXPECT_TRUE(other.ColHidden(5));
+    other.Layout().CopyColumnsFrom(book, 1, 1, 10);
+    EXPECT_EQ(other.Layout().ColWidthTwips(3), 300);
+    EXPECT_TRUE(other.Layout().ColHidden(5));
 }
 
 TEST_F(Formats, AutomaticRowHeightFitsWrappedTextOfTheGivenColumns) {
-    book.SetColWidthTwips(1, 1, 960);
-    book.SetSelection(1, 1, 3, 1);
-    book.SetAlignment(-1, 1, -1, -1);
+    book.Layout().SetColWidthTwips(1, 1, 960);
+    book.Selections().SetSelection(1, 1, 3, 1);
+    book.Formats().SetAlignment(-1, 1, -1, -1);
     book.SetTextRC(1, 1, QString(40, u'x')); // about four lines in 960 twips
     book.SetTextRC(2, 1, "court");
     book.SetTextRC(3, 2, QString(200, u'y')); // outside the measured columns
-    book.SetRowHeight(2, 3, 900);
-    book.SetRowHeightAuto(1, 1, 3, 1);
-    EXPECT_GT(book.RowHeight(1), 3 * Workbook::kStandardRowHeight);
-    EXPECT_EQ(book.RowHeight(2), Workbook::kStandardRowHeight);
-    EXPECT_EQ(book.RowHeight(3), Workbook::kStandardRowHeight);
+    book.Layout().SetRowHeight(2, 3, 900);
+    book.Layout().SetRowHeightAuto(1, 1, 3, 1);
+    EXPECT_GT(book.Layout().RowHeight(1), 3 * WorkbookLayout::kStandardRowHeight);
+    EXPECT_EQ(book.Layout().RowHeight(2), WorkbookLayout::kStandardRowHeight);
+    EXPECT_EQ(book.Layout().RowHeight(3), WorkbookLayout::kStandardRowHeight);
 }
 
 TEST_F(Formats, AutomaticRowHeightWithoutDefaultsKeepsTheHeightsOfRowsWithNothingToFit) {
@@ -224,44 +228,44 @@ TEST_F(Formats, AutomaticRowHeightWithoutDefaultsKeepsTheHeightsOfRowsWithNothin
         int emptyRow; // height of row 2 after the fit
         int shortRow; // row 3: one short line
     };
-    const Case cases[] = {{true, Workbook::kStandardRowHeight, Workbook::kStandardRowHeight},
-                          {false, 900, Workbook::kStandardRowHeight}};
+    const Case cases[] = {{true, WorkbookLayout::kStandardRowHeight, WorkbookLayout::kStandardRowHeight},
+                          {false, 900, WorkbookLayout::kStandardRowHeight}};
     for (const Case& c : cases) {
         Workbook b;
-        b.SetColWidthTwips(1, 1, 960);
-        b.SetSelection(1, 1, 3, 1);
-        b.SetAlignment(-1, 1, -1, -1);
+        b.Layout().SetColWidthTwips(1, 1, 960);
+        b.Selections().SetSelection(1, 1, 3, 1);
+        b.Formats().SetAlignment(-1, 1, -1, -1);
         b.SetTextRC(1, 1, QString(40, u'x'));
         b.SetTextRC(2, 2, QString(200, u'y')); // outside the measured column
         b.SetTextRC(3, 1, "court");
-        b.SetRowHeight(2, 3, 900);
-        b.SetRowHidden(2, 2, true);
-        b.SetRowHeightAuto(1, 1, 3, 1, c.defaults);
-        EXPECT_GT(b.RowHeight(1), 3 * Workbook::kStandardRowHeight) << c.defaults;
-        EXPECT_EQ(b.RowHeight(2), c.emptyRow) << c.defaults;
-        EXPECT_EQ(b.RowHeight(3), c.shortRow) << c.defaults;
-        EXPECT_TRUE(b.RowHidden(2)) << c.defaults; // the hidden flag is no height
+        b.Layout().SetRowHeight(2, 3, 900);
+        b.Layout().SetRowHidden(2, 2, true);
+        b.Layout().SetRowHeightAuto(1, 1, 3, 1, c.defaults);
+        EXPECT_GT(b.Layout().RowHeight(1), 3 * WorkbookLayout::kStandardRowHeight) << c.defaults;
+        EXPECT_EQ(b.Layout().RowHeight(2), c.emptyRow) << c.defaults;
+        EXPECT_EQ(b.Layout().RowHeight(3), c.shortRow) << c.defaults;
+        EXPECT_TRUE(b.Layout().RowHidden(2)) << c.defaults; // the hidden flag is no height
     }
     // The sheet argument follows the flag.
     Workbook b;
     b.SetNumSheets(2);
-    b.SetRowHeight(1, 1, 900, 2);
-    b.SetRowHeightAuto(1, 1, 1, 1, true, 2);
-    EXPECT_EQ(b.RowHeight(1, 2), Workbook::kStandardRowHeight);
+    b.Layout().SetRowHeight(1, 1, 900, 2);
+    b.Layout().SetRowHeightAuto(1, 1, 1, 1, true, 2);
+    EXPECT_EQ(b.Layout().RowHeight(1, 2), WorkbookLayout::kStandardRowHeight);
 }
 
 TEST_F(Formats, HeadingsAndView) {
-    book.SetColHeadingText(3, "Prix de vente\nForcé");
-    book.SetRowHeadingText(2, "C");
-    EXPECT_EQ(book.ColHeadingText(3), "Prix de vente\nForcé");
-    book.ClearRowHeadings();
-    EXPECT_EQ(book.RowHeadingText(2), "");
-    book.SetFrozenPanes(2, 1);
-    book.SetGridLines(false);
-    book.SetZoom(50);
-    book.SetHeadingsShown(false, true);
-    book.SetHeadingSizes(510, 1600);
-    const SheetView& v = book.View();
+    book.Display().SetColHeadingText(3, "Prix de vente\nForcé");
+    book.Display().SetRowHeadingText(2, "C");
+    EXPECT_EQ(book.Display().ColHeadingText(3), "Prix de vente\nForcé");
+    book.Display().ClearRowHeadings();
+    EXPECT_EQ(book.Display().RowHeadingText(2), "");
+    book.Display().SetFrozenPanes(2, 1);
+    book.Display().SetGridLines(false);
+    book.Display().SetZoom(50);
+    book.Display().SetHeadingsShown(false, true);
+    book.Display().SetHeadingSizes(510, 1600);
+    const SheetView& v = book.Display().View();
     EXPECT_EQ(v.frozenRows, 2);
     EXPECT_FALSE(v.gridLines);
     EXPECT_EQ(v.zoom, 50);
@@ -270,18 +274,18 @@ TEST_F(Formats, HeadingsAndView) {
 }
 
 TEST_F(Formats, PageSetupValidatesAreasAndMargins) {
-    book.SetPrintArea("$A$1:$D$20;$A$30:$D$40");
-    EXPECT_EQ(book.Page().printArea, "$A$1:$D$20,$A$30:$D$40");
-    book.SetPrintTitles("$1:$2");
-    EXPECT_EQ(book.Page().printTitles, "$1:$2");
-    EXPECT_EQ(ErrorOf([&] { book.SetPrintArea("pas une zone"); }), err::InvalidPrintArea);
-    EXPECT_EQ(book.Page().printArea, "$A$1:$D$20,$A$30:$D$40");
-    PageSetup p = book.Page();
+    book.Print().SetPrintArea("$A$1:$D$20;$A$30:$D$40");
+    EXPECT_EQ(book.Print().Page().printArea, "$A$1:$D$20,$A$30:$D$40");
+    book.Print().SetPrintTitles("$1:$2");
+    EXPECT_EQ(book.Print().Page().printTitles, "$1:$2");
+    EXPECT_EQ(ErrorOf([&] { book.Print().SetPrintArea("pas une zone"); }), err::InvalidPrintArea);
+    EXPECT_EQ(book.Print().Page().printArea, "$A$1:$D$20,$A$30:$D$40");
+    PageSetup p = book.Print().Page();
     p.leftMargin = -1;
-    EXPECT_EQ(ErrorOf([&] { book.SetPageSetup(p); }), err::BadPageMargins);
-    book.AddRowPageBreak(30);
-    book.AddColPageBreak(5);
-    book.InsertRange(10, 1, 11, 256, Shift::Down);
+    EXPECT_EQ(ErrorOf([&] { book.Print().SetPageSetup(p); }), err::BadPageMargins);
+    book.Print().AddRowPageBreak(30);
+    book.Print().AddColPageBreak(5);
+    book.Ranges().InsertRange(10, 1, 11, 256, Shift::Down);
     EXPECT_EQ(book.SheetAt(0).rowBreaks, (std::set<int>{32}));
     EXPECT_EQ(book.SheetAt(0).colBreaks, (std::set<int>{5}));
 }

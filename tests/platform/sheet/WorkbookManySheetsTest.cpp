@@ -25,7 +25,7 @@ TEST(ManySheets, NamesThatNeedQuotesAreQuotedAndSurviveTheFile) {
     EXPECT_EQ(sheet::formula::SheetPrefix(QStringLiteral("Fournitures")), QStringLiteral("Fournitures!"));
     for (int i = 0; i < 4; ++i)
         book.SetFormulaSRC(1, i + 1, 1, sheet::formula::SheetPrefix(names[i]) + QStringLiteral("$B$4*2"));
-    book.Recalc();
+    book.Calc().Recalc();
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -48,43 +48,43 @@ TEST(ManySheets, AWholeSheetCopiedFromAnotherWorkbookKeepsItsLocksProtectionAndE
     from.SetNumSheets(8);
     from.SetTextSRC(8, 1, 1, QStringLiteral("LISTE DES MONNAIES"));
     from.SetFormulaSRC(8, 104, 3, QStringLiteral("SUM(C4:C103)"));
-    from.FormatRange(8, sheet::Range{4, 3, 103, 3}, [](sheet::CellFormat& f) { f.locked = false; });
-    from.FormatRange(8, sheet::Range{4, 6, 103, 6}, [](sheet::CellFormat& f) { f.hidden = true; });
+    from.Formats().FormatRange(8, sheet::Range{4, 3, 103, 3}, [](sheet::CellFormat& f) { f.locked = false; });
+    from.Formats().FormatRange(8, sheet::Range{4, 6, 103, 6}, [](sheet::CellFormat& f) { f.hidden = true; });
     from.SetMaxRow(104, 8);
     from.SetMaxCol(5, 8);
-    from.SetColWidth(2, 2, 10000, 8);
-    from.SetRowHeight(3, 3, 600, 8);
-    from.SetProtected(true, 8);
+    from.Layout().SetColWidth(2, 2, 10000, 8);
+    from.Layout().SetRowHeight(3, 3, 600, 8);
+    from.Protection().SetProtected(true, 8);
 
     sheet::Workbook to;
     to.SetNumSheets(7);
     to.InsertSheets(8, 1);
-    to.CopySheetFrom(from, 8, 8);
+    to.Ranges().CopySheetFrom(from, 8, 8);
     to.SetNumberSRC(8, 4, 3, 2.5);
     to.SetNumberSRC(8, 5, 3, 4);
-    to.Recalc();
+    to.Calc().Recalc();
     EXPECT_EQ(to.TextSRC(8, 1, 1), QStringLiteral("LISTE DES MONNAIES"));
     EXPECT_DOUBLE_EQ(to.NumberSRC(8, 104, 3), 6.5);
-    EXPECT_FALSE(to.LockedSRC(8, 50, 3));
-    EXPECT_TRUE(to.LockedSRC(8, 50, 2));
-    EXPECT_TRUE(to.FormatSRC(8, 50, 6).hidden);
-    EXPECT_TRUE(to.Protected(8));
+    EXPECT_FALSE(to.Formats().LockedSRC(8, 50, 3));
+    EXPECT_TRUE(to.Formats().LockedSRC(8, 50, 2));
+    EXPECT_TRUE(to.Formats().FormatSRC(8, 50, 6).hidden);
+    EXPECT_TRUE(to.Protection().Protected(8));
     EXPECT_EQ(to.MaxRow(8), 104);
     EXPECT_EQ(to.MaxCol(8), 5);
-    EXPECT_EQ(to.ColWidth(2, 8), 10000);
-    EXPECT_EQ(to.RowHeight(3, 8), 600);
+    EXPECT_EQ(to.Layout().ColWidth(2, 8), 10000);
+    EXPECT_EQ(to.Layout().RowHeight(3, 8), 600);
     // The source is left as it was.
-    EXPECT_TRUE(from.LockedSRC(8, 50, 2));
+    EXPECT_TRUE(from.Formats().LockedSRC(8, 50, 2));
     EXPECT_EQ(from.NumSheets(), 8);
 }
 
 TEST(ManySheets, ACircularReferenceSettlesUnderIterations) {
     sheet::Workbook book;
-    book.SetIteration(true, 100, 0.0001);
+    book.Calc().SetIteration(true, 100, 0.0001);
     // A margin taken on the price it gives: x = 100 + 0.5 x settles at 200.
     book.SetFormulaSRC(1, 1, 1, QStringLiteral("100+A2"));
     book.SetFormulaSRC(1, 2, 1, QStringLiteral("A1*0.5"));
-    book.Recalc();
+    book.Calc().Recalc();
     EXPECT_NEAR(book.NumberSRC(1, 1, 1), 200.0, 0.01);
 }
 

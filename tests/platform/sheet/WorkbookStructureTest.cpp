@@ -27,26 +27,26 @@ protected:
 TEST_F(Structure, InsertAndDeleteWholeRowsMoveEverythingAndReferencesFollow) {
     Fill(5);
     book.SetFormulaRC(10, 1, "SUM(A1:A5)");
-    book.SetRowHeight(3, 3, 500);
-    book.SetRowHidden(4, 4, true);
-    book.MergeCells(Range{5, 3, 5, 4});
-    book.SetRowHeadingText(4, "H");
-    book.InsertRange(3, 1, 4, 256, Shift::Down);
+    book.Layout().SetRowHeight(3, 3, 500);
+    book.Layout().SetRowHidden(4, 4, true);
+    book.Layout().MergeCells(Range{5, 3, 5, 4});
+    book.Display().SetRowHeadingText(4, "H");
+    book.Ranges().InsertRange(3, 1, 4, 256, Shift::Down);
     EXPECT_EQ(book.NumberRC(5, 1), 3);
     EXPECT_EQ(book.FormulaRC(5, 2), "A5*2");
     EXPECT_EQ(book.FormulaRC(12, 1), "SUM(A1:A7)");
     EXPECT_EQ(book.NumberRC(12, 1), 15);
-    EXPECT_EQ(book.RowHeight(5), 500);
-    EXPECT_TRUE(book.RowHidden(6));
-    EXPECT_EQ(book.Merges().front(), (Range{7, 3, 7, 4}));
-    EXPECT_EQ(book.RowHeadingText(6), "H");
+    EXPECT_EQ(book.Layout().RowHeight(5), 500);
+    EXPECT_TRUE(book.Layout().RowHidden(6));
+    EXPECT_EQ(book.Layout().Merges().front(), (Range{7, 3, 7, 4}));
+    EXPECT_EQ(book.Display().RowHeadingText(6), "H");
     EXPECT_EQ(book.TypeRC(3, 1), CellKind::Empty);
 
-    book.DeleteRange(5, 1, 5, 256, Shift::Up); // the row holding 3
+    book.Ranges().DeleteRange(5, 1, 5, 256, Shift::Up); // the row holding 3
     EXPECT_EQ(book.FormulaRC(11, 1), "SUM(A1:A6)");
     EXPECT_EQ(book.NumberRC(11, 1), 12);
     book.SetFormulaRC(20, 1, "A5+1"); // A5 holds 4 now
-    book.DeleteRange(5, 1, 5, 256, Shift::Up);
+    book.Ranges().DeleteRange(5, 1, 5, 256, Shift::Up);
     EXPECT_EQ(book.TextRC(19, 1), "#REF!");
 }
 
@@ -70,9 +70,9 @@ TEST_F(Structure, InsertAndDeleteCellsShiftOnlyTheirColumnsOrRows) {
         b.SetNumberSRC(1, 3, 4, 7);
         b.SetFormulaSRC(2, 1, 1, "Feuil1!C3");
         if (c.insert)
-            b.InsertCells(1, c.range, c.shift);
+            b.Ranges().InsertCells(1, c.range, c.shift);
         else
-            b.DeleteCells(1, c.range, c.shift);
+            b.Ranges().DeleteCells(1, c.range, c.shift);
         EXPECT_EQ(b.NumberSRC(1, c.row, c.col), 42);
         EXPECT_EQ(b.FormulaSRC(2, 1, 1), CellReference(c.row, c.col, false, "Feuil1"));
         EXPECT_EQ(b.NumberSRC(2, 1, 1), 42);
@@ -81,53 +81,53 @@ TEST_F(Structure, InsertAndDeleteCellsShiftOnlyTheirColumnsOrRows) {
 
 TEST_F(Structure, InsertRefusesToPushDataOutOfTheSheet) {
     book.SetNumberRC(65535, 2, 1);
-    EXPECT_EQ(ErrorOf([&] { book.InsertRange(10, 1, 11, 256, Shift::Down); }), err::SheetLimit);
+    EXPECT_EQ(ErrorOf([&] { book.Ranges().InsertRange(10, 1, 11, 256, Shift::Down); }), err::SheetLimit);
     EXPECT_EQ(book.NumberRC(65535, 2), 1); // nothing changed
-    book.InsertRange(10, 1, 10, 256, Shift::Down);
+    book.Ranges().InsertRange(10, 1, 10, 256, Shift::Down);
     EXPECT_EQ(book.NumberRC(65536, 2), 1);
     book.SetNumberRC(1, 256, 5);
-    EXPECT_EQ(ErrorOf([&] { book.InsertRange(1, 1, 1, 1, Shift::Right); }), err::SheetLimit);
+    EXPECT_EQ(ErrorOf([&] { book.Ranges().InsertRange(1, 1, 1, 1, Shift::Right); }), err::SheetLimit);
     // Formats only pushed out are dropped without complaint.
     Workbook b;
-    b.SetSelection(65536, 1, 65536, 1);
-    b.SetPattern(1, 255, 255);
-    b.InsertRange(1, 1, 1, 256, Shift::Down);
-    EXPECT_EQ(b.PatternSRC(0, 65536, 1).pattern, 0);
+    b.Selections().SetSelection(65536, 1, 65536, 1);
+    b.Formats().SetPattern(1, 255, 255);
+    b.Ranges().InsertRange(1, 1, 1, 256, Shift::Down);
+    EXPECT_EQ(b.Formats().PatternSRC(0, 65536, 1).pattern, 0);
 }
 
 TEST_F(Structure, InsertedRowsTakeTheLookOfTheRowAbove) {
-    book.SetSelection(4, 1, 4, 2);
-    book.SetPattern(1, 255, 0);
-    book.SetRowHeight(4, 4, 450);
+    book.Selections().SetSelection(4, 1, 4, 2);
+    book.Formats().SetPattern(1, 255, 0);
+    book.Layout().SetRowHeight(4, 4, 450);
     book.SetNumberRC(4, 1, 9);
-    book.InsertRange(5, 1, 6, 256, Shift::Down);
-    EXPECT_EQ(book.PatternSRC(0, 5, 1).pattern, 1);
-    EXPECT_EQ(book.RowHeight(6), 450);
+    book.Ranges().InsertRange(5, 1, 6, 256, Shift::Down);
+    EXPECT_EQ(book.Formats().PatternSRC(0, 5, 1).pattern, 1);
+    EXPECT_EQ(book.Layout().RowHeight(6), 450);
     EXPECT_EQ(book.TypeRC(5, 1), CellKind::Empty);
 }
 
 TEST_F(Structure, CopyShiftsRelativeReferencesAndRepeatsIntoLargerTargets) {
     Fill(3);
     book.SetFormulaRC(1, 3, "$A$1+A1");
-    book.SetSelection(1, 3, 1, 3);
-    book.SetPattern(5, 255, 0xFFFFFF);
-    book.CopyRange(5, 2, 8, 3, book, 1, 2, 2, 3); // two rows repeated twice
+    book.Selections().SetSelection(1, 3, 1, 3);
+    book.Formats().SetPattern(5, 255, 0xFFFFFF);
+    book.Ranges().CopyRange(5, 2, 8, 3, book, 1, 2, 2, 3); // two rows repeated twice
     EXPECT_EQ(book.FormulaRC(5, 2), "A5*2");
     EXPECT_EQ(book.FormulaRC(8, 2), "A8*2");
     EXPECT_EQ(book.FormulaRC(5, 3), "$A$1+A5");
     EXPECT_EQ(book.FormulaRC(7, 3), "$A$1+A7");
     EXPECT_EQ(book.TypeRC(8, 3), CellKind::Empty);
     EXPECT_EQ(book.NumberRC(7, 3), 1);
-    EXPECT_EQ(book.PatternSRC(0, 7, 3).pattern, 5);
+    EXPECT_EQ(book.Formats().PatternSRC(0, 7, 3).pattern, 5);
     // Values only turn formulas into their results; formats only leave contents alone.
-    book.CopyCells(0, Range{1, 5, 3, 5}, book, 0, Range{1, 2, 3, 2}, CopyKind::Values);
+    book.Ranges().CopyCells(0, Range{1, 5, 3, 5}, book, 0, Range{1, 2, 3, 2}, CopyKind::Values);
     EXPECT_FALSE(book.HasFormulaSRC(0, 2, 5));
     EXPECT_EQ(book.NumberRC(2, 5), 4);
-    book.CopyCells(0, Range{1, 5, 1, 5}, book, 0, Range{1, 3, 1, 3}, CopyKind::Formats);
+    book.Ranges().CopyCells(0, Range{1, 5, 1, 5}, book, 0, Range{1, 3, 1, 3}, CopyKind::Formats);
     EXPECT_EQ(book.NumberRC(1, 5), 2);
-    EXPECT_EQ(book.PatternSRC(0, 1, 5).pattern, 5);
+    EXPECT_EQ(book.Formats().PatternSRC(0, 1, 5).pattern, 5);
     // A reference shifted off the sheet becomes #REF!.
-    book.CopyRange(1, 1, 1, 1, book, 1, 2, 1, 2);
+    book.Ranges().CopyRange(1, 1, 1, 1, book, 1, 2, 1, 2);
     EXPECT_EQ(book.TextRC(1, 1), "#REF!");
 }
 
@@ -137,22 +137,22 @@ TEST_F(Structure, CopyBetweenWorkbooksMapsFormatsAndSheets) {
     src.SetSheetName(2, "Personnel");
     src.SetNumberSRC(2, 5, 3, 4);
     src.SetFormulaSRC(1, 1, 1, "Personnel!C5*2");
-    src.SetSelection(1, 1, 1, 1);
-    src.SetFont("Courier", 14, 1, -1, -1, -1, -1, -1, -1);
-    src.SetNumberFormat("0.00");
-    src.SetRowHeight(1, 1, 900);
+    src.Selections().SetSelection(1, 1, 1, 1);
+    src.Formats().SetFont("Courier", 14, 1, -1, -1, -1, -1, -1, -1);
+    src.Formats().SetNumberFormat("0.00");
+    src.Layout().SetRowHeight(1, 1, 900);
     book.SetNumSheets(2);
     book.SetSheetName(2, "Personnel");
     book.SetNumberSRC(2, 5, 3, 10);
-    book.CopyCells(1, Range::Rows(3, 3), src, 1, Range::Rows(1, 1));
+    book.Ranges().CopyCells(1, Range::Rows(3, 3), src, 1, Range::Rows(1, 1));
     EXPECT_EQ(book.FormulaSRC(1, 3, 1), "Personnel!C7*2");
     book.SetNumberSRC(2, 7, 3, 1.5);
     EXPECT_EQ(book.TextSRC(1, 3, 1), "3,00");
-    EXPECT_EQ(book.FontSRC(1, 3, 1).name, "Courier");
-    EXPECT_EQ(book.RowHeight(3, 1), 900);
+    EXPECT_EQ(book.Formats().FontSRC(1, 3, 1).name, "Courier");
+    EXPECT_EQ(book.Layout().RowHeight(3, 1), 900);
     Workbook lacking;
-    lacking.CopyCells(1, Range::Cell(1, 1), src, 1, Range::Cell(1, 1));
-    lacking.Recalc();
+    lacking.Ranges().CopyCells(1, Range::Cell(1, 1), src, 1, Range::Cell(1, 1));
+    lacking.Calc().Recalc();
     EXPECT_EQ(lacking.TextSRC(1, 1, 1), "#REF!");
 }
 
@@ -162,17 +162,17 @@ TEST_F(Structure, WholeSheetCopyBetweenWorkbooks) {
     Fill(0);
     src.SetNumberRC(1, 1, 3);
     src.SetFormulaRC(2, 1, "A1+1");
-    src.SetColWidth(1, 1, 5000);
-    src.SetSelection(2, 1, 2, 1);
-    src.SetProtection(false, false);
-    src.SetProtected(true);
-    src.SetFrozenPanes(1, 0);
-    book.CopySheetFrom(src, 1, 1);
+    src.Layout().SetColWidth(1, 1, 5000);
+    src.Selections().SetSelection(2, 1, 2, 1);
+    src.Formats().SetProtection(false, false);
+    src.Protection().SetProtected(true);
+    src.Display().SetFrozenPanes(1, 0);
+    book.Ranges().CopySheetFrom(src, 1, 1);
     EXPECT_EQ(book.NumberRC(2, 1), 4);
-    EXPECT_EQ(book.ColWidth(1), 5000);
-    EXPECT_FALSE(book.LockedSRC(0, 2, 1));
-    EXPECT_TRUE(book.Protected());
-    EXPECT_EQ(book.View().frozenRows, 1);
+    EXPECT_EQ(book.Layout().ColWidth(1), 5000);
+    EXPECT_FALSE(book.Formats().LockedSRC(0, 2, 1));
+    EXPECT_TRUE(book.Protection().Protected());
+    EXPECT_EQ(book.Display().View().frozenRows, 1);
 }
 
 // A copy that keeps the formulas of the first rows only holds, below them, what a copy of values
@@ -183,20 +183,21 @@ TEST_F(Structure, WholeSheetCopyKeepsFormulasAboveARowOnly) {
     src.SetFormulaRC(2, 1, "A1+1");
     src.SetFormulaRC(3, 1, "A2*2");
     src.SetFormulaRC(4, 2, "SUM(A1:A3)");
-    src.SetSelection(3, 1, 3, 1);
-    src.SetPattern(1, 255, 0);
-    src.Recalc();
+    src.Selections().SetSelection(3, 1, 3, 1);
+    src.Formats().SetPattern(1, 255, 0);
+    src.Calc().Recalc();
     Workbook valued;
-    valued.CopySheetFrom(src, 1, 1);
-    valued.CopyCells(1, Range{3, 1, kMaxRows, 12}, src, 1, Range{3, 1, kMaxRows, 12}, CopyKind::Values);
-    book.CopySheetFrom(src, 1, 1, 3);
+    valued.Ranges().CopySheetFrom(src, 1, 1);
+    valued.Ranges().CopyCells(1, Range{3, 1, kMaxRows, 12}, src, 1, Range{3, 1, kMaxRows, 12},
+                              CopyKind::Values);
+    book.Ranges().CopySheetFrom(src, 1, 1, 3);
     EXPECT_TRUE(book.HasFormulaSRC(1, 2, 1));
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 2; ++c) {
             SCOPED_TRACE(QStringLiteral("%1,%2").arg(r).arg(c).toStdString());
             EXPECT_EQ(book.HasFormulaSRC(1, r, c), valued.HasFormulaSRC(1, r, c));
             EXPECT_EQ(book.TextSRC(1, r, c), valued.TextSRC(1, r, c));
-            EXPECT_EQ(book.FormatSRC(1, r, c), valued.FormatSRC(1, r, c));
+            EXPECT_EQ(book.Formats().FormatSRC(1, r, c), valued.Formats().FormatSRC(1, r, c));
         }
     EXPECT_EQ(book.NumberRC(3, 1), 8);
     EXPECT_EQ(book.NumberRC(4, 2), 15);
@@ -205,7 +206,7 @@ TEST_F(Structure, WholeSheetCopyKeepsFormulasAboveARowOnly) {
 TEST_F(Structure, MoveCarriesReferencesIntoTheBlock) {
     Fill(3);
     book.SetFormulaRC(10, 1, "A2+B2");
-    book.MoveRange(1, 1, 3, 256, 4, 0);
+    book.Ranges().MoveRange(1, 1, 3, 256, 4, 0);
     EXPECT_EQ(book.NumberRC(6, 1), 2);
     EXPECT_EQ(book.FormulaRC(6, 2), "A6*2");
     EXPECT_EQ(book.FormulaRC(10, 1), "A6+B6");
@@ -213,27 +214,27 @@ TEST_F(Structure, MoveCarriesReferencesIntoTheBlock) {
 }
 
 TEST_F(Structure, ClearKindsRemoveWhatTheySay) {
-    book.SetSelection(1, 1, 2, 2);
-    book.SetPattern(1, 255, 0);
+    book.Selections().SetSelection(1, 1, 2, 2);
+    book.Formats().SetPattern(1, 255, 0);
     book.SetNumberRC(1, 1, 1);
     book.SetFormulaRC(1, 2, "A1");
     book.SetNumberRC(2, 1, 2);
-    book.ClearRange(1, 1, 1, 2, ClearKind::Contents);
+    book.Ranges().ClearRange(1, 1, 1, 2, ClearKind::Contents);
     EXPECT_EQ(book.TypeRC(1, 1), CellKind::Empty);
     EXPECT_FALSE(book.HasFormulaSRC(0, 1, 2));
-    EXPECT_EQ(book.PatternSRC(0, 1, 1).pattern, 1);
-    book.ClearRange(2, 1, 2, 1, ClearKind::Formats);
+    EXPECT_EQ(book.Formats().PatternSRC(0, 1, 1).pattern, 1);
+    book.Ranges().ClearRange(2, 1, 2, 1, ClearKind::Formats);
     EXPECT_EQ(book.NumberRC(2, 1), 2);
-    EXPECT_EQ(book.PatternSRC(0, 2, 1).pattern, 0);
-    book.ClearRange(1, 1, 65536, 256, ClearKind::All);
+    EXPECT_EQ(book.Formats().PatternSRC(0, 2, 1).pattern, 0);
+    book.Ranges().ClearRange(1, 1, 65536, 256, ClearKind::All);
     EXPECT_EQ(book.LastDataRow(), 0);
-    EXPECT_EQ(book.PatternSRC(0, 2, 2).pattern, 0);
+    EXPECT_EQ(book.Formats().PatternSRC(0, 2, 2).pattern, 0);
     // Clearing formats inside a formatted column gives the cells the default look.
-    book.SetSelection(1, 3, 65536, 3);
-    book.SetPattern(1, 255, 0);
-    book.ClearRange(5, 3, 6, 3, ClearKind::Formats);
-    EXPECT_EQ(book.PatternSRC(0, 5, 3).pattern, 0);
-    EXPECT_EQ(book.PatternSRC(0, 7, 3).pattern, 1);
+    book.Selections().SetSelection(1, 3, 65536, 3);
+    book.Formats().SetPattern(1, 255, 0);
+    book.Ranges().ClearRange(5, 3, 6, 3, ClearKind::Formats);
+    EXPECT_EQ(book.Formats().PatternSRC(0, 5, 3).pattern, 0);
+    EXPECT_EQ(book.Formats().PatternSRC(0, 7, 3).pattern, 1);
 }
 
 TEST_F(Structure, SortOrdersNumbersTextsAndEmptiesWithTheirFormulas) {
@@ -245,7 +246,7 @@ TEST_F(Structure, SortOrdersNumbersTextsAndEmptiesWithTheirFormulas) {
         book.SetNumberRC(r, 3, r);
         ++r;
     }
-    book.Sort(0, Range{1, 1, 7, 3}, true, {{1, true}});
+    book.Ranges().Sort(0, Range{1, 1, 7, 3}, true, {{1, true}});
     const QString expected[] = {"2", "10", "A", "a", "b", "zz", ""};
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
@@ -255,7 +256,7 @@ TEST_F(Structure, SortOrdersNumbersTextsAndEmptiesWithTheirFormulas) {
     }
     EXPECT_EQ(book.NumberRC(3, 3), 4); // "A" came from row 4 and kept its row's values
     EXPECT_EQ(book.NumberRC(4, 3), 7); // stable: "a" after "A"
-    book.Sort(0, Range{1, 1, 7, 3}, true, {{1, false}});
+    book.Ranges().Sort(0, Range{1, 1, 7, 3}, true, {{1, false}});
     EXPECT_EQ(book.TextRC(1, 1), "zz");
     EXPECT_EQ(book.TextRC(7, 1), ""); // empty last whatever the order
     // Several keys: the second decides between equal firsts.
@@ -265,7 +266,7 @@ TEST_F(Structure, SortOrdersNumbersTextsAndEmptiesWithTheirFormulas) {
         b.SetNumberRC(i + 1, 1, data[i][0]);
         b.SetNumberRC(i + 1, 2, data[i][1]);
     }
-    b.Sort(0, Range{1, 1, 4, 2}, true, {{1, true}, {2, false}});
+    b.Ranges().Sort(0, Range{1, 1, 4, 2}, true, {{1, true}, {2, false}});
     EXPECT_EQ(b.NumberRC(1, 2), 9);
     EXPECT_EQ(b.NumberRC(2, 2), 3);
     EXPECT_EQ(b.NumberRC(3, 2), 1);
@@ -277,7 +278,7 @@ TEST_F(Structure, SortOrdersNumbersTextsAndEmptiesWithTheirFormulas) {
         c.SetNumberRC(1, i + 1, top[i]);
         c.SetFormulaRC(2, i + 1, CellReference(1, i + 1, false) + "*10");
     }
-    c.Sort(0, Range{1, 1, 2, 3}, false, {{1, true}});
+    c.Ranges().Sort(0, Range{1, 1, 2, 3}, false, {{1, true}});
     EXPECT_EQ(c.NumberRC(1, 1), 1);
     EXPECT_EQ(c.FormulaRC(2, 1), "A1*10");
     EXPECT_EQ(c.NumberRC(2, 3), 30);
@@ -288,10 +289,10 @@ TEST_F(Structure, FillDownCopiesTheFirstRow) {
     book.SetFormulaRC(1, 2, "A1+1");
     for (int r = 2; r <= 4; ++r)
         book.SetNumberRC(r, 1, r);
-    book.FillDown(0, Range{1, 2, 4, 2});
+    book.Ranges().FillDown(0, Range{1, 2, 4, 2});
     EXPECT_EQ(book.FormulaRC(4, 2), "A4+1");
     EXPECT_EQ(book.NumberRC(4, 2), 5);
-    book.FillRight(0, Range{1, 1, 1, 3});
+    book.Ranges().FillRight(0, Range{1, 1, 1, 3});
     EXPECT_EQ(book.NumberRC(1, 3), 1);
 }
 
@@ -299,13 +300,13 @@ TEST_F(Structure, ReplaceWorksOnEntriesAndReentersThem) {
     book.SetFormulaRC(1, 1, "SUM(1,2)");
     book.SetTextRC(1, 2, "Rue de la Paix");
     book.SetNumberRC(1, 3, 5);
-    EXPECT_EQ(book.ReplaceInRange(0, Range::All(), "=", "~Fmla~"), 1);
+    EXPECT_EQ(book.Ranges().ReplaceInRange(0, Range::All(), "=", "~Fmla~"), 1);
     EXPECT_EQ(book.TypeRC(1, 1), CellKind::Text);
     EXPECT_EQ(book.TextRC(1, 1), "~Fmla~SUM(1,2)");
-    EXPECT_EQ(book.ReplaceInRange(0, Range::All(), "~fmla~", "="), 1); // case ignored
+    EXPECT_EQ(book.Ranges().ReplaceInRange(0, Range::All(), "~fmla~", "="), 1); // case ignored
     EXPECT_EQ(book.NumberRC(1, 1), 3);
-    EXPECT_EQ(book.ReplaceInRange(0, Range::All(), "paix", "Liberté", true), 0);
-    EXPECT_EQ(book.ReplaceInRange(0, Range::All(), "SUM(", "MAX("), 1);
+    EXPECT_EQ(book.Ranges().ReplaceInRange(0, Range::All(), "paix", "Liberté", true), 0);
+    EXPECT_EQ(book.Ranges().ReplaceInRange(0, Range::All(), "SUM(", "MAX("), 1);
     EXPECT_EQ(book.FormulaRC(1, 1), "MAX(1,2)");
 }
 
@@ -325,7 +326,7 @@ TEST_F(Structure, ReplaceFindsInAFormulaItsEntryFromTheSignOn) {
         SCOPED_TRACE(c.find);
         Workbook b;
         b.SetFormulaRC(1, 1, "SUM(1,2)");
-        EXPECT_EQ(b.ReplaceInRange(0, Range::All(), c.find, c.by), c.changed);
+        EXPECT_EQ(b.Ranges().ReplaceInRange(0, Range::All(), c.find, c.by), c.changed);
         EXPECT_EQ(b.EntrySRC(1, 1, 1), c.entry);
     }
 }
@@ -352,7 +353,7 @@ TEST_F(Structure, ReplaceFindsInNumbersWhatTheirEntryShows) {
         b.SetFormulaRC(1, 3, "A1*2");
         const int inOthers = QStringLiteral("x5,").contains(QString::fromUtf8(c.find), Qt::CaseInsensitive) +
                              QStringLiteral("=A1*2").contains(QString::fromUtf8(c.find), Qt::CaseInsensitive);
-        EXPECT_EQ(b.ReplaceInRange(0, Range::All(), c.find, c.by), c.changed + inOthers);
+        EXPECT_EQ(b.Ranges().ReplaceInRange(0, Range::All(), c.find, c.by), c.changed + inOthers);
         EXPECT_DOUBLE_EQ(b.NumberRC(1, 1), c.after);
     }
 }
@@ -361,15 +362,15 @@ TEST_F(Structure, ReplaceFindsInNumbersWhatTheirEntryShows) {
 // replaced and entered again, each cell with its own result.
 TEST_F(Structure, ReplaceOverThousandsOfFormulasChangesEachInTurn) {
     Workbook b;
-    b.DefineNumber("PX_A", 2);
-    b.DefineNumber("PX_B", 3);
+    b.DefinedNames().DefineNumber("PX_A", 2);
+    b.DefinedNames().DefineNumber("PX_B", 3);
     constexpr int kRows = 6000;
     for (int r = 1; r <= kRows; ++r) {
         b.SetNumberRC(r, 1, r);
         b.SetFormulaRC(r, 2, r % 2 ? QStringLiteral("IF(A%1>2,A%1,0)").arg(r) : QStringLiteral("A%1*PX_A").arg(r));
     }
-    EXPECT_EQ(b.ReplaceInRange(1, Range::All(), "PX_A", "PX_B"), kRows / 2);
-    EXPECT_EQ(b.ReplaceInRange(1, Range::All(), "IF(", "MAX("), kRows / 2);
+    EXPECT_EQ(b.Ranges().ReplaceInRange(1, Range::All(), "PX_A", "PX_B"), kRows / 2);
+    EXPECT_EQ(b.Ranges().ReplaceInRange(1, Range::All(), "IF(", "MAX("), kRows / 2);
     for (int r : {1, 2, 3, 4, 5999, 6000}) {
         SCOPED_TRACE(r);
         EXPECT_EQ(b.FormulaRC(r, 2), r % 2 ? QStringLiteral("MAX(A%1>2,A%1,0)").arg(r) : QStringLiteral("A%1*PX_B").arg(r));
@@ -379,13 +380,13 @@ TEST_F(Structure, ReplaceOverThousandsOfFormulasChangesEachInTurn) {
 
 TEST_F(Structure, TrimRemovesEmptyRowsAndColumnsAndSetsExtents) {
     book.SetNumberRC(3, 4, 1);
-    book.SetRowHeight(100, 200, 600);
-    book.SetColWidth(10, 10, 9000);
-    book.RemoveBottomLinesRightCols();
+    book.Layout().SetRowHeight(100, 200, 600);
+    book.Layout().SetColWidth(10, 10, 9000);
+    book.Ranges().RemoveBottomLinesRightCols();
     EXPECT_EQ(book.MaxRow(), 3);
     EXPECT_EQ(book.MaxCol(), 4);
-    EXPECT_EQ(book.RowHeight(150), Workbook::kStandardRowHeight);
-    EXPECT_EQ(book.ColWidth(10), 2560);
+    EXPECT_EQ(book.Layout().RowHeight(150), WorkbookLayout::kStandardRowHeight);
+    EXPECT_EQ(book.Layout().ColWidth(10), 2560);
     EXPECT_EQ(book.NumberRC(3, 4), 1);
 }
 
@@ -463,9 +464,9 @@ TEST_F(Structure, ShiftedFormulasReadAndRecalculateAsIfEnteredWhereTheyEnd) {
                             QString::fromLatin1(f[2]));
         }
         if (c.insert)
-            b.InsertCells(1, c.range, c.shift);
+            b.Ranges().InsertCells(1, c.range, c.shift);
         else
-            b.DeleteCells(1, c.range, c.shift);
+            b.Ranges().DeleteCells(1, c.range, c.shift);
         const int sumCol = c.shift == Shift::Right ? 6 : 5;
         EXPECT_EQ(b.FormulaSRC(1, c.sumRow, sumCol), c.sum);
 
@@ -496,7 +497,7 @@ TEST_F(Structure, SuccessiveShiftsAfterOtherChangesLeaveFormulasAsIfEnteredWhere
         b.SetNumberSRC(1, r, 3, 100 - r);
         b.SetNumberSRC(2, r, 1, r * 3);
     }
-    b.SetDefinedName("BAS", "Feuil1!$A$25:$A$28");
+    b.DefinedNames().SetDefinedName("BAS", "Feuil1!$A$25:$A$28");
     const char* formulas[][3] = {
         {"1", "E2", "SUM(A20:A30)"},  {"1", "E3", "A25+C26"},        {"1", "E4", "ROW(A28)"},
         {"1", "E6", "SUM(BAS)"},      {"1", "E7", "SUM(C:C)"},       {"1", "E8", "Feuil2!A20*2"},
@@ -517,47 +518,50 @@ TEST_F(Structure, SuccessiveShiftsAfterOtherChangesLeaveFormulasAsIfEnteredWhere
         const char* what;
         std::function<void(Workbook&)> run;
     } steps[] = {
-        {"rows inserted above most", [](Workbook& w) { w.InsertCells(1, Range::Rows(5, 6), Shift::Down); }},
+        {"rows inserted above most",
+         [](Workbook& w) { w.Ranges().InsertCells(1, Range::Rows(5, 6), Shift::Down); }},
         {"block moved down",
          [](Workbook& w) {
-             w.MoveCells(1, Range{20, 1, 22, 3}, 8, 0);
+             w.Ranges().MoveCells(1, Range{20, 1, 22, 3}, 8, 0);
          }},
         {"rows sorted",
          [](Workbook& w) {
-             w.Sort(1, Range{8, 1, 14, 3}, true, {SortKey{3, true}});
+             w.Ranges().Sort(1, Range{8, 1, 14, 3}, true, {SortKey{3, true}});
          }},
         {"formula copied",
          [](Workbook& w) {
-             w.CopyCells(1, Range{33, 6, 34, 6}, w, 1, Range::Cell(18, 6), CopyKind::All);
+             w.Ranges().CopyCells(1, Range{33, 6, 34, 6}, w, 1, Range::Cell(18, 6), CopyKind::All);
          }},
         {"formula filled",
          [](Workbook& w) {
-             w.FillDown(1, Range{22, 6, 24, 6});
+             w.Ranges().FillDown(1, Range{22, 6, 24, 6});
          }},
         {"part of the columns pushed down",
          [](Workbook& w) {
-             w.InsertCells(1, Range{18, 1, 19, 3}, Shift::Down);
+             w.Ranges().InsertCells(1, Range{18, 1, 19, 3}, Shift::Down);
          }},
-        {"rows deleted inside ranges", [](Workbook& w) { w.DeleteCells(1, Range::Rows(27, 28), Shift::Up); }},
+        {"rows deleted inside ranges",
+         [](Workbook& w) { w.Ranges().DeleteCells(1, Range::Rows(27, 28), Shift::Up); }},
         {"rows inserted on the other sheet",
-         [](Workbook& w) { w.InsertCells(2, Range::Rows(10, 12), Shift::Down); }},
+         [](Workbook& w) { w.Ranges().InsertCells(2, Range::Rows(10, 12), Shift::Down); }},
         {"rows deleted on the other sheet",
-         [](Workbook& w) { w.DeleteCells(2, Range::Rows(1, 1), Shift::Up); }},
-        {"a column inserted", [](Workbook& w) { w.InsertCells(1, Range::Cols(2, 2), Shift::Right); }},
+         [](Workbook& w) { w.Ranges().DeleteCells(2, Range::Rows(1, 1), Shift::Up); }},
+        {"a column inserted",
+         [](Workbook& w) { w.Ranges().InsertCells(1, Range::Cols(2, 2), Shift::Right); }},
         {"rows inserted one by one",
          [](Workbook& w) {
              for (int r = 12; r <= 36; r += 6)
-                 w.InsertCells(1, Range::Rows(r, r), Shift::Down);
+                 w.Ranges().InsertCells(1, Range::Rows(r, r), Shift::Down);
          }},
         {"rows deleted below everything",
-         [](Workbook& w) { w.DeleteCells(1, Range::Rows(44, 45), Shift::Up); }},
+         [](Workbook& w) { w.Ranges().DeleteCells(1, Range::Rows(44, 45), Shift::Up); }},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.run(b);
         Workbook fresh;
         fresh.SetNumSheets(2);
-        fresh.SetDefinedName("BAS", b.DefinedName("BAS"));
+        fresh.DefinedNames().SetDefinedName("BAS", b.DefinedNames().DefinedName("BAS"));
         Rebuild(b, fresh);
         ASSERT_EQ(Snapshot(b), Snapshot(fresh));
     }
@@ -567,7 +571,7 @@ TEST_F(Structure, SuccessiveShiftsAfterOtherChangesLeaveFormulasAsIfEnteredWhere
     // What the formulas are recorded as reading after all that is what they read.
     Workbook fresh;
     fresh.SetNumSheets(2);
-    fresh.SetDefinedName("BAS", b.DefinedName("BAS"));
+    fresh.DefinedNames().SetDefinedName("BAS", b.DefinedNames().DefinedName("BAS"));
     Rebuild(b, fresh);
     for (Workbook* w : {&b, &fresh}) {
         for (int r = 1; r <= 45; r += 2)

@@ -41,8 +41,9 @@ protected:
     }
     // The definition of a name as the workbook keeps it, "<absent>" when it has none.
     static QString Name(Poste* w, const QString& name) {
-        return w->Environment().Book().HasName(name) ? w->Environment().Book().DefinedName(name)
-                                                     : QStringLiteral("<absent>");
+        return w->Environment().Book().DefinedNames().HasName(name)
+                   ? w->Environment().Book().DefinedNames().DefinedName(name)
+                   : QStringLiteral("<absent>");
     }
     static QString Quoted(const QString& text) { return u'"' + text + u'"'; }
     static void ExpectAllEmpty(Poste* w) {
@@ -68,7 +69,7 @@ TEST_F(ManagementNamesTest, TheManagementWindowDefinesTheNamesEachTimeItCloses) 
     EXPECT_EQ(Name(w, QStringLiteral("GES_Revision_Devis")), Quoted(QStringLiteral("A")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), Quoted(QStringLiteral("9999")));
     // The file names of the environment are still there beside them.
-    EXPECT_TRUE(w->Environment().Book().HasName(QStringLiteral("ENV_NomDeFichier")));
+    EXPECT_TRUE(w->Environment().Book().DefinedNames().HasName(QStringLiteral("ENV_NomDeFichier")));
 
     // A formula of the environment shows the title, and the next showing of the window updates it.
     w->Environment().Book().SetFormulaSRC(1, 2, 2, QStringLiteral("GES_Libelle_Devis"));
@@ -79,7 +80,7 @@ TEST_F(ManagementNamesTest, TheManagementWindowDefinesTheNamesEachTimeItCloses) 
     ForMainOnly::ShowManagementForm();
     EXPECT_EQ(Name(w, QStringLiteral("GES_Libelle_Devis")), Quoted(QStringLiteral("Gymnase")));
     EXPECT_EQ(Name(w, QStringLiteral("GES_Num_Révision")), Quoted(QStringLiteral("0003")));
-    w->Environment().Book().Recalc();
+    w->Environment().Book().Calc().Recalc();
     EXPECT_EQ(w->Environment().Book().TextSRC(1, 2, 2), QStringLiteral("Gymnase"));
     EXPECT_EQ(w->Environment().Book().TextSRC(1, 3, 2), QStringLiteral("Paul Martin"));
 
@@ -192,7 +193,7 @@ TEST_F(ManagementNamesTest, TheEnvironmentWorkbookReadsTheAddressPartsTheLetters
         EXPECT_EQ(Name(w, QStringLiteral("GES_Nom_Chiffreur")), Quoted(QStringLiteral("Paul Martin")));
         // A text holding quotation marks is kept whole: a formula shows it as it was typed.
         w->Environment().Book().SetFormulaSRC(1, 2, 2, QStringLiteral("GES_Libelle_Devis"));
-        w->Environment().Book().Recalc();
+        w->Environment().Book().Calc().Recalc();
         EXPECT_EQ(w->Environment().Book().TextSRC(1, 2, 2), QStringLiteral("Le \"Grand\" Hall"));
     }
 }

@@ -132,10 +132,12 @@ TEST_F(SaveAsTest, AQuotationWorkedOnInPlaceIsCopiedAndEditedInPlaceUnderItsNewN
     EXPECT_TRUE(FilesIn(Cache).filter(QStringLiteral("Copie"), Qt::CaseInsensitive).isEmpty());
     EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("Copie.dev"), Qt::CaseInsensitive));
     // The environment names the new file, and the sheet reached both files.
-    EXPECT_EQ(w->Environment().Book().DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
-              QStringLiteral("\"COPIE.DEV\""));
-    EXPECT_EQ(w->Environment().Book().DefinedName(QStringLiteral("ENV_CheminDeFichier")).toUpper(),
-              QStringLiteral("\"C:\\DEVIS\\\""));
+    EXPECT_EQ(
+        w->Environment().Book().DefinedNames().DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
+        QStringLiteral("\"COPIE.DEV\""));
+    EXPECT_EQ(
+        w->Environment().Book().DefinedNames().DefinedName(QStringLiteral("ENV_CheminDeFichier")).toUpper(),
+        QStringLiteral("\"C:\\DEVIS\\\""));
     EXPECT_EQ(Rows(copy, QStringLiteral("EnvironTable"), QStringLiteral("length(DataString) > 0")), 2);
     EXPECT_EQ(Rows(old, QStringLiteral("EnvironTable"), QStringLiteral("length(DataString) > 0")), 2);
     EXPECT_EQ(ForMainOnly::RecentFileEntry(1).toUpper(), copy.toUpper());

@@ -29,13 +29,13 @@ protected:
     void OnTask(int taskRow) {
         Bill().SetSheet(kTaskSheet);
         Bill().SetActiveCell(taskRow, 2, kTaskSheet);
-        Bill().SetSelection(taskRow, 2, taskRow, 2, kTaskSheet);
+        Bill().Selections().SetSelection(taskRow, 2, taskRow, 2, kTaskSheet);
         w_->Tree().ResetTreePosition(true, false);
         w_->Tree().ReadInformation(false);
     }
     void SelectBill(int row1, int col1, int row2, int col2) {
         Bill().SetSheet(kEdition);
-        Bill().SetSelection(row1, col1, row2, col2, kEdition);
+        Bill().Selections().SetSelection(row1, col1, row2, col2, kEdition);
         Bill().SetActiveCell(row1, col1, kEdition);
     }
     QString Key(int taskRow) { return Bill().TextSRC(kTaskSheet, taskRow, 10); }
@@ -292,7 +292,7 @@ TEST_F(BillCommandsTest, TheUnitTotalSwitchMovesTheInputCellItsLookAndItsForcedC
     int16_t cancel = 0;
     Store(kTaskSheet, 5, 5, QStringLiteral("12"), cancel);
     Bill().SetNumberSRC(kTaskSheet, 5, 5, 12);
-    const sheet::CellFormat input = Bill().FormatSRC(kTaskSheet, 5, 5);
+    const sheet::CellFormat input = Bill().Formats().FormatSRC(kTaskSheet, 5, 5);
     const int e = Heading(5);
     OnTask(5);
     TestScript::ClearLog();
@@ -302,18 +302,18 @@ TEST_F(BillCommandsTest, TheUnitTotalSwitchMovesTheInputCellItsLookAndItsForcedC
     EXPECT_EQ(TaskField(firstTask_, "WPRForcedTotalPrice").toDouble(), 12);
     EXPECT_TRUE(TaskField(firstTask_, "WPRForcedPricePerUnit").isNull());
     EXPECT_EQ(Bill().NumberSRC(kTaskSheet, 5, 6), 12);
-    EXPECT_FALSE(Bill().LockedSRC(kTaskSheet, 5, 6));
-    EXPECT_TRUE(Bill().LockedSRC(kTaskSheet, 5, 5));
+    EXPECT_FALSE(Bill().Formats().LockedSRC(kTaskSheet, 5, 6));
+    EXPECT_TRUE(Bill().Formats().LockedSRC(kTaskSheet, 5, 5));
     EXPECT_EQ(Bill().FormulaSRC(kTaskSheet, 5, 5), QStringLiteral("IF(D5=0,F5*0,F5/D5)"));
-    EXPECT_EQ(Bill().PatternSRC(kTaskSheet, 5, 6).foreground, input.fill.foreground);
-    EXPECT_EQ(Bill().PatternSRC(kTaskSheet, 5, 5).pattern, 0);
-    EXPECT_EQ(Bill().FontSRC(kTaskSheet, 5, 6).bold, input.font.bold);
-    EXPECT_FALSE(Bill().FontSRC(kTaskSheet, 5, 5).bold);
+    EXPECT_EQ(Bill().Formats().PatternSRC(kTaskSheet, 5, 6).foreground, input.fill.foreground);
+    EXPECT_EQ(Bill().Formats().PatternSRC(kTaskSheet, 5, 5).pattern, 0);
+    EXPECT_EQ(Bill().Formats().FontSRC(kTaskSheet, 5, 6).bold, input.font.bold);
+    EXPECT_FALSE(Bill().Formats().FontSRC(kTaskSheet, 5, 5).bold);
     EXPECT_EQ(Bill().NumberSRC(kTaskSheet, 5, 14), -1);
     // The presentation twins keep their references and swap their looks.
     EXPECT_EQ(Bill().FormulaSRC(kEdition, e, 6), QStringLiteral("Arborescence!F5"));
-    EXPECT_FALSE(Bill().LockedSRC(kEdition, e, 6));
-    EXPECT_TRUE(Bill().LockedSRC(kEdition, e, 5));
+    EXPECT_FALSE(Bill().Formats().LockedSRC(kEdition, e, 6));
+    EXPECT_TRUE(Bill().Formats().LockedSRC(kEdition, e, 5));
 
     // Back to unit pricing, from the presentation sheet's description row under the task.
     w_->MenuStrip(QStringLiteral("B"));
@@ -384,7 +384,7 @@ TEST_F(BillCommandsTest, TheZoneTestAnswersByTheSelection) {
         w_->Bill().MaxiTotalLine = c.tax;
         w_->FreeBottomLines = c.free;
         Bill().SetSheet(c.sheet);
-        Bill().SetSelection(c.row2, c.col2, c.row1, c.col1, c.sheet);
+        Bill().Selections().SetSelection(c.row2, c.col2, c.row1, c.col1, c.sheet);
         EXPECT_EQ(w_->Bill().InFreeArea(), c.answer) << c.row1 << "," << c.col1 << " " << c.tax << "/" << c.free;
     }
 }
@@ -465,7 +465,7 @@ TEST_F(BillCommandsTest, APasteIntoColumnBKeepsTheFirstColumnAndRecordsTheMemo) 
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(Bill().TextSRC(kEdition, e + 1, 2), QStringLiteral("un"));
     EXPECT_EQ(Bill().TextSRC(kEdition, e + 1, 3), QString());
-    EXPECT_FALSE(Bill().LockedSRC(kEdition, e + 1, 2));
+    EXPECT_FALSE(Bill().Formats().LockedSRC(kEdition, e + 1, 2));
     EXPECT_TRUE(TaskField(firstTask_, "WPRDataMemo").toString().contains(QStringLiteral("un")));
 }
 
@@ -478,9 +478,9 @@ TEST_F(BillCommandsTest, ACutInColumnBLeavesOpenCellsAndTheMemoInStep) {
     w_->Bill().CellCommands().CutMnu_Click();
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(Bill().TextSRC(kEdition, e + 1, 2), QString());
-    EXPECT_FALSE(Bill().LockedSRC(kEdition, e + 1, 2));
-    EXPECT_EQ(Bill().BorderSRC(kEdition, e + 1, 2, sheet::kLeft).style, 1);
-    EXPECT_EQ(Bill().BorderSRC(kEdition, e + 1, 2, sheet::kTop).style, 0);
+    EXPECT_FALSE(Bill().Formats().LockedSRC(kEdition, e + 1, 2));
+    EXPECT_EQ(Bill().Formats().BorderSRC(kEdition, e + 1, 2, sheet::kLeft).style, 1);
+    EXPECT_EQ(Bill().Formats().BorderSRC(kEdition, e + 1, 2, sheet::kTop).style, 0);
     EXPECT_FALSE(TaskField(firstTask_, "WPRDataMemo").toString().contains(QStringLiteral("en rigole")));
     // Pasted one row lower, over the block's last line.
     SelectBill(e + 2, 2, e + 2, 2);
@@ -494,7 +494,8 @@ TEST_F(BillCommandsTest, ACutInColumnBLeavesOpenCellsAndTheMemoInStep) {
 TEST_F(BillCommandsTest, EachAnswerOfPasteSpecialIsPerformedInTheFreeColumns) {
     w_->MenuStrip(QStringLiteral("B"));
     Bill().SetFormulaSRC(kEdition, 5, 27, QStringLiteral("2+3"));
-    Bill().FormatRange(kEdition, sheet::Range::Cell(5, 27), [](sheet::CellFormat& f) { f.font.bold = true; });
+    Bill().Formats().FormatRange(kEdition, sheet::Range::Cell(5, 27),
+                                 [](sheet::CellFormat& f) { f.font.bold = true; });
     struct Case {
         int option;
         const char* entry;
@@ -506,7 +507,7 @@ TEST_F(BillCommandsTest, EachAnswerOfPasteSpecialIsPerformedInTheFreeColumns) {
                  {-1, "", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        Bill().ClearCells(kEdition, sheet::Range::Cell(10, 27), sheet::ClearKind::All);
+        Bill().Ranges().ClearCells(kEdition, sheet::Range::Cell(10, 27), sheet::ClearKind::All);
         SelectBill(5, 27, 5, 27);
         w_->Bill().CellCommands().CopyMnu_Click();
         SelectBill(10, 27, 10, 27);
@@ -521,8 +522,8 @@ TEST_F(BillCommandsTest, EachAnswerOfPasteSpecialIsPerformedInTheFreeColumns) {
         });
         w_->Bill().CellCommands().PasteMnu_Click();
         EXPECT_EQ(Bill().EntrySRC(kEdition, 10, 27), QString::fromUtf8(c.entry));
-        EXPECT_EQ(Bill().FontSRC(kEdition, 10, 27).bold, c.bold);
-        EXPECT_TRUE(Bill().Protected(kEdition));
+        EXPECT_EQ(Bill().Formats().FontSRC(kEdition, 10, 27).bold, c.bold);
+        EXPECT_TRUE(Bill().Protection().Protected(kEdition));
     }
     // A copied block that would run past the comment zone is refused whole.
     w_->FreeBottomLines = 4;
@@ -584,7 +585,7 @@ TEST_F(BillCommandsTest, ClearAllWorksOnlyInTheFreeZonesOfViewsBAndE) {
     SelectBill(5, 30, 5, 30);
     Click(QStringLiteral("ID_EffacerTout"));
     EXPECT_EQ(Bill().TextSRC(kEdition, 5, 30), QString());
-    EXPECT_FALSE(Bill().LockedSRC(kEdition, 5, 30));
+    EXPECT_FALSE(Bill().Formats().LockedSRC(kEdition, 5, 30));
     SelectBill(5, 2, 5, 2);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
@@ -597,19 +598,19 @@ TEST_F(BillCommandsTest, ClearAllInTheEnvironmentClearsItsSelection) {
     w_->MenuStrip(QStringLiteral("E"));
     sheet::Workbook& env = *w_->State().EnvironBook;
     const int s = env.Sheet();
-    env.FormatRange(s, sheet::Range::Cell(200, 30), [](sheet::CellFormat& f) { f.locked = false; });
+    env.Formats().FormatRange(s, sheet::Range::Cell(200, 30), [](sheet::CellFormat& f) { f.locked = false; });
     env.SetTextSRC(s, 200, 30, QStringLiteral("x"));
-    env.SetSelection(200, 30, 200, 30, s);
+    env.Selections().SetSelection(200, 30, 200, 30, s);
     env.SetActiveCell(200, 30, s);
     TestScript::ClearLog();
     Click(QStringLiteral("ID_EffacerToutENV"));
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(env.TextSRC(s, 200, 30), QString());
-    EXPECT_FALSE(env.LockedSRC(s, 200, 30));
+    EXPECT_FALSE(env.Formats().LockedSRC(s, 200, 30));
     // A locked cell under the sheet's protection refuses it.
-    env.FormatRange(s, sheet::Range::Cell(201, 30), [](sheet::CellFormat& f) { f.locked = true; });
+    env.Formats().FormatRange(s, sheet::Range::Cell(201, 30), [](sheet::CellFormat& f) { f.locked = true; });
     env.SetTextSRC(s, 201, 30, QStringLiteral("y"));
-    env.SetSelection(201, 30, 201, 30, s);
+    env.Selections().SetSelection(201, 30, 201, 30, s);
     TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_EffacerToutENV"));
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Il est impossible d'effacer des cellules protégées !")});
@@ -661,8 +662,8 @@ TEST_F(BillCommandsTest, RowsAreInsertedAndDeletedOnlyInsideDescriptionBlocks) {
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_EQ(Bill().MaxRow(kEdition), rows + 2);
     EXPECT_EQ(Heading(6), next + 2);
-    EXPECT_FALSE(Bill().LockedSRC(kEdition, e + 1, 2));
-    EXPECT_TRUE(Bill().LockedSRC(kEdition, e + 1, 3));
+    EXPECT_FALSE(Bill().Formats().LockedSRC(kEdition, e + 1, 2));
+    EXPECT_TRUE(Bill().Formats().LockedSRC(kEdition, e + 1, 3));
     // The blank row that closes the block is refused alone, left out of a larger deletion.
     const int blank = Heading(6) - 1;
     SelectBill(blank, 1, blank, sheet::kMaxCols);
@@ -713,7 +714,7 @@ TEST_F(BillCommandsTest, RowsAreInsertedAndDeletedOnlyInsideDescriptionBlocks) {
             w_->Bill().CellCommands().KillMnu_Click();
         EXPECT_EQ(Messages(), QStringList{c.message});
         EXPECT_EQ(Bill().MaxRow(kEdition), rows);
-        EXPECT_TRUE(Bill().Protected(kEdition));
+        EXPECT_TRUE(Bill().Protection().Protected(kEdition));
         (void)bill;
     }
 }
@@ -722,7 +723,7 @@ TEST_F(BillCommandsTest, ASelectionCuttingThroughMergedCellsIsExtendedFirst) {
     w_->MenuStrip(QStringLiteral("B"));
     const int e = Heading(5);
     const int rows = Bill().MaxRow(kEdition);
-    Bill().MergeCells(sheet::Range{e + 1, 27, e + 2, 28}, kEdition);
+    Bill().Layout().MergeCells(sheet::Range{e + 1, 27, e + 2, 28}, kEdition);
     SelectBill(e + 2, 1, e + 2, sheet::kMaxCols);
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
@@ -731,7 +732,8 @@ TEST_F(BillCommandsTest, ASelectionCuttingThroughMergedCellsIsExtendedFirst) {
                                                      "être étendue pour prendre en charger entièrement les cellules "
                                                      "concernées.")});
     EXPECT_EQ(Bill().MaxRow(kEdition), rows);
-    EXPECT_EQ(BillZones::Ordered(Bill().Selection(kEdition).front()), sheet::Range::Rows(e + 1, e + 2));
+    EXPECT_EQ(BillZones::Ordered(Bill().Selections().Selection(kEdition).front()),
+              sheet::Range::Rows(e + 1, e + 2));
     EXPECT_FALSE(w_->State().RunningRecall);
 }
 

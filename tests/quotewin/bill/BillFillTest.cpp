@@ -162,12 +162,12 @@ TEST_F(BillFillTest, RowMapsOfTheBill) {
                                                   basic::Trim(w->MasterMoney).toUpper() +
                                                   QStringLiteral(")"));
         ExpectCrossReferences(w);
-        EXPECT_TRUE(Book(w).Protected(Task));
-        EXPECT_TRUE(Book(w).Protected(Edition));
-        EXPECT_TRUE(Book(w).ColHidden(10, Edition) && Book(w).ColHidden(26, Edition));
-        EXPECT_FALSE(Book(w).LockedSRC(Edition, 5, 2));
-        EXPECT_TRUE(Book(w).LockedSRC(Edition, 5, 9));
-        EXPECT_FALSE(Book(w).LockedSRC(Edition, 5, 27));
+        EXPECT_TRUE(Book(w).Protection().Protected(Task));
+        EXPECT_TRUE(Book(w).Protection().Protected(Edition));
+        EXPECT_TRUE(Book(w).Layout().ColHidden(10, Edition) && Book(w).Layout().ColHidden(26, Edition));
+        EXPECT_FALSE(Book(w).Formats().LockedSRC(Edition, 5, 2));
+        EXPECT_TRUE(Book(w).Formats().LockedSRC(Edition, 5, 9));
+        EXPECT_FALSE(Book(w).Formats().LockedSRC(Edition, 5, 27));
         EXPECT_FALSE(w->State().RunningRecall);
         w->MnuFileItem_Click(3);
         ui::DoEvents();
@@ -193,9 +193,10 @@ TEST_F(BillFillTest, RowsBelongToTheTaskAboveThem) {
     EXPECT_EQ(OwnerOf(w, 12).toString(), QStringLiteral("0100000000000000"));
     EXPECT_EQ(Text(w, Edition, 14, 1), QStringLiteral("OPTIONS & VARIANTES"));
     // The template's six highlighter marks stay out of the printed bill.
-    ASSERT_EQ(Book(w).ObjectCount(Edition), 6);
-    for (int id = Book(w).FirstObjectId(Edition); id != 0; id = Book(w).NextObjectId(id, Edition))
-        EXPECT_FALSE(Book(w).Object(id, Edition).printable);
+    ASSERT_EQ(Book(w).Objects().ObjectCount(Edition), 6);
+    for (int id = Book(w).Objects().FirstObjectId(Edition); id != 0;
+         id = Book(w).Objects().NextObjectId(id, Edition))
+        EXPECT_FALSE(Book(w).Objects().Object(id, Edition).printable);
 }
 
 TEST_F(BillFillTest, ADescriptionBlockComesBackWithItsFontsAlignmentsAndLabels) {
@@ -213,22 +214,22 @@ TEST_F(BillFillTest, ADescriptionBlockComesBackWithItsFontsAlignmentsAndLabels) 
     sheet::Workbook& book = Book(w);
     EXPECT_EQ(Text(w, Edition, 40, 2), QStringLiteral("Titre"));
     EXPECT_EQ(book.SheetAt(Edition).rowBreaks.count(40), 1u);
-    const sheet::CellFormat& title = book.FormatSRC(Edition, 40, 2);
+    const sheet::CellFormat& title = book.Formats().FormatSRC(Edition, 40, 2);
     EXPECT_EQ(title.alignment.horizontal, 3);
     EXPECT_TRUE(title.alignment.wrap);
     EXPECT_EQ(title.alignment.vertical, 1);
     EXPECT_EQ(title.alignment.orientation, 0);
-    EXPECT_EQ(book.FontSRC(Edition, 40, 2).name, QStringLiteral("Times"));
-    EXPECT_EQ(book.FontSRC(Edition, 40, 2).size20, 240);
-    EXPECT_TRUE(book.FontSRC(Edition, 40, 2).bold);
-    EXPECT_EQ(book.FontSRC(Edition, 40, 2).color.value, 0);
-    EXPECT_FALSE(book.LockedSRC(Edition, 40, 2));
-    EXPECT_FALSE(book.LockedSRC(Edition, 40, 1));
+    EXPECT_EQ(book.Formats().FontSRC(Edition, 40, 2).name, QStringLiteral("Times"));
+    EXPECT_EQ(book.Formats().FontSRC(Edition, 40, 2).size20, 240);
+    EXPECT_TRUE(book.Formats().FontSRC(Edition, 40, 2).bold);
+    EXPECT_EQ(book.Formats().FontSRC(Edition, 40, 2).color.value, 0);
+    EXPECT_FALSE(book.Formats().LockedSRC(Edition, 40, 2));
+    EXPECT_FALSE(book.Formats().LockedSRC(Edition, 40, 1));
     EXPECT_EQ(Text(w, Edition, 41, 2), QStringLiteral("suite"));
     // 9.5 points are shown at the even point.
-    EXPECT_EQ(book.FontSRC(Edition, 41, 2).size20, 200);
-    EXPECT_TRUE(book.FontSRC(Edition, 41, 2).italic);
-    EXPECT_EQ(book.FontSRC(Edition, 41, 2).color.value, 255);
+    EXPECT_EQ(book.Formats().FontSRC(Edition, 41, 2).size20, 200);
+    EXPECT_TRUE(book.Formats().FontSRC(Edition, 41, 2).italic);
+    EXPECT_EQ(book.Formats().FontSRC(Edition, 41, 2).color.value, 255);
     EXPECT_EQ(Text(w, Edition, 41, 1), QStringLiteral("a)"));
 }
 
@@ -281,7 +282,7 @@ TEST_F(BillFillTest, ParentsAddUpTheirOwnSubTasks) {
     const QString sum = F(w, Task, 12, 27);
     for (auto [first, last] : {std::pair{20, 3}, std::pair{1, 20}}) {
         for (int col : {5, 6, 20, 27, 29, 36})
-            book.ClearCells(Task, sheet::Range{3, col, 20, col}, sheet::ClearKind::Contents);
+            book.Ranges().ClearCells(Task, sheet::Range{3, col, 20, col}, sheet::ClearKind::Contents);
         w->Bill().WriteTotalFormulas(first, last);
         EXPECT_EQ(F(w, Task, 12, 27), sum);
         // The root's direct sub-tasks end with the parent: deeper rows hold 0 in its columns.
@@ -329,11 +330,11 @@ TEST_F(BillFillTest, NumberFormatsFollowTheRoundingOptions) {
         w->AlignThePrices = int16_t(c.alignPrices);
         w->Bill().FormatTheColsRounded();
         for (int s : {Task, Edition}) {
-            EXPECT_EQ(Book(w).NumberFormatSRC(s, 4, 4), QString::fromUtf8(c.quantity));
+            EXPECT_EQ(Book(w).Formats().NumberFormatSRC(s, 4, 4), QString::fromUtf8(c.quantity));
             for (int col : {5, 6, 8, 9})
-                EXPECT_EQ(Book(w).NumberFormatSRC(s, 4, col), QString::fromUtf8(c.price)) << col;
-            EXPECT_EQ(Book(w).FormatSRC(s, 4, 4).alignment.horizontal, c.quantityAlignment);
-            EXPECT_EQ(Book(w).FormatSRC(s, 4, 6).alignment.horizontal, c.priceAlignment);
+                EXPECT_EQ(Book(w).Formats().NumberFormatSRC(s, 4, col), QString::fromUtf8(c.price)) << col;
+            EXPECT_EQ(Book(w).Formats().FormatSRC(s, 4, 4).alignment.horizontal, c.quantityAlignment);
+            EXPECT_EQ(Book(w).Formats().FormatSRC(s, 4, 6).alignment.horizontal, c.priceAlignment);
         }
     }
     // A whole quantity keeps its point with no decimals.
@@ -388,7 +389,7 @@ TEST_F(BillFillTest, TaskRows) {
     EXPECT_EQ(Field(forcedKey, QStringLiteral("WPRForcedMode")), 0);
     EXPECT_EQ(N(w, Task, 4, 15), 0);
     EXPECT_DOUBLE_EQ(N(w, Task, 4, 5), 5);
-    EXPECT_FALSE(Book(w).FontSRC(Task, 4, 5).bold);
+    EXPECT_FALSE(Book(w).Formats().FontSRC(Task, 4, 5).bold);
     EXPECT_TRUE(IsNA(w, Task, 5, 6));
     EXPECT_TRUE(IsNA(w, Task, 5, 5));
     EXPECT_EQ(N(w, Task, 5, 14), -1);
@@ -396,10 +397,10 @@ TEST_F(BillFillTest, TaskRows) {
     EXPECT_EQ(Book(w).ValueSRC(Task, 6, 5), sheet::CellValue::Number(0));
     EXPECT_DOUBLE_EQ(N(w, Task, 7, 5), 7.5);
     EXPECT_DOUBLE_EQ(N(w, Task, 7, 6), 30);
-    EXPECT_TRUE(Book(w).FontSRC(Task, 7, 5).bold);
-    EXPECT_EQ(Book(w).FontSRC(Task, 7, 5).color.value, 255);
-    EXPECT_EQ(Book(w).FontSRC(Edition, int(N(w, Task, 7, 13)), 5).color.value, 255);
-    EXPECT_FALSE(Book(w).LockedSRC(Task, 7, 5));
+    EXPECT_TRUE(Book(w).Formats().FontSRC(Task, 7, 5).bold);
+    EXPECT_EQ(Book(w).Formats().FontSRC(Task, 7, 5).color.value, 255);
+    EXPECT_EQ(Book(w).Formats().FontSRC(Edition, int(N(w, Task, 7, 13)), 5).color.value, 255);
+    EXPECT_FALSE(Book(w).Formats().LockedSRC(Task, 7, 5));
     // Without the bill coefficients, the stored selling price.
     EXPECT_DOUBLE_EQ(N(w, Task, 8, 37), 12);
 
@@ -465,8 +466,8 @@ TEST_F(BillFillTest, APriceThatNoLongerComesFromItsBuildUpSheetTurnsBlack) {
     ASSERT_NE(w, nullptr);
     const int heading = int(N(w, Task, 4, 13));
     EXPECT_EQ(N(w, Task, 4, 17), -1);
-    EXPECT_EQ(Book(w).FontSRC(Task, 4, 5).color.value, 255);
-    EXPECT_EQ(Book(w).FontSRC(Edition, heading, 5).color.value, 255);
+    EXPECT_EQ(Book(w).Formats().FontSRC(Task, 4, 5).color.value, 255);
+    EXPECT_EQ(Book(w).Formats().FontSRC(Edition, heading, 5).color.value, 255);
 
     // (The opening's reindex marked the task for pricing; it is priced now.)
     Execute(CurrentSlot().QuotationFilePaths,
@@ -477,8 +478,8 @@ TEST_F(BillFillTest, APriceThatNoLongerComesFromItsBuildUpSheetTurnsBlack) {
     w->State().WPRCloneRecordset->MoveNext();
     ASSERT_EQ(w->State().WPRCloneRecordset->Fields(QStringLiteral("WPRIndex")).Value().toString(), key);
     w->Bill().WriteTaskRowValues(4, 0, 0);
-    EXPECT_EQ(Book(w).FontSRC(Task, 4, 5).color.value, 0);
-    EXPECT_EQ(Book(w).FontSRC(Edition, heading, 5).color.value, 0);
+    EXPECT_EQ(Book(w).Formats().FontSRC(Task, 4, 5).color.value, 0);
+    EXPECT_EQ(Book(w).Formats().FontSRC(Edition, heading, 5).color.value, 0);
     EXPECT_DOUBLE_EQ(N(w, Task, 4, 5), 8);
     EXPECT_EQ(F(w, Edition, heading, 5), QStringLiteral("ARBORESCENCE!E4"));
     EXPECT_EQ(N(w, Task, 4, 17), 0);
@@ -493,18 +494,18 @@ TEST_F(BillFillTest, KeyRebuildAfterACutWritesOnlyKeysAndPositions) {
     Execute(path, QStringLiteral("UPDATE WordProc SET WPRPosOnScreen = 2 WHERE WPRIndex = ?"),
             {TaskIndex({1, 3})});
     sheet::Workbook& book = Book(w);
-    book.DeleteCells(Task, sheet::Range{5, 1, 5, sheet::kMaxCols}, sheet::Shift::Up);
+    book.Ranges().DeleteCells(Task, sheet::Range{5, 1, 5, sheet::kMaxCols}, sheet::Shift::Up);
     book.SetTextSRC(Task, 5, 10, QStringLiteral("stale"));
     book.SetNumberSRC(Task, 5, 11, 3);
     book.SetTextSRC(Task, 5, 3, QStringLiteral("m3"));
-    book.ClearCells(Task, sheet::Range{3, 27, 3, 36}, sheet::ClearKind::Contents);
-    const bool boldBefore = Book(w).FontSRC(Task, 3, 1).bold;
+    book.Ranges().ClearCells(Task, sheet::Range{3, 27, 3, 36}, sheet::ClearKind::Contents);
+    const bool boldBefore = Book(w).Formats().FontSRC(Task, 3, 1).bold;
     w->Bill().RebuildBordereauRows(-1);
     EXPECT_EQ(Text(w, Task, 5, 10), TaskIndex({1, 3}));
     EXPECT_EQ(N(w, Task, 5, 11), 2);
     EXPECT_EQ(Text(w, Task, 5, 3), QStringLiteral("m3"));
     EXPECT_EQ(F(w, Task, 3, 27), QString());
-    EXPECT_EQ(Book(w).FontSRC(Task, 3, 1).bold, boldBefore);
+    EXPECT_EQ(Book(w).Formats().FontSRC(Task, 3, 1).bold, boldBefore);
     // After a paste the total formulas come back.
     w->Bill().RebuildBordereauRows(0);
     EXPECT_EQ(F(w, Task, 3, 27), QStringLiteral("SUM(T4:T5)"));

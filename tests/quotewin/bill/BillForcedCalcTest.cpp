@@ -20,12 +20,16 @@ using testsupport::kTaskSheet;
 
 class ForcedPriceTest : public testsupport::BillFixture {
 protected:
-    sheet::Fill FillOf(int sheet, int row, int col) { return Book(kBill).PatternSRC(sheet, row, col); }
+    sheet::Fill FillOf(int sheet, int row, int col) {
+        return Book(kBill).Formats().PatternSRC(sheet, row, col);
+    }
     int32_t Colour(int sheet, int row, int col) {
-        return Book(kBill).Resolve(Book(kBill).FontSRC(sheet, row, col).color);
+        return Book(kBill).Formats().Resolve(Book(kBill).Formats().FontSRC(sheet, row, col).color);
     }
     int32_t FillColourOf(int row) { return FillColour(kTaskSheet, row, 5); }
-    int32_t FillColour(int sheet, int row, int col) { return Book(kBill).Resolve(FillOf(sheet, row, col).foreground); }
+    int32_t FillColour(int sheet, int row, int col) {
+        return Book(kBill).Formats().Resolve(FillOf(sheet, row, col).foreground);
+    }
 };
 
 // Forcing and releasing a cost and a coefficient on both sheets: the fields, the mark in column O,
@@ -43,11 +47,11 @@ TEST_F(ForcedPriceTest, ForcingAndReleasingFollowTheRuleOnBothSheets) {
         EXPECT_EQ(FillOf(sheet, row, 5).pattern, 1) << sheet;
         EXPECT_EQ(FillColour(sheet, row, 5), w_->ForcedCellsColor) << sheet;
         EXPECT_EQ(Colour(sheet, row, 5), 255) << sheet;
-        EXPECT_TRUE(Book(kBill).FontSRC(sheet, row, 5).bold) << sheet;
+        EXPECT_TRUE(Book(kBill).Formats().FontSRC(sheet, row, 5).bold) << sheet;
     }
     // The presentation cell kept its reference to the task sheet.
     EXPECT_EQ(Book(kBill).FormulaSRC(kEdition, n, 5).toUpper(), QStringLiteral("ARBORESCENCE!E5"));
-    EXPECT_EQ(Book(kBill).FontSRC(kTaskSheet, 5, 5).name, QStringLiteral("Arial"));
+    EXPECT_EQ(Book(kBill).Formats().FontSRC(kTaskSheet, 5, 5).name, QStringLiteral("Arial"));
 
     // A coefficient forced from the bill of quantities: its entry keeps the reference.
     w_->MenuStrip(QStringLiteral("B"));
@@ -185,14 +189,15 @@ class CalcCommandTest : public testsupport::BillFixture {};
 TEST_F(CalcCommandTest, TheItemsActAsTabledAndTheSelectionSurvives) {
     w_->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& book = Book(kBill);
-    book.SetSelection(HeadingRow(), 2, HeadingRow() + 1, 3, kEdition);
+    book.Selections().SetSelection(HeadingRow(), 2, HeadingRow() + 1, 3, kEdition);
     w_->State().MasterDoNotCalcTree = true;
     w_->State().NeedToSave = 0;
     w_->Bill().MnuCalcItem_Click(3);
     EXPECT_FALSE(w_->State().MasterDoNotCalcTree);
     EXPECT_NE(w_->State().NeedToSave, 0);
-    ASSERT_EQ(book.Selection(kEdition).size(), 1u);
-    EXPECT_EQ(book.Selection(kEdition).front(), (sheet::Range{HeadingRow(), 2, HeadingRow() + 1, 3}));
+    ASSERT_EQ(book.Selections().Selection(kEdition).size(), 1u);
+    EXPECT_EQ(book.Selections().Selection(kEdition).front(),
+              (sheet::Range{HeadingRow(), 2, HeadingRow() + 1, 3}));
 
     // The calculator: the user's program when the preference names one, else the message.
     ui::TestScript::ClearLog();
@@ -284,7 +289,7 @@ TEST_F(CalcCommandTest, TheIterationLimitsAreCheckedThenApplied) {
     sheet::Workbook& environment = *w_->State().EnvironBook;
     ui::TestScript::AnswerFormAs<Iterate>([&](Iterate& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Itérations"));
-        EXPECT_EQ(d.Text1->Text(), QString::number(environment.MaxIterations()));
+        EXPECT_EQ(d.Text1->Text(), QString::number(environment.Calc().MaxIterations()));
         d.Text1->SetText(QString());
         ui::TestScript::Answer(ui::vbOK);
         d.Command1->Press();
@@ -298,9 +303,9 @@ TEST_F(CalcCommandTest, TheIterationLimitsAreCheckedThenApplied) {
     });
     w_->Environment().Commands().DefineIterations();
     EXPECT_EQ(DialogText1, QStringLiteral("OK"));
-    EXPECT_TRUE(environment.Iteration());
-    EXPECT_EQ(environment.MaxIterations(), 250);
-    EXPECT_DOUBLE_EQ(environment.MaxChange(), 0.005);
+    EXPECT_TRUE(environment.Calc().Iteration());
+    EXPECT_EQ(environment.Calc().MaxIterations(), 250);
+    EXPECT_DOUBLE_EQ(environment.Calc().MaxChange(), 0.005);
 
     ui::TestScript::ClearLog();
     ui::TestScript::AnswerFormAs<Iterate>([&](Iterate& d) {
@@ -310,7 +315,7 @@ TEST_F(CalcCommandTest, TheIterationLimitsAreCheckedThenApplied) {
     ui::TestScript::Answer(ui::vbOK);
     w_->Environment().Commands().DefineIterations();
     EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Valeurs hors limites !")});
-    EXPECT_EQ(environment.MaxIterations(), 250);
+    EXPECT_EQ(environment.Calc().MaxIterations(), 250);
     ui::TestScript::AnswerFormAs<Iterate>([&](Iterate& d) { d.Command2->Press(); });
     w_->Environment().Commands().DefineIterations();
     EXPECT_TRUE(DialogText1.isEmpty());

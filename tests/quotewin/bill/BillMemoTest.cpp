@@ -61,9 +61,9 @@ TEST_F(BillMemoTest, ARecordedBlockSurvivesEveryRebuildAndAReopening) {
     ASSERT_EQ(book.TextSRC(kEdition, n + 1, 2), QStringLiteral("en rigole"));
     EXPECT_EQ(book.TextSRC(kEdition, n + 1, 1), QStringLiteral("a"));
     book.SetTextSRC(kEdition, n + 1, 2, QStringLiteral("en tranchée"));
-    book.FormatRange(kEdition, sheet::Range{n + 1, 2, n + 1, 2}, [&](sheet::CellFormat& f) {
+    book.Formats().FormatRange(kEdition, sheet::Range{n + 1, 2, n + 1, 2}, [&](sheet::CellFormat& f) {
         f.font.bold = true;
-        f.font.color = book.MakeColor(0xFFFFFF);
+        f.font.color = book.Formats().MakeColor(0xFFFFFF);
         f.font.size20 = 240;
         f.alignment.orientation = 90;
         f.alignment.wrap = false;
@@ -87,14 +87,14 @@ TEST_F(BillMemoTest, ARecordedBlockSurvivesEveryRebuildAndAReopening) {
         EXPECT_EQ(b.TextSRC(kEdition, h + 2, 2), QStringLiteral("à la main"));
         EXPECT_EQ(b.TextSRC(kEdition, h + 1, 1), QStringLiteral("a"));
         EXPECT_EQ(b.TextSRC(kEdition, h + 2, 1), QStringLiteral("b"));
-        const sheet::CellFormat& f = b.FormatSRC(kEdition, h + 1, 2);
+        const sheet::CellFormat& f = b.Formats().FormatSRC(kEdition, h + 1, 2);
         EXPECT_TRUE(f.font.bold);
-        EXPECT_EQ(b.Resolve(f.font.color), 0);
+        EXPECT_EQ(b.Formats().Resolve(f.font.color), 0);
         EXPECT_EQ(f.font.size20, 240);
         EXPECT_EQ(f.alignment.horizontal, 3);
         EXPECT_TRUE(f.alignment.wrap);
         EXPECT_EQ(f.alignment.orientation, 0);
-        EXPECT_FALSE(b.LockedSRC(kEdition, h + 1, 2));
+        EXPECT_FALSE(b.Formats().LockedSRC(kEdition, h + 1, 2));
     };
     w_->Bill().ReindexCurrentFile(-1);
     check("after the bill was filled again");
@@ -195,7 +195,8 @@ TEST_F(BillMemoTest, TheFontUpdateAppliesTheLevelFontsOrNothing) {
     EXPECT_EQ(chapter.lines[0].line.fontName, QStringLiteral("Courier New"));
     EXPECT_NE(w_->State().NeedToSave, 0);
     // The bill was filled again from the memos.
-    EXPECT_EQ(Book(kBill).FontSRC(kEdition, HeadingRow(), 2).name, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(Book(kBill).Formats().FontSRC(kEdition, HeadingRow(), 2).name,
+              QStringLiteral("Times New Roman"));
     EXPECT_TRUE(TaskField(firstTask_, QStringLiteral("WPRThirdLines")).toString().startsWith(QStringLiteral("Fouilles\r\n")));
 }
 

@@ -15,10 +15,10 @@ protected:
     // The style cell is valid: pattern 5, red on white, the size as its text.
     void ExpectStyleCell(int col, int size) {
         sheet::Workbook& book = Book(kBill);
-        const sheet::Fill fill = book.PatternSRC(kEdition, 1, col);
+        const sheet::Fill fill = book.Formats().PatternSRC(kEdition, 1, col);
         EXPECT_EQ(fill.pattern, 5) << col;
-        EXPECT_EQ(book.Resolve(fill.foreground), 255) << col;
-        EXPECT_EQ(book.Resolve(fill.background), 0xFFFFFF) << col;
+        EXPECT_EQ(book.Formats().Resolve(fill.foreground), 255) << col;
+        EXPECT_EQ(book.Formats().Resolve(fill.background), 0xFFFFFF) << col;
         EXPECT_EQ(book.TextSRC(kEdition, 1, col), QStringLiteral(" %1").arg(size)) << col;
     }
     int SubTotalRow() {
@@ -46,9 +46,9 @@ TEST_F(BillStylesTest, TheStyleCellsCarryTheStylesAndLoadBack) {
     ExpectStyleCell(19, 9);
     const int sub = SubTotalRow();
     ASSERT_GT(sub, 0);
-    EXPECT_EQ(Book(kBill).FontSRC(kEdition, sub, 4).name, QStringLiteral("Times New Roman"));
-    EXPECT_EQ(Book(kBill).FormatSRC(kEdition, sub, 2).alignment.horizontal, 3);
-    EXPECT_EQ(Book(kBill).FontSRC(kEdition, HeadingRow(), 1).name, QStringLiteral("Courier New"));
+    EXPECT_EQ(Book(kBill).Formats().FontSRC(kEdition, sub, 4).name, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(Book(kBill).Formats().FormatSRC(kEdition, sub, 2).alignment.horizontal, 3);
+    EXPECT_EQ(Book(kBill).Formats().FontSRC(kEdition, HeadingRow(), 1).name, QStringLiteral("Courier New"));
 
     w_->STp = {};
     w_->MTp = {};
@@ -66,7 +66,8 @@ TEST_F(BillStylesTest, TheStyleCellsCarryTheStylesAndLoadBack) {
 
     // Unmarked style cells: the defaults.
     for (int col : {17, 18, 19})
-        Book(kBill).FormatRange(kEdition, sheet::Range{1, col, 1, col}, [](sheet::CellFormat& f) { f.fill = {}; });
+        Book(kBill).Formats().FormatRange(kEdition, sheet::Range{1, col, 1, col},
+                                          [](sheet::CellFormat& f) { f.fill = {}; });
     w_->Bill().RowStyles().LoadRowStyles();
     EXPECT_EQ(w_->STHAlign, 4);
     EXPECT_TRUE(w_->STbWordWrap);
@@ -100,28 +101,29 @@ TEST_F(BillStylesTest, AForcedPriceStaysRedAndBoldUnderANewTaskFont) {
     w_->NTp.Name = QStringLiteral("Courier New");
     w_->NTp.Bold = false;
     w_->Bill().RowStyles().X_AssignFontsAndAlignment();
-    const sheet::Font f = Book(kBill).FontSRC(kEdition, HeadingRow(), 5);
+    const sheet::Font f = Book(kBill).Formats().FontSRC(kEdition, HeadingRow(), 5);
     EXPECT_EQ(f.name, QStringLiteral("Courier New"));
     EXPECT_TRUE(f.bold);
-    EXPECT_EQ(Book(kBill).Resolve(f.color), 255);
+    EXPECT_EQ(Book(kBill).Formats().Resolve(f.color), 255);
 }
 
 // Styles copied with P1:Z2 from another quotation's bill are applied to the rows.
 TEST_F(BillStylesTest, StylesTakenOverFromAnotherQuotationAreApplied) {
     sheet::Workbook other;
-    other.CopySheetFrom(Book(kBill), kEdition, 1);
-    other.FormatRange(1, sheet::Range{1, 17, 1, 19}, [&](sheet::CellFormat& f) {
+    other.Ranges().CopySheetFrom(Book(kBill), kEdition, 1);
+    other.Formats().FormatRange(1, sheet::Range{1, 17, 1, 19}, [&](sheet::CellFormat& f) {
         f.font.name = QStringLiteral("Verdana");
         f.font.size20 = 200;
         f.fill.pattern = 5;
     });
-    Book(kBill).CopyCells(kEdition, sheet::Range{1, 16, 2, 26}, other, 1, sheet::Range{1, 16, 2, 26});
+    Book(kBill).Ranges().CopyCells(kEdition, sheet::Range{1, 16, 2, 26}, other, 1,
+                                   sheet::Range{1, 16, 2, 26});
     w_->Bill().RowStyles().X_GetAndAssignFontsAndAlignement();
     EXPECT_EQ(w_->STp.Name, QStringLiteral("Verdana"));
     EXPECT_EQ(w_->STp.Size, 10);
     EXPECT_EQ(w_->NTp.Name, QStringLiteral("Verdana"));
-    EXPECT_EQ(Book(kBill).FontSRC(kEdition, SubTotalRow(), 3).name, QStringLiteral("Verdana"));
-    EXPECT_EQ(Book(kBill).FontSRC(kEdition, HeadingRow(), 1).name, QStringLiteral("Verdana"));
+    EXPECT_EQ(Book(kBill).Formats().FontSRC(kEdition, SubTotalRow(), 3).name, QStringLiteral("Verdana"));
+    EXPECT_EQ(Book(kBill).Formats().FontSRC(kEdition, HeadingRow(), 1).name, QStringLiteral("Verdana"));
     EXPECT_FALSE(w_->State().RunningRecall);
 }
 
@@ -225,7 +227,7 @@ TEST_F(TaxEuroTest, TheDialogChangesTheLinesAndTheCommentsGoAlong) {
     w_->ReindexCurrentFile(true);
     w_->Bill().TaxLines().ImplanteTVAAndEuro(0);
     const int g = Total();
-    EXPECT_FALSE(Book(kBill).LockedSRC(kEdition, g + 2, 2));
+    EXPECT_FALSE(Book(kBill).Formats().LockedSRC(kEdition, g + 2, 2));
     Book(kBill).SetTextSRC(kEdition, g + 2, 2, QStringLiteral("Validité : 3 mois"));
     ui::TestScript::ClearLog();
     ui::TestScript::AnswerFormAs<TVAEuro>([](TVAEuro& d) {
@@ -244,7 +246,7 @@ TEST_F(TaxEuroTest, TheDialogChangesTheLinesAndTheCommentsGoAlong) {
     EXPECT_EQ(B(g2 + 1).left(8), QStringLiteral("T.V.A. ("));
     // The comment lines follow the tax lines, their text with them.
     EXPECT_EQ(B(g2 + 2 + 2), QStringLiteral("Validité : 3 mois"));
-    EXPECT_FALSE(Book(kBill).LockedSRC(kEdition, g2 + 3, 2));
+    EXPECT_FALSE(Book(kBill).Formats().LockedSRC(kEdition, g2 + 3, 2));
     EXPECT_EQ(w_->Bill().PreviousFreeBottomLines, 0);
 
     // Cancelled: nothing changes.

@@ -25,7 +25,7 @@ protected:
             main_->SSToolBarsMDIZX_ToolClick(Tool(id));
     }
     static const sheet::Font& FontOf(Poste* w, int line) {
-        return Sheet(w).FormatSRC(1, RowOf(w, 1, line), w->BuildUp().ThePositionOfDescro).font;
+        return Sheet(w).Formats().FormatSRC(1, RowOf(w, 1, line), w->BuildUp().ThePositionOfDescro).font;
     }
     static int32_t DescriptionFill(Poste* w, int line) { return Fill(w, RowOf(w, 1, line), w->BuildUp().ThePositionOfDescro); }
 };
@@ -130,8 +130,8 @@ TEST_F(BuildUpAttributesTest, EachMarkerAndTheEraserColourTheirLines) {
     // The group shades are the sheet's palette entries.
     const sheet::Workbook& book = Sheet(w);
     for (const A::Highlighter& h : A::Colours) {
-        EXPECT_EQ(book.PaletteEntry(h.firstEntry), h.first);
-        EXPECT_EQ(book.PaletteEntry(h.followingEntry), h.following);
+        EXPECT_EQ(book.Formats().PaletteEntry(h.firstEntry), h.first);
+        EXPECT_EQ(book.Formats().PaletteEntry(h.followingEntry), h.following);
     }
 
     // On a row that holds no line the marker only tells the user.
@@ -228,11 +228,12 @@ TEST_F(BuildUpAttributesTest, TheRowsArePaintedFromTheirAttributes) {
     }
     // Refresh turns a style off; the binding's mode never does, and leaves an unmarked fill.
     w->SurlinedPVLines = 0;
-    book.FormatRange(1, sheet::Range::Cell(RowOf(w, 1, 4), b.ThePositionOfDescro), [&](sheet::CellFormat& f) {
-        f.font.bold = true;
-        f.fill.pattern = 1;
-        f.fill.foreground = book.MakeColor(A::Rgb(1, 2, 3));
-    });
+    book.Formats().FormatRange(1, sheet::Range::Cell(RowOf(w, 1, 4), b.ThePositionOfDescro),
+                               [&](sheet::CellFormat& f) {
+                                   f.font.bold = true;
+                                   f.fill.pattern = 1;
+                                   f.fill.foreground = book.Formats().MakeColor(A::Rgb(1, 2, 3));
+                               });
     int32_t r = RowOf(w, 1, 4), rr = r;
     b.DisplayAttribs(r, rr, false);
     EXPECT_TRUE(FontOf(w, 4).bold);
@@ -246,10 +247,11 @@ TEST_F(BuildUpAttributesTest, TheRowsArePaintedFromTheirAttributes) {
 
     // The nomenclature shows the styles only.
     w->TheWhereAmIStringValue = QStringLiteral("N");
-    book.FormatRange(1, sheet::Range::Cell(first, b.ThePositionOfDescro), [&](sheet::CellFormat& f) {
-        f.fill.foreground = book.MakeColor(A::Rgb(1, 2, 3));
-        f.font.italic = false;
-    });
+    book.Formats().FormatRange(1, sheet::Range::Cell(first, b.ThePositionOfDescro),
+                               [&](sheet::CellFormat& f) {
+                                   f.fill.foreground = book.Formats().MakeColor(A::Rgb(1, 2, 3));
+                                   f.font.italic = false;
+                               });
     int32_t n1 = first, n2 = first;
     b.DisplayAttribs(n1, n2, true);
     EXPECT_TRUE(FontOf(w, 1).italic);
@@ -310,12 +312,12 @@ TEST_F(BuildUpAttributesTest, InTheTaskAndBillViewsAMarkerArmsTheBill) {
         EXPECT_EQ(HighlighterColor, c.colour) << c.view << c.tool;
         EXPECT_EQ(bill.MousePointer(), 99) << c.view << c.tool;
         EXPECT_EQ(bill.ToolMode(), c.toolMode) << c.view << c.tool;
-        EXPECT_FALSE(bill.Book().AllowInCellEditing()) << c.view << c.tool;
+        EXPECT_FALSE(bill.Book().Protection().AllowInCellEditing()) << c.view << c.tool;
         ForMainOnly::EndStabiloMode();
         EXPECT_EQ(HighlighterColor, 0);
         EXPECT_EQ(bill.MousePointer(), 0);
         EXPECT_EQ(bill.ToolMode(), 0);
-        EXPECT_TRUE(bill.Book().AllowInCellEditing());
+        EXPECT_TRUE(bill.Book().Protection().AllowInCellEditing());
     }
 }
 

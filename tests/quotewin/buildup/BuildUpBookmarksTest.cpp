@@ -40,7 +40,8 @@ protected:
     }
     void Add(Poste* w, int task, int line) {
         Sheet(w).SetActiveCell(RowOf(w, task, line), Col(w, Description));
-        Sheet(w).SetSelection(RowOf(w, task, line), Col(w, Description), RowOf(w, task, line), Col(w, Description));
+        Sheet(w).Selections().SetSelection(RowOf(w, task, line), Col(w, Description), RowOf(w, task, line),
+                                           Col(w, Description));
         main_->SSToolBarsMDIZX_ToolClick(Tool(QStringLiteral("ID_AddBookmark")));
         ui::DoEvents();
     }

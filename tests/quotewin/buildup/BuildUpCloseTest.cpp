@@ -161,7 +161,7 @@ TEST_F(BuildUpCloseTest, ARecalculationTakesTheEnginesTotalsAndLaysTheSheetWhere
         },
         nullptr);
     const int first = RowOf(w_, 1, 1), second = RowOf(w_, 1, 2);
-    Sheet(w_).SetSelection(first, 1, second, 256);
+    Sheet(w_).Selections().SetSelection(first, 1, second, 256);
     Sheet(w_).SetActiveCell(second, 5);
     B().MinuteRecalcTask();
     sqlite3_update_hook(raw, nullptr, nullptr);
@@ -182,8 +182,8 @@ TEST_F(BuildUpCloseTest, ARecalculationTakesTheEnginesTotalsAndLaysTheSheetWhere
     // The same whole lines selected again, the cursor where it was.
     EXPECT_EQ(B().SelectedFirstLine, 1);
     EXPECT_EQ(B().SelectedLastLine, 2);
-    ASSERT_EQ(Sheet(w_).Selection().size(), 1u);
-    EXPECT_EQ(Sheet(w_).Selection().front(), (sheet::Range{first, 1, second, 256}));
+    ASSERT_EQ(Sheet(w_).Selections().Selection().size(), 1u);
+    EXPECT_EQ(Sheet(w_).Selections().Selection().front(), (sheet::Range{first, 1, second, 256}));
     EXPECT_EQ(Sheet(w_).Row(), second);
     EXPECT_EQ(Sheet(w_).Col(), 5);
     EXPECT_EQ(w_->ShowTotal[0]->text().trimmed(), QStringLiteral("15.00 EUR"));

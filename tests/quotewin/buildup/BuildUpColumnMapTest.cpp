@@ -42,8 +42,10 @@ protected:
         change(slot);
         ForMainOnly::RebindMinuteGrid(*w_);
     }
-    QString Heading(int col) { return Sheet(w_).ColHeadingText(col); }
-    const sheet::CellFormat& Format(int col) { return Sheet(w_).FormatSRC(1, RowOf(w_, 1, 1), col); }
+    QString Heading(int col) { return Sheet(w_).Display().ColHeadingText(col); }
+    const sheet::CellFormat& Format(int col) {
+        return Sheet(w_).Formats().FormatSRC(1, RowOf(w_, 1, 1), col);
+    }
 
     Poste* w_ = nullptr;
 };
@@ -81,12 +83,12 @@ TEST_F(BuildUpColumnMapTest, TheColumnsFollowThePositionsOfTheLayout) {
     ASSERT_GT(row, 0);
     EXPECT_EQ(Sheet(w_).TextSRC(1, row, 2), Key(1));
     for (int c = 1; c <= 3; ++c)
-        EXPECT_FALSE(Sheet(w_).IsColumnVisible(c)) << c;
+        EXPECT_FALSE(Sheet(w_).Layout().IsColumnVisible(c)) << c;
     // The price and time fields are always there, of no width when the layout hides them.
-    EXPECT_EQ(Sheet(w_).ColWidthTwips(9), 0);
-    EXPECT_EQ(Sheet(w_).ColWidthTwips(4), 3000);
-    EXPECT_EQ(Sheet(w_).ColWidthTwips(5), 0);
-    EXPECT_EQ(Sheet(w_).ColWidthTwips(6), 1200);
+    EXPECT_EQ(Sheet(w_).Layout().ColWidthTwips(9), 0);
+    EXPECT_EQ(Sheet(w_).Layout().ColWidthTwips(4), 3000);
+    EXPECT_EQ(Sheet(w_).Layout().ColWidthTwips(5), 0);
+    EXPECT_EQ(Sheet(w_).Layout().ColWidthTwips(6), 1200);
 
     // The positions are numbered again in the layout.
     const auto& d = Slot().MinuteColumns;
@@ -109,16 +111,16 @@ TEST_F(BuildUpColumnMapTest, TheColumnsFollowThePositionsOfTheLayout) {
 
     // Formats of the whole columns.
     const sheet::Workbook& book = Sheet(w_);
-    EXPECT_EQ(book.NumberFormatSRC(1, row, 4), QStringLiteral("@"));
+    EXPECT_EQ(book.Formats().NumberFormatSRC(1, row, 4), QStringLiteral("@"));
     EXPECT_TRUE(Format(4).alignment.wrap);
     EXPECT_EQ(Format(4).alignment.horizontal, 2);
-    EXPECT_EQ(Format(4).fill.foreground, book.MakeColor(Rgb(0, 255, 0)));
+    EXPECT_EQ(Format(4).fill.foreground, book.Formats().MakeColor(Rgb(0, 255, 0)));
     EXPECT_EQ(Format(4).locked, !MinuteFieldCatalogue[2].WhiteBackground);
-    EXPECT_EQ(book.NumberFormatSRC(1, row, 5), QStringLiteral("0.00"));
+    EXPECT_EQ(book.Formats().NumberFormatSRC(1, row, 5), QStringLiteral("0.00"));
     EXPECT_FALSE(Format(5).alignment.wrap);
     EXPECT_EQ(Format(5).alignment.horizontal, 4);
     // A colour that is none reads as white.
-    EXPECT_EQ(Format(5).fill.foreground, book.MakeColor(Rgb(255, 255, 255)));
+    EXPECT_EQ(Format(5).fill.foreground, book.Formats().MakeColor(Rgb(255, 255, 255)));
     EXPECT_EQ(Format(6).locked, false);
     EXPECT_TRUE(w_->BuildUp().ThereAreAddedColsInODBC);
 }
@@ -175,8 +177,8 @@ TEST_F(BuildUpColumnMapTest, KindBlocksArePlacedByTheirLocationAndHeadedByTheKin
     // The block's own widths, formats and colours; its currency column left, unlocked.
     const sheet::Workbook& book = Sheet(w_);
     for (int o = 0; o < 4; ++o) {
-        EXPECT_EQ(book.ColWidthTwips(4 + o), 500 + o) << o;
-        EXPECT_EQ(Format(4 + o).fill.foreground, book.MakeColor(Rgb(10 * o, 0, 0))) << o;
+        EXPECT_EQ(book.Layout().ColWidthTwips(4 + o), 500 + o) << o;
+        EXPECT_EQ(Format(4 + o).fill.foreground, book.Formats().MakeColor(Rgb(10 * o, 0, 0))) << o;
         EXPECT_EQ(Format(4 + o).alignment.horizontal, o == 1 ? 2 : 4) << o;
         EXPECT_FALSE(Format(4 + o).locked) << o;
     }
@@ -188,7 +190,7 @@ TEST_F(BuildUpColumnMapTest, KindBlocksArePlacedByTheirLocationAndHeadedByTheKin
     w_->BuildUp().BindToODBC();
     EXPECT_FALSE(w_->BuildUp().ODBCIsBinded);
     EXPECT_FALSE(w_->State().ThereAreRowInColsShown);
-    EXPECT_FALSE(book.IsColumnVisible(4));
+    EXPECT_FALSE(book.Layout().IsColumnVisible(4));
     w_->TheWhereAmIStringValue = QStringLiteral("M");
 }
 
@@ -204,13 +206,13 @@ TEST_F(BuildUpColumnMapTest, ThePaletteTakesTheLayoutsColoursAndTheNamesTheRates
     const sheet::Workbook& book = Sheet(w_);
     // Entries 4 to 33: the first thirty colours of the definitions, in their order.
     for (int e = 4; e <= 33; ++e)
-        EXPECT_EQ(book.PaletteEntry(e), Rgb(e - 3, 100, 200)) << e;
-    EXPECT_EQ(book.PaletteEntry(52), Rgb(1, 2, 3));
-    EXPECT_EQ(book.PaletteEntry(53), Rgb(199, 199, 199));
+        EXPECT_EQ(book.Formats().PaletteEntry(e), Rgb(e - 3, 100, 200)) << e;
+    EXPECT_EQ(book.Formats().PaletteEntry(52), Rgb(1, 2, 3));
+    EXPECT_EQ(book.Formats().PaletteEntry(53), Rgb(199, 199, 199));
     // The hourly rates in the base currency, written with a point.
-    EXPECT_EQ(book.DefinedName(QStringLiteral("MO03")), QStringLiteral("12.5"));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("MO20")), QStringLiteral("40"));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("MO99")), QStringLiteral("0"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO03")), QStringLiteral("12.5"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO20")), QStringLiteral("40"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO99")), QStringLiteral("0"));
     EXPECT_TRUE(w_->BuildUp().ODBCIsBinded);
 }
 

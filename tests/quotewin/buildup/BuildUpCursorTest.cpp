@@ -243,7 +243,7 @@ TEST_F(BuildUpCursorTest, TheTwoBarsAndTheBlocksSelection) {
     // The whole rows of the block.
     Sheet(w).SetActiveCell(first, Col(w, Description));
     b.Cursor().SelectAllMinute();
-    const sheet::Range sel = Sheet(w).Selection().front();
+    const sheet::Range sel = Sheet(w).Selections().Selection().front();
     EXPECT_EQ(sel.row1, first);
     EXPECT_EQ(sel.row2, last);
     EXPECT_EQ(sel.col1, 1);

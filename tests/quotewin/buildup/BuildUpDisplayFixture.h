@@ -110,7 +110,7 @@ protected:
     static void SelectLines(Poste* w, int first, int last) {
         sheet::Workbook& book = Sheet(w);
         const int r1 = RowOf(w, 1, first), r2 = RowOf(w, 1, last);
-        book.SetSelection(r1, 1, r2, BuildUpFields::kLastSheetColumn);
+        book.Selections().SetSelection(r1, 1, r2, BuildUpFields::kLastSheetColumn);
         book.SetActiveCell(r1, Col(w, BuildUpFields::Description));
     }
     static void CursorOn(Poste* w, int line, int field = BuildUpFields::Description) {
@@ -138,7 +138,7 @@ protected:
     // The colour a cell is filled with, as an RGB value.
     static int32_t Fill(Poste* w, int row, int col) {
         const sheet::Workbook& book = Sheet(w);
-        return book.Resolve(book.FormatSRC(1, row, col).fill.foreground);
+        return book.Formats().Resolve(book.Formats().FormatSRC(1, row, col).fill.foreground);
     }
 };
 

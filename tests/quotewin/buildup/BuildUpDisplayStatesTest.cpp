@@ -118,7 +118,7 @@ TEST_F(BuildUpDisplayStatesTest, TheOpenTaskLosesItsEmptyFoldedLinesTheQuotation
     EXPECT_EQ(LineNumbers(w, 2), (std::vector<int>{0, 1, 2}));
     const sheet::Workbook& book = Sheet(w);
     EXPECT_EQ(book.TextSRC(1, RowOf(w, 1, 1), w->BuildUp().TheMarkerCol), QStringLiteral("C"));
-    EXPECT_FALSE(book.IsRowVisible(RowOf(w, 1, 2)));
+    EXPECT_FALSE(book.Layout().IsRowVisible(RowOf(w, 1, 2)));
 
     // The whole quotation: task 2's empty line is marked, never deleted.
     w->BuildUp().DefineIfRowsShouldBeShown(false);
@@ -187,12 +187,12 @@ TEST_F(BuildUpDisplayStatesTest, TheGroupsDetailHiddenAndShownKeepsTheCursorsLin
     PosteBuildUp& b = w->BuildUp();
     sheet::Workbook& book = Sheet(w);
     CursorOn(w, 3);
-    book.SetTopLeft(1, 5);
+    book.Display().SetTopLeft(1, 5);
     b.TheRowsAreShownGrouped = true;
     b.Commands().ShowTheRowsGrouped();
-    EXPECT_FALSE(book.IsRowVisible(RowOf(w, 1, 3)));
+    EXPECT_FALSE(book.Layout().IsRowVisible(RowOf(w, 1, 3)));
     EXPECT_EQ(book.Row(), RowOf(w, 1, 2));
-    EXPECT_EQ(book.View().leftCol, 5);
+    EXPECT_EQ(book.Display().View().leftCol, 5);
     EXPECT_EQ(Tool(QStringLiteral("ID_Masquerledétaildesgroupes")).State(), 1);
 
     // Grouping asks to show the groups first: answered Yes, the detail comes back, nothing is
@@ -201,7 +201,7 @@ TEST_F(BuildUpDisplayStatesTest, TheGroupsDetailHiddenAndShownKeepsTheCursorsLin
     ui::TestScript::Answer(ui::vbYes);
     Click(QStringLiteral("ID_Grouperàl'impression"));
     EXPECT_FALSE(b.TheRowsAreShownGrouped);
-    EXPECT_TRUE(book.IsRowVisible(RowOf(w, 1, 3)));
+    EXPECT_TRUE(book.Layout().IsRowVisible(RowOf(w, 1, 3)));
     EXPECT_EQ(book.Row(), RowOf(w, 1, 5));
     EXPECT_EQ(Tool(QStringLiteral("ID_Masquerledétaildesgroupes")).State(), 0);
     EXPECT_EQ(Text(w, 5, "FreeField").trimmed(), QString());

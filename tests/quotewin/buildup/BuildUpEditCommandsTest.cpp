@@ -95,7 +95,8 @@ protected:
     static QStringList Descriptions(Poste* w) { return Lines(w); }
     // A click on a cell of line n of task 1: the cell alone selected and the cursor on it.
     static void At(Poste* w, int line, int field = Description) {
-        Sheet(w).SetSelection(RowOf(w, 1, line), Col(w, field), RowOf(w, 1, line), Col(w, field));
+        Sheet(w).Selections().SetSelection(RowOf(w, 1, line), Col(w, field), RowOf(w, 1, line),
+                                           Col(w, field));
         CursorOn(w, line, field);
     }
     static size_t LineCount(Poste* w) { return LineNumbers(w, 1).size() - 1; }
@@ -387,7 +388,8 @@ TEST_F(BuildUpEditCommandsTest, OneCellCopiedAndPastedAsTyped) {
     EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("Description")).toString(), QStringLiteral("L1"));
     EXPECT_EQ(MinuteCellClipboard, QStringLiteral("L1"));
     // Several cells selected.
-    Sheet(w).SetSelection(RowOf(w, 1, 1), Col(w, Description), RowOf(w, 1, 2), Col(w, Description));
+    Sheet(w).Selections().SetSelection(RowOf(w, 1, 1), Col(w, Description), RowOf(w, 1, 2),
+                                       Col(w, Description));
     ui::TestScript::Answer(ui::vbOK);
     Click(QStringLiteral("ID_CopyCell"));
     EXPECT_EQ(ui::TestScript::MessageTexts(),
@@ -440,7 +442,7 @@ TEST_F(BuildUpEditCommandsTest, SpreadsheetRowsBecomeLinesByTheirLabels) {
         book.SetNumberRC(r + 2, 4, rows[r].quantity);
         book.SetTextRC(r + 2, 5, QString::fromUtf8(rows[r].unit));
     }
-    book.FormatRange(0, sheet::Range{2, 1, 2, 1}, [](sheet::CellFormat& f) { f.font.bold = true; });
+    book.Formats().FormatRange(0, sheet::Range{2, 1, 2, 1}, [](sheet::CellFormat& f) { f.font.bold = true; });
 
     CursorOn(w, 1);
     bool canceled = true;
@@ -513,7 +515,7 @@ TEST_F(BuildUpEditCommandsTest, ThePrintPreviewsTheTaskBlockWithItsHeaderAndFoot
     QString line;
     ui::TestScript::AnswerForm(QStringLiteral("SheetPreview"), [&](QWidget& preview) {
         const sheet::Workbook& buffer = *Poste::ScratchBook();
-        shown = buffer.Page(1);
+        shown = buffer.Print().Page(1);
         for (int r = 1; r <= buffer.LastUsedRow(1) && line.isEmpty(); ++r)
             for (int c = 1; c <= buffer.LastUsedColumn(1); ++c)
                 if (buffer.TextSRC(1, r, c) == QLatin1String("L2"))

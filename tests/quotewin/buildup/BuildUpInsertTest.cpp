@@ -180,7 +180,7 @@ TEST_F(BuildUpInsertTest, ReplacingTheSelectionKeepsItsQuantities) {
     b.description = QStringLiteral("B");
     a.quantity = b.quantity = QStringLiteral("7");
     WriteArticles({a, b});
-    Sheet(w).SetSelection(RowOf(w, 1, 1), 1, RowOf(w, 1, 2), 256);
+    Sheet(w).Selections().SetSelection(RowOf(w, 1, 1), 1, RowOf(w, 1, 2), 256);
     Sheet(w).SetActiveCell(RowOf(w, 1, 1), Col(w, Description));
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbYes);

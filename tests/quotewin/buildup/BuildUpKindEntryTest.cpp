@@ -111,7 +111,7 @@ TEST_F(BuildUpKindEntryTest, AnotherKindsValueGoesToAFoldedLineFoundOrMade) {
         EXPECT_EQ(State(w, 1), 1) << c.name;
         EXPECT_EQ(State(w, t), 2) << c.name;
         EXPECT_EQ(Marker(w, t), QStringLiteral("H")) << c.name;
-        EXPECT_FALSE(Sheet(w).IsRowVisible(RowOf(w, 1, t))) << c.name;
+        EXPECT_FALSE(Sheet(w).Layout().IsRowVisible(RowOf(w, 1, t))) << c.name;
         EXPECT_EQ(Text(w, t, "Description"), QStringLiteral("Tube")) << c.name;
         EXPECT_EQ(Text(w, t, "Unit"), QStringLiteral("m")) << c.name;
         EXPECT_EQ(Num(w, t, "Quantity"), 1) << c.name;

@@ -86,7 +86,7 @@ TEST_F(BuildUpLayTest, EachTaskIsABlockOfItsBillRowsItsLinesAndATotalRow) {
     const int number = Col(w, 1);
     ASSERT_GT(number, 0);
     ASSERT_LT(number, desc);
-    const QString zone = QString::number(book.PaletteEntry(52));
+    const QString zone = QString::number(book.Formats().PaletteEntry(52));
 
     // Task 1 from row 2: its two bill rows (the short bill), lines 1 and 2, its total.
     const int A = BillRowOf(w, 1);
@@ -103,18 +103,21 @@ TEST_F(BuildUpLayTest, EachTaskIsABlockOfItsBillRowsItsLinesAndATotalRow) {
     EXPECT_EQ(book.FormulaSRC(1, total, supply), QStringLiteral("SUM(%1%2:%1%3)").arg(Letters(supply)).arg(4).arg(5));
     EXPECT_EQ(book.NumberSRC(1, total, supply), 15);
     EXPECT_EQ(book.NumberSRC(1, total, hours), 3);
-    EXPECT_TRUE(book.FormatSRC(1, total, desc).font.bold);
-    EXPECT_EQ(book.FormatSRC(1, total, desc).borders[sheet::kBottom].style, 1);
-    EXPECT_EQ(book.FormatSRC(1, total, desc).alignment.horizontal, 4);
+    EXPECT_TRUE(book.Formats().FormatSRC(1, total, desc).font.bold);
+    EXPECT_EQ(book.Formats().FormatSRC(1, total, desc).borders[sheet::kBottom].style, 1);
+    EXPECT_EQ(book.Formats().FormatSRC(1, total, desc).alignment.horizontal, 4);
     // The task's bill row carries its totals: per unit, times its quantity.
     EXPECT_EQ(book.FormulaSRC(1, 2, supply), QStringLiteral("%1%2*%3%4").arg(Letters(supply)).arg(total).arg(Letters(qty)).arg(2));
     EXPECT_EQ(book.NumberSRC(1, 2, supply), 30);
     // Separator, bill and total rows in the zone's colour, locked; a line row in its column's.
     for (int row : {1, 2, 3, total, total + 1}) {
-        EXPECT_EQ(book.FormatSRC(1, row, desc).fill.foreground, book.MakeColor(book.PaletteEntry(52))) << row << zone.toStdString();
-        EXPECT_TRUE(book.FormatSRC(1, row, desc).locked) << row;
+        EXPECT_EQ(book.Formats().FormatSRC(1, row, desc).fill.foreground,
+                  book.Formats().MakeColor(book.Formats().PaletteEntry(52)))
+            << row << zone.toStdString();
+        EXPECT_TRUE(book.Formats().FormatSRC(1, row, desc).locked) << row;
     }
-    EXPECT_NE(book.FormatSRC(1, 4, desc).fill.foreground, book.MakeColor(book.PaletteEntry(52)));
+    EXPECT_NE(book.Formats().FormatSRC(1, 4, desc).fill.foreground,
+              book.Formats().MakeColor(book.Formats().PaletteEntry(52)));
 
     // Task 2, priced by total, from row T + 2: "TOTAL" for a quantity, its bill row the total as is.
     const int second = total + 2;
@@ -132,8 +135,8 @@ TEST_F(BuildUpLayTest, EachTaskIsABlockOfItsBillRowsItsLinesAndATotalRow) {
     const auto height = [&](int from, int to) {
         int h = 0;
         for (int r = from; r <= to; ++r)
-            if (book.IsRowVisible(r))
-                h += book.RowHeight(r);
+            if (book.Layout().IsRowVisible(r))
+                h += book.Layout().RowHeight(r);
         return h;
     };
     EXPECT_EQ(Stored(w, 1, 0, QStringLiteral("PriceOff")).toInt(), height(2, total + 2));
@@ -199,7 +202,7 @@ TEST_F(BuildUpLayTest, ColumnFormulasAreMovedToEachBlockAndCopiedDown) {
     EXPECT_EQ(book.FormulaSRC(1, first, f1), QStringLiteral("%1%2*MO20+%1$2").arg(q).arg(first));
     EXPECT_EQ(book.FormulaSRC(1, first + 1, f1), QStringLiteral("%1%2*MO20+%1$2").arg(q).arg(first + 1));
     EXPECT_EQ(book.NumberSRC(1, first, f1), 40 + book.NumberSRC(1, 2, Col(w, 4)));
-    EXPECT_TRUE(book.FormatSRC(1, first, f1).locked);
+    EXPECT_TRUE(book.Formats().FormatSRC(1, first, f1).locked);
     // Task 2's block has its own first line.
     const int second = RowOf(w, 2, 1);
     EXPECT_EQ(book.FormulaSRC(1, second, f1), QStringLiteral("%1%2*MO20+%1$2").arg(q).arg(second));
@@ -238,8 +241,8 @@ TEST_F(BuildUpLayTest, FoldedKindsFillTheirCarrierRowAndLoseTheirForcedPrices) {
     const sheet::Workbook& book = Sheet(w);
     const PosteBuildUp& b = w->BuildUp();
     const int carrier = RowOf(w, 1, 1), folded = RowOf(w, 1, 2);
-    EXPECT_TRUE(book.IsRowVisible(carrier));
-    EXPECT_FALSE(book.IsRowVisible(folded));
+    EXPECT_TRUE(book.Layout().IsRowVisible(carrier));
+    EXPECT_FALSE(book.Layout().IsRowVisible(folded));
     EXPECT_EQ(book.TextSRC(1, carrier, b.TheMarkerCol), QStringLiteral("C"));
     EXPECT_EQ(book.TextSRC(1, folded, b.TheMarkerCol), QStringLiteral("H"));
     // Each kind's price in its block of the carrier row, the folded line's totals added to it.
@@ -255,8 +258,8 @@ TEST_F(BuildUpLayTest, FoldedKindsFillTheirCarrierRowAndLoseTheirForcedPrices) {
     // The block's height leaves the hidden row out.
     int height = 0;
     for (int r = 2; r <= RowOf(w, 1, 2) + 3; ++r)
-        if (book.IsRowVisible(r))
-            height += book.RowHeight(r);
+        if (book.Layout().IsRowVisible(r))
+            height += book.Layout().RowHeight(r);
     EXPECT_EQ(Stored(w, 1, 0, QStringLiteral("PriceOff")).toInt(), height);
     // The changes of the binding are the command's: the working copy holds them only once its
     // undo point is committed.
@@ -332,10 +335,10 @@ TEST_F(BuildUpLayTest, GroupedRowsSumIntoTheGroupsFirstRow) {
     // The unit selling price rounded to the build-up's decimals, the total from it.
     EXPECT_EQ(book.NumberSRC(1, g, Col(w, 30)), 8.28);
     EXPECT_DOUBLE_EQ(book.NumberSRC(1, g, Col(w, 28)), 16.56);
-    EXPECT_FALSE(book.IsRowVisible(m));
-    EXPECT_TRUE(book.IsRowVisible(after));
-    EXPECT_TRUE(book.FormatSRC(1, m, Col(w, 2)).locked);
-    EXPECT_FALSE(book.FormatSRC(1, g, Col(w, 4)).locked);
+    EXPECT_FALSE(book.Layout().IsRowVisible(m));
+    EXPECT_TRUE(book.Layout().IsRowVisible(after));
+    EXPECT_TRUE(book.Formats().FormatSRC(1, m, Col(w, 2)).locked);
+    EXPECT_FALSE(book.Formats().FormatSRC(1, g, Col(w, 4)).locked);
     // The records keep their own values.
     EXPECT_EQ(Stored(w, 1, 2, QStringLiteral("TotalSupply")).toDouble(), 6);
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("Unit")).toString(), QString());
@@ -379,12 +382,12 @@ TEST_F(BuildUpLayTest, AReloadPutsTheCursorAndTheWholeRowsSelectedBack) {
         EXPECT_EQ(w->State().TaskCurrentlyOpen, Key(1)) << c.name;
         EXPECT_EQ(book.Row(), first) << c.name;
         EXPECT_EQ(book.Col(), 5) << c.name;
-        ASSERT_EQ(book.Selection().size(), 1u) << c.name;
-        EXPECT_EQ(book.Selection().front(), c.expected) << c.name;
-        EXPECT_EQ(book.View().topRow, 1) << c.name;
+        ASSERT_EQ(book.Selections().Selection().size(), 1u) << c.name;
+        EXPECT_EQ(book.Selections().Selection().front(), c.expected) << c.name;
+        EXPECT_EQ(book.Display().View().topRow, 1) << c.name;
     }
     // A sheet without any task: the user is told, the cursor is still put back.
-    Sheet(w).ClearRange(1, 1, Sheet(w).LastUsedRow(), 256, sheet::ClearKind::Contents);
+    Sheet(w).Ranges().ClearRange(1, 1, Sheet(w).LastUsedRow(), 256, sheet::ClearKind::Contents);
     ui::TestScript::Answer(ui::vbOK);
     EXPECT_FALSE(ForMainOnly::ReloadMinuteGrid(*w, 3, 6, false, 0, 0, QString()));
     EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
@@ -411,14 +414,14 @@ TEST_F(BuildUpLayTest, ARebindBuildsTheColumnsAgainAndTheCursorGoesToAWideColumn
         int expected;
     } cases[] = {
         {"the first column is wide", [](sheet::Workbook&) {}, 4},
-        {"every column from D narrow",
-         [](sheet::Workbook& b) { b.SetColWidthTwips(4, 256, 90); }, 4},
+        {"every column from D narrow", [](sheet::Workbook& b) { b.Layout().SetColWidthTwips(4, 256, 90); },
+         4},
         {"D hidden, E just wide enough",
          [](sheet::Workbook& b) {
-             b.SetColWidthTwips(4, 256, 90);
-             b.SetColHidden(4, 4, true);
-             b.SetColWidthTwips(4, 4, 2000);
-             b.SetColWidthTwips(5, 5, 91);
+             b.Layout().SetColWidthTwips(4, 256, 90);
+             b.Layout().SetColHidden(4, 4, true);
+             b.Layout().SetColWidthTwips(4, 4, 2000);
+             b.Layout().SetColWidthTwips(5, 5, 91);
          },
          5},
     };

@@ -157,7 +157,7 @@ TEST_F(BuildUpLinesTest, DeletingEveryLineLeavesAnEmptyLineOne) {
         Poste* w = OpenWithLines(4, 1, every ? QStringLiteral("Tout") : QStringLiteral("Partie"));
         ASSERT_NE(w, nullptr);
         const int first = RowOf(w, 1, every ? 1 : 2), last = RowOf(w, 1, every ? 4 : 3);
-        Sheet(w).SetSelection(first, 1, last, 256);
+        Sheet(w).Selections().SetSelection(first, 1, last, 256);
         QAction* tool = main_->SSToolBarsMDIZX->Action(QStringLiteral("ID_Détruireligne_Minutes"));
         ASSERT_NE(tool, nullptr);
         tool->trigger();

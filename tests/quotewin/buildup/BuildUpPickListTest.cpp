@@ -122,7 +122,7 @@ TEST_F(BuildUpPickListTest, TheEditButtonLeavesForTheRateSheetAndComesBack) {
     for (const List& l : Lists()) {
         SCOPED_TRACE(l.name);
         ui::ListBox& list = Open(w, l);
-        const sheet::SheetView before = book.View();
+        const sheet::SheetView before = book.Display().View();
         Keyboard::Key(Qt::Key_Home);
         for (int i = 0; i < 11; ++i)
             Keyboard::Key(Qt::Key_Down);
@@ -154,7 +154,7 @@ TEST_F(BuildUpPickListTest, TheEditButtonLeavesForTheRateSheetAndComesBack) {
         EXPECT_FALSE(w->KeepWaitPanel);
         EXPECT_EQ(book.Row(), before.activeRow);
         EXPECT_EQ(book.Col(), before.activeCol);
-        EXPECT_EQ(book.View().topRow, before.topRow);
+        EXPECT_EQ(book.Display().View().topRow, before.topRow);
     }
     EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{}));
 }

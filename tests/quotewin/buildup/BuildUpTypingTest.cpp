@@ -471,8 +471,8 @@ TEST_F(BuildUpTypingTest, TheNomenclatureCarriesALinesValuesToItsGroup) {
     w->NomRowMode = true;
     w->State().MinuteObjectDatabase->Execute(
         QStringLiteral("UPDATE Minute SET Supplier = 'DELTA' WHERE TaskIndex = ? AND LineNumber = 2"), {Key(1)});
-    Sheet(w).FormatRange(1, sheet::Range::Cell(row2, Col(w, Description)),
-                         [](sheet::CellFormat& f) { f.borders[sheet::kBottom].style = 1; });
+    Sheet(w).Formats().FormatRange(1, sheet::Range::Cell(row2, Col(w, Description)),
+                                   [](sheet::CellFormat& f) { f.borders[sheet::kBottom].style = 1; });
     Sheet(w).SetActiveCell(row2, Col(w, Description));
     b.Pricing().ReportAllValues();
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("Supplier")).toString(), QStringLiteral("DELTA"));

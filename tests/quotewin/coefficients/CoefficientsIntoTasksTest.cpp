@@ -127,8 +127,8 @@ TEST_F(CoefficientsIntoTasksTest, EachKindTakesItsOwnCoefficient) {
     env.SetNumberSRC(4, 4, 8, 1.5);  // H4: supply kind 0, mode 1
     env.SetNumberSRC(4, 4, 7, 7);    // G4: supply kind 0, mode 2
     // The template's shares of the ventilation (100) are no coefficients of mode 2.
-    env.ClearCells(3, sheet::Range::Cell(54, 9), sheet::ClearKind::Contents);
-    env.ClearCells(4, sheet::Range::Cell(103, 7), sheet::ClearKind::Contents);
+    env.Ranges().ClearCells(3, sheet::Range::Cell(54, 9), sheet::ClearKind::Contents);
+    env.Ranges().ClearCells(4, sheet::Range::Cell(103, 7), sheet::ClearKind::Contents);
     for (const KindCase& c : {KindCase{1, 2, 3, 1.5}, KindCase{2, 5, 6, 7}}) {
         SCOPED_TRACE(c.mode);
         w->PVMode = int16_t(c.mode);

@@ -93,7 +93,7 @@ TEST_F(BillEditTest, TheStartOfAnEditAcceptsOrRefusesEachCellOfTheBill) {
     };
     for (const Case& c : cases) {
         w_->MenuStrip(QString::fromLatin1(c.view));
-        Book(kBill).SetProtected(!c.unprotected);
+        Book(kBill).Protection().SetProtected(!c.unprotected);
         ui::TestScript::ClearLog();
         if (c.message)
             ui::TestScript::Answer(ui::vbOK);
@@ -112,7 +112,7 @@ TEST_F(BillEditTest, TheStartOfAnEditAcceptsOrRefusesEachCellOfTheBill) {
 // The unit belongs to a task's first row: the refusal takes the cursor up to it.
 TEST_F(BillEditTest, AUnitTypedUnderATaskGoesBackToItsFirstRow) {
     w_->MenuStrip(QStringLiteral("B"));
-    Book(kBill).SetProtected(false);
+    Book(kBill).Protection().SetProtected(false);
     ui::TestScript::Answer(ui::vbOK);
     StartOn(8, 3, Start::Handler, QStringLiteral("m"));
     EXPECT_EQ(Book(kBill).Row(), 7);
@@ -270,25 +270,26 @@ TEST_F(BillEditTest, TheZoneTestFindsTheCommentZoneUnderTheTotals) {
         {10, 1, 12, 4, 0}, {26, 27, 28, 30, 0}, {24, 1, 24, 1, 0},
     };
     for (const Case& c : cases) {
-        Book(kBill).SetSelection(c.row1, c.col1, c.row2, c.col2);
+        Book(kBill).Selections().SetSelection(c.row1, c.col1, c.row2, c.col2);
         EXPECT_EQ(w_->Bill().InFreeArea(), c.zone)
             << c.row1 << "," << c.col1 << "-" << c.row2 << "," << c.col2;
     }
     // Two tax lines leave one row to the comments; without more rows than tax lines there is none.
     w_->Bill().MaxiTotalLine = 2;
-    Book(kBill).SetSelection(28, 1, 28, 1);
+    Book(kBill).Selections().SetSelection(28, 1, 28, 1);
     EXPECT_EQ(w_->Bill().InFreeArea(), 1);
-    Book(kBill).SetSelection(27, 1, 27, 1);
+    Book(kBill).Selections().SetSelection(27, 1, 27, 1);
     EXPECT_EQ(w_->Bill().InFreeArea(), 0);
     w_->FreeBottomLines = 2;
-    Book(kBill).SetSelection(26, 1, 26, 1);
+    Book(kBill).Selections().SetSelection(26, 1, 26, 1);
     EXPECT_EQ(w_->Bill().InFreeArea(), 0);
 
     // Typed in the comment zone, a text stays as typed and stores nothing.
     w_->FreeBottomLines = 3;
     w_->Bill().MaxiTotalLine = 0;
     // The comment rows are left open to typing.
-    Book(kBill).FormatRange(2, sheet::Range{26, 1, 28, 26}, [](sheet::CellFormat& f) { f.locked = false; });
+    Book(kBill).Formats().FormatRange(2, sheet::Range{26, 1, 28, 26},
+                                      [](sheet::CellFormat& f) { f.locked = false; });
     Type(kBill, 27, 1, QStringLiteral("Remarque"));
     EXPECT_EQ(Book(kBill).TextSRC(2, 27, 1), QStringLiteral("Remarque"));
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());

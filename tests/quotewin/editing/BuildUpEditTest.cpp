@@ -116,12 +116,12 @@ TEST_F(BuildUpEditTest, ALongDescriptionFitsItsRow) {
     Poste* w = Opened();
     ASSERT_NE(w, nullptr);
     const int row = RowOf(w, 1, 2);
-    const int before = Sheet(w).RowHeight(row);
+    const int before = Sheet(w).Layout().RowHeight(row);
     Type(w, row, Col(w, Description),
          QStringLiteral(
              "Mortier de ciment dose a trois cent cinquante kilos par metre cube, gache a la main sur le "
              "chantier et applique en deux couches croisees sur un support humidifie, puis lisse"));
-    EXPECT_GT(Sheet(w).RowHeight(row), before);
+    EXPECT_GT(Sheet(w).Layout().RowHeight(row), before);
     EXPECT_TRUE(Stored(w, 1, 2, QStringLiteral("Description"))
                     .toString()
                     .startsWith(QStringLiteral("Mortier de ciment")));
@@ -154,7 +154,7 @@ TEST_F(BuildUpEditTest, TheCellsThatHoldNoTypedValueRefuseTheEdit) {
         Keyboard::Focus(Grid(w), c.row(), Col(w, c.field));
         // A digit, into an unlocked cell, or through the start of the edit for a locked one (a
         // key switches the protection on, and a locked cell then takes no typing at all).
-        if (Sheet(w).LockedSRC(0, c.row(), Col(w, c.field))) {
+        if (Sheet(w).Formats().LockedSRC(0, c.row(), Col(w, c.field))) {
             QString typed = QStringLiteral("5");
             bool cancel = false;
             w->F1Book1_StartEdit(2, typed, cancel);

@@ -83,17 +83,17 @@ TEST_F(EnvironmentEditTest, ALockedRateSheetRefusesTheEditWithItsMessage) {
     // A locked cell, reached with the protection off: a key switches the protection back on
     // and the cell takes no typing; an edit started there all the same is refused by its start.
     OnSheet(kLabour);
-    Book(kEnv).SetProtected(false);
+    Book(kEnv).Protection().SetProtected(false);
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
     Focus(kEnv, 3, 1);
     Keys(QStringLiteral("X"));
     EXPECT_FALSE(Grid(kEnv).EditInProgress());
-    EXPECT_TRUE(Book(kEnv).Protected());
+    EXPECT_TRUE(Book(kEnv).Protection().Protected());
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Les cellules verrouillées ne peuvent être modifiées")});
     ui::TestScript::ClearLog();
-    Book(kEnv).SetProtected(false);
+    Book(kEnv).Protection().SetProtected(false);
     ui::TestScript::Answer(ui::vbOK);
     QString typed = QStringLiteral("X");
     bool cancel = false;
@@ -300,14 +300,14 @@ TEST_F(EnvironmentEditTest, TheRateSheetsKeepTheirSelectionShapes) {
         w_->PVMode = int16_t(c.mode);
         Grid(kEnv).SetActiveCell(20, 1);
         Grid(kEnv).SetSelection(c.dragged.row1, c.dragged.col1, c.dragged.row2, c.dragged.col2);
-        ASSERT_EQ(Book(kEnv).Selection().size(), 1u);
-        EXPECT_EQ(Book(kEnv).Selection().front(), c.kept)
+        ASSERT_EQ(Book(kEnv).Selections().Selection().size(), 1u);
+        EXPECT_EQ(Book(kEnv).Selections().Selection().front(), c.kept)
             << c.sheet << " mode " << c.mode << " col " << c.dragged.col1;
     }
     // The general sheets keep any selection.
     OnSheet(2);
     Grid(kEnv).SetSelection(10, 1, 12, 3);
-    EXPECT_EQ(Book(kEnv).Selection().front(), (sheet::Range{10, 1, 12, 3}));
+    EXPECT_EQ(Book(kEnv).Selections().Selection().front(), (sheet::Range{10, 1, 12, 3}));
 }
 
 // The sum of the selection shows in the status bar, written with a point; no sum, the date.
@@ -376,7 +376,8 @@ TEST_F(EnvironmentEditTest, TheToolsAndTheTabFollowTheSheet) {
     for (const Guard& g : guards) {
         OnSheet(g.sheet);
         w_->PVMode = int16_t(g.mode);
-        Book(kEnv).SetSelection(g.selection.row1, g.selection.col1, g.selection.row2, g.selection.col2);
+        Book(kEnv).Selections().SetSelection(g.selection.row1, g.selection.col1, g.selection.row2,
+                                             g.selection.col2);
         EXPECT_EQ(w_->Environment().CheckEnvironSelectionEditable(), g.fixed)
             << g.sheet << " " << g.selection.row1 << "," << g.selection.col1;
     }

@@ -40,7 +40,7 @@ TEST_F(SelectionTest, TheBillFollowsTheCursorOnlyWhenTheKeyIsReleased) {
     EXPECT_FALSE(w_->SelChangeFromCode);
     // The task sheet selects one cell at a time.
     Grid(kBill).SetSelection(5, 2, 7, 4);
-    EXPECT_EQ(Book(kBill).Selection(),
+    EXPECT_EQ(Book(kBill).Selections().Selection(),
               (std::vector<sheet::Range>{sheet::Range::Cell(Book(kBill).Row(), Book(kBill).Col())}));
 }
 
@@ -63,7 +63,7 @@ TEST_F(SelectionTest, EachSheetOfTheBillShowsItsOwnColumns) {
         Key(Qt::Key_Right);
         EXPECT_EQ(Book(kBill).MaxCol(), c.columns) << c.view << c.share << c.simulation;
         EXPECT_EQ(w_->BordereauSheetShown, Book(kBill).Sheet());
-        EXPECT_TRUE(Book(kBill).ColHidden(10) && Book(kBill).ColHidden(26)) << c.view;
+        EXPECT_TRUE(Book(kBill).Layout().ColHidden(10) && Book(kBill).Layout().ColHidden(26)) << c.view;
     }
 }
 
@@ -116,15 +116,15 @@ TEST_F(SelectionTest, TheBuildUpSheetSelectsOneCellOrWholeLines) {
     const int last = book.MaxRow();
     grid.SetActiveCell(4, 5);
     grid.SetSelection(4, 4, 4, 6);
-    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{{4, 1, 4, sheet::kMaxCols}}));
+    EXPECT_EQ(book.Selections().Selection(), (std::vector<sheet::Range>{{4, 1, 4, sheet::kMaxCols}}));
 
     grid.SetSelection(4, 6, 4, 6);
     grid.SetSelection(1, 8, sheet::kMaxRows, 8);
-    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(4, 6)}));
+    EXPECT_EQ(book.Selections().Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(4, 6)}));
 
     grid.SetActiveCell(last, 4);
     EXPECT_LT(book.Row(), last);
-    EXPECT_LT(book.Selection().front().row2, last);
+    EXPECT_LT(book.Selections().Selection().front().row2, last);
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST_F(EnvironAreasTest, EveryDataSheetIsLaidOutCellForCell) {
     // The window and the workbook as they were, but for the component's own tabs.
     EXPECT_EQ(w->SSPanel5->text(), QStringLiteral("Prêt"));
     EXPECT_EQ(book.Sheet(), 2);
-    EXPECT_TRUE(book.AutoRecalc());
+    EXPECT_TRUE(book.Calc().AutoRecalc());
     EXPECT_TRUE(book.RepaintOn());
     EXPECT_FALSE(book.ShowTabs());
 
@@ -71,11 +71,11 @@ TEST_F(EnvironAreasTest, EveryDataSheetIsLaidOutCellForCell) {
                             Extent{7, 255, 6}, Extent{8, 104, 7}, Extent{9, 63, 3}}) {
         EXPECT_EQ(book.MaxRow(e.sheet), e.rows) << e.sheet;
         EXPECT_EQ(book.MaxCol(e.sheet), e.cols) << e.sheet;
-        EXPECT_EQ(book.RowHeight(3, e.sheet), 1200) << e.sheet;
-        EXPECT_TRUE(book.Protected(e.sheet)) << e.sheet;
-        EXPECT_EQ(book.View(e.sheet).frozenRows, 3) << e.sheet;
-        EXPECT_EQ(book.View(e.sheet).activeRow, 4) << e.sheet;
-        EXPECT_EQ(book.View(e.sheet).topRow, 4) << e.sheet;
+        EXPECT_EQ(book.Layout().RowHeight(3, e.sheet), 1200) << e.sheet;
+        EXPECT_TRUE(book.Protection().Protected(e.sheet)) << e.sheet;
+        EXPECT_EQ(book.Display().View(e.sheet).frozenRows, 3) << e.sheet;
+        EXPECT_EQ(book.Display().View(e.sheet).activeRow, 4) << e.sheet;
+        EXPECT_EQ(book.Display().View(e.sheet).topRow, 4) << e.sheet;
     }
 
     struct Width {
@@ -88,7 +88,7 @@ TEST_F(EnvironAreasTest, EveryDataSheetIsLaidOutCellForCell) {
           Width{5, 4, 4000},  Width{5, 6, 3000},  Width{5, 16, 0},    Width{6, 2, 4000}, Width{6, 5, 2560},
           Width{6, 9, 0},     Width{6, 106, 0},   Width{8, 1, 3000},  Width{8, 2, 2560}, Width{8, 6, 4000},
           Width{8, 7, 4000},  Width{8, 8, 0},     Width{8, 17, 0},    Width{9, 4, 0},    Width{9, 13, 0}})
-        EXPECT_EQ(book.ColWidth(c.col, c.sheet), c.width) << c.sheet << " col " << c.col;
+        EXPECT_EQ(book.Layout().ColWidth(c.col, c.sheet), c.width) << c.sheet << " col " << c.col;
 
     // Fill (0 none), lock and number format of single cells.
     struct CellLook {
@@ -140,12 +140,12 @@ TEST_F(EnvironAreasTest, EveryDataSheetIsLaidOutCellForCell) {
     for (const CellLook& c : looks) {
         SCOPED_TRACE(testing::Message()
                      << "sheet " << c.sheet << " " << sheet::ColumnLetters(c.col).toStdString() << c.row);
-        const sheet::Fill fill = book.PatternSRC(c.sheet, c.row, c.col);
+        const sheet::Fill fill = book.Formats().PatternSRC(c.sheet, c.row, c.col);
         EXPECT_EQ(fill.pattern ? fill.foreground.value : 0, c.fill);
-        EXPECT_EQ(book.LockedSRC(c.sheet, c.row, c.col), c.locked);
-        EXPECT_EQ(book.NumberFormatSRC(c.sheet, c.row, c.col), QString::fromLatin1(c.format));
+        EXPECT_EQ(book.Formats().LockedSRC(c.sheet, c.row, c.col), c.locked);
+        EXPECT_EQ(book.Formats().NumberFormatSRC(c.sheet, c.row, c.col), QString::fromLatin1(c.format));
     }
-    const sheet::Font master = book.FontSRC(8, 4, 2);
+    const sheet::Font master = book.Formats().FontSRC(8, 4, 2);
     EXPECT_TRUE(master.bold);
     EXPECT_EQ(master.color.value, kWhite);
 
@@ -199,20 +199,21 @@ TEST_F(EnvironAreasTest, TheModeTheOptionsAndTheLocksShapeTheSheets) {
         w->PVMode = c.mode;
         Build();
         for (int col = 1; col <= 23; ++col)
-            EXPECT_EQ(book.ColHidden(col, 3), col >= c.firstHidden && col <= 19) << c.mode << " col " << col;
+            EXPECT_EQ(book.Layout().ColHidden(col, 3), col >= c.firstHidden && col <= 19)
+                << c.mode << " col " << col;
         EXPECT_EQ(book.MaxCol(4), c.supplyCols) << c.mode;
-        EXPECT_EQ(book.ColWidth(9, 4), c.supplyCols == 9 ? 4000 : 0) << c.mode;
+        EXPECT_EQ(book.Layout().ColWidth(9, 4), c.supplyCols == 9 ? 4000 : 0) << c.mode;
     }
 
     // The families' and user fields' sheets open up to their 104 columns with their option.
     w->EnvirWord = map::FamilyOptionBit;
     Build();
     EXPECT_EQ(book.MaxCol(6), 104);
-    EXPECT_EQ(book.ColWidth(105, 6), 0);
+    EXPECT_EQ(book.Layout().ColWidth(105, 6), 0);
     EXPECT_EQ(book.MaxCol(7), 6);
-    EXPECT_TRUE(book.RowHidden(10, 7));
-    EXPECT_EQ(book.ColWidth(5, 7), 2560);
-    EXPECT_EQ(book.ColWidth(9, 7), 0);
+    EXPECT_TRUE(book.Layout().RowHidden(10, 7));
+    EXPECT_EQ(book.Layout().ColWidth(5, 7), 2560);
+    EXPECT_EQ(book.Layout().ColWidth(9, 7), 0);
 
     struct Lock {
         bool labour, supply, currency;
@@ -225,11 +226,11 @@ TEST_F(EnvironAreasTest, TheModeTheOptionsAndTheLocksShapeTheSheets) {
         w->CurrencyIsLocked = c.currency;
         Build();
         for (int s : {3, 4, 8}) {
-            const sheet::CellFormat& f = book.FormatSRC(s, 5, 2);
+            const sheet::CellFormat& f = book.Formats().FormatSRC(s, 5, 2);
             EXPECT_EQ(f.locked, s == c.sheet) << "locked " << c.sheet << " sheet " << s;
             EXPECT_EQ(f.hidden, s == c.sheet) << "locked " << c.sheet << " sheet " << s;
-            EXPECT_EQ(book.FormatSRC(s, 3, 1).hidden, s == c.sheet);
-            EXPECT_FALSE(book.FormatSRC(s, 2, 1).hidden);
+            EXPECT_EQ(book.Formats().FormatSRC(s, 3, 1).hidden, s == c.sheet);
+            EXPECT_FALSE(book.Formats().FormatSRC(s, 2, 1).hidden);
         }
     }
 }
@@ -315,7 +316,7 @@ TEST_F(EnvironAreasTest, ARateGivenByAFormulaBecomesTheStoredRateAlsoFromAnOlder
     EXPECT_DOUBLE_EQ(book.NumberSRC(3, 7, 23), 44);
     // The rate block of an older layout is in E to H, with kind 2's formula there: it is moved to
     // T to W before the rates are written.
-    book.ClearCells(3, sheet::Range{3, 20, 3, 22}, sheet::ClearKind::Contents);
+    book.Ranges().ClearCells(3, sheet::Range{3, 20, 3, 22}, sheet::ClearKind::Contents);
     book.SetTextSRC(3, 1, 6, QStringLiteral("ancien titre"));
     book.SetFormulaSRC(3, 6, 5, QStringLiteral("Calcul1!$B$2"));
     book.SetNumberSRC(3, 104, 5, 999);
@@ -384,7 +385,7 @@ TEST_F(EnvironAreasTest, AWorkbookMissingDataSheetsHasTheOthersLaidOutAndTheMiss
     EXPECT_EQ(book.NumSheets(), 6);
     EXPECT_EQ(book.TextSRC(3, 4, 2), QStringLiteral("Type 00 = Non valorisé (ATTENTION !)"));
     EXPECT_EQ(book.MaxRow(6), 255);
-    EXPECT_EQ(book.PatternSRC(5, 4, 6).foreground.value, kOrange);
+    EXPECT_EQ(book.Formats().PatternSRC(5, 4, 6).foreground.value, kOrange);
 }
 
 TEST_F(EnvironAreasTest, AListEntryNamesItsAmountThroughItsSafeName) {
@@ -420,9 +421,9 @@ TEST_F(EnvironAreasTest, AListEntryNamesItsAmountThroughItsSafeName) {
         EXPECT_EQ(name.name, QString::fromUtf8(e.name));
         EXPECT_EQ(name.definition, QString::fromUtf8(e.definition));
         book.SetNumberSRC(e.prefix.sheet, e.row, e.prefix.column, 1250.5);
-        book.SetDefinedName(name.name, name.definition);
+        book.DefinedNames().SetDefinedName(name.name, name.definition);
         book.SetFormulaSRC(1, 1, 1, name.name + QStringLiteral("*2"));
-        book.Recalc();
+        book.Calc().Recalc();
         EXPECT_EQ(book.NumberSRC(1, 1, 1), 2501) << e.name;
     }
 }

@@ -196,14 +196,14 @@ TEST_F(EnvironCellCommandsTest, ARefusalTellsOnceAndLeavesTheSheetAsItWas) {
         OnSheet(c.sheet);
         Select(c.row1, c.col1, c.row2, c.col2);
         const QStringList before = Cells(c.sheet);
-        const bool protectedBefore = Env1().Protected(c.sheet);
+        const bool protectedBefore = Env1().Protection().Protected(c.sheet);
         TestScript::ClearLog();
         TestScript::Answer(ui::vbOK);
         Click(QString::fromUtf8(c.tool));
         EXPECT_EQ(TestScript::MessageTexts(), QStringList{c.text});
         EXPECT_EQ(Cells(c.sheet), before);
         // A sheet the command refuses outright is protected again; a refused zone stays as it was.
-        EXPECT_EQ(Env1().Protected(c.sheet), protectedBefore || c.sheet == kCurrencies);
+        EXPECT_EQ(Env1().Protection().Protected(c.sheet), protectedBefore || c.sheet == kCurrencies);
     }
     w_->WFKindIsLocked = false;
 
@@ -243,7 +243,8 @@ void FillBlock(sheet::Workbook& book, int sheet) {
     book.SetNumberSRC(sheet, 1, 1, 5);
     book.SetFormulaSRC(sheet, 1, 2, QStringLiteral("Personnel!C5"));
     book.SetTextSRC(sheet, 2, 1, QStringLiteral("libellé"));
-    book.FormatRange(sheet, sheet::Range::Cell(2, 1), [](sheet::CellFormat& f) { f.font.bold = true; });
+    book.Formats().FormatRange(sheet, sheet::Range::Cell(2, 1),
+                               [](sheet::CellFormat& f) { f.font.bold = true; });
     book.SetNumberSRC(sheet, 2, 2, 7);
     book.SetFormulaSRC(sheet, 10, 5, QStringLiteral("'Champs Utilisateurs'!A1&\"'!\""));
 }
@@ -271,8 +272,8 @@ TEST_F(EnvironCellCommandsTest, EachAnswerOfThePasteSpecialDialogIsPerformed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         // The free sheets' cells are the user's: unlocked under the sheet's protection.
-        book.ClearCells(kFree, {1, 4, 2, 5}, sheet::ClearKind::All);
-        book.FormatRange(kFree, {1, 4, 2, 5}, [](sheet::CellFormat& f) { f.locked = false; });
+        book.Ranges().ClearCells(kFree, {1, 4, 2, 5}, sheet::ClearKind::All);
+        book.Formats().FormatRange(kFree, {1, 4, 2, 5}, [](sheet::CellFormat& f) { f.locked = false; });
         Select(1, 1, 2, 2);
         Click(QStringLiteral("ID_Copy"));
         Select(1, 4, 1, 4);
@@ -290,13 +291,13 @@ TEST_F(EnvironCellCommandsTest, EachAnswerOfThePasteSpecialDialogIsPerformed) {
         Click(QStringLiteral("ID_Paste"));
         EXPECT_EQ(book.EntrySRC(kFree, 1, 4), QString::fromUtf8(c.d1));
         EXPECT_EQ(book.EntrySRC(kFree, 1, 5), QString::fromUtf8(c.e1));
-        EXPECT_EQ(book.FontSRC(kFree, 2, 4).bold, c.boldD2);
+        EXPECT_EQ(book.Formats().FontSRC(kFree, 2, 4).bold, c.boldD2);
         // The pasted cells are the user's; the protection is on again; the other formulas, those
         // naming a sheet between quotes too, are as they were.
         if (c.option >= 0) {
-            EXPECT_FALSE(book.LockedSRC(kFree, 2, 5));
+            EXPECT_FALSE(book.Formats().LockedSRC(kFree, 2, 5));
         }
-        EXPECT_TRUE(book.Protected(kFree));
+        EXPECT_TRUE(book.Protection().Protected(kFree));
         EXPECT_EQ(book.FormulaSRC(kFree, 10, 5), quoted);
         EXPECT_TRUE(Marked());
         EXPECT_TRUE(TestScript::MessageTexts().isEmpty()) << testsupport::ScriptLog();
@@ -352,7 +353,8 @@ TEST_F(EnvironCellCommandsTest, ThePasteRequestFollowsTheSheetAndTheModeAndFailu
     Select(1, 1, 1, 1);
     Env1().SetNumberSRC(kFree, 1, 1, 3);
     Click(QStringLiteral("ID_Copy"));
-    Env1().FormatRange(kFree, sheet::Range::Cell(40, 1), [](sheet::CellFormat& f) { f.locked = true; });
+    Env1().Formats().FormatRange(kFree, sheet::Range::Cell(40, 1),
+                                 [](sheet::CellFormat& f) { f.locked = true; });
     Select(40, 1, 40, 1);
     TestScript::AnswerFormAs<PasteSpecial>([](PasteSpecial& d) { d.Command1->Press(); });
     TestScript::Answer(ui::vbOK);
@@ -388,10 +390,11 @@ TEST_F(EnvironCellCommandsTest, ACopyMarksNothingAndACutUnlocksWhatItEmptied) {
     Click(QStringLiteral("ID_Cut"));
     EXPECT_TRUE(Marked());
     EXPECT_TRUE(book.EntrySRC(kFree, 1, 1).isEmpty());
-    EXPECT_FALSE(book.LockedSRC(kFree, 2, 2));
-    EXPECT_TRUE(book.Protected(kFree));
+    EXPECT_FALSE(book.Formats().LockedSRC(kFree, 2, 2));
+    EXPECT_TRUE(book.Protection().Protected(kFree));
     // Cut cells of a locked zone are refused by the component.
-    book.FormatRange(kFree, sheet::Range::Cell(5, 5), [](sheet::CellFormat& f) { f.locked = true; });
+    book.Formats().FormatRange(kFree, sheet::Range::Cell(5, 5),
+                               [](sheet::CellFormat& f) { f.locked = true; });
     book.SetNumberSRC(kFree, 5, 5, 1);
     Select(5, 5, 5, 5);
     TestScript::Answer(ui::vbOK);
@@ -436,12 +439,12 @@ TEST_F(EnvironCellCommandsTest, ClearingCoefficientsInModeOneRestoresTheirFormul
                       QStringLiteral("(%2%1*$%2$111)+C%1").arg(n, L.mid(3, 1)));
             EXPECT_EQ(book.FormulaSRC(c.sheet, r, c.amount),
                       QStringLiteral("%2%1*C%1*(%3!$C$10-1.0000001)").arg(n, L.left(1), s2));
-            const sheet::CellFormat& f = book.FormatSRC(c.sheet, r, c.coeff);
+            const sheet::CellFormat& f = book.Formats().FormatSRC(c.sheet, r, c.coeff);
             EXPECT_EQ(f.fill.pattern, 1);
-            EXPECT_EQ(book.Resolve(f.fill.foreground), 0xC0FFC0);
-            EXPECT_EQ(book.FontSRC(c.sheet, r, c.coeff).name, QStringLiteral("Arial"));
-            EXPECT_EQ(book.FontSRC(c.sheet, r, c.coeff).size20, 200);
-            EXPECT_EQ(book.Resolve(book.FontSRC(c.sheet, r, c.coeff).color), 0);
+            EXPECT_EQ(book.Formats().Resolve(f.fill.foreground), 0xC0FFC0);
+            EXPECT_EQ(book.Formats().FontSRC(c.sheet, r, c.coeff).name, QStringLiteral("Arial"));
+            EXPECT_EQ(book.Formats().FontSRC(c.sheet, r, c.coeff).size20, 200);
+            EXPECT_EQ(book.Formats().Resolve(book.Formats().FontSRC(c.sheet, r, c.coeff).color), 0);
         }
         EXPECT_TRUE(Marked());
     }
@@ -465,16 +468,17 @@ TEST_F(EnvironCellCommandsTest, OutsideModeOneAClearEmptiesAndASelectedObjectIsD
     // An object selected instead of cells: the clear deletes it, the protection as it was.
     Select(2, 2, 4, 4);
     const int id = ui::InsertCheckBox(book);
-    ASSERT_EQ(book.SelectedObjectCount(), 1);
+    ASSERT_EQ(book.Objects().SelectedObjectCount(), 1);
     Click(QStringLiteral("ID_Effacer"));
-    EXPECT_FALSE(book.HasObject(id, kFree));
-    EXPECT_TRUE(book.Protected(kFree));
+    EXPECT_FALSE(book.Objects().HasObject(id, kFree));
+    EXPECT_TRUE(book.Protection().Protected(kFree));
     // The same through the delete command.
     ui::InsertDropDown(book);
     Click(QStringLiteral("ID_Détruire"));
-    EXPECT_EQ(book.ObjectCount(kFree), 0);
+    EXPECT_EQ(book.Objects().ObjectCount(kFree), 0);
     // A locked cell refuses.
-    book.FormatRange(kFree, sheet::Range::Cell(9, 9), [](sheet::CellFormat& f) { f.locked = true; });
+    book.Formats().FormatRange(kFree, sheet::Range::Cell(9, 9),
+                               [](sheet::CellFormat& f) { f.locked = true; });
     book.SetNumberSRC(kFree, 9, 9, 4);
     Select(9, 9, 9, 9);
     TestScript::Answer(ui::vbOK);
@@ -513,7 +517,8 @@ TEST_F(EnvironCellCommandsTest, TheSortUsesUpToThreeKeysBothWaysAndStopsAtALocke
     Env().Commands().EC_Sort(-1);
     EXPECT_EQ(column(2), QStringLiteral("1,1,2,5"));
     // A locked cell among the selection: nothing moves.
-    book.FormatRange(kFree, sheet::Range::Cell(2, 3), [](sheet::CellFormat& f) { f.locked = true; });
+    book.Formats().FormatRange(kFree, sheet::Range::Cell(2, 3),
+                               [](sheet::CellFormat& f) { f.locked = true; });
     Select(1, 1, 4, 3);
     const QString before = column(1) + column(2) + column(3);
     TestScript::Answer(ui::vbOK);
@@ -529,7 +534,7 @@ TEST_F(EnvironCellCommandsTest, InsertAndDeleteChooseWhatMovesFromTheSelection) 
     sheet::Workbook& book = Env1();
     OnSheet(kFree);
     const auto fill = [&] {
-        book.ClearCells(kFree, sheet::Range::All(), sheet::ClearKind::Contents);
+        book.Ranges().ClearCells(kFree, sheet::Range::All(), sheet::ClearKind::Contents);
         for (int r = 1; r <= 6; ++r)
             for (int c = 1; c <= 6; ++c)
                 book.SetTextSRC(kFree, r, c, QStringLiteral("%1%2").arg(QChar(u'A' + c - 1)).arg(r));
@@ -585,7 +590,7 @@ TEST_F(EnvironCellCommandsTest, InsertAndDeleteChooseWhatMovesFromTheSelection) 
                   c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
         EXPECT_EQ(book.TextSRC(kFree, 3, 3), QString::fromUtf8(c.c3));
         EXPECT_EQ(book.TextSRC(kFree, c.beyondRow, c.beyondCol), QString::fromUtf8(c.beyond));
-        EXPECT_TRUE(book.Protected(kFree));
+        EXPECT_TRUE(book.Protection().Protected(kFree));
     }
     // Columns pushed off the sheet that hold something: the workbook refuses, nothing moves.
     fill();

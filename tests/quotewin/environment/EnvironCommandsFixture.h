@@ -56,7 +56,8 @@ protected:
         const int rows = std::max(b.LastDataRow(sheet), 1), cols = std::max(b.LastDataColumn(sheet), 1);
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= cols; ++c)
-                cells << b.EntrySRC(sheet, r, c) + QLatin1Char(b.LockedSRC(sheet, r, c) ? 'L' : 'U');
+                cells << b.EntrySRC(sheet, r, c) +
+                             QLatin1Char(b.Formats().LockedSRC(sheet, r, c) ? 'L' : 'U');
         return cells;
     }
     QStringList Titles() {

@@ -126,8 +126,8 @@ TEST_F(EnvironExchangeTest, TheExportWritesTheWorkbookAndStartsTheProgramThePath
             EXPECT_EQ(back.FormulaSRC(Tmpl::SummarySheet, row, 3), book.FormulaSRC(Tmpl::SummarySheet, row, 3))
                 << row;
         EXPECT_DOUBLE_EQ(back.NumberSRC(Tmpl::SummarySheet, 7, 3), book.NumberSRC(Tmpl::SummarySheet, 7, 3));
-        EXPECT_EQ(back.DefinedName(QStringLiteral("ENV_NomDeFichier")),
-                  book.DefinedName(QStringLiteral("ENV_NomDeFichier")));
+        EXPECT_EQ(back.DefinedNames().DefinedName(QStringLiteral("ENV_NomDeFichier")),
+                  book.DefinedNames().DefinedName(QStringLiteral("ENV_NomDeFichier")));
     }
     EXPECT_FALSE(book.ShowTabs());
     EXPECT_FALSE(WindowsLocked);
@@ -296,9 +296,9 @@ TEST_F(EnvironExchangeTest, AnEditedWorkbookComesBackWithTheProgramsSheetsInMode
     EXPECT_EQ(w_->PVMode, 0);
     EXPECT_EQ(Env().Imports().YPortMyFile, file);
     EXPECT_FALSE(book.ShowTabs());
-    EXPECT_TRUE(book.Protected(3));
-    EXPECT_FALSE(book.LockedSRC(Tmpl::SummarySheet, 7, 3));
-    EXPECT_TRUE(book.LockedSRC(Tmpl::SummarySheet, 10, 1));
+    EXPECT_TRUE(book.Protection().Protected(3));
+    EXPECT_FALSE(book.Formats().LockedSRC(Tmpl::SummarySheet, 7, 3));
+    EXPECT_TRUE(book.Formats().LockedSRC(Tmpl::SummarySheet, 10, 1));
     EXPECT_TRUE(Marked());
     EXPECT_FALSE(Env().EnvironImportRunning);
     EXPECT_FALSE(WindowsLocked);

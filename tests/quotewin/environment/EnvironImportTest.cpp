@@ -30,7 +30,7 @@ protected:
         Tmpl::Build(book);
         book.SetTextSRC(kFree, 1, 1, Marker);
         book.SetTextSRC(kLabour, 5, 2, QStringLiteral("Poseur importé"));
-        book.SetDefinedName(QStringLiteral("ENV_FileName"), QStringLiteral("\"autre.dev\""));
+        book.DefinedNames().SetDefinedName(QStringLiteral("ENV_FileName"), QStringLiteral("\"autre.dev\""));
         book.SetFormulaSRC(1, 5, 2, QStringLiteral("ENV_FileName"));
         return book.ToBytes();
     }
@@ -122,9 +122,9 @@ TEST_F(EnvironImportTest, AnotherQuotationOfTheSameModeGivesItsWorkbookAndOption
         EXPECT_EQ(book.Sheet(), 4);
         // The names of the other language in their French form, the file's names this quotation's.
         EXPECT_EQ(book.FormulaSRC(1, 5, 2), QStringLiteral("ENV_NomDeFichier"));
-        EXPECT_FALSE(book.HasName(QStringLiteral("ENV_FileName")));
+        EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("ENV_FileName")));
         EXPECT_EQ(book.TextSRC(1, 5, 2).toUpper(), QStringLiteral("FENETRE.DEV"));
-        EXPECT_TRUE(book.HasName(QStringLiteral("ENV_CheminDeFichier")));
+        EXPECT_TRUE(book.DefinedNames().HasName(QStringLiteral("ENV_CheminDeFichier")));
         EXPECT_FALSE(Env().EnvironImportRunning);
         EXPECT_TRUE(Marked()) << "stored at the next save";
         // The other file as it was, its expanded copy gone, the cache folder untouched.

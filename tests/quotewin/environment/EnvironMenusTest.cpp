@@ -53,7 +53,7 @@ TEST_F(EnvironMenusTest, ObjectsTakeTheirFramesWhateverTheSelectionAndComeSelect
                       QStringLiteral("Sélectionnez la zone de données qui doit alimenter le graphique avant "
                                      "d'appeler cette fonction SVP.")});
         EXPECT_EQ(Titles(), QStringList{QStringLiteral("Pas de données")});
-        EXPECT_EQ(book.ObjectCount(kFree), 0);
+        EXPECT_EQ(book.Objects().ObjectCount(kFree), 0);
     }
     struct Case {
         const char* tool;
@@ -103,54 +103,56 @@ TEST_F(EnvironMenusTest, ObjectsTakeTheirFramesWhateverTheSelectionAndComeSelect
         EXPECT_EQ(TestScript::MessageTexts(), QStringList{QString::fromUtf8(c.first)});
         EXPECT_EQ(TestScript::Messages()[0].icon, ui::vbInformation);
         EXPECT_EQ(Titles(), QStringList{QString::fromUtf8(c.title)});
-        ASSERT_EQ(book.SelectedObjectCount(kFree), 1);
-        const sheet::DrawingObject& o = book.Object(book.SelectedObjectId(1, kFree), kFree);
+        ASSERT_EQ(book.Objects().SelectedObjectCount(kFree), 1);
+        const sheet::DrawingObject& o =
+            book.Objects().Object(book.Objects().SelectedObjectId(1, kFree), kFree);
         EXPECT_EQ(o.type, c.type);
         EXPECT_EQ(o.row1, c.selection.row1);
         EXPECT_EQ(o.col1, c.selection.col1);
         EXPECT_EQ(o.row2 - o.row1, c.rows);
         EXPECT_EQ(o.col2 - o.col1, c.cols);
         // The cells the program keeps stay closed to typing.
-        EXPECT_TRUE(book.Protected(kFree));
+        EXPECT_TRUE(book.Protection().Protected(kFree));
         EXPECT_TRUE(Marked());
     }
 }
 
 TEST_F(EnvironMenusTest, TheColoursGoToCellsAndToEachKindOfObject) {
     sheet::Workbook& book = Env1();
-    const int32_t text = book.PaletteEntry(3), fill = book.PaletteEntry(15);
+    const int32_t text = book.Formats().PaletteEntry(3), fill = book.Formats().PaletteEntry(15);
     Select(2, 2, 3, 3);
-    book.FormatRange(kFree, sheet::Range::Cell(3, 3), [&](sheet::CellFormat& f) { f.fill.pattern = 4; });
+    book.Formats().FormatRange(kFree, sheet::Range::Cell(3, 3),
+                               [&](sheet::CellFormat& f) { f.fill.pattern = 4; });
     ClearFlags();
     Env().Commands().ElblFillColor_Click();
     EXPECT_EQ(Env().Commands().ETextOrFillColorFlag, 0);
     // A cell without a pattern turns solid; one with a pattern keeps it.
-    EXPECT_EQ(book.PatternSRC(kFree, 2, 2).pattern, 1);
-    EXPECT_EQ(book.Resolve(book.PatternSRC(kFree, 2, 2).foreground), fill);
-    EXPECT_EQ(book.PatternSRC(kFree, 3, 3).pattern, 4);
-    EXPECT_EQ(book.Resolve(book.PatternSRC(kFree, 3, 3).foreground), fill);
+    EXPECT_EQ(book.Formats().PatternSRC(kFree, 2, 2).pattern, 1);
+    EXPECT_EQ(book.Formats().Resolve(book.Formats().PatternSRC(kFree, 2, 2).foreground), fill);
+    EXPECT_EQ(book.Formats().PatternSRC(kFree, 3, 3).pattern, 4);
+    EXPECT_EQ(book.Formats().Resolve(book.Formats().PatternSRC(kFree, 3, 3).foreground), fill);
     EXPECT_TRUE(Marked());
     Env().Commands().ElblTextColor_Click();
     EXPECT_EQ(Env().Commands().ETextOrFillColorFlag, 1);
-    EXPECT_EQ(book.Resolve(book.FontSRC(kFree, 3, 2).color), text);
-    EXPECT_EQ(book.Selection().front(), (sheet::Range{2, 2, 3, 3}));
+    EXPECT_EQ(book.Formats().Resolve(book.Formats().FontSRC(kFree, 3, 2).color), text);
+    EXPECT_EQ(book.Selections().Selection().front(), (sheet::Range{2, 2, 3, 3}));
     EXPECT_TRUE(book.RepaintOn());
     // Objects: a line's line, a shape's fill; a check box keeps its look.
     const int line = ui::AddObjectAt(book, sheet::ObjectType::Line, {1, 1, 3, 3});
     const int oval = ui::AddObjectAt(book, sheet::ObjectType::Oval, {5, 5, 8, 8});
     const int box = ui::AddObjectAt(book, sheet::ObjectType::CheckBox, {9, 9, 10, 10});
     for (int id : {line, oval, box})
-        book.SelectObject(id, true, kFree);
-    const sheet::DrawingObject boxBefore = book.Object(box, kFree);
+        book.Objects().SelectObject(id, true, kFree);
+    const sheet::DrawingObject boxBefore = book.Objects().Object(box, kFree);
     Env().Commands().ElblFillColor_Click();
-    EXPECT_EQ(book.Object(line, kFree).lineColor, fill);
-    EXPECT_EQ(book.Object(oval, kFree).fillColor, fill);
-    EXPECT_EQ(book.Object(box, kFree), boxBefore);
+    EXPECT_EQ(book.Objects().Object(line, kFree).lineColor, fill);
+    EXPECT_EQ(book.Objects().Object(oval, kFree).fillColor, fill);
+    EXPECT_EQ(book.Objects().Object(box, kFree), boxBefore);
 }
 
 TEST_F(EnvironMenusTest, TheIterationsDialogSetsWhatTheWorkbookAccepts) {
     sheet::Workbook& book = Env1();
-    book.SetIteration(true, 100, 0.001);
+    book.Calc().SetIteration(true, 100, 0.001);
     TestScript::AnswerFormAs<Iterate>([](Iterate& d) {
         EXPECT_EQ(d.Text1->Text(), QStringLiteral("100"));
         d.Text1->SetText(QStringLiteral("250"));
@@ -158,15 +160,15 @@ TEST_F(EnvironMenusTest, TheIterationsDialogSetsWhatTheWorkbookAccepts) {
         d.Command1->Press();
     });
     Click(QStringLiteral("ID_Iteration"));
-    EXPECT_TRUE(book.Iteration());
-    EXPECT_EQ(book.MaxIterations(), 250);
-    EXPECT_DOUBLE_EQ(book.MaxChange(), 0.005);
+    EXPECT_TRUE(book.Calc().Iteration());
+    EXPECT_EQ(book.Calc().MaxIterations(), 250);
+    EXPECT_DOUBLE_EQ(book.Calc().MaxChange(), 0.005);
     TestScript::AnswerFormAs<Iterate>([](Iterate& d) {
         d.Text1->SetText(QStringLiteral("7"));
         d.Command2->Press();
     });
     Click(QStringLiteral("ID_Iteration"));
-    EXPECT_EQ(book.MaxIterations(), 250);
+    EXPECT_EQ(book.Calc().MaxIterations(), 250);
     TestScript::AnswerFormAs<Iterate>([](Iterate& d) {
         d.Text1->SetText(QStringLiteral("0"));
         d.Command1->Press();
@@ -175,7 +177,7 @@ TEST_F(EnvironMenusTest, TheIterationsDialogSetsWhatTheWorkbookAccepts) {
     Click(QStringLiteral("ID_Iteration"));
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Valeurs hors limites !")});
     EXPECT_EQ(Titles(), QStringList{QStringLiteral("Erreur")});
-    EXPECT_EQ(book.MaxIterations(), 250);
+    EXPECT_EQ(book.Calc().MaxIterations(), 250);
     EXPECT_EQ(Journal().count(QStringLiteral("DefineIterations()")), 3);
 }
 
@@ -183,10 +185,11 @@ TEST_F(EnvironMenusTest, FindAndReplaceLeavesLockedCellsAndLockedRateSheetsAlone
     sheet::Workbook& book = Env1();
     book.SetTextSRC(kFree, 2, 2, QStringLiteral("abc"));
     book.SetFormulaSRC(kFree, 2, 3, QStringLiteral("B2&\"!\""));
-    book.FormatRange(kFree, sheet::Range::Cell(3, 2), [](sheet::CellFormat& f) { f.locked = true; });
+    book.Formats().FormatRange(kFree, sheet::Range::Cell(3, 2),
+                               [](sheet::CellFormat& f) { f.locked = true; });
     book.SetTextSRC(kFree, 3, 2, QStringLiteral("abc"));
     book.SetTextSRC(kLabour, 6, 2, QStringLiteral("abc"));
-    const bool labelLocked = book.LockedSRC(kLabour, 6, 2);
+    const bool labelLocked = book.Formats().LockedSRC(kLabour, 6, 2);
     w_->WFKindIsLocked = true;
     TestScript::AnswerForm(QStringLiteral("FindReplaceDialog"), [](QWidget& w) {
         auto& d = static_cast<ui::FindReplaceDialog&>(w);
@@ -201,9 +204,9 @@ TEST_F(EnvironMenusTest, FindAndReplaceLeavesLockedCellsAndLockedRateSheetsAlone
     EXPECT_EQ(book.TextSRC(kFree, 2, 3), QStringLiteral("xyz!"));
     EXPECT_EQ(book.TextSRC(kFree, 3, 2), QStringLiteral("abc"));
     EXPECT_EQ(book.TextSRC(kLabour, 6, 2), QStringLiteral("abc"));
-    EXPECT_EQ(book.LockedSRC(kLabour, 6, 2), labelLocked);
-    EXPECT_TRUE(book.Protected(kFree));
-    EXPECT_TRUE(book.AutoRecalc());
+    EXPECT_EQ(book.Formats().LockedSRC(kLabour, 6, 2), labelLocked);
+    EXPECT_TRUE(book.Protection().Protected(kFree));
+    EXPECT_TRUE(book.Calc().AutoRecalc());
     EXPECT_TRUE(Marked());
 }
 
@@ -251,17 +254,17 @@ TEST_F(EnvironMenusTest, EveryToolOfViewEReachesItsMember) {
         if (c.marks) {
             EXPECT_TRUE(Marked());
         }
-        EXPECT_TRUE(book.Protected(kFree));
+        EXPECT_TRUE(book.Protection().Protected(kFree));
     }
     // The page setup leaves the footer to the program; the print area and titles come from the
     // selection.
-    EXPECT_EQ(book.Page(kFree).footer, QStringLiteral("Ne pas utiliser - Affectation automatique"));
+    EXPECT_EQ(book.Print().Page(kFree).footer, QStringLiteral("Ne pas utiliser - Affectation automatique"));
     Select(2, 1, 9, 4);
     Dispatch("ID_Zoned'impression");
-    EXPECT_EQ(book.Page(kFree).printArea, book.SelectionReference());
+    EXPECT_EQ(book.Print().Page(kFree).printArea, book.Selections().SelectionReference());
     Select(1, 1, 2, sheet::kMaxCols);
     Env().Commands().EPrintTitleMnu_Click();
-    EXPECT_EQ(book.Page(kFree).printTitles, book.SelectionReference());
+    EXPECT_EQ(book.Print().Page(kFree).printTitles, book.Selections().SelectionReference());
     TestScript::AnswerCancel();
     Dispatch("ID_Configurerl'imprimante");
 

@@ -119,7 +119,7 @@ TEST_F(EnvironSheetGridTest, TheGridToolSetsTheVisibleSizeAndTheGridOfTheSheet) 
     sheet::Workbook& book = Env1();
     book.SetMaxRow(500, kFree);
     book.SetMaxCol(30, kFree);
-    book.SetGridLines(true, kFree);
+    book.Display().SetGridLines(true, kFree);
     ClearFlags();
     TestScript::AnswerFormAs<SheetGrid>([&](SheetGrid& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Paramètres de grille"));
@@ -150,7 +150,7 @@ TEST_F(EnvironSheetGridTest, TheGridToolSetsTheVisibleSizeAndTheGridOfTheSheet) 
               QStringList(3, QStringLiteral("Nombre de lignes incorrect (1 à 65536) !")));
     EXPECT_EQ(book.MaxRow(kFree), 65536);
     EXPECT_EQ(book.MaxCol(kFree), 10);
-    EXPECT_FALSE(book.View(kFree).gridLines);
+    EXPECT_FALSE(book.Display().View(kFree).gridLines);
     EXPECT_EQ(Grid(kEnv).OutsideColor(), 0xFFFFFF);
     EXPECT_TRUE(Marked());
     // One row, and the cancel: nothing more changes.

@@ -297,7 +297,7 @@ TEST_F(EnvironRatesTest, TheRateCheckActsOnlyOnARateFormulaThatChanged) {
     // The rate of kind 2 given by a cell of sheet 1, whose value then changes.
     book.SetNumberSRC(1, 1, 1, 175);
     book.SetFormulaSRC(3, 6, 20, QStringLiteral("Calcul1!A1"));
-    book.Recalc();
+    book.Calc().Recalc();
     w->Environment().CheckIfRatesChanged(0);
     const QuotationSlot& slot = CurrentSlot();
     EXPECT_EQ(slot.HourlyRateValues[2], 175);

@@ -154,7 +154,7 @@ TEST_F(EnvironmentBookTest, ANewQuotationTakesTheTemplateWithItsNamesHeadingsAnd
     // The summary's coefficient and margin follow its prices.
     book.SetNumberSRC(2, 7, 3, 150);
     book.SetNumberSRC(2, 7, 8, 100);
-    book.Recalc();
+    book.Calc().Recalc();
     EXPECT_DOUBLE_EQ(book.NumberSRC(2, 10, 3), 1.5);
     // The margin in percent of the selling price, as the tasks take it.
     EXPECT_NEAR(book.NumberSRC(2, 10, 8), 100.0 / 3.0, 1e-12);
@@ -164,7 +164,7 @@ TEST_F(EnvironmentBookTest, TheStoredEnvironmentReachesTheGridAndGoesBackAtTheSa
     const QString concrete = QStringLiteral("Béton prêt à l'emploi");
     QuotationContent content = Tasks();
     content.environment = TemplateBytes([&](sheet::Workbook& b) {
-        b.SetProtected(false, 4);
+        b.Protection().SetProtected(false, 4);
         b.SetTextSRC(4, 5, 2, concrete);
     });
     content.environmentSheet = 4;
@@ -291,7 +291,7 @@ TEST_F(EnvironmentBookTest, AfterAFailedStoreTheLastGoodCopyIsShownOrElseTheTemp
     // tables: only the stored copy can bring it back.
     const QString note = QStringLiteral("Métré du chef d'équipe");
     const QByteArray good = TemplateBytes([&](sheet::Workbook& b) {
-        b.SetProtected(false, 1);
+        b.Protection().SetProtected(false, 1);
         b.SetTextSRC(1, 2, 2, note);
     });
     const struct Case {
@@ -328,7 +328,7 @@ TEST_F(EnvironmentBookTest, AfterAFailedStoreTheLastGoodCopyIsShownOrElseTheTemp
 
 TEST_F(EnvironmentBookTest, AWorkingFileThatCannotBeWrittenFailsTheSaveAndKeepsTheStoredCopy) {
     const QByteArray stored = TemplateBytes([](sheet::Workbook& b) {
-        b.SetProtected(false, 1);
+        b.Protection().SetProtected(false, 1);
         b.SetTextSRC(1, 2, 2, QStringLiteral("stockée"));
     });
     Poste* w = OpenWithEnvironment(QStringLiteral("Verrou"), stored);
@@ -369,7 +369,7 @@ TEST_F(EnvironmentBookTest, OlderWorkbooksAreBroughtToTheCurrentStructure) {
             old.DeleteSheets(c.sheets + 1, 37 - c.sheets);
         else
             old.InsertSheets(38, c.sheets - 37);
-        old.SetProtected(false, c.sheets);
+        old.Protection().SetProtected(false, c.sheets);
         old.SetTextSRC(c.sheets, 2, 2, QStringLiteral("dernière"));
         Poste* w = OpenWithEnvironment(QString::fromUtf8(c.name), FileBytes(old));
         ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
@@ -384,8 +384,8 @@ TEST_F(EnvironmentBookTest, OlderWorkbooksAreBroughtToTheCurrentStructure) {
         // quotation's second currency, FRF, is on row 6 at 6.55957 francs to the euro.
         EXPECT_EQ(book.MaxCol(8), 7);
         EXPECT_NEAR(book.NumberSRC(8, 6, 7), 6.55957, 1e-9);
-        EXPECT_TRUE(book.Protected(8));
-        EXPECT_TRUE(book.LockedSRC(8, 104, 5));
+        EXPECT_TRUE(book.Protection().Protected(8));
+        EXPECT_TRUE(book.Formats().LockedSRC(8, 104, 5));
         EXPECT_EQ(book.SheetName(9), QStringLiteral("Champs personnalisés"));
         EXPECT_EQ(book.MaxRow(9), 63);
         EXPECT_EQ(book.MaxCol(9), 3);
@@ -393,8 +393,8 @@ TEST_F(EnvironmentBookTest, OlderWorkbooksAreBroughtToTheCurrentStructure) {
         EXPECT_EQ(book.TextSRC(9, 63, 1), QStringLiteral("60"));
         EXPECT_EQ(book.SheetName(10), QStringLiteral("Future 01"));
         EXPECT_EQ(book.SheetName(37), QStringLiteral("Feuille libre N°18"));
-        EXPECT_FALSE(book.LockedSRC(25, 500, 30));
-        EXPECT_TRUE(book.Protected(25));
+        EXPECT_FALSE(book.Formats().LockedSRC(25, 500, 30));
+        EXPECT_TRUE(book.Protection().Protected(25));
         CloseUnsaved(w);
     }
 }
@@ -410,7 +410,7 @@ TEST_F(EnvironmentBookTest, FormulasNameThePriceSummaryByItsCurrentName) {
     // A formula built with it reads the summary.
     env.Book().SetFormulaSRC(
         1, 1, 1, sheet::formula::SheetPrefix(env.GetCalc2SheetName()) + QStringLiteral("$C$10*2"));
-    env.Book().Recalc();
+    env.Book().Calc().Recalc();
     EXPECT_DOUBLE_EQ(env.Book().NumberSRC(1, 1, 1), 2 * env.Book().NumberSRC(2, 10, 3));
     env.Book().SheetAt(2).name.clear();
     EXPECT_EQ(env.GetCalc2SheetName(), QStringLiteral("Calcul2"));

@@ -89,7 +89,7 @@ TEST_F(EnvironmentVariablesTest, AcceptedRowsBecomeNamesOfTheWorkbook) {
     // The workbook reads them with its own decimal point.
     Book().SetFormulaSRC(1, 1, 1, QStringLiteral("ENV_indice_a*2"));
     Book().SetFormulaSRC(1, 2, 1, QStringLiteral("ENV_x"));
-    Book().Recalc();
+    Book().Calc().Recalc();
     EXPECT_DOUBLE_EQ(Book().NumberSRC(1, 1, 1), 3.0);
     EXPECT_EQ(Book().TextSRC(1, 2, 1), QStringLiteral("abc"));
     EXPECT_NE(w_->State().NeedToSave, 0);
@@ -125,7 +125,7 @@ TEST_F(EnvironmentVariablesTest, ARefusedRowStopsOkAndNothingReachesTheQuotation
         EXPECT_EQ(row, 3);
         // The row above passed, but Cancel keeps nothing of it.
         EXPECT_TRUE(Slot().EnvironmentVariableNames[0].isEmpty());
-        EXPECT_FALSE(Book().HasName(QStringLiteral("ENV_bon")));
+        EXPECT_FALSE(Book().DefinedNames().HasName(QStringLiteral("ENV_bon")));
         ui::TestScript::ClearLog();
     }
 }
@@ -138,7 +138,7 @@ TEST_F(EnvironmentVariablesTest, DeleteTypedOnTheGridEmptiesTheActiveCell) {
         d.Book().SetTextRC(3, 1, QStringLiteral("remise"));
         QApplication::setActiveWindow(&d);
         d.F1Book1->setFocus();
-        d.Book().SetSelection(2, 1, 3, 1);
+        d.Book().Selections().SetSelection(2, 1, 3, 1);
         ASSERT_EQ(d.Book().Row(), 2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         EXPECT_EQ(d.Book().TextRC(2, 1), QString());
@@ -152,13 +152,13 @@ TEST_F(EnvironmentVariablesTest, DeleteTypedOnTheGridEmptiesTheActiveCell) {
 TEST_F(EnvironmentVariablesTest, ARemovedVariableLeavesItsFormulasShowingItIsGone) {
     TypeAndAccept({{QStringLiteral("remise"), QStringLiteral("0,1")}});
     Book().SetFormulaSRC(1, 1, 1, QStringLiteral("ENV_remise"));
-    Book().Recalc();
+    Book().Calc().Recalc();
     EXPECT_DOUBLE_EQ(Book().NumberSRC(1, 1, 1), 0.1);
     TypeAndAccept({{QString(), QString()}});
-    Book().Recalc();
+    Book().Calc().Recalc();
     EXPECT_EQ(Book().TextSRC(1, 1, 1), QStringLiteral("#NOM non défini#"));
     // The file's own names are always there.
-    EXPECT_EQ(Book().DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
+    EXPECT_EQ(Book().DefinedNames().DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
               QStringLiteral("\"VARIABLES.DEV\""));
 }
 

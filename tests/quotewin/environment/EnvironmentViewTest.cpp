@@ -115,10 +115,10 @@ TEST_F(EnvironmentViewTest, TheDisplayPanelAndPageToolsFollowTheSheet) {
 }
 
 TEST_F(EnvironmentViewTest, TheBottomPanelShowsWhatTheCellAllowsUnderEachMode) {
-    Book().SetProtected(false, 4);
+    Book().Protection().SetProtected(false, 4);
     Book().SetFormulaSRC(4, 10, 7, QStringLiteral("1.2*2"));
     Book().SetFormulaSRC(4, 10, 8, QStringLiteral("C10*3"));
-    Book().SetProtected(false, 3);
+    Book().Protection().SetProtected(false, 3);
     Book().SetTextSRC(3, 6, 6, QStringLiteral("Jour"));
     const QString impossible = QStringLiteral("EDITION IMPOSSIBLE ICI");
     const struct Case {

@@ -31,16 +31,16 @@ protected:
     std::set<int> Shown(int sheetNumber) {
         std::set<int> cols;
         for (int c = 1; c <= 23; ++c)
-            if (Book().IsColumnVisible(c, sheetNumber))
+            if (Book().Layout().IsColumnVisible(c, sheetNumber))
                 cols.insert(c);
         return cols;
     }
     // Every column 1 to 23 shown, wide enough, before a button.
     void AllColumns(int sheetNumber) {
-        Book().SetColHidden(1, 23, false, sheetNumber);
+        Book().Layout().SetColHidden(1, 23, false, sheetNumber);
         for (int c = 1; c <= 23; ++c)
-            if (Book().ColWidthTwips(c, sheetNumber) == 0)
-                Book().SetColWidth(c, c, 1000, sheetNumber);
+            if (Book().Layout().ColWidthTwips(c, sheetNumber) == 0)
+                Book().Layout().SetColWidth(c, c, 1000, sheetNumber);
     }
     Poste* w_ = nullptr;
 };
@@ -80,9 +80,10 @@ TEST_F(RateViewsTest, TheRowButtonsShowTheRowsWithValuesOrANameOrAll) {
             Press(s.sheet, c.index);
             EXPECT_EQ(Letter(s.sheet, 120), QString::fromLatin1(c.letter)) << s.sheet << " " << c.index;
             for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(book.RowHeight(5 + i, s.sheet), c.heights[size_t(i)]) << s.sheet << " " << c.index << " " << 5 + i;
-            EXPECT_EQ(book.RowHeight(4, s.sheet), 256);
-            EXPECT_EQ(book.RowHeight(3, s.sheet), 1200);
+                EXPECT_EQ(book.Layout().RowHeight(5 + i, s.sheet), c.heights[size_t(i)])
+                    << s.sheet << " " << c.index << " " << 5 + i;
+            EXPECT_EQ(book.Layout().RowHeight(4, s.sheet), 256);
+            EXPECT_EQ(book.Layout().RowHeight(3, s.sheet), 1200);
         }
     }
 }
@@ -118,7 +119,8 @@ TEST_F(RateViewsTest, TheColumnButtonsShowTheColumnsOfThePricingMode) {
         Press(c.sheet, c.index);
         EXPECT_EQ(Shown(c.sheet), c.shown) << c.sheet << " " << c.index << " " << c.mode;
         if (c.width) {
-            EXPECT_EQ(Book().ColWidth(2, c.sheet), c.width) << c.sheet << " " << c.index << " " << c.mode;
+            EXPECT_EQ(Book().Layout().ColWidth(2, c.sheet), c.width)
+                << c.sheet << " " << c.index << " " << c.mode;
         }
         EXPECT_EQ(Letter(c.sheet, 121), c.index == 3 ? QStringLiteral("E") : QStringLiteral("A"));
     }
@@ -146,7 +148,7 @@ TEST_F(RateViewsTest, TheCursorComesOffWhatTheButtonsHide) {
     Press(s, 3);
     EXPECT_EQ(book.Row(s), 9);
     EXPECT_EQ(book.Col(s), 1);
-    EXPECT_EQ(book.View(s).leftCol, 1);
+    EXPECT_EQ(book.Display().View(s).leftCol, 1);
 }
 
 // A rate sheet renamed is not one of the program's: the buttons leave it, and the refresh applies
@@ -154,10 +156,10 @@ TEST_F(RateViewsTest, TheCursorComesOffWhatTheButtonsHide) {
 TEST_F(RateViewsTest, ARenamedSheetIsLeftAloneAndTheRefreshAppliesTheLetters) {
     sheet::Workbook& book = Book();
     book.SetSheetName(E::SupplySheet, QStringLiteral("Autre"));
-    book.SetRowHeight(10, 10, 0, E::SupplySheet);
+    book.Layout().SetRowHeight(10, 10, 0, E::SupplySheet);
     book.SetTextSRC(E::SupplySheet, 120, 1, QStringLiteral("L"));
     Press(E::SupplySheet, 2);
-    EXPECT_EQ(book.RowHeight(10, E::SupplySheet), 0);
+    EXPECT_EQ(book.Layout().RowHeight(10, E::SupplySheet), 0);
     EXPECT_EQ(Letter(E::SupplySheet, 120), QStringLiteral("L"));
     book.SetSheetName(E::SupplySheet, QStringLiteral("Fournitures"));
 
@@ -167,11 +169,11 @@ TEST_F(RateViewsTest, ARenamedSheetIsLeftAloneAndTheRefreshAppliesTheLetters) {
     book.SetNumberSRC(s, 6, 4, 20);
     book.SetTextSRC(s, 120, 1, QStringLiteral("V"));
     w_->Environment().ApplyRowFilterOf(s);
-    EXPECT_EQ(book.RowHeight(6, s), 256);
-    EXPECT_EQ(book.RowHeight(7, s), 0);
+    EXPECT_EQ(book.Layout().RowHeight(6, s), 256);
+    EXPECT_EQ(book.Layout().RowHeight(7, s), 0);
     book.SetTextSRC(s, 120, 1, QStringLiteral("Z"));
     w_->Environment().ApplyRowFilterOf(s);
-    EXPECT_EQ(book.RowHeight(7, s), 256);
+    EXPECT_EQ(book.Layout().RowHeight(7, s), 256);
     EXPECT_EQ(Letter(s, 120), QStringLiteral("A"));
 }
 

@@ -90,7 +90,8 @@ TEST_F(SellingPriceEntryTest, ANewQuotationTakesItsSellingPriceInC7AndKeepsC10Co
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     ASSERT_EQ(w->PVMode, 0);
     ShowSummary(w);
-    EXPECT_EQ(Book(w).FormatSRC(kSummary, 7, 3).fill.foreground, Book(w).MakeColor(T::InputFill));
+    EXPECT_EQ(Book(w).Formats().FormatSRC(kSummary, 7, 3).fill.foreground,
+              Book(w).Formats().MakeColor(T::InputFill));
     ui::TestScript::ClearLog();
     TypeInto(w, 7, 3, QStringLiteral("=H7*1.15"));
     EXPECT_EQ(Book(w).FormulaSRC(kSummary, 7, 3), QStringLiteral("H7*1.15"));
@@ -106,7 +107,7 @@ TEST_F(SellingPriceEntryTest, AStoredSummaryWithC7LockedIsRepairedAtOpening) {
         SCOPED_TRACE(mode);
         sheet::Workbook old;
         T::Build(old);
-        old.FormatRange(kSummary, sheet::Range::Cell(7, 3), [](sheet::CellFormat& f) {
+        old.Formats().FormatRange(kSummary, sheet::Range::Cell(7, 3), [](sheet::CellFormat& f) {
             f.locked = true;
             f.fill = {};
         });
@@ -132,8 +133,9 @@ TEST_F(SellingPriceEntryTest, AStoredSummaryWithC7LockedIsRepairedAtOpening) {
         // The environment recalculated from the build-up sheets.
         AnswerProgress();
         Click("ID_Somme");
-        EXPECT_FALSE(Book(w).LockedSRC(kSummary, 7, 3));
-        EXPECT_EQ(Book(w).FormatSRC(kSummary, 7, 3).fill.foreground, Book(w).MakeColor(T::InputFill));
+        EXPECT_FALSE(Book(w).Formats().LockedSRC(kSummary, 7, 3));
+        EXPECT_EQ(Book(w).Formats().FormatSRC(kSummary, 7, 3).fill.foreground,
+                  Book(w).Formats().MakeColor(T::InputFill));
         const double cost = Book(w).NumberSRC(kSummary, 7, 8);
         EXPECT_GT(cost, 0);
         ui::TestScript::ClearLog();

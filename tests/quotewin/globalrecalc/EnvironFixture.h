@@ -40,7 +40,7 @@ protected:
         book.SetNumberSRC(Labour, 5, 3, labour);
         book.SetNumberSRC(Supply, 5, 3, supply);
         book.SetNumberSRC(Calc, 7, 3, selling);
-        book.Recalc();
+        book.Calc().Recalc();
     }
     static double Number(Poste* w, int sheet, int row, int col) { return Env(w).NumberSRC(sheet, row, col); }
     static QString Formula(Poste* w, int sheet, int row, int col) { return Env(w).FormulaSRC(sheet, row, col); }

@@ -98,7 +98,7 @@ TEST_F(EnvironRefreshTest, TheLeafTasksLinesAreSummedIntoTheStatisticsSheets) {
     book.SetTextSRC(1, 1, 3, QStringLiteral("{scanrows}"));
     book.SetTextSRC(1, 6, 3, QStringLiteral("{HIDEROW}"));
     book.SetTextSRC(1, 7, 3, QStringLiteral("{SHOWROW}"));
-    book.SetRowHeight(7, 7, 0, 1);
+    book.Layout().SetRowHeight(7, 7, 0, 1);
     book.SetFormulaSRC(1, 10, 1, QStringLiteral("PxNetFourn._ZETA"));
     book.SetTextSRC(Labour, 120, 1, QStringLiteral("V"));
     book.SetSheet(Supply);
@@ -138,28 +138,32 @@ TEST_F(EnvironRefreshTest, TheLeafTasksLinesAreSummedIntoTheStatisticsSheets) {
 
     EXPECT_EQ(Text(w, Makers, 4, 1), QStringLiteral("FABRICANT A"));
     EXPECT_EQ(Text(w, Makers, 5, 1), QStringLiteral("ZETA"));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("PxNetFourn._ZETA")), QStringLiteral("Fabricants!$D$5"));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("PxNetFourn._FABRICANT_A")), QStringLiteral("Fabricants!$D$4"));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("PxNetFamille_CABLES")), QStringLiteral("Familles!$B$4"));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("PxNetUtilis._U1")), QStringLiteral("'Champs Utilisateurs'!$B$4"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("PxNetFourn._ZETA")),
+              QStringLiteral("Fabricants!$D$5"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("PxNetFourn._FABRICANT_A")),
+              QStringLiteral("Fabricants!$D$4"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("PxNetFamille_CABLES")),
+              QStringLiteral("Familles!$B$4"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("PxNetUtilis._U1")),
+              QStringLiteral("'Champs Utilisateurs'!$B$4"));
     EXPECT_EQ(Text(w, Families, 4, 1), QStringLiteral("CABLES"));
     EXPECT_EQ(Text(w, Families, 5, 1), QStringLiteral("Divers"));
     // Four hours columns at least: kinds 1 and 2 have hours, kinds 0 and 3 join them.
     for (int kind = 0; kind <= 4; ++kind)
-        EXPECT_EQ(book.ColWidth(kind + 3, Families), kind <= 3 ? 2560 : 0) << kind;
-    EXPECT_EQ(book.RowHeight(6, Families), 0);
+        EXPECT_EQ(book.Layout().ColWidth(kind + 3, Families), kind <= 3 ? 2560 : 0) << kind;
+    EXPECT_EQ(book.Layout().RowHeight(6, Families), 0);
     EXPECT_EQ(Formula(w, Supply, 6, 6), QStringLiteral("IF(E6<>0,ROUND((E6-C6)/E6,4),0)"));
     // Rows of kinds without figures are hidden; the filter "V" of the labour sheet applied again.
-    EXPECT_EQ(book.RowHeight(5, Supply), 256);
-    EXPECT_EQ(book.RowHeight(10, Supply), 0);
-    EXPECT_EQ(book.RowHeight(7, Labour), 0);
+    EXPECT_EQ(book.Layout().RowHeight(5, Supply), 256);
+    EXPECT_EQ(book.Layout().RowHeight(10, Supply), 0);
+    EXPECT_EQ(book.Layout().RowHeight(7, Labour), 0);
     // Two currencies: the notice of the price summary in red.
     EXPECT_EQ(Text(w, Calc, 8, 3), QStringLiteral("Plusieurs monnaies différentes"));
     EXPECT_EQ(Text(w, Calc, 9, 3), QStringLiteral("(voir détail dans onglet 'Monnaies')"));
-    EXPECT_EQ(book.FontSRC(Calc, 8, 3).color.value, 0x0000FF);
+    EXPECT_EQ(book.Formats().FontSRC(Calc, 8, 3).color.value, 0x0000FF);
     // The markers of sheet 1.
-    EXPECT_EQ(book.RowHeight(6, 1), 0);
-    EXPECT_EQ(book.RowHeight(7, 1), 256);
+    EXPECT_EQ(book.Layout().RowHeight(6, 1), 0);
+    EXPECT_EQ(book.Layout().RowHeight(7, 1), 256);
     // Custom columns: none computed.
     EXPECT_EQ(Text(w, Custom, 4, 2), QStringLiteral("N/A"));
     // The view as it was.
@@ -198,16 +202,17 @@ TEST_F(EnvironRefreshTest, ListsSwitchedOffHideTheirRowsAndDefineNoNames) {
     Poste* w = OpenFixture(0);
     ASSERT_NE(w, nullptr);
     sheet::Workbook& book = Env(w);
-    book.SetDefinedName(QStringLiteral("PxNetFourn._ANCIEN"), QStringLiteral("Fabricants!$D$9"));
-    book.SetDefinedName(QStringLiteral("MaMarge"), QStringLiteral("0.15"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("PxNetFourn._ANCIEN"),
+                                       QStringLiteral("Fabricants!$D$9"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("MaMarge"), QStringLiteral("0.15"));
     Refresh(w);
     EXPECT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
-    EXPECT_FALSE(book.HasName(QStringLiteral("PxNetFourn._ANCIEN")));
-    EXPECT_FALSE(book.HasName(QStringLiteral("PxNetFourn._ZETA")));
-    EXPECT_TRUE(book.HasName(QStringLiteral("MaMarge")));
-    EXPECT_EQ(book.RowHeight(4, Makers), 0);
-    EXPECT_EQ(book.RowHeight(254, Makers), 0);
-    EXPECT_EQ(book.RowHeight(100, Families), 0);
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("PxNetFourn._ANCIEN")));
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("PxNetFourn._ZETA")));
+    EXPECT_TRUE(book.DefinedNames().HasName(QStringLiteral("MaMarge")));
+    EXPECT_EQ(book.Layout().RowHeight(4, Makers), 0);
+    EXPECT_EQ(book.Layout().RowHeight(254, Makers), 0);
+    EXPECT_EQ(book.Layout().RowHeight(100, Families), 0);
     EXPECT_NEAR(Number(w, Supply, 106, 3), 1340, 1e-9);
 }
 
@@ -222,7 +227,7 @@ TEST_F(EnvironRefreshTest, OneCurrencyIsNamedInBlack) {
     Refresh(w);
     EXPECT_EQ(Text(w, Calc, 8, 3), QStringLiteral("Montants exprimés en EUR"));
     EXPECT_EQ(Text(w, Calc, 9, 3), QString());
-    EXPECT_EQ(Env(w).FontSRC(Calc, 8, 3).color.value, 0);
+    EXPECT_EQ(Env(w).Formats().FontSRC(Calc, 8, 3).color.value, 0);
     EXPECT_NEAR(Number(w, Currencies, 4, 3), 600 + 540, 1e-9);
 }
 
@@ -285,19 +290,19 @@ TEST_F(EnvironRefreshTest, TheRateSheetButtonsFilterTheRowsAndKeepTheirChoice) {
     book.SetTextSRC(Supply, 20, 2, QStringLiteral("Menuiserie"));
     w->CommandX[0]->click();
     EXPECT_EQ(Text(w, Supply, 120, 1), QStringLiteral("V"));
-    EXPECT_EQ(book.RowHeight(6, Supply), 256);
-    EXPECT_EQ(book.RowHeight(20, Supply), 0);
+    EXPECT_EQ(book.Layout().RowHeight(6, Supply), 256);
+    EXPECT_EQ(book.Layout().RowHeight(20, Supply), 0);
     w->CommandX[1]->click();
     EXPECT_EQ(Text(w, Supply, 120, 1), QStringLiteral("L"));
-    EXPECT_EQ(book.RowHeight(20, Supply), 256);
-    EXPECT_EQ(book.RowHeight(30, Supply), 0);
+    EXPECT_EQ(book.Layout().RowHeight(20, Supply), 256);
+    EXPECT_EQ(book.Layout().RowHeight(30, Supply), 0);
     w->CommandX[2]->click();
     EXPECT_EQ(Text(w, Supply, 120, 1), QStringLiteral("A"));
-    EXPECT_EQ(book.RowHeight(30, Supply), 256);
-    book.SetColHidden(3, 3, true, Supply);
+    EXPECT_EQ(book.Layout().RowHeight(30, Supply), 256);
+    book.Layout().SetColHidden(3, 3, true, Supply);
     w->CommandX[4]->click();
-    EXPECT_TRUE(book.IsColumnVisible(3, Supply));
-    EXPECT_EQ(book.RowHeight(3, Supply), 1200);
+    EXPECT_TRUE(book.Layout().IsColumnVisible(3, Supply));
+    EXPECT_EQ(book.Layout().RowHeight(3, Supply), 1200);
 }
 
 TEST_F(EnvironRefreshTest, AWorkbookWithoutItsListSheetsGetsWhatItHasAndNamesTheRest) {
@@ -319,7 +324,8 @@ TEST_F(EnvironRefreshTest, AWorkbookWithoutItsListSheetsGetsWhatItHasAndNamesThe
     EXPECT_NEAR(Number(w, Supply, 106, 3), 1340, 1e-9);
     EXPECT_NEAR(Number(w, Labour, 108, 3), 360, 1e-9);
     EXPECT_NEAR(Number(w, Makers, 5, 4), 1140, 1e-9);
-    EXPECT_EQ(book.DefinedName(QStringLiteral("PxNetFourn._ZETA")), QStringLiteral("Fabricants!$D$5"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("PxNetFourn._ZETA")),
+              QStringLiteral("Fabricants!$D$5"));
     EXPECT_EQ(Text(w, Calc, 8, 3), QStringLiteral("Plusieurs monnaies différentes"));
     EXPECT_FALSE(w->Environment().EnvironBusy);
     EXPECT_TRUE(w->isEnabled());

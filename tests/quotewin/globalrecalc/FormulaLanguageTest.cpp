@@ -24,11 +24,13 @@ TEST_F(FormulaLanguageTest, TheEnglishNamesOfTheCalculationSheetsTakeTheirFrench
     ASSERT_NE(w, nullptr);
     sheet::Workbook& book = Env(w);
     book.SetNumberSRC(Families, 4, 2, 321);
-    book.SetDefinedName(QStringLiteral("CostFamily_CABLES"), QStringLiteral("Familles!$B$4"));
-    book.SetDefinedName(QStringLiteral("CostManufa_UNUSED"), QStringLiteral("Fabricants!$D$4"));
-    book.SetDefinedName(QStringLiteral("CostUserFld_U1"), QStringLiteral("'Champs Utilisateurs'!$B$4"));
-    book.SetDefinedName(QStringLiteral("ENV_FileName"), QStringLiteral("\"ancien.dev\""));
-    book.SetDefinedName(QStringLiteral("MaZone"), QStringLiteral("Calcul1!$A$1:$C$3"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("CostFamily_CABLES"), QStringLiteral("Familles!$B$4"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("CostManufa_UNUSED"),
+                                       QStringLiteral("Fabricants!$D$4"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("CostUserFld_U1"),
+                                       QStringLiteral("'Champs Utilisateurs'!$B$4"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("ENV_FileName"), QStringLiteral("\"ancien.dev\""));
+    book.DefinedNames().SetDefinedName(QStringLiteral("MaZone"), QStringLiteral("Calcul1!$A$1:$C$3"));
     book.SetFormulaSRC(Calc, 20, 2, QStringLiteral("CostFamily_CABLES*2"));
     book.SetFormulaSRC(1, 5, 2, QStringLiteral("ENV_FileName"));
     book.SetFormulaSRC(1, 6, 2, QStringLiteral("CostUserFld_U1"));
@@ -39,16 +41,17 @@ TEST_F(FormulaLanguageTest, TheEnglishNamesOfTheCalculationSheetsTakeTheirFrench
 
     EXPECT_EQ(Formula(w, Calc, 20, 2), QStringLiteral("PxNetFamille_CABLES*2"));
     EXPECT_DOUBLE_EQ(Number(w, Calc, 20, 2), 642);
-    EXPECT_EQ(book.DefinedName(QStringLiteral("PxNetFamille_CABLES")), QStringLiteral("Familles!$B$4"));
-    EXPECT_FALSE(book.HasName(QStringLiteral("CostFamily_CABLES")));
-    EXPECT_FALSE(book.HasName(QStringLiteral("CostManufa_UNUSED")));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("PxNetFamille_CABLES")),
+              QStringLiteral("Familles!$B$4"));
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("CostFamily_CABLES")));
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("CostManufa_UNUSED")));
     EXPECT_EQ(Formula(w, 1, 5, 2), QStringLiteral("ENV_NomDeFichier"));
     EXPECT_EQ(Text(w, 1, 5, 2).toUpper(), QStringLiteral("LANGUE.DEV"));
-    EXPECT_FALSE(book.HasName(QStringLiteral("ENV_FileName")));
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("ENV_FileName")));
     EXPECT_EQ(Formula(w, 1, 6, 2), QStringLiteral("PxNetUtilis._U1"));
-    EXPECT_TRUE(book.HasName(QStringLiteral("CostUserFld_U1")));
+    EXPECT_TRUE(book.DefinedNames().HasName(QStringLiteral("CostUserFld_U1")));
     EXPECT_EQ(Formula(w, 20, 1, 1), QStringLiteral("CostUserFld_U1"));
-    EXPECT_TRUE(book.HasName(QStringLiteral("MaZone")));
+    EXPECT_TRUE(book.DefinedNames().HasName(QStringLiteral("MaZone")));
     EXPECT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
 }
 
@@ -77,7 +80,7 @@ TEST_F(FormulaLanguageTest, TheConditionalFormulasOfTheLanguageAreEnteredAgain) 
         }
         EXPECT_EQ(book.Sheet(), 4);
         for (int s : {1, 8, 9})
-            book.ClearCells(s, sheet::Range{1, 1, 10, 10}, sheet::ClearKind::All);
+            book.Ranges().ClearCells(s, sheet::Range{1, 1, 10, 10}, sheet::ClearKind::All);
     }
 }
 
@@ -126,7 +129,7 @@ TEST_F(FormulaLanguageTest, OnlyTheCellsWhoseEntryHoldsTheConditionalFunctionAre
         whole.SetModified(false);
         PosteEnvironment::SetSI(ours, 2);
         const QString searched = c.french ? QStringLiteral("SI(") : QStringLiteral("IF(");
-        EXPECT_EQ(whole.ReplaceInRange(1, sheet::Range{1, 1, 5, 2}, searched, searched),
+        EXPECT_EQ(whole.Ranges().ReplaceInRange(1, sheet::Range{1, 1, 5, 2}, searched, searched),
                   c.enteredAgain ? 1 : 0);
         EXPECT_EQ(ours.IsModified(), c.enteredAgain);
         EXPECT_EQ(ours.ToBytes(), whole.ToBytes());
@@ -147,9 +150,9 @@ TEST_F(FormulaLanguageTest, OnlyTheCellsWhoseEntryHoldsTheConditionalFunctionAre
     sheet::Workbook whole;
     whole.FromBytes(ours.ToBytes());
     PosteEnvironment::SetSI(ours, 1);
-    EXPECT_EQ(
-        whole.ReplaceInRange(1, sheet::Range{1, 1, 6000, 3}, QStringLiteral("SI("), QStringLiteral("SI(")),
-        5);
+    EXPECT_EQ(whole.Ranges().ReplaceInRange(1, sheet::Range{1, 1, 6000, 3}, QStringLiteral("SI("),
+                                            QStringLiteral("SI(")),
+              5);
     EXPECT_EQ(ours.ToBytes(), whole.ToBytes());
     EXPECT_TRUE(ours.HasFormulaSRC(1, 5999, 3));
     EXPECT_EQ(ours.NumberSRC(1, 2600, 3), 5200);

@@ -48,18 +48,18 @@ TEST_F(PricingModesTest, EachModeLaysOutItsFormulasAndKeepsTheOthersCoefficients
         EXPECT_EQ(Formula(w_, Supply, r, 9), QStringLiteral("C%1*G%1").arg(r));
     }
     EXPECT_EQ(Formula(w_, Calc, 7, 3), QStringLiteral("Personnel!C110+Fournitures!C108"));
-    EXPECT_TRUE(book.LockedSRC(Calc, 7, 3));
+    EXPECT_TRUE(book.Formats().LockedSRC(Calc, 7, 3));
     EXPECT_EQ(Text(w_, Calc, 2, 8), QStringLiteral("ATTENTION : Mode 'COEFFICIENTS SEULS'"));
-    EXPECT_TRUE(book.FontSRC(Calc, 2, 8).bold);
+    EXPECT_TRUE(book.Formats().FontSRC(Calc, 2, 8).bold);
     EXPECT_EQ(Text(w_, Labour, 3, 9), QStringLiteral("K environ. (PV/Coût)"));
-    EXPECT_FALSE(book.LockedSRC(Labour, 50, 9));
-    EXPECT_TRUE(book.LockedSRC(Labour, 50, 10));
-    EXPECT_TRUE(book.IsColumnVisible(9, Labour));
-    EXPECT_FALSE(book.IsColumnVisible(10, Labour));
-    EXPECT_TRUE(book.IsColumnVisible(11, Labour));
-    EXPECT_EQ(book.ColWidth(12, Labour), 0);
-    EXPECT_EQ(book.ColWidth(15, Labour), 0);
-    EXPECT_FALSE(book.IsColumnVisible(8, Supply));
+    EXPECT_FALSE(book.Formats().LockedSRC(Labour, 50, 9));
+    EXPECT_TRUE(book.Formats().LockedSRC(Labour, 50, 10));
+    EXPECT_TRUE(book.Layout().IsColumnVisible(9, Labour));
+    EXPECT_FALSE(book.Layout().IsColumnVisible(10, Labour));
+    EXPECT_TRUE(book.Layout().IsColumnVisible(11, Labour));
+    EXPECT_EQ(book.Layout().ColWidth(12, Labour), 0);
+    EXPECT_EQ(book.Layout().ColWidth(15, Labour), 0);
+    EXPECT_FALSE(book.Layout().IsColumnVisible(8, Supply));
     EXPECT_DOUBLE_EQ(Number(w_, Calc, 7, 3), 1500);
     EXPECT_DOUBLE_EQ(Number(w_, Labour, 115, 12), 1500);
 
@@ -73,8 +73,8 @@ TEST_F(PricingModesTest, EachModeLaysOutItsFormulasAndKeepsTheOthersCoefficients
     EXPECT_EQ(Formula(w_, Labour, 110, 3), QStringLiteral("C108*Calcul2!C10"));
     EXPECT_EQ(Formula(w_, Supply, 108, 3), QStringLiteral("C106*Calcul2!C10"));
     for (int col : {9, 10, 11})
-        EXPECT_FALSE(book.IsColumnVisible(col, Labour)) << col;
-    EXPECT_FALSE(book.LockedSRC(Calc, 7, 3));
+        EXPECT_FALSE(book.Layout().IsColumnVisible(col, Labour)) << col;
+    EXPECT_FALSE(book.Formats().LockedSRC(Calc, 7, 3));
     EXPECT_DOUBLE_EQ(Number(w_, Calc, 7, 3), 1500);
     EXPECT_TRUE(Text(w_, Calc, 2, 8).isEmpty());
     EXPECT_DOUBLE_EQ(Number(w_, Labour, 7, 14), 2);
@@ -103,7 +103,7 @@ TEST_F(PricingModesTest, ModeOneSharesTheEnvironmentSoThatTheKindsAddUpToTheSell
 
     // Labour kind 1 fixed at 2: its price is 800, and the supplies take the rest of the 1500.
     sheet::Workbook& book = Env(w_);
-    book.ClearCells(Labour, sheet::Range::Cell(5, 12), sheet::ClearKind::Contents);
+    book.Ranges().ClearCells(Labour, sheet::Range::Cell(5, 12), sheet::ClearKind::Contents);
     book.SetNumberSRC(Labour, 5, 14, 2);
     w_->Environment().ApplyEnvironMode();
     EXPECT_DOUBLE_EQ(Number(w_, Labour, 5, 10), 2);
@@ -111,7 +111,7 @@ TEST_F(PricingModesTest, ModeOneSharesTheEnvironmentSoThatTheKindsAddUpToTheSell
     EXPECT_NEAR(Number(w_, Supply, 5, 9), 700, 1e-6);
     EXPECT_NEAR(SellingTotal(), 1500, 1e-6);
     EXPECT_EQ(Text(w_, Supply, 106, 5), QString());
-    EXPECT_EQ(book.PatternSRC(Labour, 5, 10).foreground.value, 12640511);
+    EXPECT_EQ(book.Formats().PatternSRC(Labour, 5, 10).foreground.value, 12640511);
 
     // A second 0 to 1 asks nothing more of the user than the first; 1 to 2 and back tell nothing.
     ui::TestScript::ClearLog();
@@ -210,11 +210,11 @@ TEST_F(NewQuotationEnvironmentTest, TheRateSheetsOfANewQuotationAreOpenToTyping)
     for (Poste* w : {first, second}) {
         const sheet::Workbook& book = w->Environment().Book();
         // The label and the rate of a labour kind, the label of a supply kind.
-        EXPECT_FALSE(book.LockedSRC(3, 5, 2));
-        EXPECT_FALSE(book.LockedSRC(3, 5, 20));
-        EXPECT_FALSE(book.LockedSRC(4, 5, 2));
+        EXPECT_FALSE(book.Formats().LockedSRC(3, 5, 2));
+        EXPECT_FALSE(book.Formats().LockedSRC(3, 5, 20));
+        EXPECT_FALSE(book.Formats().LockedSRC(4, 5, 2));
         // The costs stay the refresh's.
-        EXPECT_TRUE(book.LockedSRC(3, 5, 3));
+        EXPECT_TRUE(book.Formats().LockedSRC(3, 5, 3));
     }
 }
 

@@ -49,19 +49,21 @@ TEST_F(BillKeysTest, TheBillSheetJumpsOverItsTechnicalColumns) {
         Focus(kBill, s.row, s.col);
         Press(s.key);
         EXPECT_EQ(Cell(), QPoint(s.toRow, s.toCol)) << s.name;
-        EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(s.toRow, s.toCol)})) << s.name;
+        EXPECT_EQ(book.Selections().Selection(),
+                  (std::vector<sheet::Range>{sheet::Range::Cell(s.toRow, s.toCol)}))
+            << s.name;
     }
     // Home in column A: the first row under the titles with 2 frozen rows, row 1 without.
-    book.SetFrozenPanes(2, 0, 2);
+    book.Display().SetFrozenPanes(2, 0, 2);
     Focus(kBill, 9, 1);
     Press(Qt::Key_Home);
     EXPECT_EQ(Cell(), QPoint(3, 1));
-    book.SetFrozenPanes(0, 0, 2);
+    book.Display().SetFrozenPanes(0, 0, 2);
     Focus(kBill, 9, 1);
     Press(Qt::Key_Home);
     EXPECT_EQ(Cell(), QPoint(1, 1));
     // Up stops under the titles with 2 frozen rows.
-    book.SetFrozenPanes(2, 0, 2);
+    book.Display().SetFrozenPanes(2, 0, 2);
     Focus(kBill, 3, 2);
     Press(Qt::Key_Up);
     EXPECT_EQ(Cell(), QPoint(3, 2));
@@ -75,17 +77,17 @@ TEST_F(BillKeysTest, ShiftDrawsARectangleOnTheBillOnly) {
     Focus(kBill, 7, 2);
     Press(Qt::Key_Down, Qt::ShiftModifier);
     Press(Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{{7, 2, 8, 3}}));
+    EXPECT_EQ(book.Selections().Selection(), (std::vector<sheet::Range>{{7, 2, 8, 3}}));
     EXPECT_EQ(Cell(), QPoint(8, 3));
     EXPECT_EQ(w_->BordereauAnchorRow, 7);
     EXPECT_EQ(w_->BordereauAnchorColumn, 2);
     Press(Qt::Key_Down);
-    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(9, 3)}));
+    EXPECT_EQ(book.Selections().Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(9, 3)}));
 
     w_->MenuStrip(QStringLiteral("A"));
     Focus(kBill, 5, 2);
     Press(Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(book.Row(), 2)}));
+    EXPECT_EQ(book.Selections().Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(book.Row(), 2)}));
     EXPECT_GT(book.Row(), 5);
 }
 
@@ -137,7 +139,7 @@ TEST_F(BillKeysTest, TheTaskSheetStepsOverNarrowColumns) {
     ASSERT_EQ(book.MaxCol(), 9);
     Focus(kBill, 5, 9);
     EXPECT_EQ(bill.FindNextVisibleColumn(), 9);
-    book.SetColWidthTwips(5, 5, 90);
+    book.Layout().SetColWidthTwips(5, 5, 90);
     Focus(kBill, 5, 4);
     EXPECT_EQ(bill.FindNextVisibleColumn(), 6);
     Press(Qt::Key_Right);

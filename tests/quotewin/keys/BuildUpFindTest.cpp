@@ -264,7 +264,8 @@ protected:
         ui::DoEvents();
     }
     static void SelectLines(Poste* w, int first, int last) {
-        Sheet(w).SetSelection(std::vector<sheet::Range>{sheet::Range::Rows(RowOf(w, 1, first), RowOf(w, 1, last))});
+        Sheet(w).Selections().SetSelection(
+            std::vector<sheet::Range>{sheet::Range::Rows(RowOf(w, 1, first), RowOf(w, 1, last))});
         ui::DoEvents();
     }
 };
@@ -303,8 +304,8 @@ TEST_F(BuildUpCalcTest, TheAnomalySearchOfTheMenuAsksItsDialogAndOnlyCollapsesAW
     SelectLines(w, 2, 3);
     Click("ID_Rechercherdesanomalies");
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(Sheet(w).Selection().size(), 1u);
-    EXPECT_FALSE(Sheet(w).Selection().front().IsWholeRows());
+    EXPECT_EQ(Sheet(w).Selections().Selection().size(), 1u);
+    EXPECT_FALSE(Sheet(w).Selections().Selection().front().IsWholeRows());
     // Cancelled: the cursor stays.
     ui::TestScript::ClearLog();
     Click("ID_Rechercherdesanomalies");
@@ -347,7 +348,7 @@ TEST_F(BuildUpCalcTest, TheRecapHandsOverTheRangeAndItsSellingTotalWithItsPrintG
         w->SharedRoundedMinute = int16_t(c.rounding);
         On(w, 1, c.first > 0 ? c.first : 1);
         if (c.first > 0)
-            Sheet(w).SetSelection(
+            Sheet(w).Selections().SetSelection(
                 std::vector<sheet::Range>{sheet::Range::Rows(RowOf(w, 1, c.first), RowOf(w, 1, c.last))});
         std::array<double, 4> handed{};
         ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& recap) {

@@ -34,8 +34,8 @@ TEST_F(BuildUpKeysTest, TheCursorKeysStepOverWhatTheSheetHides) {
     sheet::Workbook& book = Sheet(w);
     const int desc = Col(w, Description);
     const int first = RowOf(w, 1, 1);
-    book.SetRowHidden(first + 1, first + 1, true);
-    book.SetRowHeight(first + 2, first + 2, 0);
+    book.Layout().SetRowHidden(first + 1, first + 1, true);
+    book.Layout().SetRowHeight(first + 2, first + 2, 0);
     Put(w, 2, first, desc);
     struct Step {
         Qt::Key key;
@@ -45,17 +45,17 @@ TEST_F(BuildUpKeysTest, TheCursorKeysStepOverWhatTheSheetHides) {
     };
     const int last = book.MaxCol();
     int hiddenCol = desc + 1;
-    while (hiddenCol < last - 1 && !book.IsColumnVisible(hiddenCol))
+    while (hiddenCol < last - 1 && !book.Layout().IsColumnVisible(hiddenCol))
         ++hiddenCol;
-    book.SetColHidden(hiddenCol, hiddenCol, true);
+    book.Layout().SetColHidden(hiddenCol, hiddenCol, true);
     int afterHidden = hiddenCol + 1;
-    while (afterHidden < last && !book.IsColumnVisible(afterHidden))
+    while (afterHidden < last && !book.Layout().IsColumnVisible(afterHidden))
         ++afterHidden;
     int firstShown = 4;
-    while (!book.IsColumnVisible(firstShown))
+    while (!book.Layout().IsColumnVisible(firstShown))
         ++firstShown;
     int lastShown = last;
-    while (!book.IsColumnVisible(lastShown))
+    while (!book.Layout().IsColumnVisible(lastShown))
         --lastShown;
     const Step steps[] = {
         {Qt::Key_Down, first + 3, desc, 0},     {Qt::Key_Up, first, desc, 1},
@@ -76,7 +76,7 @@ TEST_F(BuildUpKeysTest, TheCursorKeysStepOverWhatTheSheetHides) {
     Put(w, 2, lastRow - 1, desc);
     EXPECT_EQ(w->BuildUp().Cursor().GetRowAfterVisibleMoves(1), lastRow - 1);
     Put(w, 2, 2, desc);
-    book.SetRowHidden(1, 1, true);
+    book.Layout().SetRowHidden(1, 1, true);
     EXPECT_EQ(w->BuildUp().Cursor().GetRowAfterVisibleMoves(-1), 1);
 }
 
@@ -158,7 +158,7 @@ TEST_F(BuildUpKeysTest, APageIsFourFifthsOfTheSheetAndGoesOnAcrossTheEnd) {
     const int page = int(0.8 * Grid(w, 2).HeightTwips());
     int sum = 0, expected = 0;
     for (int r = start; r < w->BuildUp().Cursor().LastMinuteRow(); ++r)
-        if (book.IsRowVisible(r) && (sum += book.RowHeight(r)) > page) {
+        if (book.Layout().IsRowVisible(r) && (sum += book.Layout().RowHeight(r)) > page) {
             expected = r;
             break;
         }
@@ -189,7 +189,7 @@ TEST_F(BuildUpKeysTest, ShiftSelectsWholeLinesOfOneTaskOnly) {
     EXPECT_EQ(w->MouseDownRow, RowOf(w, 1, 2));
     EXPECT_EQ(w->MouseDownTaskKey, Key(1));
     Press(Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(book.Selection(),
+    EXPECT_EQ(book.Selections().Selection(),
               (std::vector<sheet::Range>{{RowOf(w, 1, 2), 1, RowOf(w, 1, 3), kLastSheetColumn}}));
     EXPECT_EQ(book.Row(), RowOf(w, 1, 3));
     EXPECT_EQ(book.Col(), desc);
@@ -201,7 +201,8 @@ TEST_F(BuildUpKeysTest, ShiftSelectsWholeLinesOfOneTaskOnly) {
     Press(Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(LinesOf(w, 1), lines);
     Press(Qt::Key_Up);
-    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(RowOf(w, 1, 2), desc)}));
+    EXPECT_EQ(book.Selections().Selection(),
+              (std::vector<sheet::Range>{sheet::Range::Cell(RowOf(w, 1, 2), desc)}));
     EXPECT_EQ(w->MouseDownRow, 0);
 }
 
@@ -305,12 +306,13 @@ TEST_F(BuildUpKeysTest, AWholeLineSelectionTakesTheContinuationRowsOfItsLastLine
     // Lines 3 and 4 stand as the continuation rows of line 2.
     for (int r : {line2 + 1, line2 + 2}) {
         book.SetTextSRC(1, r, marker, QStringLiteral("H"));
-        book.SetRowHidden(r, r, true);
+        book.Layout().SetRowHidden(r, r, true);
     }
     Grid(w, 2).SetSelection(line2, 1, line2 + 1, kLastSheetColumn);
     book.SetActiveCell(line2 + 1, Col(w, Description));
     b.Cursor().AdjustMinuteSelection();
-    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{{line2, 1, line2 + 2, kLastSheetColumn}}));
+    EXPECT_EQ(book.Selections().Selection(),
+              (std::vector<sheet::Range>{{line2, 1, line2 + 2, kLastSheetColumn}}));
     EXPECT_EQ(book.Row(), line2);
     EXPECT_EQ(b.SelectedFirstLine, 2);
     EXPECT_EQ(b.SelectedLastLine, 4);
@@ -318,7 +320,7 @@ TEST_F(BuildUpKeysTest, AWholeLineSelectionTakesTheContinuationRowsOfItsLastLine
     // Two visible lines asked for: the selection reaches line 5, past the hidden rows.
     b.Cursor().SelectedVisibleRows = 2;
     b.Cursor().MoveInRowColumns(false);
-    EXPECT_EQ(book.Selection().front().row2, RowOf(w, 1, 5));
+    EXPECT_EQ(book.Selections().Selection().front().row2, RowOf(w, 1, 5));
     // A header row in the selection: no line range, and Delete then clears a cell.
     Grid(w, 2).SetSelection(line2 - 2, 1, line2, kLastSheetColumn);
     b.Cursor().AdjustMinuteSelection();
@@ -367,8 +369,8 @@ TEST_F(BuildUpKeysTest, ALockedCellRefusesLettersAndDigitsAlike) {
     int row = 0, col = 0;
     for (int r = 1; r < book.LastUsedRow() && row == 0; ++r)
         for (int c = 4; c <= book.LastUsedColumn() && row == 0; ++c)
-            if (book.IsRowVisible(r) && book.ColWidth(c) > 0 && book.LockedSRC(0, r, c) &&
-                !TaskOf(w, r).isEmpty())
+            if (book.Layout().IsRowVisible(r) && book.Layout().ColWidth(c) > 0 &&
+                book.Formats().LockedSRC(0, r, c) && !TaskOf(w, r).isEmpty())
                 row = r, col = c;
     ASSERT_GT(row, 0) << "no locked cell laid";
     const QString before = book.TextSRC(0, row, col);

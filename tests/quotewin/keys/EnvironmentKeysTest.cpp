@@ -89,11 +89,13 @@ TEST_F(EnvironmentKeysTest, ACoefficientTypedIntoInTheFirstModeIsPreparedAsForce
         for (const auto& [row, col, formula] : c.formulas)
             EXPECT_EQ(Env().FormulaSRC(c.sheet, row, col), formula) << c.sheet << " " << row << "," << col;
         EXPECT_EQ(Env().NumberSRC(c.sheet, 7, c.zero), 0) << c.sheet;
-        const sheet::CellFormat& f = Env().FormatSRC(c.sheet, 7, c.coeff);
-        EXPECT_EQ(Env().Resolve(f.fill.foreground), 0xC0C0FF) << c.sheet;
+        const sheet::CellFormat& f = Env().Formats().FormatSRC(c.sheet, 7, c.coeff);
+        EXPECT_EQ(Env().Formats().Resolve(f.fill.foreground), 0xC0C0FF) << c.sheet;
         EXPECT_TRUE(f.font.bold) << c.sheet;
-        EXPECT_EQ(Env().Resolve(f.font.color), 255) << c.sheet;
-        EXPECT_EQ(Env().Resolve(Env().FormatSRC(c.sheet, 7, c.coeff - 1).fill.foreground), 0) << c.sheet;
+        EXPECT_EQ(Env().Formats().Resolve(f.font.color), 255) << c.sheet;
+        EXPECT_EQ(Env().Formats().Resolve(Env().Formats().FormatSRC(c.sheet, 7, c.coeff - 1).fill.foreground),
+                  0)
+            << c.sheet;
         EXPECT_TRUE(w_->GlobalPVIsWrong) << c.sheet;
         Press(Qt::Key_Escape);
     }

@@ -79,8 +79,8 @@ protected:
         const sheet::Workbook& book = Sheet(w);
         int offset = 0;
         for (int r = Grid(w, 2).TopRow(); r < book.Row(); ++r)
-            if (book.IsRowVisible(r))
-                offset += book.RowHeight(r);
+            if (book.Layout().IsRowVisible(r))
+                offset += book.Layout().RowHeight(r);
         return offset;
     }
     ui::Tool& MainTool(const QString& id) { return main_->SSToolBarsMDIZX->Tools(id); }

@@ -148,8 +148,8 @@ TEST_F(SheetMouseTest, ARightClickOnTheFreeAreasTitlesMakesASpecificColumn) {
     EXPECT_EQ(MenuShown(), QString());
     EXPECT_EQ(bill.TextSRC(0, 1, kColumn), QStringLiteral("FO-PR"));
     EXPECT_EQ(bill.TextSRC(0, 2, kColumn), QStringLiteral("ID:01"));
-    const sheet::CellFormat body = bill.FormatSRC(0, 7, kColumn);
-    EXPECT_EQ(bill.Resolve(body.fill.foreground), 14737632);
+    const sheet::CellFormat body = bill.Formats().FormatSRC(0, 7, kColumn);
+    EXPECT_EQ(bill.Formats().Resolve(body.fill.foreground), 14737632);
     EXPECT_EQ(body.fill.pattern, 1);
     EXPECT_EQ(body.font.name, QStringLiteral("Arial"));
     EXPECT_EQ(body.font.size20, 160);
@@ -159,9 +159,9 @@ TEST_F(SheetMouseTest, ARightClickOnTheFreeAreasTitlesMakesASpecificColumn) {
     EXPECT_EQ(body.alignment.vertical, 2);
     EXPECT_EQ(body.borders[sheet::kLeft].style, 1);
     EXPECT_EQ(body.borders[sheet::kRight].style, 1);
-    EXPECT_EQ(bill.NumberFormatSRC(0, 7, kColumn), QStringLiteral("0.00"));
-    const sheet::CellFormat head = bill.FormatSRC(0, 1, kColumn);
-    EXPECT_EQ(bill.Resolve(head.fill.foreground), 255);
+    EXPECT_EQ(bill.Formats().NumberFormatSRC(0, 7, kColumn), QStringLiteral("0.00"));
+    const sheet::CellFormat head = bill.Formats().FormatSRC(0, 1, kColumn);
+    EXPECT_EQ(bill.Formats().Resolve(head.fill.foreground), 255);
     EXPECT_TRUE(head.font.bold);
     EXPECT_TRUE(head.alignment.wrap);
     EXPECT_EQ(head.alignment.horizontal, 3);
@@ -190,7 +190,7 @@ TEST_F(SheetMouseTest, TheBillIsResizedInItsTitleBandOnly) {
     w->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& bill = *w->State().BillBook;
     for (const int zoom : {100, 150}) {
-        bill.SetZoom(zoom, 2);
+        bill.Display().SetZoom(zoom, 2);
         const int c = 660 * zoom / 100, d = 760 * zoom / 100;
         struct Case {
             int x, y;
@@ -201,17 +201,17 @@ TEST_F(SheetMouseTest, TheBillIsResizedInItsTitleBandOnly) {
                               {d + 200, c + 30, false}, {d - 30, 500, false},  {d + 200, 500, true}};
         for (const Case& k : cases) {
             MoveTo(w, kBill, PixelOf(w, kBill, k.x, k.y));
-            EXPECT_EQ(!bill.Protected(), k.resizable) << zoom << " " << k.x << "," << k.y;
+            EXPECT_EQ(!bill.Protection().Protected(), k.resizable) << zoom << " " << k.x << "," << k.y;
         }
     }
     // With row heights set by hand, the row headings below the band too.
     w->Bill().SetRowManual = true;
-    bill.SetZoom(100, 2);
+    bill.Display().SetZoom(100, 2);
     MoveTo(w, kBill, PixelOf(w, kBill, 100, 1500));
-    EXPECT_FALSE(bill.Protected());
+    EXPECT_FALSE(bill.Protection().Protected());
     w->Bill().SetRowManual = false;
     MoveTo(w, kBill, PixelOf(w, kBill, 100, 1600));
-    EXPECT_TRUE(bill.Protected());
+    EXPECT_TRUE(bill.Protection().Protected());
 }
 
 // A press held on a task's price arms the switch of its pricing; released over the total, the
@@ -222,7 +222,7 @@ TEST_F(SheetMouseTest, APressHeldOnAPriceSwitchesTheTaskToTotalPrice) {
     w->MenuStrip(QStringLiteral("A"));
     sheet::Workbook& bill = *w->State().BillBook;
     const QString key = bill.TextSRC(1, 5, BillCells::kKey);
-    const int32_t colour = bill.Resolve(bill.FormatSRC(1, 5, 5).fill.foreground);
+    const int32_t colour = bill.Formats().Resolve(bill.Formats().FormatSRC(1, 5, 5).fill.foreground);
     w->UnForcedCellsColor = colour;
     const auto byTotal = [&] {
         const db::RecordsetPtr r = w->State().WPRObject->OpenRecordset(
@@ -249,8 +249,8 @@ TEST_F(SheetMouseTest, APressHeldOnAPriceSwitchesTheTaskToTotalPrice) {
     EXPECT_EQ(bill.NumberSRC(1, 5, BillCells::kByTotal), -1);
     // The unit price of a total, as the bill's filling writes it: nothing without a quantity.
     EXPECT_EQ(bill.FormulaSRC(1, 5, 5), QStringLiteral("IF(D5=0,F5*0,F5/D5)"));
-    EXPECT_TRUE(bill.LockedSRC(1, 5, 5));
-    EXPECT_FALSE(bill.LockedSRC(1, 5, 6));
+    EXPECT_TRUE(bill.Formats().LockedSRC(1, 5, 5));
+    EXPECT_FALSE(bill.Formats().LockedSRC(1, 5, 6));
     EXPECT_TRUE(w->GlobalPVIsWrong);
     // A task with sub-tasks keeps its unit price.
     ui::TestScript::Answer(ui::vbOK);
@@ -267,7 +267,7 @@ TEST_F(SheetMouseTest, ADoubleClickOpensTheSheetTheCoefficientsOrAnEdit) {
     ASSERT_NE(w, nullptr);
     w->MenuStrip(QStringLiteral("A"));
     sheet::Workbook& bill = *w->State().BillBook;
-    w->UnForcedCellsColor = bill.Resolve(bill.FormatSRC(1, 5, 5).fill.foreground);
+    w->UnForcedCellsColor = bill.Formats().Resolve(bill.Formats().FormatSRC(1, 5, 5).fill.foreground);
     DoubleClick(w, kBill, 5, 2);
     EXPECT_TRUE(Grid(w, kBill).EditInProgress());
     QTest::keyClick(Focused(), Qt::Key_Escape);
@@ -302,7 +302,7 @@ TEST_F(SheetMouseTest, AWidthDraggedOnTheBuildUpSheetIsStoredClamped) {
     const auto drag = [&](int col, int toTwips) {
         const QPoint from = edgeOf(col);
         MoveTo(w, kBuildUp, from);
-        ASSERT_FALSE(book.Protected());
+        ASSERT_FALSE(book.Protection().Protected());
         PressAt(w, kBuildUp, from);
         const QRect head = grid.RangeToTwips(1, col, 1, col);
         const QPoint to = PixelOf(w, kBuildUp, head.left() + toTwips, kCaption);
@@ -311,18 +311,18 @@ TEST_F(SheetMouseTest, AWidthDraggedOnTheBuildUpSheetIsStoredClamped) {
     };
     QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
     // A width whose right edge shows in the window.
-    book.SetColWidthTwips(desc, desc, 3000);
+    book.Layout().SetColWidthTwips(desc, desc, 3000);
     drag(desc, 100);
     EXPECT_EQ(slot.MinuteColumns[Description].width, 200);
-    EXPECT_FALSE(book.ColHidden(desc));
+    EXPECT_FALSE(book.Layout().ColHidden(desc));
     const int unit = Col(w, Unit);
     ASSERT_GT(unit, 0);
     grid.SetLeftColumn(std::max(1, unit - 1));
     drag(unit, -300);
-    EXPECT_TRUE(book.ColHidden(unit));
+    EXPECT_TRUE(book.Layout().ColHidden(unit));
     // Back among the lines, the protection is on again.
     MoveTo(w, kBuildUp, CellCentre(w, kBuildUp, RowOf(w, 1, 1), desc));
-    EXPECT_TRUE(book.Protected());
+    EXPECT_TRUE(book.Protection().Protected());
 }
 
 // A selection dragged from the lines of one task onto another's collapses to the cell released on.
@@ -336,14 +336,15 @@ TEST_F(SheetMouseTest, ADragOfLinesIntoAnotherTaskCollapses) {
     PressAt(w, kBuildUp, from);
     DragTo(w, kBuildUp, to);
     ReleaseAt(w, kBuildUp, to);
-    EXPECT_EQ(book.Selection(), (std::vector<sheet::Range>{sheet::Range::Cell(RowOf(w, 2, 1), desc)}));
+    EXPECT_EQ(book.Selections().Selection(),
+              (std::vector<sheet::Range>{sheet::Range::Cell(RowOf(w, 2, 1), desc)}));
     EXPECT_EQ(w->MouseDownRow, 0);
     EXPECT_TRUE(w->MouseDownTaskKey.isEmpty());
     // Within one task's lines the selection stays the lines the selection made of it.
     PressAt(w, kBuildUp, CellCentre(w, kBuildUp, RowOf(w, 2, 1), desc));
     DragTo(w, kBuildUp, CellCentre(w, kBuildUp, RowOf(w, 2, 2), desc));
     ReleaseAt(w, kBuildUp, CellCentre(w, kBuildUp, RowOf(w, 2, 2), desc));
-    EXPECT_TRUE(book.Selection().front().IsWholeRows());
+    EXPECT_TRUE(book.Selections().Selection().front().IsWholeRows());
     EXPECT_EQ(w->MouseDownRow, RowOf(w, 2, 2));
     EXPECT_EQ(w->MouseDownTaskKey, Key(2));
 }

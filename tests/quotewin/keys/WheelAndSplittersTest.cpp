@@ -48,7 +48,7 @@ TEST_F(WheelAndSplittersTest, OneNotchIsThreeStepsOfTheViewsSheet) {
     // View M: three Down keys over the visible rows.
     sheet::Workbook& lines = Sheet(w);
     const int first = RowOf(w, 1, 1);
-    lines.SetRowHidden(first + 1, first + 1, true);
+    lines.Layout().SetRowHidden(first + 1, first + 1, true);
     Put(w, kBuildUp, first, desc);
     w->State().CommandJournal.clear();
     Notch(w, kBuildUp, true);
@@ -76,7 +76,7 @@ TEST_F(WheelAndSplittersTest, OneNotchIsThreeStepsOfTheViewsSheet) {
     w->MenuStrip(QStringLiteral("E"));
     sheet::Workbook& env = *w->State().EnvironBook;
     Grid(w, kEnv).SetActiveSheet(3);
-    env.SetRowHidden(6, 7, true);
+    env.Layout().SetRowHidden(6, 7, true);
     Put(w, kEnv, 5, 2);
     Notch(w, kEnv, true);
     EXPECT_EQ(env.Row(), 10);
@@ -97,7 +97,7 @@ TEST_F(WheelAndSplittersTest, TheTechnicalColumnsAreHiddenAgainAfterAHeadingWasD
     ASSERT_NE(w, nullptr);
     w->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& bill = *w->State().BillBook;
-    bill.SetColHidden(10, 26, false);
+    bill.Layout().SetColHidden(10, 26, false);
     const QPoint heading = PixelOf(w, kBill, Grid(w, kBill).RowHeadingWidthTwips() + 300, 100);
     QTest::mouseClick(View(w, kBill), Qt::LeftButton, {}, heading);
     QApplication::processEvents();
@@ -105,8 +105,8 @@ TEST_F(WheelAndSplittersTest, TheTechnicalColumnsAreHiddenAgainAfterAHeadingWasD
     ui::LetTimePass(300);
     EXPECT_FALSE(w->Timer5->Enabled());
     for (int c = 10; c <= 26; ++c)
-        EXPECT_TRUE(bill.ColHidden(c)) << c;
-    EXPECT_FALSE(bill.ColHidden(9));
+        EXPECT_TRUE(bill.Layout().ColHidden(c)) << c;
+    EXPECT_FALSE(bill.Layout().ColHidden(9));
 }
 
 // A splitter dropped on a sheet sets the tree's width of the view, clamped; the widths are kept in

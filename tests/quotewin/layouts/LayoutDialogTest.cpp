@@ -106,17 +106,17 @@ TEST_F(LayoutDialogTest, ValidatingLaysTheSheetAgainAndTheLayoutIsSavedWithTheQu
     EXPECT_EQ(s.ColumnPlacement[0][0], Kind5);
     const PosteBuildUp& b = w->BuildUp();
     // The supplier, a field every sheet carries, keeps a column of no width.
-    EXPECT_EQ(Sheet(w).ColWidthTwips(b.GetTheColFromField(Supplier)), 0);
+    EXPECT_EQ(Sheet(w).Layout().ColWidthTwips(b.GetTheColFromField(Supplier)), 0);
     const int free = b.GetTheColFromField(Free1);
     ASSERT_GT(free, 0);
-    EXPECT_EQ(Sheet(w).ColWidthTwips(free), 1701);
-    EXPECT_TRUE(Sheet(w).ColHeadingText(free).startsWith(QStringLiteral("Poids")));
+    EXPECT_EQ(Sheet(w).Layout().ColWidthTwips(free), 1701);
+    EXPECT_TRUE(Sheet(w).Display().ColHeadingText(free).startsWith(QStringLiteral("Poids")));
     int block = 0;
     for (int c = 4; c <= 255 && !block; ++c)
         if (b.GetTheStoredColInt(c) == PosteBuildUp::KindColumnCode + Kind5)
             block = c;
     EXPECT_GT(block, free);
-    EXPECT_EQ(Sheet(w).ColWidthTwips(block), 3500);
+    EXPECT_EQ(Sheet(w).Layout().ColWidthTwips(block), 3500);
     EXPECT_GT(RowOf(w, 1, 1) + Sheet(w).LastUsedRow(), 0);
     EXPECT_EQ(w->State().NeedToSave, -1);
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
@@ -340,7 +340,7 @@ TEST_F(LayoutDialogTest, OutOfRangeValuesOpenClampedAndAnUnknownFontIsKept) {
     EXPECT_EQ(s.ColumnPlacement[0][0], 0);
     EXPECT_EQ(s.MinuteFontNames, QStringLiteral("Police absente"));
     // The sheet takes the widest width it can show.
-    EXPECT_EQ(Sheet(w).ColWidthTwips(w->BuildUp().GetTheColFromField(Free1)), 25000);
+    EXPECT_EQ(Sheet(w).Layout().ColWidthTwips(w->BuildUp().GetTheColFromField(Free1)), 25000);
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 

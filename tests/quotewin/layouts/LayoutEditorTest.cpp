@@ -50,7 +50,7 @@ TEST_F(LayoutEditorTest, AFormulaTypedInTheEditorIsStoredAndComputedForEveryLine
             for (int c = 4; c <= e.UsedColumns(); ++c)
                 if (e.FieldOfColumn(c) == Qte)
                     letters = book.TextSRC(1, 1, c);
-            fill = book.Resolve(book.FormatSRC(1, 2, editColumn).fill.foreground);
+            fill = book.Formats().Resolve(book.Formats().FormatSRC(1, 2, editColumn).fill.foreground);
             EXPECT_TRUE(e.Editing());
             EXPECT_FALSE(e.Command1->isEnabled());
             // OK while the cell is edited does nothing.
@@ -157,28 +157,28 @@ TEST_F(LayoutEditorTest, ThePreviewIsTheBuildUpSheetAndItsProfilesGoAndComeBack)
             EXPECT_FALSE(e.Command1->isVisible());
             sheet::Workbook& book = EditorBook(e);
             for (int c = 4; c <= std::max(e.UsedColumns(), b.TheLastBoundCol); ++c) {
-                const auto& pf = book.FormatSRC(1, 60, c);
-                const auto& sf = sheetBook.FormatSRC(1, 9000, c);
+                const auto& pf = book.Formats().FormatSRC(1, 60, c);
+                const auto& sf = sheetBook.Formats().FormatSRC(1, 9000, c);
                 const QString mine = QStringLiteral("%1 w%2 %3 a%4 l%5 f%6")
                                          .arg(e.FieldOfColumn(c))
-                                         .arg(book.ColWidthTwips(c))
-                                         .arg(book.NumberFormatSRC(1, 60, c))
+                                         .arg(book.Layout().ColWidthTwips(c))
+                                         .arg(book.Formats().NumberFormatSRC(1, 60, c))
                                          .arg(pf.alignment.horizontal)
                                          .arg(pf.locked)
-                                         .arg(book.Resolve(pf.fill.foreground));
+                                         .arg(book.Formats().Resolve(pf.fill.foreground));
                 const QString theirs = QStringLiteral("%1 w%2 %3 a%4 l%5 f%6")
                                            .arg(b.GetTheStoredColInt(c))
-                                           .arg(sheetBook.ColWidthTwips(c))
-                                           .arg(sheetBook.NumberFormatSRC(1, 9000, c))
+                                           .arg(sheetBook.Layout().ColWidthTwips(c))
+                                           .arg(sheetBook.Formats().NumberFormatSRC(1, 9000, c))
                                            .arg(sf.alignment.horizontal)
                                            .arg(sf.locked)
-                                           .arg(sheetBook.Resolve(sf.fill.foreground));
+                                           .arg(sheetBook.Formats().Resolve(sf.fill.foreground));
                 if (mine != theirs)
                     differences << QString::number(c) + QStringLiteral(": ") + mine + QStringLiteral(" / ") + theirs;
             }
             // The block's headings with their short names.
-            EXPECT_EQ(book.ColHeadingText(4), QStringLiteral("Fourniture 5\n"));
-            EXPECT_EQ(book.ColHeadingText(5), QStringLiteral("Fourniture 5\n(Monnaie)\n"));
+            EXPECT_EQ(book.Display().ColHeadingText(4), QStringLiteral("Fourniture 5\n"));
+            EXPECT_EQ(book.Display().ColHeadingText(5), QStringLiteral("Fourniture 5\n(Monnaie)\n"));
             // Saved (the dialog offers to create the file), then loaded and applied.
             ui::TestScript::AnswerPaths({profile});
             ui::TestScript::Answer(ui::vbYes);

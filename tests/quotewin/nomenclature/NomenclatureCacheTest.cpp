@@ -85,7 +85,7 @@ TEST_F(NomenclatureCacheTest, ComingBackWithoutAChangeReadsTheCacheWithoutAnyQue
     const QStringList rows = Rows(w);
     const sheet::Workbook& book = Nom(w);
     const int maxRow = book.MaxRow(1), maxCol = book.MaxCol(1);
-    const QString heading = book.ColHeadingText(Col(w, Description));
+    const QString heading = book.Display().ColHeadingText(Col(w, Description));
     w->MenuStrip(QStringLiteral("A"));
     ASSERT_FALSE(w->State().NeedANomRefresh);
 
@@ -98,17 +98,17 @@ TEST_F(NomenclatureCacheTest, ComingBackWithoutAChangeReadsTheCacheWithoutAnyQue
     EXPECT_EQ(Rows(w), rows);
     EXPECT_EQ(book.MaxRow(1), maxRow);
     EXPECT_EQ(book.MaxCol(1), maxCol);
-    EXPECT_EQ(book.ColHeadingText(Col(w, Description)), heading);
+    EXPECT_EQ(book.Display().ColHeadingText(Col(w, Description)), heading);
     EXPECT_FALSE(w->State().TotalAreShownInNomenclatures);
-    EXPECT_EQ(book.RowHeadingText(2), QString());
-    EXPECT_TRUE(book.Protected(1));
-    EXPECT_FALSE(book.View(1).rowHeadings);
-    EXPECT_TRUE(book.View(1).colHeadings);
+    EXPECT_EQ(book.Display().RowHeadingText(2), QString());
+    EXPECT_TRUE(book.Protection().Protected(1));
+    EXPECT_FALSE(book.Display().View(1).rowHeadings);
+    EXPECT_TRUE(book.Display().View(1).colHeadings);
 
     // Any change of the quotation made elsewhere builds it again; the build-up sheet numbers its
     // rows again meanwhile.
     w->MenuStrip(QStringLiteral("A"));
-    EXPECT_TRUE(book.View(1).rowHeadings);
+    EXPECT_TRUE(book.Display().View(1).rowHeadings);
     w->SetNeedToSave();
     EnterNomenclature(w);
     EXPECT_EQ(queries.Count(), 1);
@@ -252,7 +252,7 @@ TEST_F(NomenclatureCacheTest, AfterARefreshTheCursorIsBackOnTheSameRowOrOnRowOne
     // row of the same texts is found again.
     const auto keep = [&](int row) {
         kept.ClearWorkbook();
-        kept.CopyRange(1, 4, 1, lastCol, book, row, 4, row, lastCol);
+        kept.Ranges().CopyRange(1, 4, 1, lastCol, book, row, 4, row, lastCol);
     };
     ASSERT_EQ(Rows(w).value(9), QStringLiteral("L|Tube cuivre 12|120"));
     struct Case {
@@ -267,7 +267,7 @@ TEST_F(NomenclatureCacheTest, AfterARefreshTheCursorIsBackOnTheSameRowOrOnRowOne
         w->Nomenclature().BuildNomenclatureSheet(false, true);
         EXPECT_EQ(book.Row(), c.found) << c.kept;
         EXPECT_EQ(book.Col(), 5) << c.kept;
-        EXPECT_EQ(book.View(1).leftCol, 5) << c.kept;
+        EXPECT_EQ(book.Display().View(1).leftCol, 5) << c.kept;
     }
     // A row that no longer exists: row 1, in the first wide column.
     kept.SetTextSRC(1, 1, Col(w, Description), QStringLiteral("Disparu"));
@@ -276,8 +276,8 @@ TEST_F(NomenclatureCacheTest, AfterARefreshTheCursorIsBackOnTheSameRowOrOnRowOne
     const int wide = ForMainOnly::FindFirstWideColumn(*w);
     EXPECT_EQ(book.Row(), 1);
     EXPECT_EQ(book.Col(), wide);
-    EXPECT_EQ(book.View(1).topRow, 1);
-    EXPECT_EQ(book.View(1).leftCol, wide);
+    EXPECT_EQ(book.Display().View(1).topRow, 1);
+    EXPECT_EQ(book.Display().View(1).leftCol, wide);
     ExpectWindowsBack(w);
 }
 
@@ -289,7 +289,7 @@ TEST_F(NomenclatureCacheTest, AQuotationThatCannotBeReadStopsTheBuildWithItsMess
     const auto viewBack = [&](const char* name) {
         EXPECT_FALSE(w->State().TheNomInPaging) << name;
         EXPECT_EQ(w->TheWhereAmIString(), QStringLiteral("N")) << name;
-        EXPECT_TRUE(Nom(w).Protected(1)) << name;
+        EXPECT_TRUE(Nom(w).Protection().Protected(1)) << name;
         EXPECT_TRUE(Nom(w).RepaintOn()) << name;
         EXPECT_FALSE(w->SSPanel5->isVisibleTo(w)) << name;
         EXPECT_TRUE(ToolEventsEnabled) << name;

@@ -58,7 +58,9 @@ protected:
     static std::vector<int> GroupAround(Poste* w, int row) {
         const sheet::Workbook& book = Nom(w);
         const int c0 = ForMainOnly::FindFirstWideColumn(*w);
-        const auto bordered = [&](int r) { return book.FormatSRC(1, r, c0).borders[sheet::kBottom].style != 0; };
+        const auto bordered = [&](int r) {
+            return book.Formats().FormatSRC(1, r, c0).borders[sheet::kBottom].style != 0;
+        };
         const auto lineRow = [&](int r) { return book.TextSRC(1, r, 2).size() == 16 && book.NumberSRC(1, r, 3) != 0; };
         std::vector<int> group;
         for (int r = row - 1; r > 0 && lineRow(r) && !bordered(r); --r)
@@ -92,14 +94,14 @@ TEST_F(NomenclatureCommandsTest, TheRefreshPutsTheCursorBackOnTheFirstVisibleRow
     // Rows 9 and 10 (sheet rows, from 1) show the same values: the first of them is found.
     for (const Case c : {Case{10, 10}, Case{9, 8}}) {
         book.SetActiveCell(c.row, 5, 1);
-        book.SetTopLeft(book.View(1).topRow, 5, 1);
+        book.Display().SetTopLeft(book.Display().View(1).topRow, 5, 1);
         const int rebuilds = w->Nomenclature().Rebuilds;
         ui::TestScript::Answer(ui::vbOK);
         Click("ID_RefreshNOM");
         EXPECT_EQ(w->Nomenclature().Rebuilds, rebuilds + 1) << c.row;
         EXPECT_EQ(book.Row(1), c.found) << c.row;
         EXPECT_EQ(book.Col(1), 5) << c.row;
-        EXPECT_EQ(book.View(1).leftCol, 5) << c.row;
+        EXPECT_EQ(book.Display().View(1).leftCol, 5) << c.row;
         EXPECT_EQ(NomenclatureSavedColumn, 5);
         EXPECT_EQ(NomenclatureSavedLeftColumn, 5);
         // The scratch row is emptied after.
@@ -156,7 +158,7 @@ TEST_F(NomenclatureCommandsTest, APasteIsRefusedOnALockedCellAndStoredAsTypedEls
     const int row = RowOfFirstTube(w);
     ASSERT_GT(row, 0);
     const int description = Col(w, Description);
-    ASSERT_FALSE(book.LockedSRC(1, row, description));
+    ASSERT_FALSE(book.Formats().LockedSRC(1, row, description));
     NomenclatureCellClipboard = QStringLiteral("Tube inox 14");
     // The task key column is locked: a beep and nothing stored.
     book.SetActiveCell(row, 2, 1);

@@ -183,10 +183,13 @@ protected:
             const QString key = book.TextSRC(1, r, 2);
             const bool line = key.size() == 16;
             const QString formula = book.FormulaSRC(1, r, quantity);
-            rows << (line ? QStringLiteral("L") : key.isEmpty() ? QStringLiteral("S") : key) + QLatin1Char('|') +
-                        book.TextSRC(1, r, Col(w, BuildUpFields::Description)) + QLatin1Char('|') +
+            rows << (line            ? QStringLiteral("L")
+                     : key.isEmpty() ? QStringLiteral("S")
+                                     : key) +
+                        QLatin1Char('|') + book.TextSRC(1, r, Col(w, BuildUpFields::Description)) +
+                        QLatin1Char('|') +
                         (line || formula.isEmpty() ? book.TextSRC(1, r, quantity) : formula) +
-                        (book.RowHidden(r, 1) ? QStringLiteral("|hidden") : QString());
+                        (book.Layout().RowHidden(r, 1) ? QStringLiteral("|hidden") : QString());
         }
         return rows;
     }

@@ -194,8 +194,8 @@ TEST_F(NomenclatureLinesTest, AComputedColumnTakesTheFormulaOfRowTwoMovedToItsOw
     // A column of values shows nothing for 0.
     EXPECT_EQ(book.ValueSRC(1, RowOf(w, QStringLiteral("Joint")), values).kind, sheet::CellKind::Empty);
     // The computed columns are locked; only the one marked "@" is summed.
-    EXPECT_TRUE(book.LockedSRC(1, tube, computed));
-    EXPECT_TRUE(book.LockedSRC(1, tube, plain));
+    EXPECT_TRUE(book.Formats().LockedSRC(1, tube, computed));
+    EXPECT_TRUE(book.Formats().LockedSRC(1, tube, plain));
     const int total = book.LastUsedRow(1);
     ASSERT_EQ(book.TextSRC(1, total, Col(w, Description)), QStringLiteral("TOTAL GENERAL :"));
     const QString letters = Wendrix::GetColumnLetters(computed);
@@ -209,7 +209,8 @@ TEST_F(NomenclatureLinesTest, AComputedColumnTakesTheFormulaOfRowTwoMovedToItsOw
     w->Nomenclature().GroupTheRowsInNom();
     int articles = 0;
     for (int r = 1; r <= book.LastUsedRow(1); ++r)
-        articles += !book.RowHidden(r, 1) && book.TextSRC(1, r, Col(w, Description)) == QLatin1String("Tube cuivre 12");
+        articles += !book.Layout().RowHidden(r, 1) &&
+                    book.TextSRC(1, r, Col(w, Description)) == QLatin1String("Tube cuivre 12");
     EXPECT_EQ(articles, 2);
 }
 
@@ -233,8 +234,8 @@ TEST_F(NomenclatureLinesTest, CommentsDatesAndAttributesOfTheLines) {
     EXPECT_DOUBLE_EQ(N(w, elbow, ArticleDate), 45000.5);
     // The attribute text of the line makes its description bold.
     EXPECT_EQ(S(w, elbow, FreeField), QStringLiteral("     X    "));
-    EXPECT_TRUE(Nom(w).FontSRC(1, elbow, Col(w, Description)).bold);
-    EXPECT_FALSE(Nom(w).FontSRC(1, RowOf(w, QStringLiteral("Joint")), Col(w, Description)).bold);
+    EXPECT_TRUE(Nom(w).Formats().FontSRC(1, elbow, Col(w, Description)).bold);
+    EXPECT_FALSE(Nom(w).Formats().FontSRC(1, RowOf(w, QStringLiteral("Joint")), Col(w, Description)).bold);
 }
 
 } // namespace

@@ -156,11 +156,13 @@ TEST_F(NomenclatureSheetTest, EachKindOfRowHasItsLook) {
     EnterNomenclature(w);
     const sheet::Workbook& book = Nom(w);
     const int description = Col(w, Description), last = book.MaxCol(1);
-    const auto fill = [&](int r, int c) { return book.PatternSRC(1, r, c); };
-    const auto font = [&](int r, int c) { return book.FontSRC(1, r, c); };
-    const auto border = [&](int r, int c, sheet::BorderIndex side) { return int(book.BorderSRC(1, r, c, side).style); };
+    const auto fill = [&](int r, int c) { return book.Formats().PatternSRC(1, r, c); };
+    const auto font = [&](int r, int c) { return book.Formats().FontSRC(1, r, c); };
+    const auto border = [&](int r, int c, sheet::BorderIndex side) {
+        return int(book.Formats().BorderSRC(1, r, c, side).style);
+    };
     // A line keeps the look of its columns; the description column is not locked.
-    EXPECT_FALSE(book.LockedSRC(1, 1, description));
+    EXPECT_FALSE(book.Formats().LockedSRC(1, 1, description));
     EXPECT_FALSE(font(1, description).bold);
     // A block summary: the zone colour, bold, locked, the description on the right; a block of
     // three lines is framed with its summary.
@@ -169,13 +171,13 @@ TEST_F(NomenclatureSheetTest, EachKindOfRowHasItsLook) {
         EXPECT_EQ(fill(11, c).foreground.value, zone) << c;
         EXPECT_EQ(fill(11, c).background.value, zone) << c;
         EXPECT_TRUE(font(11, c).bold) << c;
-        EXPECT_TRUE(book.LockedSRC(1, 11, c)) << c;
+        EXPECT_TRUE(book.Formats().LockedSRC(1, 11, c)) << c;
         EXPECT_EQ(border(8, c, sheet::kTop), 1) << c;
         EXPECT_EQ(border(11, c, sheet::kBottom), 1) << c;
     }
-    EXPECT_EQ(book.FormatSRC(1, 11, description).alignment.horizontal, 4);
-    EXPECT_TRUE(book.FormatSRC(1, 11, description).alignment.wrap);
-    EXPECT_EQ(book.FormatSRC(1, 11, description).alignment.vertical, 2);
+    EXPECT_EQ(book.Formats().FormatSRC(1, 11, description).alignment.horizontal, 4);
+    EXPECT_TRUE(book.Formats().FormatSRC(1, 11, description).alignment.wrap);
+    EXPECT_EQ(book.Formats().FormatSRC(1, 11, description).alignment.vertical, 2);
     // A subtotal: white bold letters on black; the total: the zone colour.
     for (int c = 4; c <= last; ++c) {
         EXPECT_EQ(fill(12, c).foreground.value, 0) << c;
@@ -183,7 +185,7 @@ TEST_F(NomenclatureSheetTest, EachKindOfRowHasItsLook) {
         EXPECT_TRUE(font(12, c).bold) << c;
         EXPECT_EQ(fill(18, c).foreground.value, zone) << c;
         EXPECT_TRUE(font(18, c).bold) << c;
-        EXPECT_TRUE(book.LockedSRC(1, 18, c)) << c;
+        EXPECT_TRUE(book.Formats().LockedSRC(1, 18, c)) << c;
     }
     // The sheet: a thick frame, thin lines between the columns.
     for (int r : {1, 9, 18}) {
@@ -198,9 +200,9 @@ TEST_F(NomenclatureSheetTest, EachKindOfRowHasItsLook) {
     }
     // A protected sheet without row headings, repainted, the cursor on row 1 in the first wide
     // column.
-    EXPECT_TRUE(book.Protected(1));
+    EXPECT_TRUE(book.Protection().Protected(1));
     EXPECT_TRUE(book.RepaintOn());
-    EXPECT_EQ(book.RowHeadingText(1), QString());
+    EXPECT_EQ(book.Display().RowHeadingText(1), QString());
     EXPECT_EQ(book.Row(), 1);
     EXPECT_EQ(book.Col(), ForMainOnly::FindFirstWideColumn(*w));
     EXPECT_EQ(book.MaxRow(1), 18);
@@ -213,13 +215,13 @@ TEST_F(NomenclatureSheetTest, EachKindOfRowHasItsLook) {
     for (int c = 4; c <= last; ++c) {
         EXPECT_EQ(fill(4, c).foreground.value, 0) << c;
         EXPECT_EQ(font(4, c).color.value, 0xFFFFFF) << c;
-        EXPECT_TRUE(book.LockedSRC(1, 4, c)) << c;
+        EXPECT_TRUE(book.Formats().LockedSRC(1, 4, c)) << c;
         EXPECT_EQ(border(4, c, sheet::kBottom), 1) << c;
         EXPECT_EQ(border(5, c, sheet::kBottom), 1) << c;
         EXPECT_EQ(border(6, c, sheet::kBottom), 0) << c;
         EXPECT_EQ(border(8, c, sheet::kBottom), 1) << c;
     }
-    EXPECT_EQ(book.FormatSRC(1, 4, description).alignment.horizontal, 3);
+    EXPECT_EQ(book.Formats().FormatSRC(1, 4, description).alignment.horizontal, 3);
     EXPECT_EQ(border(1, 4, sheet::kTop), 5);
     EXPECT_EQ(border(7, 4, sheet::kLeft), 1);
 }
@@ -248,7 +250,7 @@ TEST_F(NomenclatureSheetTest, OneRowPerArticleRepeatsItsLastLineWithTheSumsOfIts
     }
     EXPECT_EQ(book.ValueSRC(1, 10, Col(w, LineNumber)).kind, sheet::CellKind::Empty);
     EXPECT_EQ(book.TextSRC(1, 10, 2), QString());
-    EXPECT_FALSE(book.RowHidden(10, 1));
+    EXPECT_FALSE(book.Layout().RowHidden(10, 1));
 }
 
 TEST_F(NomenclatureSheetTest, TheLinesOfNoValueAndTheBranchDecideWhatIsListed) {

@@ -17,7 +17,7 @@ protected:
     static std::vector<int> KeptColumns(const sheet::Workbook& view) {
         std::vector<int> kept;
         for (int c = 4; c <= view.MaxCol(1); ++c)
-            if (!view.ColHidden(c, 1) && view.ColWidthTwips(c, 1) >= 100)
+            if (!view.Layout().ColHidden(c, 1) && view.Layout().ColWidthTwips(c, 1) >= 100)
                 kept.push_back(c);
         return kept;
     }
@@ -29,14 +29,18 @@ protected:
         ASSERT_EQ(buffer.LastUsedColumn(1), int(kept.size())) << name;
         for (size_t k = 0; k < kept.size(); ++k) {
             const int c = int(k) + 1;
-            EXPECT_EQ(buffer.TextSRC(1, 1, c), view.ColHeadingText(kept[k], 1)) << name << " column " << c;
-            EXPECT_EQ(buffer.ColWidthTwips(c, 1), view.ColWidthTwips(kept[k], 1)) << name << " column " << c;
+            EXPECT_EQ(buffer.TextSRC(1, 1, c), view.Display().ColHeadingText(kept[k], 1))
+                << name << " column " << c;
+            EXPECT_EQ(buffer.Layout().ColWidthTwips(c, 1), view.Layout().ColWidthTwips(kept[k], 1))
+                << name << " column " << c;
         }
         for (int r = s; r <= e; ++r) {
             const int to = r - s + 2;
-            EXPECT_EQ(buffer.RowHidden(to, 1), view.RowHidden(r, 1)) << name << " row " << r;
+            EXPECT_EQ(buffer.Layout().RowHidden(to, 1), view.Layout().RowHidden(r, 1))
+                << name << " row " << r;
             for (size_t k = 0; k < kept.size(); ++k) {
-                const QString expected = view.RowHidden(r, 1) ? QString() : view.TextSRC(1, r, kept[k]);
+                const QString expected =
+                    view.Layout().RowHidden(r, 1) ? QString() : view.TextSRC(1, r, kept[k]);
                 EXPECT_EQ(buffer.TextSRC(1, to, int(k) + 1), expected) << name << " row " << r << " column " << kept[k];
             }
         }
@@ -101,9 +105,9 @@ TEST_F(PrintBufferTest, InTheNomenclatureTheWholeSheetIsCopiedWithItsHiddenRowsE
     sheet::Workbook& view = Nom(w);
     // A column hidden and one narrower than 100 twips are not printed; the others keep their
     // order and widths.
-    view.SetColHidden(Col(w, Reference), Col(w, Reference), true, 1);
-    view.SetColWidthTwips(Col(w, Familly), Col(w, Familly), 50, 1);
-    view.SetColWidthTwips(Col(w, Unit), Col(w, Unit), 100, 1);
+    view.Layout().SetColHidden(Col(w, Reference), Col(w, Reference), true, 1);
+    view.Layout().SetColWidthTwips(Col(w, Familly), Col(w, Familly), 50, 1);
+    view.Layout().SetColWidthTwips(Col(w, Unit), Col(w, Unit), 100, 1);
     view.SetActiveCell(3, Col(w, Description));
     bool failed = true;
     ForMainOnly::CopySheetToBuffer(*w, failed);
@@ -116,34 +120,35 @@ TEST_F(PrintBufferTest, InTheNomenclatureTheWholeSheetIsCopiedWithItsHiddenRowsE
     ASSERT_TRUE(std::find(kept.begin(), kept.end(), Col(w, Familly)) == kept.end());
     // The lines of grouping 1 are hidden, empty rows; an article's row keeps its values, not its
     // formulas.
-    EXPECT_TRUE(buffer.RowHidden(2, 1));
+    EXPECT_TRUE(buffer.Layout().RowHidden(2, 1));
     EXPECT_EQ(buffer.TextSRC(1, 3, 2), QStringLiteral("Coude"));
     EXPECT_EQ(buffer.FormulaSRC(1, 3, 2), QString());
     const int cols = int(kept.size()), last = buffer.LastUsedRow(1);
     // The heading row: centred, wrapped, framed thick with thin lines between its cells.
     for (int c = 1; c <= cols; ++c) {
-        const sheet::CellFormat& f = buffer.FormatSRC(1, 1, c);
+        const sheet::CellFormat& f = buffer.Formats().FormatSRC(1, 1, c);
         EXPECT_EQ(f.alignment.horizontal, 3) << c;
         EXPECT_TRUE(f.alignment.wrap) << c;
         EXPECT_EQ(f.alignment.vertical, 2) << c;
-        EXPECT_EQ(int(buffer.BorderSRC(1, 1, c, sheet::kTop).style), 5) << c;
-        EXPECT_EQ(int(buffer.BorderSRC(1, 1, c, sheet::kBottom).style), 5) << c;
+        EXPECT_EQ(int(buffer.Formats().BorderSRC(1, 1, c, sheet::kTop).style), 5) << c;
+        EXPECT_EQ(int(buffer.Formats().BorderSRC(1, 1, c, sheet::kBottom).style), 5) << c;
     }
-    EXPECT_EQ(int(buffer.BorderSRC(1, 1, 1, sheet::kLeft).style), 5);
-    EXPECT_EQ(int(buffer.BorderSRC(1, 1, 1, sheet::kRight).style), 1);
+    EXPECT_EQ(int(buffer.Formats().BorderSRC(1, 1, 1, sheet::kLeft).style), 5);
+    EXPECT_EQ(int(buffer.Formats().BorderSRC(1, 1, 1, sheet::kRight).style), 1);
     // The rows: framed thick, without fills, in black letters.
-    EXPECT_EQ(int(buffer.BorderSRC(1, last, 1, sheet::kBottom).style), 5);
-    EXPECT_EQ(int(buffer.BorderSRC(1, 5, cols, sheet::kRight).style), 5);
+    EXPECT_EQ(int(buffer.Formats().BorderSRC(1, last, 1, sheet::kBottom).style), 5);
+    EXPECT_EQ(int(buffer.Formats().BorderSRC(1, 5, cols, sheet::kRight).style), 5);
     const int subtotal = 5;
     ASSERT_TRUE(buffer.TextSRC(1, subtotal + 1, 2).startsWith(QStringLiteral("Total fabricant")));
-    EXPECT_EQ(buffer.PatternSRC(1, subtotal + 1, 2).pattern, 0);
-    EXPECT_EQ(buffer.FontSRC(1, subtotal + 1, 2).color.value, 0);
-    EXPECT_TRUE(buffer.FontSRC(1, subtotal + 1, 2).bold);
+    EXPECT_EQ(buffer.Formats().PatternSRC(1, subtotal + 1, 2).pattern, 0);
+    EXPECT_EQ(buffer.Formats().FontSRC(1, subtotal + 1, 2).color.value, 0);
+    EXPECT_TRUE(buffer.Formats().FontSRC(1, subtotal + 1, 2).bold);
     // Printed from A1 to the last cell, the heading row on every page, without grid nor headings.
-    EXPECT_EQ(buffer.Page(1).printArea, QStringLiteral("A1:") + Wendrix::GetColumnLetters(cols) + QString::number(last));
-    EXPECT_EQ(buffer.Page(1).printTitles, QStringLiteral("A1:IV1"));
-    EXPECT_FALSE(buffer.Page(1).printGridLines);
-    EXPECT_FALSE(buffer.Page(1).printHeadings);
+    EXPECT_EQ(buffer.Print().Page(1).printArea,
+              QStringLiteral("A1:") + Wendrix::GetColumnLetters(cols) + QString::number(last));
+    EXPECT_EQ(buffer.Print().Page(1).printTitles, QStringLiteral("A1:IV1"));
+    EXPECT_FALSE(buffer.Print().Page(1).printGridLines);
+    EXPECT_FALSE(buffer.Print().Page(1).printHeadings);
     // The view sheet's cursor and selection are left alone.
     EXPECT_EQ(view.Row(), 3);
     EXPECT_EQ(view.Col(), Col(w, Description));

@@ -26,7 +26,7 @@ protected:
     // Gives the current quotation's environment a palette of its own.
     static void Palette(int32_t base) {
         for (int i = 1; i <= 56; ++i)
-            Current()->EnvironmentWorkbook().SetPaletteEntry(i, base + i);
+            Current()->EnvironmentWorkbook().Formats().SetPaletteEntry(i, base + i);
     }
     static void ClickCell(ColorForm& form, int row, int col) {
         QWidget* view = form.Colors->focusProxy();
@@ -38,7 +38,7 @@ protected:
         const sheet::Workbook& book = form.Colors->Book();
         for (int r = 1; r <= ColorForm::Rows; ++r)
             for (int c = 1; c <= ColorForm::Columns; ++c) {
-                const sheet::Fill fill = book.PatternSRC(book.Sheet(), r, c);
+                const sheet::Fill fill = book.Formats().PatternSRC(book.Sheet(), r, c);
                 EXPECT_EQ(fill.pattern, 1);
                 EXPECT_EQ(fill.background.value, fill.foreground.value);
                 colours.push_back(fill.foreground.value);
@@ -100,7 +100,7 @@ TEST_F(ColorFormTest, TheColourButtonsKeepTheColourAndReindexOnlyAtOk) {
     const QString warning =
         QStringLiteral("Pour que les nouvelles couleurs soient prises en compte, Zexora va réindexer votre devis.");
     Palette(0);
-    w_->EnvironmentWorkbook().SetPaletteEntry(1, 0);
+    w_->EnvironmentWorkbook().Formats().SetPaletteEntry(1, 0);
     w_->GenHeaderColor = 255;
     w_->ForcedCellsColor = 255;
     for (bool ok : {false, true}) {

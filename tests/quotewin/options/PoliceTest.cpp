@@ -162,7 +162,7 @@ TEST_F(PoliceTest, ApplyingToTheWholeBillAsksFirst) {
     EXPECT_EQ(Stored(1), QStringLiteral("Arial; 8.25;True;False;False;0"));
     for (const auto& [taskRow, billRow] : TaskRows()) {
         const int level = Police::FontLevelOfIndex(Book().TextSRC(TaskSheet, taskRow, kKey));
-        const sheet::Font font = Book().FontSRC(EditionSheet, billRow, kDesignation);
+        const sheet::Font font = Book().Formats().FontSRC(EditionSheet, billRow, kDesignation);
         EXPECT_EQ(font.italic, level == 0) << taskRow;
         EXPECT_EQ(font.bold, level == 1) << taskRow;
         EXPECT_EQ(font.size20, 165) << taskRow;
@@ -184,7 +184,9 @@ TEST_F(PoliceTest, ASelectionOfWholeRowsFormatsItsTasksOnly) {
     });
     OpenPolice();
     for (size_t i = 0; i < tasks.size(); ++i)
-        EXPECT_EQ(Book().FontSRC(EditionSheet, tasks[i].second, kDesignation).underline, i == 2 || i == 3) << i;
+        EXPECT_EQ(Book().Formats().FontSRC(EditionSheet, tasks[i].second, kDesignation).underline,
+                  i == 2 || i == 3)
+            << i;
 }
 
 } // namespace
@@ -197,7 +199,7 @@ TEST_F(PoliceTest, FontsThatCannotBeSavedLeaveTheBillAlone) {
     const QString copy = fs::ToNative(winsys::WindowsFolder() + QStringLiteral("ZXV.TMP"));
     ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("/occupe")));
     Grid(0).SetSelection(TaskRows()[1].second, 1, TaskRows()[1].second, 256);
-    const sheet::Font before = Book().FontSRC(EditionSheet, TaskRows()[1].second, kDesignation);
+    const sheet::Font before = Book().Formats().FontSRC(EditionSheet, TaskRows()[1].second, kDesignation);
     ui::TestScript::AnswerFormAs<Police>([&](Police& form) {
         ui::TestScript::Answer(ui::vbOK);
         form.SSActiveToolBars1->UserClick(QStringLiteral("ID_Bold"));
@@ -214,7 +216,7 @@ TEST_F(PoliceTest, FontsThatCannotBeSavedLeaveTheBillAlone) {
     EXPECT_TRUE(ui::TestScript::Messages().front().text.startsWith(
         QStringLiteral("Les polices n'ont pas pu être enregistrées dans le fichier ZXV.INI (")));
     EXPECT_TRUE(Stored(0).isEmpty());
-    EXPECT_EQ(Book().FontSRC(EditionSheet, TaskRows()[1].second, kDesignation), before);
+    EXPECT_EQ(Book().Formats().FontSRC(EditionSheet, TaskRows()[1].second, kDesignation), before);
 }
 
 } // namespace
@@ -271,7 +273,7 @@ TEST_F(PoliceTest, TheFontsAreRecordedInTheMemosAndARefusedOneIsCounted) {
     }
     w_->Bill().ReindexCurrentFile(-1);
     for (const auto& [taskRow, billRow] : TaskRows())
-        EXPECT_TRUE(Book().FontSRC(EditionSheet, billRow, kDesignation).italic) << taskRow;
+        EXPECT_TRUE(Book().Formats().FontSRC(EditionSheet, billRow, kDesignation).italic) << taskRow;
 
     // The file refuses the memo of the second task, as a full disk would.
     sqlite3* raw = w_->State().WPRObject->Conn()->Handle();

@@ -293,8 +293,10 @@ TEST_F(SpecificColumnsTest, TheToolPlacesASpecificColumnThatTheRecalculationFill
         EXPECT_EQ(book.TextSRC(EditionSheet, 1, FirstColumn), QStringLiteral("FO-PR"));
         EXPECT_EQ(book.TextSRC(EditionSheet, 2, FirstColumn), QStringLiteral("ID:01"));
         EXPECT_EQ(book.TypeSRC(EditionSheet, row, FirstColumn), sheet::CellKind::Empty);
-        EXPECT_EQ(book.NumberFormatSRC(EditionSheet, row, FirstColumn), QStringLiteral("0.00"));
-        EXPECT_EQ(book.Resolve(book.FormatSRC(EditionSheet, 1, FirstColumn).fill.foreground), 255);
+        EXPECT_EQ(book.Formats().NumberFormatSRC(EditionSheet, row, FirstColumn), QStringLiteral("0.00"));
+        EXPECT_EQ(
+            book.Formats().Resolve(book.Formats().FormatSRC(EditionSheet, 1, FirstColumn).fill.foreground),
+            255);
     }
     RunInWindow(QStringLiteral("RECALCUL"));
     // Supply kind 1 of the first task: 2 × 10 and 2 × 1 at cost.

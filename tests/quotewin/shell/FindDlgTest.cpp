@@ -35,9 +35,9 @@ protected:
         b.SetTextSRC(kFree, 1, 1, QStringLiteral("xABCy"));
         b.SetTextSRC(kFree, 2, 3, QStringLiteral("abc"));
         b.SetTextSRC(kFree, 4, 1, QStringLiteral("abc"));
-        b.SetRowHidden(4, 4, true, kFree);
+        b.Layout().SetRowHidden(4, 4, true, kFree);
         b.SetTextSRC(kFree, 1, 5, QStringLiteral("abc"));
-        b.SetColHidden(5, 5, true, kFree);
+        b.Layout().SetColHidden(5, 5, true, kFree);
         b.SetTextSRC(kFree, 5, 4, QStringLiteral("ABC"));
         b.SetTextSRC(kFree, 6, 1, QStringLiteral("abc"));
         b.SetNumberSRC(kFree, 3, 2, 12.51);
@@ -149,7 +149,7 @@ TEST_F(FindDlgTest, AMatchOutOfViewIsScrolledToAndAnEmptySheetSaysSo) {
     EXPECT_EQ(at, QPoint(40, 5000));
     EXPECT_EQ(Grid(1).TopRow(), 4999);
     EXPECT_EQ(Grid(1).LeftColumn(), 39);
-    Env().ClearCells(kFree, sheet::Range::All(), sheet::ClearKind::Contents);
+    Env().Ranges().ClearCells(kFree, sheet::Range::All(), sheet::ClearKind::Contents);
     Grid(1).SetActiveCell(3, 3);
     TestScript::ClearLog();
     TestScript::AnswerFormAs<FindDlg>([](FindDlg& d) {
@@ -212,7 +212,7 @@ TEST_F(FindDlgTest, TheBillIsSearchedUpToItsNinthColumnAndTheTreeFollows) {
     w_->MenuStrip(QStringLiteral("A"));
     // A task whose row shows, its branch unfolded, given a label of its own.
     int taskRow = 6;
-    while (taskRow < bill.LastDataRow(1) && !bill.IsRowVisible(taskRow, 1))
+    while (taskRow < bill.LastDataRow(1) && !bill.Layout().IsRowVisible(taskRow, 1))
         ++taskRow;
     const QString label = QStringLiteral("Terrassement en pleine masse");
     bill.SetTextSRC(1, taskRow, 2, label);
@@ -245,7 +245,7 @@ TEST_F(FindDlgTest, TheNomenclatureIsTheSheetOfViewN) {
     ASSERT_EQ(w_->TheWhereAmIStringValue, QStringLiteral("N"));
     sheet::Workbook& nomenclature = Grid(2).Book();
     int col = 3;
-    while (col < 60 && !nomenclature.IsColumnVisible(col))
+    while (col < 60 && !nomenclature.Layout().IsColumnVisible(col))
         ++col;
     const int row = nomenclature.LastDataRow() + 1;
     nomenclature.SetTextSRC(0, row, col, QStringLiteral("Vis inox"));

@@ -89,8 +89,9 @@ TEST_F(PosteAreasTest, AnOpenedQuotationIsReachedThroughTheAreas) {
     ASSERT_TRUE(w->State().MinuteObjectDatabase && w->State().MinuteObjectDatabase->IsOpen());
     EXPECT_EQ(w->MinuteObject(), w->State().MinuteObjectDatabase);
 
-    EXPECT_EQ(w->Environment().Book().DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
-              QStringLiteral("\"GYMNASE.DVZ\""));
+    EXPECT_EQ(
+        w->Environment().Book().DefinedNames().DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
+        QStringLiteral("\"GYMNASE.DVZ\""));
     EXPECT_GE(w->Bill().Book().NumSheets(), 2);
     EXPECT_TRUE(w->F1Book1(0)->isVisibleTo(w));
     EXPECT_EQ(w->TheWhereAmIString(), QStringLiteral("A"));

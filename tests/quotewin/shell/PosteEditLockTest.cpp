@@ -54,8 +54,9 @@ protected:
         const Cell cells[] = {{7, 2}, {12, 3}, {4, 4}};
         const Cell cell = cells[grid];
         sheet::Workbook& book = Grid(grid).Book();
-        book.SetProtected(false);
-        book.FormatRange(0, sheet::Range::Cell(cell.row, cell.col), [](sheet::CellFormat& f) { f.locked = false; });
+        book.Protection().SetProtected(false);
+        book.Formats().FormatRange(0, sheet::Range::Cell(cell.row, cell.col),
+                                   [](sheet::CellFormat& f) { f.locked = false; });
         if (grid == 2 && w_->TheWhereAmIStringValue == QLatin1String("N")) {
             book.SetTextSRC(0, cell.row, 2, w_->State().BillBook->TextSRC(1, 5, 10));
             book.SetNumberSRC(0, cell.row, 3, 1);
@@ -228,14 +229,14 @@ TEST_F(PosteEditLockTest, CancelledCoefficientEditGetsItsCalculatedCoefficientBa
     };
     for (const Case& c : cases) {
         env.SetSheet(c.sheet);
-        env.SetProtected(false);
+        env.Protection().SetProtected(false);
         w_->PVMode = int16_t(c.pvMode);
         // The row as a forced coefficient leaves it.
         env.SetNumberSRC(c.sheet, 7, c.coeff, 1.25);
         env.SetNumberSRC(c.sheet, 7, c.margin, 40);
         env.SetNumberSRC(c.sheet, 7, c.forced, 1);
         env.SetActiveCell(7, c.coeff);
-        env.SetSelection(7, c.coeff, 7, c.coeff);
+        env.Selections().SetSelection(7, c.coeff, 7, c.coeff);
         w_->CoeffEditPrepared = c.prepared;
         Grid(1).StartCellEdit();
         ASSERT_TRUE(Grid(1).EditInProgress());
@@ -248,11 +249,11 @@ TEST_F(PosteEditLockTest, CancelledCoefficientEditGetsItsCalculatedCoefficientBa
                 << name;
             EXPECT_EQ(env.NumberSRC(c.sheet, 7, c.margin), 100) << name;
             EXPECT_EQ(env.NumberSRC(c.sheet, 7, c.forced), 0) << name;
-            const sheet::CellFormat& f = env.FormatSRC(c.sheet, 7, c.coeff);
-            EXPECT_EQ(env.Resolve(f.fill.foreground), 0xC0FFC0) << name;
+            const sheet::CellFormat& f = env.Formats().FormatSRC(c.sheet, 7, c.coeff);
+            EXPECT_EQ(env.Formats().Resolve(f.fill.foreground), 0xC0FFC0) << name;
             EXPECT_EQ(f.font.name, QStringLiteral("Arial")) << name;
             EXPECT_EQ(f.font.size20, 200) << name;
-            EXPECT_EQ(env.FormatSRC(c.sheet, 7, c.margin).fill.foreground.value, -256) << name;
+            EXPECT_EQ(env.Formats().FormatSRC(c.sheet, 7, c.margin).fill.foreground.value, -256) << name;
         } else {
             EXPECT_TRUE(env.FormulaSRC(c.sheet, 7, c.coeff).isEmpty()) << name;
             EXPECT_EQ(env.NumberSRC(c.sheet, 7, c.coeff), 1.25) << name;
@@ -274,14 +275,14 @@ TEST_F(PosteEditLockTest, EndOfRecalculationInModeTwoFollowsTheComputedCoefficie
     ASSERT_TRUE(both.Visible());
 
     env.SetFormulaSRC(3, 9, 9, QStringLiteral("Parametres!C10"));
-    env.Recalc();
+    env.Calc().Recalc();
     EXPECT_TRUE(w_->CoeffsAreAutoSet);
     EXPECT_FALSE(both.Visible());
 
     // Outside mode 2 the recalculation leaves the flag alone.
     w_->PVMode = 1;
     env.SetFormulaSRC(3, 9, 9, QStringLiteral("1"));
-    env.Recalc();
+    env.Calc().Recalc();
     EXPECT_TRUE(w_->CoeffsAreAutoSet);
 }
 

@@ -127,9 +127,9 @@ TEST_F(PosteLoadTest, TheTreeBillEnvironmentAndBuildUpAreLoadedAndTheTimerEndsTh
 
     // The file's name and folder in the environment, as quoted texts.
     sheet::Workbook& env = w->Environment().Book();
-    EXPECT_EQ(env.DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
+    EXPECT_EQ(env.DefinedNames().DefinedName(QStringLiteral("ENV_NomDeFichier")).toUpper(),
               QStringLiteral("\"GYMNASE.DVZ\""));
-    EXPECT_EQ(env.DefinedName(QStringLiteral("ENV_CheminDeFichier")).toUpper(),
+    EXPECT_EQ(env.DefinedNames().DefinedName(QStringLiteral("ENV_CheminDeFichier")).toUpper(),
               QStringLiteral("\"") + Folder.toUpper() + QStringLiteral("\""));
 
     EXPECT_FALSE(w->TransactionOpen);
@@ -445,16 +445,16 @@ TEST_F(PosteLoadTest, EnvironmentNamesOfAnotherLanguageTakeTheirFrenchForm) {
     Poste* w = OpenCompressed(QStringLiteral("Langue"), Realistic(1, 2, 6));
     ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
     sheet::Workbook& env = w->Environment().Book();
-    env.SetDefinedName(QStringLiteral("CostManufa_Dupont"), QStringLiteral("12"));
-    env.SetDefinedName(QStringLiteral("Unused_Name"), QStringLiteral("3"));
+    env.DefinedNames().SetDefinedName(QStringLiteral("CostManufa_Dupont"), QStringLiteral("12"));
+    env.DefinedNames().SetDefinedName(QStringLiteral("Unused_Name"), QStringLiteral("3"));
     env.SetFormulaSRC(1, 4, 3, QStringLiteral("CostManufa_Dupont*2"));
     w->Environment().ShouldTranslateVariables();
-    EXPECT_FALSE(env.HasName(QStringLiteral("CostManufa_Dupont")));
+    EXPECT_FALSE(env.DefinedNames().HasName(QStringLiteral("CostManufa_Dupont")));
     // A name of the user's own is none of the translation's business, used or not.
-    EXPECT_TRUE(env.HasName(QStringLiteral("Unused_Name")));
+    EXPECT_TRUE(env.DefinedNames().HasName(QStringLiteral("Unused_Name")));
     EXPECT_EQ(env.FormulaSRC(1, 4, 3), QStringLiteral("PxNetFourn._Dupont*2"));
     EXPECT_EQ(env.NumberSRC(1, 4, 3), 24);
-    EXPECT_TRUE(env.HasName(QStringLiteral("ENV_NomDeFichier")));
+    EXPECT_TRUE(env.DefinedNames().HasName(QStringLiteral("ENV_NomDeFichier")));
 }
 
 } // namespace

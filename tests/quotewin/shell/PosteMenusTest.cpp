@@ -62,7 +62,7 @@ protected:
     }
     // Cell (row, col) of the active sheet with that font and alignment, made the active cell.
     static void FormatCell(sheet::Workbook& book, int row, int col, const sheet::Font& font, int horizontal) {
-        book.FormatRange(book.Sheet(), sheet::Range::Cell(row, col), [&](sheet::CellFormat& f) {
+        book.Formats().FormatRange(book.Sheet(), sheet::Range::Cell(row, col), [&](sheet::CellFormat& f) {
             f.font = font;
             f.alignment.horizontal = int8_t(horizontal);
         });
@@ -112,7 +112,7 @@ TEST_F(PosteMenusTest, EditMenuBillItemsRunTheirCommands) {
         {14, nullptr, nullptr},
     };
     sheet::Workbook& bill = *w_->State().BillBook;
-    const bool protectedBefore = bill.Protected();
+    const bool protectedBefore = bill.Protection().Protected();
     for (const Case& c : cases) {
         if (c.form && *c.form)
             ui::TestScript::AnswerForm(QString::fromLatin1(c.form), CloseWithCancel);
@@ -134,7 +134,7 @@ TEST_F(PosteMenusTest, EditMenuBillItemsRunTheirCommands) {
         // The dialogs give the focus back themselves before the menu does.
         calls.removeDuplicates();
         EXPECT_EQ(calls, expected) << c.item;
-        EXPECT_EQ(bill.Protected(), protectedBefore) << c.item;
+        EXPECT_EQ(bill.Protection().Protected(), protectedBefore) << c.item;
         testsupport::CheckScript();
     }
 }
@@ -196,7 +196,7 @@ TEST_F(PosteMenusWrongFirstTask, GroupBaseIsRefusedWhileTheFirstTaskIsWrong) {
 TEST_F(PosteMenusTest, OptionsEndTheCellEditAndKeepTheWindowsLockedWhileShown) {
     w_->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& bill = *w_->State().BillBook;
-    bill.SetProtected(false);
+    bill.Protection().SetProtected(false);
     // The designation of a task's row, which an edit started without a key may change.
     bill.SetActiveCell(7, 2);
     ui::SheetControl& grid = Grid(0);
@@ -358,13 +358,13 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
     for (int s : {1, 2}) {
         last[size_t(s)] = std::max(bill.MaxCol(s), bill.LastDataColumn(s));
         ASSERT_GT(last[size_t(s)], 10) << s;
-        bill.SetColHidden(10, last[size_t(s)], true, s);
+        bill.Layout().SetColHidden(10, last[size_t(s)], true, s);
     }
-    bill.SetHeadingsShown(false, false, 1);
+    bill.Display().SetHeadingsShown(false, false, 1);
     const int active = bill.Sheet();
     const auto columns = [&](int s, bool hidden) {
         for (int c = 10; c <= last[size_t(s)]; ++c)
-            if (bill.ColHidden(c, s) != hidden || (!hidden && c > bill.MaxCol(s)))
+            if (bill.Layout().ColHidden(c, s) != hidden || (!hidden && c > bill.MaxCol(s)))
                 return false;
         return true;
     };
@@ -380,15 +380,15 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
     EXPECT_EQ(asked->icon, 0);
     EXPECT_EQ(asked->title, QStringLiteral("Dépannage"));
     EXPECT_TRUE(columnsHidden(1) && columnsHidden(2));
-    EXPECT_FALSE(bill.View(1).rowHeadings);
+    EXPECT_FALSE(bill.Display().View(1).rowHeadings);
 
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbYes);
     w_->Bill().FormatCommands().Frame3_DblClick();
     EXPECT_TRUE(MessageShown(question));
     EXPECT_TRUE(columnsShown(1) && columnsShown(2));
-    EXPECT_TRUE(bill.View(1).rowHeadings);
-    EXPECT_TRUE(bill.View(1).colHeadings);
+    EXPECT_TRUE(bill.Display().View(1).rowHeadings);
+    EXPECT_TRUE(bill.Display().View(1).colHeadings);
     EXPECT_EQ(bill.Sheet(), active);
     EXPECT_TRUE(w_->F1Book1(0)->isVisibleTo(w_));
 
@@ -396,7 +396,7 @@ TEST_F(PosteMenusTest, TroubleshootingSwitchShowsAndHidesTheTechnicalColumns) {
     w_->Bill().FormatCommands().Frame3_DblClick();
     EXPECT_TRUE(NoMessageShown());
     EXPECT_TRUE(columnsHidden(1) && columnsHidden(2));
-    EXPECT_FALSE(bill.View(1).rowHeadings);
+    EXPECT_FALSE(bill.Display().View(1).rowHeadings);
 }
 
 // The help menus pass their item on: 3 the about box, others nothing; the screen menu nothing.

@@ -182,8 +182,8 @@ TEST_F(PosteReindexTest, ATableWithoutAnyTaskKeepsEveryLine) {
     // A drawing of the user's: the bill is not refilled, so it is there once, as before.
     sheet::DrawingObject logo;
     logo.type = sheet::ObjectType::Picture;
-    Book(w).AddObject(logo, Edition);
-    const int drawings = Book(w).ObjectCount(Edition);
+    Book(w).Objects().AddObject(logo, Edition);
+    const int drawings = Book(w).Objects().ObjectCount(Edition);
     // The first row of the screen order is a temporary one: no task is met before it.
     Execute(WorkingCopy(), QStringLiteral("UPDATE WordProc SET WPRIndex = 'FF' || substr(WPRIndex, 3) "
                                           "WHERE WPRPosOnScreen = 0"));
@@ -197,7 +197,7 @@ TEST_F(PosteReindexTest, ATableWithoutAnyTaskKeepsEveryLine) {
     EXPECT_EQ(box->icon, ui::vbCritical);
     EXPECT_EQ(box->titleKind(), ui::TitleKind::Empty);
     EXPECT_EQ(Lines().size(), before.size());
-    EXPECT_EQ(Book(w).ObjectCount(Edition), drawings);
+    EXPECT_EQ(Book(w).Objects().ObjectCount(Edition), drawings);
     ExpectWindowBack(w);
     Close(w);
 }
@@ -312,17 +312,17 @@ TEST_F(PosteReindexTest, TheUsersLayoutOfTheBillSurvivesTheRefill) {
         w->FreeBottomLines = 3;
         w->Bill().ReindexCurrentFile(-1);
         w->Bill().SetRowManual = c.rowManual;
-        const int templateWidth = book.ColWidth(3, Edition);
+        const int templateWidth = book.Layout().ColWidth(3, Edition);
         const int bufferSheets = main_->F1BookBuffer[0]->NumSheets();
         book.SetTextSRC(Edition, 4, 30, QStringLiteral("note"));
         book.SetFormulaSRC(Edition, 4, 31, QStringLiteral("1+2"));
-        book.FormatRange(Task, sheet::Range{4, 1, 4, 1}, [&](sheet::CellFormat& f) {
+        book.Formats().FormatRange(Task, sheet::Range{4, 1, 4, 1}, [&](sheet::CellFormat& f) {
             f.fill.pattern = 1;
-            f.fill.foreground = book.MakeColor(0x00FF00);
+            f.fill.foreground = book.Formats().MakeColor(0x00FF00);
         });
-        book.SetColWidth(3, 3, templateWidth + 3000, Edition);
-        book.SetColHidden(28, 28, true, Edition);
-        book.SetZoom(c.zoom, Edition);
+        book.Layout().SetColWidth(3, 3, templateWidth + 3000, Edition);
+        book.Layout().SetColHidden(28, 28, true, Edition);
+        book.Display().SetZoom(c.zoom, Edition);
         sheet::DrawingObject logo;
         logo.type = sheet::ObjectType::Picture;
         logo.name = QStringLiteral("Logo");
@@ -331,15 +331,15 @@ TEST_F(PosteReindexTest, TheUsersLayoutOfTheBillSurvivesTheRefill) {
         logo.row2 = 12;
         logo.col2 = 31;
         logo.picture = QByteArray("PNG");
-        book.AddObject(logo, Edition);
+        book.Objects().AddObject(logo, Edition);
         const int total = int(book.NumberSRC(Edition, 1, 13));
         book.SetTextSRC(Edition, total + 1, 2, QStringLiteral("Conditions de paiement"));
-        book.SetGridLines(false, Edition);
-        sheet::PageSetup page = book.Page(Edition);
+        book.Display().SetGridLines(false, Edition);
+        sheet::PageSetup page = book.Print().Page(Edition);
         page.header = QStringLiteral("Devis &P");
         page.landscape = true;
-        book.SetPageSetup(page, Edition);
-        book.SetRowHeight(5, 5, 600, Edition);
+        book.Print().SetPageSetup(page, Edition);
+        book.Layout().SetRowHeight(5, 5, 600, Edition);
         // A task more: the total and the free lines under it move down.
         QuotationContent more;
         more.tasks = {T({1, 3}, 3, "Toit")};
@@ -349,17 +349,18 @@ TEST_F(PosteReindexTest, TheUsersLayoutOfTheBillSurvivesTheRefill) {
         const bool kept = c.userLayoutKept;
         EXPECT_EQ(book.TextSRC(Edition, 4, 30), kept ? QStringLiteral("note") : QString());
         EXPECT_EQ(book.FormulaSRC(Edition, 4, 31), kept ? QStringLiteral("1+2") : QString());
-        EXPECT_EQ(book.PatternSRC(Task, 4, 4).pattern, kept ? 1 : 0);
+        EXPECT_EQ(book.Formats().PatternSRC(Task, 4, 4).pattern, kept ? 1 : 0);
         if (kept) {
-            EXPECT_EQ(book.Resolve(book.PatternSRC(Task, 4, 1).foreground), 0x00FF00);
+            EXPECT_EQ(book.Formats().Resolve(book.Formats().PatternSRC(Task, 4, 1).foreground), 0x00FF00);
         }
-        EXPECT_EQ(book.ColWidth(3, Edition), kept ? templateWidth + 3000 : templateWidth);
-        EXPECT_EQ(book.ColHidden(28, Edition), kept);
-        EXPECT_EQ(book.View(Edition).zoom, c.zoomAfter);
+        EXPECT_EQ(book.Layout().ColWidth(3, Edition), kept ? templateWidth + 3000 : templateWidth);
+        EXPECT_EQ(book.Layout().ColHidden(28, Edition), kept);
+        EXPECT_EQ(book.Display().View(Edition).zoom, c.zoomAfter);
         std::vector<sheet::DrawingObject> drawings;
-        for (int id = book.FirstObjectId(Edition); id != 0; id = book.NextObjectId(id, Edition))
+        for (int id = book.Objects().FirstObjectId(Edition); id != 0;
+             id = book.Objects().NextObjectId(id, Edition))
             if (id > 6)
-                drawings.push_back(book.Object(id, Edition));
+                drawings.push_back(book.Objects().Object(id, Edition));
         ASSERT_EQ(drawings.size(), kept ? 1u : 0u);
         if (kept) {
             EXPECT_EQ(drawings[0].name, QStringLiteral("0001"));
@@ -372,12 +373,12 @@ TEST_F(PosteReindexTest, TheUsersLayoutOfTheBillSurvivesTheRefill) {
         EXPECT_EQ(newTotal, total + 2);
         EXPECT_EQ(book.TextSRC(Edition, newTotal + 1, 2),
                   kept ? QStringLiteral("Conditions de paiement") : QString());
-        EXPECT_FALSE(book.View(Edition).gridLines);
-        EXPECT_EQ(book.Page(Edition).header, QStringLiteral("Devis &P"));
-        EXPECT_TRUE(book.Page(Edition).landscape);
-        EXPECT_EQ(book.RowHeight(5, Edition) == 600, c.rowManual);
+        EXPECT_FALSE(book.Display().View(Edition).gridLines);
+        EXPECT_EQ(book.Print().Page(Edition).header, QStringLiteral("Devis &P"));
+        EXPECT_TRUE(book.Print().Page(Edition).landscape);
+        EXPECT_EQ(book.Layout().RowHeight(5, Edition) == 600, c.rowManual);
         for (int col : {10, 17, 26})
-            EXPECT_TRUE(book.ColHidden(col, Edition)) << col;
+            EXPECT_TRUE(book.Layout().ColHidden(col, Edition)) << col;
         EXPECT_EQ(book.TextSRC(Task, 6, 10), TaskIndex({1, 3}));
         // The buffer keeps nothing of the bill.
         EXPECT_EQ(main_->F1BookBuffer[0]->NumSheets(), bufferSheets);
@@ -503,9 +504,9 @@ TEST_F(PosteReindexTest, TheTreeFoldsOverTheHiddenRowsOfTheTaskSheet) {
         for (const QString& key : branches)
             tree.SetExpanded(key, !c.foldedBefore.contains(key));
         w->State().SyncingTreeExpansion = false;
-        book.SetRowHidden(3, 9, false, Task);
+        book.Layout().SetRowHidden(3, 9, false, Task);
         for (int row : c.hiddenRows)
-            book.SetRowHidden(row, row, true, Task);
+            book.Layout().SetRowHidden(row, row, true, Task);
         w->TheWhereAmIStringValue = c.view;
         w->Tree().CheckNeedsReindex(c.fromLoad, c.expandFirst);
         QStringList folded;

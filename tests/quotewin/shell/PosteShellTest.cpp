@@ -235,10 +235,10 @@ TEST_F(PosteShellTest, TheBuildUpCursorLeavesHiddenRowsAndColumns) {
     sheet::Workbook& book = w.BuildUp().Book();
     book.SetMaxRow(20);
     book.SetMaxCol(30);
-    book.SetRowHidden(5, 7, true);
-    book.SetRowHeight(12, 12, 0);
-    book.SetColHidden(4, 9, true);
-    book.SetColWidthTwips(15, 16, 0);
+    book.Layout().SetRowHidden(5, 7, true);
+    book.Layout().SetRowHeight(12, 12, 0);
+    book.Layout().SetColHidden(4, 9, true);
+    book.Layout().SetColWidthTwips(15, 16, 0);
     struct Case {
         int row, col;
         int16_t direction;

@@ -47,12 +47,12 @@ protected:
     sheet::Workbook& Sheet() { return w_->BuildUp().Book(); }
     // The cursor, the first row shown and the selection, as the user left them.
     void Place(int row, int column, int topRow, const sheet::Range& selection) {
-        sheet::SheetView view = Sheet().View();
+        sheet::SheetView view = Sheet().Display().View();
         view.activeRow = row;
         view.activeCol = column;
         view.topRow = topRow;
         view.selection = {selection};
-        Sheet().SetView(view);
+        Sheet().Display().SetView(view);
     }
     // What a command changes in the task's lines, through the window's own connection, then the
     // sheet laid again as the command leaves it.
@@ -128,9 +128,9 @@ TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTh
     EXPECT_EQ(Sheet().TextSRC(0, row, w_->BuildUp().GetTheColFromField(2)), QStringLiteral("Premier ajout"));
     EXPECT_EQ(Sheet().Row(), 12);
     EXPECT_EQ(Sheet().Col(), 5);
-    EXPECT_EQ(Sheet().View().topRow, 10);
-    ASSERT_EQ(Sheet().Selection().size(), 1u);
-    EXPECT_EQ(Sheet().Selection().front(), (sheet::Range{12, 1, 14, 256}));
+    EXPECT_EQ(Sheet().Display().View().topRow, 10);
+    ASSERT_EQ(Sheet().Selections().Selection().size(), 1u);
+    EXPECT_EQ(Sheet().Selections().Selection().front(), (sheet::Range{12, 1, 14, 256}));
     ExpectNoUndoPoint();
     EXPECT_FALSE(LongOperationRunning);
     EXPECT_FALSE(WindowsLocked);
@@ -138,10 +138,10 @@ TEST_F(PosteUndoTest, TheUndoGoesBackToTheStateAfterTheFirstOfTwoCommandsWhereTh
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 
     // With no undo point, the undo changes nothing.
-    const sheet::SheetView before = Sheet().View();
+    const sheet::SheetView before = Sheet().Display().View();
     Click(QStringLiteral("ID_Annuler"));
     EXPECT_EQ(Descriptions(), afterFirst);
-    EXPECT_EQ(Sheet().View(), before);
+    EXPECT_EQ(Sheet().Display().View(), before);
     ExpectNoUndoPoint();
 }
 

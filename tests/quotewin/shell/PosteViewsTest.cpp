@@ -217,8 +217,8 @@ TEST_F(PosteViewsTest, EnteringMinutesOrNomenclaturesOpensAfreshUnderTheCaptions
     EXPECT_EQ(w->BuildUp().GetTheColFromField(BuildUpFields::Quantity), 4);
     EXPECT_EQ(w->BuildUp().GetTheColFromField(BuildUpFields::PricePerUnit), 5);
     EXPECT_EQ(w->BuildUp().GetTheColFromField(BuildUpFields::LocalDouble), 6);
-    EXPECT_EQ(book.ColHeadingText(4), QStringLiteral("Qté\n"));
-    EXPECT_EQ(book.ColHeadingText(6), QStringLiteral("Mon.\n"));
+    EXPECT_EQ(book.Display().ColHeadingText(4), QStringLiteral("Qté\n"));
+    EXPECT_EQ(book.Display().ColHeadingText(6), QStringLiteral("Mon.\n"));
     ASSERT_GT(book.LastDataRow(), 1);
     EXPECT_EQ(book.TextSRC(1, book.LastDataRow(), w->BuildUp().ThePositionOfDescro),
               QStringLiteral("TOTAL GENERAL :"));
@@ -280,7 +280,7 @@ TEST_F(PosteViewsTest, MinutesToNomenclaturesAndBackLandOnTheSameTaskAndLine) {
         EXPECT_EQ(Lines(w).Row(), RowOfLine(Lines(w), kWall, back)) << c.name;
         // The build-up sheet does not keep the nomenclature's headings: column D is headed by
         // the first column of the build-up layout.
-        EXPECT_EQ(Lines(w).ColHeadingText(4), QStringLiteral("N° de ligne\n")) << c.name;
+        EXPECT_EQ(Lines(w).Display().ColHeadingText(4), QStringLiteral("N° de ligne\n")) << c.name;
         w->MenuStrip(QStringLiteral("A"));
         ExpectWindowsBack(w);
     }
@@ -304,7 +304,7 @@ TEST_F(PosteViewsTest, LeavingNomenclaturesCachesTheSheetOnlyAfterARebuild) {
     const int lastCol = Lines(w).MaxCol();
     QStringList headings;
     for (int c = 4; c <= lastCol; ++c)
-        headings << Lines(w).ColHeadingText(c);
+        headings << Lines(w).Display().ColHeadingText(c);
     w->MenuStrip(QStringLiteral("A"));
     EXPECT_FALSE(w->State().NeedANomRefresh);
     EXPECT_EQ(w->Nomenclature().TheSavedLastColInNOM, lastCol);
@@ -326,8 +326,8 @@ TEST_F(PosteViewsTest, LeavingNomenclaturesCachesTheSheetOnlyAfterARebuild) {
     w->MenuStrip(QStringLiteral("N"));
     EXPECT_EQ(RowOfLine(Lines(w), kWall, 2), 3);
     EXPECT_EQ(Lines(w).MaxCol(), lastCol);
-    EXPECT_EQ(Lines(w).ColHeadingText(4), QStringLiteral("Article"));
-    EXPECT_EQ(Lines(w).ColHeadingText(5), QStringLiteral("U"));
+    EXPECT_EQ(Lines(w).Display().ColHeadingText(4), QStringLiteral("Article"));
+    EXPECT_EQ(Lines(w).Display().ColHeadingText(5), QStringLiteral("U"));
     w->MenuStrip(QStringLiteral("B"));
     EXPECT_EQ(Bytes(headingsFile), QByteArrayLiteral("Article\r\nU"));
     ExpectWindowsBack(w);

@@ -137,8 +137,8 @@ protected:
         const int last = int(tasks.size()) + 2;
         EXPECT_EQ(bill.LastDataRow(1), last);
         if (closed) {
-            EXPECT_EQ(bill.BorderSRC(1, last, 1, sheet::kBottom).style, 5);
-            EXPECT_EQ(bill.BorderSRC(1, last, 9, sheet::kBottom).style, 5);
+            EXPECT_EQ(bill.Formats().BorderSRC(1, last, 1, sheet::kBottom).style, 5);
+            EXPECT_EQ(bill.Formats().BorderSRC(1, last, 9, sheet::kBottom).style, 5);
         }
         bool differs = true;
         ForMainOnly::CheckTreeIntegrity(differs, false);

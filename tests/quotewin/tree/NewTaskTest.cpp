@@ -243,7 +243,7 @@ TEST_F(NewTaskTest, TheFirstSubTaskTakesTheParentsSheetAndMakesItABranch) {
     EXPECT_TRUE(Lines(*w, TaskIndex({1, 1})).isEmpty());
     EXPECT_EQ(Lines(*w, TaskIndex({1, 1, 1})), (QStringList{"0:A.1", "1:", "2:Ciment"}));
     sheet::Workbook& book = Bill(*w);
-    book.Recalc();
+    book.Calc().Recalc();
     const int heading = EditionRow(*w, 1);
     const int row = EditionRow(*w, 2);
     const int subTotal = int(book.NumberSRC(1, 4, 12));
@@ -263,13 +263,13 @@ TEST_F(NewTaskTest, TheFirstSubTaskTakesTheParentsSheetAndMakesItABranch) {
     EXPECT_EQ(book.TextSRC(1, 5, 1), QStringLiteral("A.1"));
     // The designation the task sheet reads is the blank of a task without a description, not a 0.
     EXPECT_EQ(book.TextSRC(1, 5, 2), QStringLiteral(" "));
-    const sheet::CellFormat price = book.FormatSRC(2, row, 5);
+    const sheet::CellFormat price = book.Formats().FormatSRC(2, row, 5);
     EXPECT_EQ(price.fill.pattern, 1);
     EXPECT_FALSE(price.locked);
-    EXPECT_EQ(book.FormatSRC(2, row, 1).borders[sheet::kLeft].style, 5);
-    EXPECT_EQ(book.FormatSRC(2, row, 9).borders[sheet::kRight].style, 5);
-    EXPECT_EQ(book.FormatSRC(2, row, 4).borders[sheet::kLeft].style, 1);
-    EXPECT_TRUE(book.FormatSRC(2, row, 6).locked);
+    EXPECT_EQ(book.Formats().FormatSRC(2, row, 1).borders[sheet::kLeft].style, 5);
+    EXPECT_EQ(book.Formats().FormatSRC(2, row, 9).borders[sheet::kRight].style, 5);
+    EXPECT_EQ(book.Formats().FormatSRC(2, row, 4).borders[sheet::kLeft].style, 1);
+    EXPECT_TRUE(book.Formats().FormatSRC(2, row, 6).locked);
     EXPECT_EQ(Tree(*w).Image(QStringLiteral("1A")), PosteTree::PicBranch);
     ExpectBillFollowsTheTasks(*w);
 }
@@ -560,7 +560,7 @@ TEST_F(NewTaskTest, ABillWithoutATaskRowToCopyStillGetsTheNewRows) {
     const int row = EditionRow(*w, 2);
     EXPECT_EQ(Bill(*w).FormulaSRC(2, row, 1), QStringLiteral("Arborescence!A5"));
     EXPECT_EQ(Bill(*w).FormulaSRC(2, row, 10), QStringLiteral("Arborescence!J5"));
-    EXPECT_EQ(Bill(*w).FormatSRC(2, row, 9).borders[sheet::kRight].style, 5);
+    EXPECT_EQ(Bill(*w).Formats().FormatSRC(2, row, 9).borders[sheet::kRight].style, 5);
 }
 
 // A click while a creation runs is not taken; after a creation the windows take input again.

@@ -185,7 +185,7 @@ TEST_F(TreeFixture, FoldingABranchHidesItsTaskSheetRows) {
     const auto hiddenRows = [&] {
         std::vector<int> rows;
         for (int r = 3; r <= 14; ++r)
-            if (bill.RowHidden(r, 1))
+            if (bill.Layout().RowHidden(r, 1))
                 rows.push_back(r);
         return rows;
     };
@@ -310,7 +310,7 @@ TEST_F(TreeFixture, TheTreeTheBillAndItsFoldingShareOneCellMap) {
     const auto hiddenRows = [&](int sheet) {
         std::vector<int> rows;
         for (int r = 3; r <= 17; ++r)
-            if (bill.RowHidden(r, sheet))
+            if (bill.Layout().RowHidden(r, sheet))
                 rows.push_back(r);
         return rows;
     };
@@ -380,11 +380,11 @@ TEST_F(TreeFixture, BranchRowsTakeTheColourOfTheirLevel) {
     };
     const Case cases[] = {{3, true, 0}, {4, true, 255}, {5, true, 128}, {6, false, 0}, {7, false, 0}};
     for (const Case& c : cases) {
-        const sheet::Font font = bill.FontSRC(1, c.row, 2);
+        const sheet::Font font = bill.Formats().FontSRC(1, c.row, 2);
         EXPECT_EQ(font.name, QStringLiteral("Arial")) << c.row;
         EXPECT_EQ(font.size20, 160) << c.row;
         EXPECT_EQ(font.bold, c.bold) << c.row;
-        EXPECT_EQ(bill.Resolve(font.color), c.colour) << c.row;
+        EXPECT_EQ(bill.Formats().Resolve(font.color), c.colour) << c.row;
     }
 }
 

@@ -269,7 +269,7 @@ TEST_F(TreeEventsTest, TheTreeMenuCommandsDevelopOpenAndRead) {
     EXPECT_TRUE(Tree(*w).Expanded(QStringLiteral("1A")));
     EXPECT_TRUE(Tree(*w).Expanded(QStringLiteral("4A")));
     for (int row = 3; row <= Bill(*w).LastDataRow(1); ++row)
-        EXPECT_FALSE(Bill(*w).RowHidden(row, 1)) << row;
+        EXPECT_FALSE(Bill(*w).Layout().RowHidden(row, 1)) << row;
 
     Tree(*w).SetSelectedItem(QStringLiteral("3A"));
     w->Tree().MnuEditItemOpenText_Click();

@@ -55,12 +55,12 @@ bool Before(const Hit& a, const Hit& b, bool byColumns) {
 void Select(sheet::Workbook& book, int s, const Hit& h) {
     if (book.Sheet() != s)
         book.SetSheet(s);
-    book.ClearObjectSelection();
-    book.SetSelection(h.row, h.col, h.row, h.col);
+    book.Objects().ClearObjectSelection();
+    book.Selections().SetSelection(h.row, h.col, h.row, h.col);
 }
 
 bool Editable(const sheet::Workbook& book, int s, int row, int col) {
-    return !(book.Protected(s) && book.LockedSRC(s, row, col));
+    return !(book.Protection().Protected(s) && book.Formats().LockedSRC(s, row, col));
 }
 
 // Replaces in one cell; false when nothing changed.
@@ -78,7 +78,7 @@ bool ReplaceIn(sheet::Workbook& book, int s, int row, int col, const QString& wh
         }
         return book.EntrySRC(s, row, col) != before;
     }
-    return book.ReplaceInRange(s, sheet::Range::Cell(row, col), what, by, o.matchCase) > 0;
+    return book.Ranges().ReplaceInRange(s, sheet::Range::Cell(row, col), what, by, o.matchCase) > 0;
 }
 
 } // namespace

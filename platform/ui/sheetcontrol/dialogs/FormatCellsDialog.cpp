@@ -97,8 +97,8 @@ FormatCellsDialog::FormatCellsDialog(sheet::Workbook& book, const std::vector<Fo
 }
 
 void FormatCellsDialog::accept() {
-    for (const sheet::Range& r : book_.Selection())
-        if (book_.RangeHasLockedCells(0, r)) {
+    for (const sheet::Range& r : book_.Selections().Selection())
+        if (book_.Protection().RangeHasLockedCells(0, r)) {
             MsgBox(sheet::ErrorDescription(sheet::err::LockedCells), vbExclamation);
             return;
         }

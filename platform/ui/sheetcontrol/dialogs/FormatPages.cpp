@@ -58,7 +58,7 @@ QStringList NumberPage::Presets() {
 }
 
 NumberPage::NumberPage(const sheet::Workbook& book, QWidget* parent) : QWidget(parent) {
-    initial_ = book.NumberFormat();
+    initial_ = book.Formats().NumberFormat();
     value_ = book.ValueSRC(0, book.Row(), book.Col());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Formats :"), this));
@@ -89,15 +89,15 @@ void NumberPage::UpdateSample() {
 
 void NumberPage::Apply(sheet::Workbook& book) const {
     if (Code->text() != initial_)
-        book.SetNumberFormat(Code->text());
+        book.Formats().SetNumberFormat(Code->text());
 }
 
 // ---- alignment -------------------------------------------------------------------------------
 
 AlignmentPage::AlignmentPage(const sheet::Workbook& book, QWidget* parent) : QWidget(parent) {
-    initial_ = book.GetAlignment();
-    const sheet::Range sel = book.Selection().front();
-    for (const sheet::Range& m : book.Merges())
+    initial_ = book.Formats().GetAlignment();
+    const sheet::Range sel = book.Selections().Selection().front();
+    for (const sheet::Range& m : book.Layout().Merges())
         merged_ = merged_ || m == sel;
     auto* form = new QFormLayout(this);
     Horizontal = Combo({QStringLiteral("Standard"), QStringLiteral("Gauche"), QStringLiteral("Centré"),
@@ -123,22 +123,22 @@ void AlignmentPage::Apply(sheet::Workbook& book) const {
     const int o = Orientation->currentIndex();
     const bool w = Wrap->isChecked();
     if (h != initial_.horizontal || v != initial_.vertical || o != initial_.orientation || w != initial_.wrap)
-        book.SetAlignment(h != initial_.horizontal ? h : -1, w != initial_.wrap ? int(w) : -1,
-                          v != initial_.vertical ? v : -1, o != initial_.orientation ? o : -1);
+        book.Formats().SetAlignment(h != initial_.horizontal ? h : -1, w != initial_.wrap ? int(w) : -1,
+                                    v != initial_.vertical ? v : -1, o != initial_.orientation ? o : -1);
     if (Merge->isChecked() != merged_) {
-        const sheet::Range sel = book.Selection().front();
+        const sheet::Range sel = book.Selections().Selection().front();
         if (Merge->isChecked())
-            book.MergeCells(sel);
+            book.Layout().MergeCells(sel);
         else
-            book.UnmergeCells(sel);
+            book.Layout().UnmergeCells(sel);
     }
 }
 
 // ---- font ------------------------------------------------------------------------------------
 
 FontPage::FontPage(const sheet::Workbook& book, QWidget* parent) : QWidget(parent) {
-    initial_ = book.GetFont();
-    initialName_ = initial_.name.isEmpty() ? book.DefaultFontName() : initial_.name;
+    initial_ = book.Formats().GetFont();
+    initialName_ = initial_.name.isEmpty() ? book.Formats().DefaultFontName() : initial_.name;
     auto* form = new QFormLayout(this);
     Name = new QComboBox(this);
     Name->setEditable(true);
@@ -147,7 +147,7 @@ FontPage::FontPage(const sheet::Workbook& book, QWidget* parent) : QWidget(paren
     Size = new QDoubleSpinBox(this);
     Size->setRange(1, 409);
     Size->setDecimals(2);
-    Size->setValue((initial_.size20 ? initial_.size20 : book.DefaultFontSize20()) / 20.0);
+    Size->setValue((initial_.size20 ? initial_.size20 : book.Formats().DefaultFontSize20()) / 20.0);
     Bold = Check(QStringLiteral("Gras"), initial_.bold, this);
     Italic = Check(QStringLiteral("Italique"), initial_.italic, this);
     Underline = Check(QStringLiteral("Souligné"), initial_.underline, this);
@@ -177,7 +177,7 @@ void FontPage::Apply(sheet::Workbook& book) const {
         any = true;
     }
     const int size20 = int(std::lround(Size->value() * 20));
-    const int wasSize = initial_.size20 ? initial_.size20 : book.DefaultFontSize20();
+    const int wasSize = initial_.size20 ? initial_.size20 : book.Formats().DefaultFontSize20();
     if (size20 != wasSize) {
         change.size20 = size20;
         any = true;
@@ -193,7 +193,7 @@ void FontPage::Apply(sheet::Workbook& book) const {
         any = true;
     }
     if (any)
-        book.SetFont(change);
+        book.Formats().SetFont(change);
 }
 
 // ---- border ----------------------------------------------------------------------------------
@@ -219,7 +219,7 @@ BorderPage::BorderPage(const sheet::Workbook& book, QWidget* parent) : QWidget(p
     Bottom = side(QStringLiteral("Bas :"));
     InsideVertical = side(QStringLiteral("Intérieur vertical :"));
     InsideHorizontal = side(QStringLiteral("Intérieur horizontal :"));
-    Color = new ColorButton(book.GetBorder(sheet::kBottom).color.value, this);
+    Color = new ColorButton(book.Formats().GetBorder(sheet::kBottom).color.value, this);
     form->addRow(QStringLiteral("Couleur :"), Color);
 }
 
@@ -239,15 +239,15 @@ void BorderPage::Apply(sheet::Workbook& book) const {
     change.insideHorizontal = style(InsideHorizontal);
     change.color = std::max(0, Color->Value());
     if (any)
-        book.SetBorders(change);
+        book.Formats().SetBorders(change);
 }
 
 // ---- pattern ---------------------------------------------------------------------------------
 
 PatternPage::PatternPage(const sheet::Workbook& book, QWidget* parent) : QWidget(parent) {
-    initial_ = book.GetPattern();
-    fg_ = book.Resolve(initial_.foreground);
-    bg_ = book.Resolve(initial_.background);
+    initial_ = book.Formats().GetPattern();
+    fg_ = book.Formats().Resolve(initial_.foreground);
+    bg_ = book.Formats().Resolve(initial_.background);
     QStringList names{QStringLiteral("Aucun"), QStringLiteral("Plein")};
     for (int p = 2; p <= 18; ++p)
         names << QStringLiteral("Motif %1").arg(p);
@@ -268,13 +268,13 @@ PatternPage::PatternPage(const sheet::Workbook& book, QWidget* parent) : QWidget
 void PatternPage::Apply(sheet::Workbook& book) const {
     if (Pattern->currentIndex() != initial_.pattern || Foreground->Value() != fg_ ||
         Background->Value() != bg_)
-        book.SetPattern(Pattern->currentIndex(), Foreground->Value(), Background->Value());
+        book.Formats().SetPattern(Pattern->currentIndex(), Foreground->Value(), Background->Value());
 }
 
 // ---- protection ------------------------------------------------------------------------------
 
 ProtectionPage::ProtectionPage(const sheet::Workbook& book, QWidget* parent) : QWidget(parent) {
-    book.GetProtection(locked_, hidden_);
+    book.Formats().GetProtection(locked_, hidden_);
     auto* layout = new QVBoxLayout(this);
     Locked = Check(QStringLiteral("Verrouillée"), locked_, this);
     Hidden = Check(QStringLiteral("Masquée"), hidden_, this);
@@ -287,7 +287,7 @@ ProtectionPage::ProtectionPage(const sheet::Workbook& book, QWidget* parent) : Q
 
 void ProtectionPage::Apply(sheet::Workbook& book) const {
     if (Locked->isChecked() != locked_ || Hidden->isChecked() != hidden_)
-        book.SetProtection(Locked->isChecked(), Hidden->isChecked());
+        book.Formats().SetProtection(Locked->isChecked(), Hidden->isChecked());
 }
 
 } // namespace ui

@@ -24,8 +24,8 @@ QString WithoutEquals(const QString& text) {
 
 void FillNames(QListWidget* list, const sheet::Workbook& book) {
     list->clear();
-    for (int i = 1; i <= book.NameCount(); ++i)
-        list->addItem(book.NameAt(i));
+    for (int i = 1; i <= book.DefinedNames().NameCount(); ++i)
+        list->addItem(book.DefinedNames().NameAt(i));
 }
 
 } // namespace
@@ -40,7 +40,7 @@ DefineNameDialog::DefineNameDialog(sheet::Workbook& book, QWidget* parent) : QDi
     Names = new QListWidget(this);
     layout->addWidget(Names, 1);
     layout->addWidget(new QLabel(QStringLiteral("Fait référence à :"), this));
-    const sheet::Range sel = book.Selection().front();
+    const sheet::Range sel = book.Selections().Selection().front();
     RefersTo = new QLineEdit(QStringLiteral("=") + book.SheetName() + u'!' + AreaText(sel), this);
     if (!sheet::SheetNameNeedsNoQuotes(book.SheetName()))
         RefersTo->setText(QStringLiteral("='") + book.SheetName() + QStringLiteral("'!") + AreaText(sel));
@@ -55,10 +55,10 @@ DefineNameDialog::DefineNameDialog(sheet::Workbook& book, QWidget* parent) : QDi
     connect(AddButton, &QPushButton::clicked, this, [this] { AddName(); });
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteName(); });
     connect(Names, &QListWidget::currentTextChanged, this, [this](const QString& name) {
-        if (name.isEmpty() || !book_.HasName(name))
+        if (name.isEmpty() || !book_.DefinedNames().HasName(name))
             return;
         Name->setText(name);
-        RefersTo->setText(QStringLiteral("=") + book_.DefinedName(name));
+        RefersTo->setText(QStringLiteral("=") + book_.DefinedNames().DefinedName(name));
     });
     layout->addWidget(box);
     Refill();
@@ -70,7 +70,7 @@ void DefineNameDialog::Refill() {
 
 bool DefineNameDialog::AddName() {
     try {
-        book_.SetDefinedName(Name->text().trimmed(), WithoutEquals(RefersTo->text()));
+        book_.DefinedNames().SetDefinedName(Name->text().trimmed(), WithoutEquals(RefersTo->text()));
     } catch (const basic::Error& e) {
         MsgBox(e.Description(), vbExclamation);
         return false;
@@ -83,7 +83,7 @@ bool DefineNameDialog::AddName() {
 bool DefineNameDialog::DeleteName() {
     const QString name = Name->text().trimmed();
     try {
-        book_.DeleteDefinedName(name);
+        book_.DefinedNames().DeleteDefinedName(name);
     } catch (const basic::Error& e) {
         MsgBox(e.Description(), vbExclamation);
         return false;
@@ -98,7 +98,8 @@ void DefineNameDialog::accept() {
     // OK defines what is typed, as Add would, unless it is exactly what the workbook has.
     const QString name = Name->text().trimmed();
     if (!name.isEmpty()) {
-        const bool same = book_.HasName(name) && book_.DefinedName(name) == WithoutEquals(RefersTo->text());
+        const bool same = book_.DefinedNames().HasName(name) &&
+                          book_.DefinedNames().DefinedName(name) == WithoutEquals(RefersTo->text());
         if (!same && !AddName())
             return;
     }
@@ -107,8 +108,8 @@ void DefineNameDialog::accept() {
 
 bool GotoReference(sheet::Workbook& book, const QString& input) {
     QString text = WithoutEquals(input);
-    if (book.HasName(text))
-        text = book.DefinedName(text);
+    if (book.DefinedNames().HasName(text))
+        text = book.DefinedNames().DefinedName(text);
     const auto ref = ParseAreaRef(text);
     if (!ref)
         return false;
@@ -119,8 +120,8 @@ bool GotoReference(sheet::Workbook& book, const QString& input) {
         book.SetSheet(s);
     }
     const sheet::Range& r = ref->range;
-    book.SetSelection(r.row1, r.col1, r.row2, r.col2);
-    book.SetTopLeft(r.row1, r.col1);
+    book.Selections().SetSelection(r.row1, r.col1, r.row2, r.col2);
+    book.Display().SetTopLeft(r.row1, r.col1);
     return true;
 }
 

@@ -37,7 +37,7 @@ bool IsReferenceText(const QString& text) {
 }
 
 ObjectFormatDialog::ObjectFormatDialog(sheet::Workbook& book, int objectId, QWidget* parent)
-    : QDialog(parent), book_(book), object_(book.Object(objectId)) {
+    : QDialog(parent), book_(book), object_(book.Objects().Object(objectId)) {
     using T = sheet::ObjectType;
     setObjectName(QStringLiteral("ObjectFormatDialog"));
     setWindowTitle(QStringLiteral("Format de l'objet"));
@@ -147,7 +147,7 @@ void ObjectFormatDialog::accept() {
     o.visible = Visible->isChecked();
     o.printable = Printable->isChecked();
     if (!(o == object_)) {
-        book_.SetObject(o);
+        book_.Objects().SetObject(o);
         changed_ = true;
     }
     QDialog::accept();

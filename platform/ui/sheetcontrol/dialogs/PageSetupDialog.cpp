@@ -52,7 +52,7 @@ PageSetupDialog::PageSetupDialog(sheet::Workbook& book, int sheet, QWidget* pare
     : QDialog(parent), book_(book), sheet_(sheet) {
     setObjectName(QStringLiteral("PageSetupDialog"));
     setWindowTitle(QStringLiteral("Mise en page"));
-    const sheet::PageSetup& ps = book.Page(sheet);
+    const sheet::PageSetup& ps = book.Print().Page(sheet);
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     layout->addWidget(tabs);
@@ -139,7 +139,7 @@ PageSetupDialog::PageSetupDialog(sheet::Workbook& book, int sheet, QWidget* pare
 }
 
 void PageSetupDialog::accept() {
-    sheet::PageSetup ps = book_.Page(sheet_);
+    sheet::PageSetup ps = book_.Print().Page(sheet_);
     ps.paperSize = Paper->currentData().toInt();
     ps.landscape = Landscape->isChecked();
     ps.scale = Scale->value();
@@ -167,12 +167,12 @@ void PageSetupDialog::accept() {
     ps.printHeadings = Headings->isChecked();
     ps.blackAndWhite = BlackAndWhite->isChecked();
     ps.leftToRight = AcrossThenDown->isChecked();
-    if (ps == book_.Page(sheet_)) {
+    if (ps == book_.Print().Page(sheet_)) {
         QDialog::accept();
         return;
     }
     try {
-        book_.SetPageSetup(ps, sheet_);
+        book_.Print().SetPageSetup(ps, sheet_);
     } catch (const basic::Error& e) {
         MsgBox(e.Description(), vbExclamation);
         return;
@@ -182,9 +182,9 @@ void PageSetupDialog::accept() {
 }
 
 bool ShowPageSetupDialog(sheet::Workbook& book, int sheet, QWidget* parent) {
-    const sheet::PageSetup before = book.Page(sheet);
+    const sheet::PageSetup before = book.Print().Page(sheet);
     PageSetupDialog d(book, sheet, parent);
-    return ShowModal(d) == QDialog::Accepted && !(before == book.Page(sheet));
+    return ShowModal(d) == QDialog::Accepted && !(before == book.Print().Page(sheet));
 }
 
 } // namespace ui

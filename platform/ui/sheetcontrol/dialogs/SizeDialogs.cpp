@@ -31,8 +31,8 @@ QDialogButtonBox* Buttons(QDialog* d, QPushButton*& ok, QPushButton*& cancel, QP
 ColumnWidthDialog::ColumnWidthDialog(sheet::Workbook& book, QWidget* parent) : QDialog(parent), book_(book) {
     setObjectName(QStringLiteral("ColumnWidthDialog"));
     setWindowTitle(QStringLiteral("Largeur de colonne"));
-    width_ = book.ColWidth(book.Col()) / 256.0;
-    hidden_ = book.ColHidden(book.Col());
+    width_ = book.Layout().ColWidth(book.Col()) / 256.0;
+    hidden_ = book.Layout().ColHidden(book.Col());
     auto* form = new QFormLayout(this);
     Width = new QDoubleSpinBox(this);
     Width->setRange(0, 255);
@@ -44,17 +44,18 @@ ColumnWidthDialog::ColumnWidthDialog(sheet::Workbook& book, QWidget* parent) : Q
     form->addRow(Hide);
     form->addRow(Buttons(this, OkButton, CancelButton, StandardButton, QStringLiteral("Largeur standard")));
     connect(StandardButton, &QPushButton::clicked, this, [this] {
-        Width->setValue(double(sheet::Workbook::kStandardColWidth) / sheet::Workbook::kTwipsPerChar);
+        Width->setValue(double(sheet::WorkbookLayout::kStandardColWidth) /
+                        sheet::WorkbookLayout::kTwipsPerChar);
     });
 }
 
 void ColumnWidthDialog::accept() {
     const bool widthChanged = std::abs(Width->value() - width_) > 0.001;
-    for (const sheet::Range& r : book_.Selection()) {
+    for (const sheet::Range& r : book_.Selections().Selection()) {
         if (widthChanged)
-            book_.SetColWidth(r.col1, r.col2, int(std::lround(Width->value() * 256)));
+            book_.Layout().SetColWidth(r.col1, r.col2, int(std::lround(Width->value() * 256)));
         if (Hide->isChecked() != hidden_)
-            book_.SetColHidden(r.col1, r.col2, Hide->isChecked());
+            book_.Layout().SetColHidden(r.col1, r.col2, Hide->isChecked());
     }
     QDialog::accept();
 }
@@ -62,8 +63,8 @@ void ColumnWidthDialog::accept() {
 RowHeightDialog::RowHeightDialog(sheet::Workbook& book, QWidget* parent) : QDialog(parent), book_(book) {
     setObjectName(QStringLiteral("RowHeightDialog"));
     setWindowTitle(QStringLiteral("Hauteur de ligne"));
-    height_ = book.RowHeight(book.Row()) / 20.0;
-    hidden_ = book.RowHidden(book.Row());
+    height_ = book.Layout().RowHeight(book.Row()) / 20.0;
+    hidden_ = book.Layout().RowHidden(book.Row());
     auto* form = new QFormLayout(this);
     Height = new QDoubleSpinBox(this);
     Height->setRange(0, 409.5);
@@ -75,16 +76,16 @@ RowHeightDialog::RowHeightDialog(sheet::Workbook& book, QWidget* parent) : QDial
     form->addRow(Hide);
     form->addRow(Buttons(this, OkButton, CancelButton, StandardButton, QStringLiteral("Hauteur standard")));
     connect(StandardButton, &QPushButton::clicked, this,
-            [this] { Height->setValue(sheet::Workbook::kStandardRowHeight / 20.0); });
+            [this] { Height->setValue(sheet::WorkbookLayout::kStandardRowHeight / 20.0); });
 }
 
 void RowHeightDialog::accept() {
     const bool heightChanged = std::abs(Height->value() - height_) > 0.001;
-    for (const sheet::Range& r : book_.Selection()) {
+    for (const sheet::Range& r : book_.Selections().Selection()) {
         if (heightChanged)
-            book_.SetRowHeight(r.row1, r.row2, int(std::lround(Height->value() * 20)));
+            book_.Layout().SetRowHeight(r.row1, r.row2, int(std::lround(Height->value() * 20)));
         if (Hide->isChecked() != hidden_)
-            book_.SetRowHidden(r.row1, r.row2, Hide->isChecked());
+            book_.Layout().SetRowHidden(r.row1, r.row2, Hide->isChecked());
     }
     QDialog::accept();
 }

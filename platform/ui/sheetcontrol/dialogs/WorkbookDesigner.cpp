@@ -91,26 +91,26 @@ WorkbookDesigner::WorkbookDesigner(const sheet::Workbook& book, QWidget* parent)
             [this] { Command([this] { Sheet->PageSetupDialog(); }); });
     connect(InsertRowsButton, &QPushButton::clicked, this, [this] {
         Command([this] {
-            const sheet::Range r = copy_->Selection().front();
-            copy_->InsertRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Down, true);
+            const sheet::Range r = copy_->Selections().Selection().front();
+            copy_->Ranges().InsertRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Down, true);
         });
     });
     connect(DeleteRowsButton, &QPushButton::clicked, this, [this] {
         Command([this] {
-            const sheet::Range r = copy_->Selection().front();
-            copy_->DeleteRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Up, true);
+            const sheet::Range r = copy_->Selections().Selection().front();
+            copy_->Ranges().DeleteRange(r.row1, 1, r.row2, sheet::kMaxCols, sheet::Shift::Up, true);
         });
     });
     connect(InsertColumnsButton, &QPushButton::clicked, this, [this] {
         Command([this] {
-            const sheet::Range r = copy_->Selection().front();
-            copy_->InsertRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Right, true);
+            const sheet::Range r = copy_->Selections().Selection().front();
+            copy_->Ranges().InsertRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Right, true);
         });
     });
     connect(DeleteColumnsButton, &QPushButton::clicked, this, [this] {
         Command([this] {
-            const sheet::Range r = copy_->Selection().front();
-            copy_->DeleteRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Left, true);
+            const sheet::Range r = copy_->Selections().Selection().front();
+            copy_->Ranges().DeleteRange(1, r.col1, sheet::kMaxRows, r.col2, sheet::Shift::Left, true);
         });
     });
     connect(InsertSheetButton, &QPushButton::clicked, this, [this] {
@@ -170,7 +170,7 @@ void WorkbookDesigner::Command(const std::function<void()>& command) {
 void WorkbookDesigner::Refresh() {
     if (!copy_)
         return;
-    Reference->setText(copy_->SelectionReference().remove(QLatin1Char('$')));
+    Reference->setText(copy_->Selections().SelectionReference().remove(QLatin1Char('$')));
     FormulaBar->setText(copy_->ActiveCellEntry());
 }
 

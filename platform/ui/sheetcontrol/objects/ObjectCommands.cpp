@@ -17,7 +17,7 @@ bool IsFillable(sheet::ObjectType t) {
 
 // The selection's top-left cell: the first range's corner.
 void SelectionCorner(const sheet::Workbook& book, int sheet, int& row, int& col) {
-    const auto& sel = book.Selection(sheet);
+    const auto& sel = book.Selections().Selection(sheet);
     if (sel.empty()) {
         row = book.Row(sheet);
         col = book.Col(sheet);
@@ -35,8 +35,8 @@ int InsertFramed(sheet::Workbook& book, sheet::DrawingObject o, int cols, int ro
     o.row2 = std::min(sheet::kMaxRows, row + rows);
     o.col2 = std::min(sheet::kMaxCols, col + cols);
     o.dx1 = o.dy1 = o.dx2 = o.dy2 = 0;
-    const int id = book.AddObject(o, sheet);
-    book.SelectObject(id, false, sheet);
+    const int id = book.Objects().AddObject(o, sheet);
+    book.Objects().SelectObject(id, false, sheet);
     return id;
 }
 
@@ -44,9 +44,9 @@ template <class F> int ForSelected(sheet::Workbook& book, int sheet, F&& change)
     int changed = 0;
     const std::vector<int> ids = book.SheetAt(sheet).selectedObjects;
     for (int id : ids) {
-        sheet::DrawingObject o = book.Object(id, sheet);
+        sheet::DrawingObject o = book.Objects().Object(id, sheet);
         if (change(o)) {
-            book.SetObject(o, sheet);
+            book.Objects().SetObject(o, sheet);
             ++changed;
         }
     }
@@ -62,7 +62,7 @@ int InsertChart(sheet::Workbook& book, int sheet) {
     o.type = sheet::ObjectType::Chart;
     o.fillColor = 0xFFFFFF;
     o.fillPattern = 1;
-    o.sourceRange = book.SelectionReference(sheet);
+    o.sourceRange = book.Selections().SelectionReference(sheet);
     return InsertFramed(book, o, kChartFrameCols, kChartFrameRows, sheet);
 }
 
@@ -83,21 +83,21 @@ int AddObjectAt(sheet::Workbook& book, sheet::ObjectType type, const ObjectPosit
     sheet::DrawingObject o;
     o.type = type;
     AnchorAt(book, o, position, sheet);
-    const int id = book.AddObject(o, sheet);
-    book.SelectObject(id, false, sheet);
+    const int id = book.Objects().AddObject(o, sheet);
+    book.Objects().SelectObject(id, false, sheet);
     return id;
 }
 
 void SelectAllObjects(sheet::Workbook& book, int sheet) {
-    book.ClearObjectSelection(sheet);
-    for (int id = book.FirstObjectId(sheet); id; id = book.NextObjectId(id, sheet))
-        book.SelectObject(id, true, sheet);
+    book.Objects().ClearObjectSelection(sheet);
+    for (int id = book.Objects().FirstObjectId(sheet); id; id = book.Objects().NextObjectId(id, sheet))
+        book.Objects().SelectObject(id, true, sheet);
 }
 
 int FirstSelectedObjectId(const sheet::Workbook& book, int sheet) {
-    if (book.SelectedObjectCount(sheet) == 0)
+    if (book.Objects().SelectedObjectCount(sheet) == 0)
         sheet::Fail(sheet::err::NoSuchObject);
-    return book.SelectedObjectId(1, sheet);
+    return book.Objects().SelectedObjectId(1, sheet);
 }
 
 int ApplyObjectColor(sheet::Workbook& book, int32_t color, int sheet) {
@@ -116,7 +116,7 @@ int ApplyObjectColor(sheet::Workbook& book, int32_t color, int sheet) {
 }
 
 ObjectLine GetObjectLine(const sheet::Workbook& book, int id, int sheet) {
-    const sheet::DrawingObject& o = book.Object(id, sheet);
+    const sheet::DrawingObject& o = book.Objects().Object(id, sheet);
     return {o.lineStyle, o.lineColor, o.lineWeight};
 }
 
@@ -133,7 +133,7 @@ void ApplyObjectLine(sheet::Workbook& book, int style, int32_t color, int weight
 }
 
 ObjectFill GetObjectFill(const sheet::Workbook& book, int id, int sheet) {
-    const sheet::DrawingObject& o = book.Object(id, sheet);
+    const sheet::DrawingObject& o = book.Objects().Object(id, sheet);
     return {o.fillPattern, o.fillColor};
 }
 
@@ -150,8 +150,8 @@ void ApplyObjectFill(sheet::Workbook& book, int pattern, std::optional<int32_t> 
 }
 
 int CopyObject(const sheet::Workbook& src, int srcSheet, int id, sheet::Workbook& dst, int dstSheet) {
-    const int newId = dst.AddObject(src.Object(id, srcSheet), dstSheet);
-    dst.SelectObject(newId, false, dstSheet);
+    const int newId = dst.Objects().AddObject(src.Objects().Object(id, srcSheet), dstSheet);
+    dst.Objects().SelectObject(newId, false, dstSheet);
     return newId;
 }
 
@@ -166,16 +166,16 @@ bool ObjectBuffer::CopySelection(const sheet::Workbook& book, int sheet) {
 void ObjectBuffer::Copy(const sheet::Workbook& book, const std::vector<int>& ids, int sheet) {
     std::vector<sheet::DrawingObject> copied;
     for (int id : ids)
-        copied.push_back(book.Object(id, sheet));
+        copied.push_back(book.Objects().Object(id, sheet));
     objects_ = std::move(copied);
 }
 
 std::vector<int> ObjectBuffer::Paste(sheet::Workbook& book, int sheet) const {
     std::vector<int> ids;
-    book.ClearObjectSelection(sheet);
+    book.Objects().ClearObjectSelection(sheet);
     for (const sheet::DrawingObject& o : objects_) {
-        const int id = book.AddObject(o, sheet);
-        book.SelectObject(id, true, sheet);
+        const int id = book.Objects().AddObject(o, sheet);
+        book.Objects().SelectObject(id, true, sheet);
         ids.push_back(id);
     }
     if (!ids.empty())
@@ -243,11 +243,11 @@ int DropDownChoice(const sheet::Workbook& book, const sheet::DrawingObject& o, i
 }
 
 void ChooseDropDownEntry(sheet::Workbook& book, int id, int entry, int sheet) {
-    sheet::DrawingObject o = book.Object(id, sheet);
+    sheet::DrawingObject o = book.Objects().Object(id, sheet);
     if (o.type != sheet::ObjectType::DropDown || entry < 1 || entry > DropDownItems(book, o, sheet).size())
         sheet::Fail(sheet::err::InvalidArgument);
     o.value = entry;
-    book.SetObject(o, sheet);
+    book.Objects().SetObject(o, sheet);
     int s = 0, row = 0, col = 0;
     if (LinkedCellOf(book, o, s, row, col, sheet))
         book.SetNumberSRC(s, row, col, entry);
@@ -255,11 +255,11 @@ void ChooseDropDownEntry(sheet::Workbook& book, int id, int entry, int sheet) {
 }
 
 void ToggleCheckBox(sheet::Workbook& book, int id, int sheet) {
-    sheet::DrawingObject o = book.Object(id, sheet);
+    sheet::DrawingObject o = book.Objects().Object(id, sheet);
     if (o.type != sheet::ObjectType::CheckBox)
         sheet::Fail(sheet::err::InvalidArgument);
     o.value = o.value == 1 ? 0 : 1;
-    book.SetObject(o, sheet);
+    book.Objects().SetObject(o, sheet);
     int s = 0, row = 0, col = 0;
     if (LinkedCellOf(book, o, s, row, col, sheet))
         book.SetLogicalSRC(s, row, col, o.value == 1);

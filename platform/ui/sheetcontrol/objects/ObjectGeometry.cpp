@@ -11,11 +11,11 @@ namespace ui {
 namespace {
 
 int VisibleRowHeight(const sheet::Workbook& book, int sheet, int row) {
-    return book.RowHidden(row, sheet) ? 0 : book.RowHeight(row, sheet);
+    return book.Layout().RowHidden(row, sheet) ? 0 : book.Layout().RowHeight(row, sheet);
 }
 
 int VisibleColWidth(const sheet::Workbook& book, int sheet, int col) {
-    return book.ColHidden(col, sheet) ? 0 : book.ColWidthTwips(col, sheet);
+    return book.Layout().ColHidden(col, sheet) ? 0 : book.Layout().ColWidthTwips(col, sheet);
 }
 
 // Fraction of a cell an offset in twips stands for; a collapsed cell has none.
@@ -50,7 +50,7 @@ ObjectPosition PositionOf(const sheet::Workbook& book, const sheet::DrawingObjec
 }
 
 ObjectPosition GetObjectPosition(const sheet::Workbook& book, int id, int sheet) {
-    return PositionOf(book, book.Object(id, sheet), sheet);
+    return PositionOf(book, book.Objects().Object(id, sheet), sheet);
 }
 
 void AnchorAt(const sheet::Workbook& book, sheet::DrawingObject& o, const ObjectPosition& position,
@@ -64,9 +64,9 @@ void AnchorAt(const sheet::Workbook& book, sheet::DrawingObject& o, const Object
 }
 
 void SetObjectPosition(sheet::Workbook& book, int id, double x1, double y1, double x2, double y2, int sheet) {
-    sheet::DrawingObject o = book.Object(id, sheet);
+    sheet::DrawingObject o = book.Objects().Object(id, sheet);
     AnchorAt(book, o, {x1, y1, x2, y2}, sheet);
-    book.SetObject(o, sheet);
+    book.Objects().SetObject(o, sheet);
 }
 
 double RowSpanTwips(const sheet::Workbook& book, int sheet, int from, int to) {

@@ -42,11 +42,11 @@ std::vector<Band> Bands(int first, int last, Size&& size, Room&& room, const std
 }
 
 int RowSize(const sheet::Workbook& book, int sheet, int r) {
-    return book.IsRowVisible(r, sheet) ? book.RowHeight(r, sheet) : 0;
+    return book.Layout().IsRowVisible(r, sheet) ? book.Layout().RowHeight(r, sheet) : 0;
 }
 
 int ColSize(const sheet::Workbook& book, int sheet, int c) {
-    return book.IsColumnVisible(c, sheet) ? book.ColWidthTwips(c, sheet) : 0;
+    return book.Layout().IsColumnVisible(c, sheet) ? book.Layout().ColWidthTwips(c, sheet) : 0;
 }
 
 sheet::Range UsedArea(const sheet::Workbook& book, int sheet) {
@@ -84,7 +84,7 @@ QSizeF PaperSizeTwips(int paperCode, bool landscape) {
 }
 
 QSizeF PrintableSizeTwips(const sheet::Workbook& book, int sheet) {
-    const sheet::PageSetup& ps = book.Page(sheet);
+    const sheet::PageSetup& ps = book.Print().Page(sheet);
     const QSizeF paper = PaperSizeTwips(ps.paperSize, ps.landscape);
     const double w = paper.width() - (ps.leftMargin + ps.rightMargin) * kTwipsPerInch;
     const double h = paper.height() - (ps.topMargin + ps.bottomMargin) * kTwipsPerInch;
@@ -95,7 +95,7 @@ QSizeF PrintableSizeTwips(const sheet::Workbook& book, int sheet) {
 
 PrintPlan PlanPrint(const sheet::Workbook& book, int sheetArg, std::optional<QSizeF> paperTwips) {
     const int sheet = sheetArg == 0 ? book.Sheet() : sheetArg;
-    const sheet::PageSetup& ps = book.Page(sheet);
+    const sheet::PageSetup& ps = book.Print().Page(sheet);
     PrintPlan plan;
     plan.paper = paperTwips ? *paperTwips : PaperSizeTwips(ps.paperSize, ps.landscape);
     plan.printable = QRectF(ps.leftMargin * kTwipsPerInch, ps.topMargin * kTwipsPerInch,

@@ -39,7 +39,7 @@ void SheetPrinter::PaintPage(QPainter& painter, int index) const {
     if (index < 0 || index >= PageCount())
         sheet::Fail(sheet::err::InvalidArgument);
     const PrintedPage& page = plan_.pages[size_t(index)];
-    const sheet::PageSetup& ps = book_.Page(sheet_);
+    const sheet::PageSetup& ps = book_.Print().Page(sheet_);
     const CellPainter cells(book_, sheet_);
 
     // Titles first, then the body, one after the other as the reader sees them.
@@ -103,10 +103,10 @@ void SheetPrinter::PaintPage(QPainter& painter, int index) const {
     const double footerBottom = plan_.paper.height() - ps.footerMargin * kTwipsPerInch;
     const QRectF footer(header.left(), plan_.printable.bottom(), header.width(),
                         std::max(0.0, footerBottom - plan_.printable.bottom()));
-    PaintHeaderFooter(painter, LayoutHeaderFooter(ps.header, fields, book_.DefaultFontName()), header, false,
-                      ps.blackAndWhite);
-    PaintHeaderFooter(painter, LayoutHeaderFooter(ps.footer, fields, book_.DefaultFontName()), footer, true,
-                      ps.blackAndWhite);
+    PaintHeaderFooter(painter, LayoutHeaderFooter(ps.header, fields, book_.Formats().DefaultFontName()),
+                      header, false, ps.blackAndWhite);
+    PaintHeaderFooter(painter, LayoutHeaderFooter(ps.footer, fields, book_.Formats().DefaultFontName()),
+                      footer, true, ps.blackAndWhite);
 }
 
 void SheetPrinter::RenderPage(QPainter& painter, int index, const QRectF& target) const {
@@ -128,7 +128,7 @@ int SheetPrinter::Print(Printer& printer, int fromPage, int toPage) const {
     const int from = std::max(1, fromPage), to = toPage <= 0 ? count : std::min(toPage, count);
     if (from > to)
         return 0;
-    const sheet::PageSetup& ps = book_.Page(sheet_);
+    const sheet::PageSetup& ps = book_.Print().Page(sheet_);
     printer.SetPaperSize(ps.paperSize);
     printer.SetOrientation(ps.landscape ? vbPRORLandscape : vbPRORPortrait);
     if (ps.blackAndWhite)
@@ -186,15 +186,15 @@ int PrintSheet(const sheet::Workbook& book, int sheet, Printer& printer, const Q
 }
 
 bool PrinterSetupForSheet(sheet::Workbook& book, int sheet, Printer& printer) {
-    sheet::PageSetup ps = book.Page(sheet);
+    sheet::PageSetup ps = book.Print().Page(sheet);
     printer.SetPaperSize(ps.paperSize);
     printer.SetOrientation(ps.landscape ? vbPRORLandscape : vbPRORPortrait);
     if (!AskPrinterSetup(printer))
         return false;
     ps.paperSize = printer.PaperSize();
     ps.landscape = printer.Orientation() == vbPRORLandscape;
-    if (!(ps == book.Page(sheet))) {
-        book.SetPageSetup(ps, sheet);
+    if (!(ps == book.Print().Page(sheet))) {
+        book.Print().SetPageSetup(ps, sheet);
         book.SetModified(true);
     }
     return true;
@@ -203,7 +203,7 @@ bool PrinterSetupForSheet(sheet::Workbook& book, int sheet, Printer& printer) {
 void ShowPrintPreview(const sheet::Workbook& book, int sheet, QWidget* parent, const QString& fileName) {
     auto printer = std::make_shared<SheetPrinter>(book, sheet);
     printer->SetFileName(fileName);
-    const sheet::PageSetup& ps = book.Page(sheet);
+    const sheet::PageSetup& ps = book.Print().Page(sheet);
     PreviewWindow window(
         [printer](QPainter& painter, const std::function<void()>& newPage) {
             for (int i = 0; i < printer->PageCount(); ++i) {

@@ -55,76 +55,77 @@ TEST_F(WorkbookFormulas, StructureChangesLeaveTheResultsOfAFullRecalculation) {
         book.SetFormulaSRC(2, r, 2, QStringLiteral("Edition!C%1+SUM(Edition!B:B)+Zone").arg(r));
     }
     book.SetFormulaSRC(1, 45, 1, QStringLiteral("SUM(A1:A40)+MATCH(30,A:A,0)+INDEX(A1:A40,5)+COUNT(3:7)"));
-    book.SetDefinedName(QStringLiteral("Zone"), QStringLiteral("SUM(Edition!$A$5:$A$15)"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("Zone"), QStringLiteral("SUM(Edition!$A$5:$A$15)"));
     const struct {
         const char* what;
         std::function<void()> change;
     } steps[] = {
         {"insert rows 5-6",
          [&] {
-             book.InsertCells(1, Range{5, 1, 6, kMaxCols}, Shift::Down);
+             book.Ranges().InsertCells(1, Range{5, 1, 6, kMaxCols}, Shift::Down);
          }},
         {"delete rows 20-22",
          [&] {
-             book.DeleteCells(1, Range{20, 1, 22, kMaxCols}, Shift::Up);
+             book.Ranges().DeleteCells(1, Range{20, 1, 22, kMaxCols}, Shift::Up);
          }},
         {"insert cells A12:A13",
          [&] {
-             book.InsertCells(1, Range{12, 1, 13, 1}, Shift::Down);
+             book.Ranges().InsertCells(1, Range{12, 1, 13, 1}, Shift::Down);
          }},
         {"delete cells B3:C3",
          [&] {
-             book.DeleteCells(1, Range{3, 2, 3, 3}, Shift::Up);
+             book.Ranges().DeleteCells(1, Range{3, 2, 3, 3}, Shift::Up);
          }},
         {"insert a column",
          [&] {
-             book.InsertCells(1, Range{1, 2, kMaxRows, 2}, Shift::Right);
+             book.Ranges().InsertCells(1, Range{1, 2, kMaxRows, 2}, Shift::Right);
          }},
         {"delete a column",
          [&] {
-             book.DeleteCells(1, Range{1, 1, kMaxRows, 1}, Shift::Left);
+             book.Ranges().DeleteCells(1, Range{1, 1, kMaxRows, 1}, Shift::Left);
          }},
         {"delete rows on the other sheet",
          [&] {
-             book.DeleteCells(2, Range{1, 1, 3, kMaxCols}, Shift::Up);
+             book.Ranges().DeleteCells(2, Range{1, 1, 3, kMaxCols}, Shift::Up);
          }},
         {"insert rows at the top",
          [&] {
-             book.InsertCells(1, Range{1, 1, 4, kMaxCols}, Shift::Down);
+             book.Ranges().InsertCells(1, Range{1, 1, 4, kMaxCols}, Shift::Down);
          }},
         {"shift cells right",
          [&] {
-             book.InsertCells(1, Range{8, 1, 9, 2}, Shift::Right);
+             book.Ranges().InsertCells(1, Range{8, 1, 9, 2}, Shift::Right);
          }},
         {"move a block onto formulas",
          [&] {
-             book.MoveCells(1, Range{10, 1, 14, 3}, 28, 1);
+             book.Ranges().MoveCells(1, Range{10, 1, 14, 3}, 28, 1);
          }},
-        {"cut and paste whole rows", [&] { book.MoveRange(2, 1, 4, kMaxCols, 50, 0); }},
+        {"cut and paste whole rows", [&] { book.Ranges().MoveRange(2, 1, 4, kMaxCols, 50, 0); }},
         {"copy a block",
          [&] {
-             book.CopyCells(1, Range{60, 1, 65, 5}, book, 1, Range{3, 1, 8, 5});
+             book.Ranges().CopyCells(1, Range{60, 1, 65, 5}, book, 1, Range{3, 1, 8, 5});
          }},
         {"fill down over formulas",
          [&] {
-             book.FillDown(1, Range{20, 2, 35, 4});
+             book.Ranges().FillDown(1, Range{20, 2, 35, 4});
          }},
         {"fill right",
          [&] {
-             book.FillRight(1, Range{1, 5, 10, 7});
+             book.Ranges().FillRight(1, Range{1, 5, 10, 7});
          }},
         {"sort rows",
          [&] {
-             book.Sort(1, Range{1, 1, 40, 5}, true, {SortKey{1, false}});
+             book.Ranges().Sort(1, Range{1, 1, 40, 5}, true, {SortKey{1, false}});
          }},
-        {"clear formulas", [&] { book.ClearRange(5, 2, 9, 3, ClearKind::All); }},
-        {"clear values read by formulas", [&] { book.ClearRange(1, 1, 12, 1, ClearKind::Contents); }},
+        {"clear formulas", [&] { book.Ranges().ClearRange(5, 2, 9, 3, ClearKind::All); }},
+        {"clear values read by formulas",
+         [&] { book.Ranges().ClearRange(1, 1, 12, 1, ClearKind::Contents); }},
         {"delete the other sheet", [&] { book.DeleteSheets(2); }},
     };
     for (const auto& step : steps) {
         step.change();
         const std::vector<QString> incremental = FormulaResults(book);
-        book.Recalc();
+        book.Calc().Recalc();
         EXPECT_EQ(incremental, FormulaResults(book)) << step.what;
     }
 }
@@ -154,7 +155,7 @@ TEST_F(WorkbookFormulas, FullRecalculationsFollowChainsInEveryDirection) {
     };
     for (const auto& shape : shapes) {
         Workbook wb;
-        wb.SetAutoRecalc(false);
+        wb.Calc().SetAutoRecalc(false);
         double sum = 0;
         for (int r = 1; r <= kRows; ++r) {
             wb.SetNumberSRC(1, r, 1, r);
@@ -163,18 +164,18 @@ TEST_F(WorkbookFormulas, FullRecalculationsFollowChainsInEveryDirection) {
             if (shape.c)
                 wb.SetFormulaSRC(1, r, 3, shape.c(r));
         }
-        wb.Recalc();
+        wb.Calc().Recalc();
         EXPECT_EQ(wb.NumberSRC(1, shape.lastRow, shape.lastCol), sum) << shape.what;
         for (int r = 1; r <= kRows; ++r) {
             for (int c = 5; c <= 12; ++c)
                 wb.SetTextSRC(1, r, c, QStringLiteral("note %1").arg(r));
             wb.SetNumberSRC(1, r, 1, 2 * r);
         }
-        wb.Recalc();
+        wb.Calc().Recalc();
         EXPECT_EQ(wb.NumberSRC(1, shape.lastRow, shape.lastCol), 2 * sum) << shape.what;
         // The chain cut in its middle: only the inputs past the cut still reach its end.
         wb.SetFormulaSRC(1, kRows / 2, 2, QStringLiteral("0"));
-        wb.Recalc();
+        wb.Calc().Recalc();
         double past = 0;
         for (int r = 1; r <= kRows; ++r) {
             if (shape.lastRow == 1 ? r < kRows / 2 : r > kRows / 2)
@@ -197,9 +198,9 @@ TEST_F(WorkbookFormulas, RandomInsertsAndDeletesMatchAFreshCopy) {
         wb.SetSheetName(2, QStringLiteral("Arborescence"));
         std::mt19937 rng(seed);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        wb.SetDefinedName(QStringLiteral("Zone"), QStringLiteral("Edition!$A$3:$A$9"));
-        wb.SetDefinedName(QStringLiteral("Taux"), QStringLiteral("Edition!$A$2*3"));
-        wb.SetDefinedName(QStringLiteral("Double"), QStringLiteral("Taux*2"));
+        wb.DefinedNames().SetDefinedName(QStringLiteral("Zone"), QStringLiteral("Edition!$A$3:$A$9"));
+        wb.DefinedNames().SetDefinedName(QStringLiteral("Taux"), QStringLiteral("Edition!$A$2*3"));
+        wb.DefinedNames().SetDefinedName(QStringLiteral("Double"), QStringLiteral("Taux*2"));
         for (int r = 1; r <= 16; ++r) {
             wb.SetNumberSRC(1, r, 1, r * 1.5 - 7);
             for (int c = 2; c <= 4; ++c) {
@@ -262,9 +263,9 @@ TEST_F(WorkbookFormulas, RandomInsertsAndDeletesMatchAFreshCopy) {
             }
             }
             if (insert)
-                wb.InsertCells(sheet, range, shift);
+                wb.Ranges().InsertCells(sheet, range, shift);
             else
-                wb.DeleteCells(sheet, range, shift);
+                wb.Ranges().DeleteCells(sheet, range, shift);
             const QString where = QStringLiteral("seed %1 step %2: %3 sheet %4 R%5C%6:R%7C%8")
                                       .arg(seed)
                                       .arg(i)
@@ -297,16 +298,16 @@ TEST_F(WorkbookFormulas, SortLeavesOutsideReferencesAndNamesInPlace) {
         book.SetFormulaSRC(1, r, 2, QStringLiteral("A%1*10").arg(r));
     }
     book.SetFormulaSRC(1, 1, 4, QStringLiteral("A1"));
-    book.SetDefinedName(QStringLiteral("Premier"), QStringLiteral("Edition!$A$1"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("Premier"), QStringLiteral("Edition!$A$1"));
     book.SetFormulaSRC(1, 1, 5, QStringLiteral("Premier+B1"));
     book.SetFormulaSRC(2, 1, 1, QStringLiteral("SUM(Edition!B1:B2)"));
-    book.Sort(1, Range{1, 1, 3, 2}, true, {SortKey{1, true}});
+    book.Ranges().Sort(1, Range{1, 1, 3, 2}, true, {SortKey{1, true}});
     EXPECT_EQ(book.FormulaSRC(1, 1, 2), QStringLiteral("A1*10"));
     EXPECT_EQ(book.NumberSRC(1, 1, 2), 10);
     EXPECT_EQ(book.NumberSRC(1, 3, 2), 30);
     EXPECT_EQ(book.FormulaSRC(1, 1, 4), QStringLiteral("A1"));
     EXPECT_EQ(book.NumberSRC(1, 1, 4), 1);
-    EXPECT_EQ(book.DefinedName(QStringLiteral("Premier")), QStringLiteral("Edition!$A$1"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("Premier")), QStringLiteral("Edition!$A$1"));
     EXPECT_EQ(book.NumberSRC(1, 1, 5), 11);
     EXPECT_EQ(book.NumberSRC(2, 1, 1), 30);
 }
@@ -317,12 +318,12 @@ TEST_F(WorkbookFormulas, MoveCarriesReferencesAcrossSheetsAndNames) {
     book.SetNumberSRC(1, 1, 1, 5);
     book.SetNumberSRC(1, 5, 2, 7);
     book.SetFormulaSRC(2, 1, 1, QStringLiteral("Edition!A1*2"));
-    book.SetDefinedName(QStringLiteral("Source"), QStringLiteral("Edition!$A$1"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("Source"), QStringLiteral("Edition!$A$1"));
     book.SetFormulaSRC(1, 1, 3, QStringLiteral("Source+1"));
     book.SetFormulaSRC(1, 1, 4, QStringLiteral("B5+SUM(B4:B6)"));
-    book.MoveCells(1, Range{1, 1, 1, 1}, 4, 1);
+    book.Ranges().MoveCells(1, Range{1, 1, 1, 1}, 4, 1);
     EXPECT_EQ(book.FormulaSRC(2, 1, 1), QStringLiteral("Edition!B5*2"));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("Source")), QStringLiteral("Edition!$B$5"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("Source")), QStringLiteral("Edition!$B$5"));
     EXPECT_EQ(book.FormulaSRC(1, 1, 4), QStringLiteral("#REF!+SUM(B4:B6)"));
     EXPECT_EQ(book.TextSRC(1, 1, 4), QStringLiteral("#REF!"));
     EXPECT_EQ(book.NumberSRC(2, 1, 1), 10);
@@ -336,7 +337,7 @@ TEST_F(WorkbookFormulas, MoveCarriesReferencesAcrossSheetsAndNames) {
 // A deleted sheet takes with it what cells and names read on it.
 TEST_F(WorkbookFormulas, DeletedSheetLeavesReferenceErrors) {
     book.SetNumberSRC(2, 2, 2, 4);
-    book.SetDefinedName(QStringLiteral("Taux"), QStringLiteral("Arborescence!$B$2"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("Taux"), QStringLiteral("Arborescence!$B$2"));
     book.SetFormulaSRC(1, 1, 1, QStringLiteral("Taux*2"));
     book.SetFormulaSRC(1, 2, 1, QStringLiteral("Arborescence!B2+1"));
     book.SetFormulaSRC(1, 3, 1, QStringLiteral("ISERROR(A2)"));
@@ -375,12 +376,12 @@ TEST_F(WorkbookFormulas, StoredFormulasSurviveReentryStrippingAndTheFile) {
         }
     };
     check(book, "typed");
-    book.ReplaceInRange(1, Range::All(), QStringLiteral("IF("), QStringLiteral("IF("));
+    book.Ranges().ReplaceInRange(1, Range::All(), QStringLiteral("IF("), QStringLiteral("IF("));
     check(book, "re-entered");
-    EXPECT_EQ(book.ReplaceInRange(1, Range::All(), QStringLiteral("[F1Book1(0)]"), QString()), 0);
+    EXPECT_EQ(book.Ranges().ReplaceInRange(1, Range::All(), QStringLiteral("[F1Book1(0)]"), QString()), 0);
     Workbook copy;
     copy.FromBytes(book.ToBytes());
-    copy.Recalc();
+    copy.Calc().Recalc();
     check(copy, "read back");
 }
 
@@ -397,7 +398,7 @@ TEST_F(WorkbookFormulas, SheetCopiedOverAnotherIsReadAnew) {
     Workbook src;
     src.SetNumberSRC(1, 1, 1, 7);
     src.SetFormulaSRC(1, 2, 1, QStringLiteral("A1+1"));
-    book.CopySheetFrom(src, 1, 2);
+    book.Ranges().CopySheetFrom(src, 1, 2);
     EXPECT_EQ(book.NumberSRC(1, 1, 1), 0);
     EXPECT_EQ(book.NumberSRC(1, 2, 1), 15);
     EXPECT_EQ(book.NumberSRC(1, 3, 1), 0);
@@ -408,11 +409,11 @@ TEST_F(WorkbookFormulas, SheetCopiedOverAnotherIsReadAnew) {
 TEST_F(WorkbookFormulas, ManualRecalculationWaitsThroughStructureChanges) {
     book.SetNumberSRC(1, 1, 1, 2);
     book.SetFormulaSRC(1, 2, 1, QStringLiteral("A1*10"));
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     book.SetNumberSRC(1, 1, 1, 3);
-    book.InsertCells(1, Range{1, 1, 1, kMaxCols}, Shift::Down);
+    book.Ranges().InsertCells(1, Range{1, 1, 1, kMaxCols}, Shift::Down);
     EXPECT_EQ(book.NumberSRC(1, 3, 1), 20);
-    book.SetAutoRecalc(true);
+    book.Calc().SetAutoRecalc(true);
     EXPECT_EQ(book.NumberSRC(1, 3, 1), 30);
 }
 
@@ -420,12 +421,12 @@ TEST_F(WorkbookFormulas, ChangesWaitingInManualModeFollowAMove) {
     book.SetNumberSRC(1, 1, 1, 2);
     book.SetFormulaSRC(1, 1, 2, QStringLiteral("A1*10"));
     book.SetFormulaSRC(1, 5, 3, QStringLiteral("B1+1"));
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     book.SetNumberSRC(1, 1, 1, 3);
-    book.MoveCells(1, Range{1, 1, 1, 2}, 2, 0);
+    book.Ranges().MoveCells(1, Range{1, 1, 1, 2}, 2, 0);
     EXPECT_EQ(book.FormulaSRC(1, 5, 3), QStringLiteral("B3+1"));
     EXPECT_EQ(book.NumberSRC(1, 5, 3), 21);
-    book.SetAutoRecalc(true);
+    book.Calc().SetAutoRecalc(true);
     EXPECT_EQ(book.NumberSRC(1, 3, 2), 30);
     EXPECT_EQ(book.NumberSRC(1, 5, 3), 31);
 }
@@ -447,19 +448,19 @@ TEST_F(WorkbookFormulas, ReferencesToAMissingSheetFollowItWhenItAppears) {
 }
 
 TEST_F(WorkbookFormulas, RenamingANameRenamesItsUses) {
-    book.SetDefinedName(QStringLiteral("CostManufa_1"), QStringLiteral("Edition!$A$1"));
-    book.SetDefinedName(QStringLiteral("Double"), QStringLiteral("CostManufa_1*2"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("CostManufa_1"), QStringLiteral("Edition!$A$1"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("Double"), QStringLiteral("CostManufa_1*2"));
     book.SetNumberSRC(1, 1, 1, 4);
     book.SetFormulaSRC(1, 2, 1, QStringLiteral("CostManufa_1+Double&\"CostManufa_1\""));
-    book.RenameDefinedName(QStringLiteral("costmanufa_1"), QStringLiteral("PxNetFourn._1"));
-    EXPECT_FALSE(book.HasName(QStringLiteral("CostManufa_1")));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("Double")), QStringLiteral("PxNetFourn._1*2"));
+    book.DefinedNames().RenameDefinedName(QStringLiteral("costmanufa_1"), QStringLiteral("PxNetFourn._1"));
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("CostManufa_1")));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("Double")), QStringLiteral("PxNetFourn._1*2"));
     EXPECT_EQ(book.FormulaSRC(1, 2, 1), QStringLiteral("PxNetFourn._1+Double&\"CostManufa_1\""));
     book.SetNumberSRC(1, 1, 1, 5);
     EXPECT_EQ(book.TextSRC(1, 2, 1), QStringLiteral("15CostManufa_1"));
     const auto errorOf = [&](const char* from, const char* to) {
         try {
-            book.RenameDefinedName(QString::fromUtf8(from), QString::fromUtf8(to));
+            book.DefinedNames().RenameDefinedName(QString::fromUtf8(from), QString::fromUtf8(to));
         } catch (const basic::Error& e) {
             return e.Number();
         }
@@ -472,13 +473,13 @@ TEST_F(WorkbookFormulas, RenamingANameRenamesItsUses) {
 }
 
 TEST_F(WorkbookFormulas, ReplacingANamePrefixInFormulasRenamesTheNames) {
-    book.SetDefinedName(QStringLiteral("PxNetFamille_A"), QStringLiteral("3"));
+    book.DefinedNames().SetDefinedName(QStringLiteral("PxNetFamille_A"), QStringLiteral("3"));
     book.SetFormulaSRC(1, 1, 1, QStringLiteral("CostFamily_A*2"));
     book.SetFormulaSRC(1, 2, 1, QStringLiteral("IF(A1>0,\"CostFamily_A\",CostFamily_A)"));
     EXPECT_EQ(book.TextSRC(1, 1, 1), QStringLiteral("#NAME?"));
-    EXPECT_EQ(
-        book.ReplaceInRange(1, Range::All(), QStringLiteral("CostFamily_"), QStringLiteral("PxNetFamille_")),
-        2);
+    EXPECT_EQ(book.Ranges().ReplaceInRange(1, Range::All(), QStringLiteral("CostFamily_"),
+                                           QStringLiteral("PxNetFamille_")),
+              2);
     EXPECT_EQ(book.FormulaSRC(1, 1, 1), QStringLiteral("PxNetFamille_A*2"));
     EXPECT_EQ(book.NumberSRC(1, 1, 1), 6);
     // The text route still renames what the name route leaves alone.

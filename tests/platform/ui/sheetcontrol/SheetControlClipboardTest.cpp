@@ -83,7 +83,7 @@ TEST_F(SheetControlClipboard, CutClearsTheSourceAndLockedCellsRefuse) {
     EXPECT_EQ(modified, 2);
 
     // A protected sheet: cells are locked unless unlocked.
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     control.SetSelection(4, 4, 4, 4);
     EXPECT_THROW(control.EditCut(), basic::Error);
     EXPECT_EQ(book.TextRC(4, 4), QStringLiteral("déplacé"));
@@ -94,7 +94,7 @@ TEST_F(SheetControlClipboard, CutClearsTheSourceAndLockedCellsRefuse) {
     EXPECT_EQ(modified, 2);
 
     // A handler that consumes the key keeps the built-in command from running.
-    book.SetProtected(false);
+    book.Protection().SetProtected(false);
     QObject::connect(&control, &SheetControl::KeyDown, [](int, int& key, int) {
         if (key == 'V')
             key = 0;
@@ -106,7 +106,7 @@ TEST_F(SheetControlClipboard, CutClearsTheSourceAndLockedCellsRefuse) {
 
 TEST_F(SheetControlClipboard, SelectedObjectsCopyAndPasteIntoAnotherControl) {
     const int id = ui::AddObjectAt(book, sheet::ObjectType::Oval, {2, 2, 4, 5});
-    ASSERT_EQ(book.SelectedObjectId(1), id);
+    ASSERT_EQ(book.Objects().SelectedObjectId(1), id);
     Ctrl(Qt::Key_C);
     sheet::Workbook other;
     SheetControl second;
@@ -116,9 +116,9 @@ TEST_F(SheetControlClipboard, SelectedObjectsCopyAndPasteIntoAnotherControl) {
                      [&](int, int kind, int oid) { events << QStringLiteral("%1 %2").arg(kind).arg(oid); });
     ASSERT_TRUE(second.CanPaste());
     second.EditPaste();
-    ASSERT_EQ(other.ObjectCount(), 1);
-    const int pasted = other.SelectedObjectId(1);
-    EXPECT_EQ(other.Object(pasted).type, sheet::ObjectType::Oval);
+    ASSERT_EQ(other.Objects().ObjectCount(), 1);
+    const int pasted = other.Objects().SelectedObjectId(1);
+    EXPECT_EQ(other.Objects().Object(pasted).type, sheet::ObjectType::Oval);
     EXPECT_EQ(ui::GetObjectPosition(other, pasted), ui::GetObjectPosition(book, id));
     EXPECT_EQ(events, QStringList({QStringLiteral("2 %1").arg(pasted)}));
     EXPECT_EQ(second.SelectionRange(), QString());

@@ -60,7 +60,7 @@ protected:
         o.col2 = c2 + 1;
         o.fillPattern = 1;
         o.fillColor = color;
-        return book.AddObject(o);
+        return book.Objects().AddObject(o);
     }
     QImage Shot() { return Grid()->grab().toImage(); }
     // Top-left corner of a cell on the grid view.
@@ -89,7 +89,7 @@ protected:
         o.col2 = 4;
         o.items = items;
         o.linkedCell = linked;
-        return book.AddObject(o);
+        return book.Objects().AddObject(o);
     }
     QListWidget* List() { return control.findChild<QListWidget*>(QStringLiteral("DropDownList")); }
     void ClickEntry(int row) {
@@ -107,35 +107,35 @@ TEST_F(SheetControlObjects, ClickSelectsAnObjectCtrlAddsAndACellClickLetsGo) {
     const int a = Box(2, 2, 3, 3);
     const int b = Box(6, 2, 7, 3);
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
-    EXPECT_EQ(book.SelectedObjectCount(), 1);
-    EXPECT_EQ(book.SelectedObjectId(1), a);
+    EXPECT_EQ(book.Objects().SelectedObjectCount(), 1);
+    EXPECT_EQ(book.Objects().SelectedObjectId(1), a);
     EXPECT_EQ(control.SelectionRange(), QString());
     EXPECT_EQ(control.SelectedRangeCount(), 0);
     EXPECT_EQ(log, QStringList({"SelChange", QStringLiteral("ObjectEvent 1 %1").arg(a)}));
 
     log.clear();
     QTest::mouseClick(Grid(), Qt::LeftButton, Qt::ControlModifier, At(7, 3));
-    EXPECT_EQ(book.SelectedObjectCount(), 2);
+    EXPECT_EQ(book.Objects().SelectedObjectCount(), 2);
     EXPECT_TRUE(log.contains("SelChange"));
     // Selecting the other object alone is a change of selection too, though the count is the same.
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(6, 2));
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
-    EXPECT_EQ(book.SelectedObjectId(1), a);
+    EXPECT_EQ(book.Objects().SelectedObjectId(1), a);
     EXPECT_EQ(log.count("SelChange"), 3);
 
     log.clear();
     QTest::mouseClick(Grid(), Qt::RightButton, {}, At(6, 3));
-    EXPECT_EQ(book.SelectedObjectId(1), b);
+    EXPECT_EQ(book.Objects().SelectedObjectId(1), b);
     EXPECT_EQ(log, QStringList({"SelChange", QStringLiteral("ObjectEvent 1 %1").arg(b), "RClick 6 3"}));
 
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(10, 5));
-    EXPECT_EQ(book.SelectedObjectCount(), 0);
+    EXPECT_EQ(book.Objects().SelectedObjectCount(), 0);
     EXPECT_EQ(control.SelectionRange(), QStringLiteral("$E$10"));
     // Delete goes to the selected objects, not to the cells under them.
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
     QTest::keyClick(Grid(), Qt::Key_Delete);
-    EXPECT_FALSE(book.HasObject(a));
-    EXPECT_TRUE(book.HasObject(b));
+    EXPECT_FALSE(book.Objects().HasObject(a));
+    EXPECT_TRUE(book.Objects().HasObject(b));
 }
 
 TEST_F(SheetControlObjects, ObjectsArePaintedAndHitInEveryFrozenPane) {
@@ -164,18 +164,18 @@ TEST_F(SheetControlObjects, CheckBoxClickTogglesItsLinkedCellAndCtrlClickSelects
     box.row2 = 3;
     box.col2 = 4;
     box.linkedCell = QStringLiteral("$F$1");
-    const int id = book.AddObject(box);
+    const int id = book.Objects().AddObject(box);
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
-    EXPECT_EQ(book.Object(id).value, 1);
+    EXPECT_EQ(book.Objects().Object(id).value, 1);
     EXPECT_EQ(book.ValueSRC(0, 1, 6), sheet::CellValue::Logical(true));
-    EXPECT_EQ(book.SelectedObjectCount(), 0);
+    EXPECT_EQ(book.Objects().SelectedObjectCount(), 0);
     EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 1 %1").arg(id), "Modified"}));
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 3));
-    EXPECT_EQ(book.Object(id).value, 0);
+    EXPECT_EQ(book.Objects().Object(id).value, 0);
     EXPECT_EQ(book.ValueSRC(0, 1, 6), sheet::CellValue::Logical(false));
     QTest::mouseClick(Grid(), Qt::LeftButton, Qt::ControlModifier, At(2, 2));
-    EXPECT_EQ(book.SelectedObjectCount(), 1);
-    EXPECT_EQ(book.Object(id).value, 0);
+    EXPECT_EQ(book.Objects().SelectedObjectCount(), 1);
+    EXPECT_EQ(book.Objects().Object(id).value, 0);
 }
 
 // Whole cells are 64 x 17 pixels at 100 %, so drags by whole cells land on whole cells.
@@ -184,7 +184,7 @@ TEST_F(SheetControlObjects, DraggingMovesAndHandlesResizeTheObject) {
     const int dx = 64, dy = 17;
     Drag(At(2, 2), At(2, 2) + QPoint(dx, 2 * dy));
     ExpectAt(id, {3, 4, 5, 6});
-    EXPECT_EQ(book.SelectedObjectId(1), id);
+    EXPECT_EQ(book.Objects().SelectedObjectId(1), id);
     EXPECT_EQ(log, QStringList({"SelChange", QStringLiteral("ObjectEvent 1 %1").arg(id),
                                 QStringLiteral("ObjectEvent 2 %1").arg(id), "Modified"}));
 
@@ -216,7 +216,7 @@ TEST_F(SheetControlObjects, DraggingMovesAndHandlesResizeTheObject) {
     ExpectAt(id, {1, 5, 2, 7});
     EXPECT_FALSE(log.contains("Modified"));
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(10, 8));
-    EXPECT_EQ(book.SelectedObjectCount(), 0);
+    EXPECT_EQ(book.Objects().SelectedObjectCount(), 0);
 }
 
 TEST_F(SheetControlObjects, SelectedObjectsMoveTogetherUnlessEditingIsOff) {
@@ -224,7 +224,7 @@ TEST_F(SheetControlObjects, SelectedObjectsMoveTogetherUnlessEditingIsOff) {
     const int b = Box(5, 3, 5, 3);
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
     QTest::mouseClick(Grid(), Qt::LeftButton, Qt::ControlModifier, At(5, 3));
-    ASSERT_EQ(book.SelectedObjectCount(), 2);
+    ASSERT_EQ(book.Objects().SelectedObjectCount(), 2);
     log.clear();
     Drag(At(5, 3), At(6, 4));
     ExpectAt(a, {3, 3, 4, 4});
@@ -234,13 +234,13 @@ TEST_F(SheetControlObjects, SelectedObjectsMoveTogetherUnlessEditingIsOff) {
 
     // A protected sheet, or the switch off, leave objects where they are; they can still be chosen.
     for (bool protectedSheet : {true, false}) {
-        book.SetProtected(protectedSheet);
+        book.Protection().SetProtected(protectedSheet);
         control.SetObjectEditing(protectedSheet);
         log.clear();
         Drag(Corner(4, 4), Corner(9, 9)); // a's handle
         Drag(At(3, 3), At(8, 8));
         ExpectAt(a, {3, 3, 4, 4});
-        EXPECT_EQ(book.SelectedObjectId(1), a);
+        EXPECT_EQ(book.Objects().SelectedObjectId(1), a);
         EXPECT_FALSE(log.contains("Modified")) << protectedSheet;
     }
 }
@@ -255,14 +255,14 @@ TEST_F(SheetControlObjects, DropDownListOpensOnAClickAndAChoiceWritesTheLinkedCe
     EXPECT_TRUE(List()->hasFocus());
     EXPECT_GE(List()->geometry().top(), ui::ToPixels(control.CellRectangle(2, 2)).bottom())
         << "the list drops below the field";
-    EXPECT_EQ(book.SelectedObjectCount(), 0) << "working a list does not select it";
+    EXPECT_EQ(book.Objects().SelectedObjectCount(), 0) << "working a list does not select it";
     EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 1 %1").arg(id)}));
 
     log.clear();
     ClickEntry(1);
     EXPECT_EQ(control.OpenDropDownId(), 0);
     EXPECT_FALSE(List()->isVisible());
-    EXPECT_EQ(book.Object(id).value, 2);
+    EXPECT_EQ(book.Objects().Object(id).value, 2);
     EXPECT_EQ(book.NumberRC(1, 6), 2.0);
     EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 2 %1").arg(id), "Modified"}));
 
@@ -274,7 +274,7 @@ TEST_F(SheetControlObjects, DropDownListOpensOnAClickAndAChoiceWritesTheLinkedCe
     QTest::keyClick(List(), Qt::Key_Up);
     QTest::keyClick(List(), Qt::Key_Return);
     EXPECT_EQ(book.NumberRC(1, 6), 1.0);
-    EXPECT_EQ(book.Object(id).value, 1);
+    EXPECT_EQ(book.Objects().Object(id).value, 1);
 
     // Escape and a click elsewhere close it without a choice.
     for (bool escape : {true, false}) {
@@ -294,7 +294,7 @@ TEST_F(SheetControlObjects, DropDownListOpensOnAClickAndAChoiceWritesTheLinkedCe
 
     // Selected with Ctrl+click for its settings, F4 opens it from the keyboard.
     QTest::mouseClick(Grid(), Qt::LeftButton, Qt::ControlModifier, At(2, 2));
-    ASSERT_EQ(book.SelectedObjectId(1), id);
+    ASSERT_EQ(book.Objects().SelectedObjectId(1), id);
     EXPECT_EQ(control.OpenDropDownId(), 0);
     QTest::keyClick(Grid(), Qt::Key_F4);
     EXPECT_EQ(control.OpenDropDownId(), id);
@@ -307,9 +307,9 @@ TEST_F(SheetControlObjects, DropDownEntriesComeFromItsInputRange) {
     book.SetTextRC(1, 8, QStringLiteral("Euro"));
     book.SetTextRC(2, 8, QStringLiteral("Franc"));
     const int id = DropDown({}, QStringLiteral("A20"));
-    sheet::DrawingObject o = book.Object(id);
+    sheet::DrawingObject o = book.Objects().Object(id);
     o.sourceRange = QStringLiteral("$H$1:$H$2");
-    book.SetObject(o);
+    book.Objects().SetObject(o);
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
     ASSERT_EQ(control.OpenDropDownId(), id);
     ASSERT_EQ(List()->count(), 2);
@@ -324,9 +324,9 @@ TEST_F(SheetControlObjects, DropDownEntriesComeFromItsInputRange) {
     EXPECT_TRUE(ink);
 
     // A list without entries does not open.
-    o = book.Object(id);
+    o = book.Objects().Object(id);
     o.sourceRange.clear();
-    book.SetObject(o);
+    book.Objects().SetObject(o);
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
     EXPECT_EQ(control.OpenDropDownId(), 0);
 }
@@ -390,13 +390,13 @@ TEST_F(SheetControlObjects, DragOverAndDropCarryTheSourceAndTwips) {
 }
 
 TEST_F(SheetControlObjects, DialogsRaiseModifiedOnlyForAConfirmedChange) {
-    book.SetSelection(1, 2, 1, 3);
+    book.Selections().SetSelection(1, 2, 1, 3);
     TestScript::AnswerFormAs<ui::ColumnWidthDialog>([](ui::ColumnWidthDialog& d) {
         d.Width->setValue(20);
         d.OkButton->click();
     });
     EXPECT_TRUE(control.ColumnWidthDialog());
-    EXPECT_EQ(book.ColWidth(3), 20 * 256);
+    EXPECT_EQ(book.Layout().ColWidth(3), 20 * 256);
     EXPECT_EQ(log, QStringList({"Modified"}));
 
     log.clear();
@@ -429,13 +429,13 @@ TEST_F(SheetControlObjects, DialogsRaiseModifiedOnlyForAConfirmedChange) {
 TEST_F(SheetControlObjects, ObjectFormatDialogActsOnTheSelectedObject) {
     EXPECT_FALSE(control.ObjectFormatDialog()) << "no object selected";
     const int id = Box(2, 2, 3, 3);
-    book.SelectObject(id);
+    book.Objects().SelectObject(id);
     TestScript::AnswerFormAs<ui::ObjectFormatDialog>([](ui::ObjectFormatDialog& d) {
         d.Printable->setChecked(false);
         d.OkButton->click();
     });
     EXPECT_TRUE(control.ObjectFormatDialog());
-    EXPECT_FALSE(book.Object(id).printable);
+    EXPECT_FALSE(book.Objects().Object(id).printable);
     EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 2 %1").arg(id), "Modified"}));
 }
 
@@ -495,10 +495,10 @@ TEST(CellPainterEdges, TextOfACellScrolledOutOnTheLeftStillRunsIn) {
 TEST(CellPainterEdges, MergedAreaWhoseFirstRowIsHiddenShowsItsText) {
     sheet::Workbook book;
     book.SetTextRC(1, 1, QStringLiteral("Titre"));
-    book.SetSelection(1, 1, 3, 2);
-    book.SetAlignment(3, 0, 2, 0); // centred both ways
-    book.MergeCells({1, 1, 3, 2});
-    book.SetRowHidden(1, 1, true);
+    book.Selections().SetSelection(1, 1, 3, 2);
+    book.Formats().SetAlignment(3, 0, 2, 0); // centred both ways
+    book.Layout().MergeCells({1, 1, 3, 2});
+    book.Layout().SetRowHidden(1, 1, true);
     const QImage image = PaintRange(book, {1, 1, 4, 3});
     const int rowH = 17, colW = 64;
     EXPECT_TRUE(Ink(image, QRect(2, 2, 2 * colW - 4, 2 * rowH - 4)));

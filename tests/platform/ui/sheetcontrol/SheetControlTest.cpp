@@ -206,7 +206,7 @@ TEST_F(SheetControlTest, HandlersConsumeKeysAndDropCharacters) {
 }
 
 TEST_F(SheetControlTest, KeysMoveAndExtendTheSelectionSkippingHiddenRows) {
-    book.SetRowHidden(3, 4, true);
+    book.Layout().SetRowHidden(3, 4, true);
     control.SetActiveCell(2, 2);
     Key(Qt::Key_Down);
     EXPECT_EQ(control.Row(), 5);
@@ -330,8 +330,8 @@ TEST_F(SheetControlTest, ScrollingKeepsTheActiveCellInViewAndReportsTopLeft) {
 }
 
 TEST_F(SheetControlTest, GeometryAndHitTestAgreeWithFrozenPanesAndZoom) {
-    book.SetColWidthTwips(1, 1, 1500);
-    book.SetRowHeight(2, 2, 600);
+    book.Layout().SetColWidthTwips(1, 1, 1500);
+    book.Layout().SetRowHeight(2, 2, 600);
     for (int zoom : {100, 50, 200}) {
         control.SetViewScale(zoom);
         control.SetFrozenPanes(2, 1);
@@ -363,12 +363,12 @@ TEST_F(SheetControlTest, DisplaySwitchesReadBack) {
     control.SetRepaint(true);
     EXPECT_TRUE(control.Repaint());
     control.SetGridLinesShown(false);
-    EXPECT_FALSE(book.View().gridLines);
+    EXPECT_FALSE(book.Display().View().gridLines);
     control.SetRowHeadingsShown(false);
     EXPECT_EQ(control.RowHeadingWidthTwips(), 0);
     EXPECT_THROW(control.SetViewScale(401), basic::Error);
     control.SetViewScale(150);
-    EXPECT_EQ(book.View().zoom, 150);
+    EXPECT_EQ(book.Display().View().zoom, 150);
 }
 
 TEST_F(SheetControlTest, ToolModeDragDrawsASelectedRectangle) {
@@ -376,12 +376,12 @@ TEST_F(SheetControlTest, ToolModeDragDrawsASelectedRectangle) {
     QTest::mousePress(Grid(), Qt::LeftButton, {}, At(2, 2));
     QTest::mouseMove(Grid(), At(4, 3));
     QTest::mouseRelease(Grid(), Qt::LeftButton, {}, At(4, 3));
-    ASSERT_EQ(book.ObjectCount(), 1);
-    const sheet::DrawingObject& o = book.Object(book.FirstObjectId());
+    ASSERT_EQ(book.Objects().ObjectCount(), 1);
+    const sheet::DrawingObject& o = book.Objects().Object(book.Objects().FirstObjectId());
     EXPECT_EQ(o.type, sheet::ObjectType::Rectangle);
     EXPECT_EQ(o.row1, 2);
     EXPECT_EQ(o.col2, 3);
-    EXPECT_EQ(book.SelectedObjectCount(), 1);
+    EXPECT_EQ(book.Objects().SelectedObjectCount(), 1);
     EXPECT_EQ(control.SelectionRange(), QString());
     EXPECT_EQ(control.SelectedRangeCount(), 0);
     EXPECT_EQ(control.ToolMode(), 0);
@@ -391,8 +391,8 @@ TEST_F(SheetControlTest, ToolModeDragDrawsASelectedRectangle) {
 
 TEST(CellPainterTest, PaintsFillsTextsAndGridAtTheGivenScale) {
     sheet::Workbook book;
-    book.SetSelection(2, 2, 2, 2);
-    book.SetPattern(1, 0x0000FF, 0); // red
+    book.Selections().SetSelection(2, 2, 2, 2);
+    book.Formats().SetPattern(1, 0x0000FF, 0); // red
     book.SetTextRC(1, 1, QStringLiteral("WWWWWWWWWWWWWWWW"));
     ui::CellPainter painter(book);
     const sheet::Range range{1, 1, 3, 3};
@@ -423,9 +423,9 @@ TEST(CellPainterTest, AHeadingOfTwoLinesInABandOfOneShowsItsFirstLineWhole) {
     // whole in the band, as they do in a band of two lines.
     auto inkRows = [](int height) {
         sheet::Workbook book;
-        book.SetDefaultFont(QStringLiteral("Ms Sans Serif"), 8 * 20);
-        book.SetColHeadingText(1, QStringLiteral("LIBELLE >>\n"));
-        book.SetHeadingSizes(height, 500);
+        book.Formats().SetDefaultFont(QStringLiteral("Ms Sans Serif"), 8 * 20);
+        book.Display().SetColHeadingText(1, QStringLiteral("LIBELLE >>\n"));
+        book.Display().SetHeadingSizes(height, 500);
         ui::CellPainter painter(book);
         ui::CellPaintOptions o;
         o.colHeadings = true;
@@ -453,8 +453,8 @@ TEST(CellPainterTest, AHeadingOfTwoLinesInABandOfOneShowsItsFirstLineWhole) {
 
 TEST(CellPainterTest, LayoutSkipsHiddenRowsAndColumnsAndAddsHeadings) {
     sheet::Workbook book;
-    book.SetRowHidden(2, 2, true);
-    book.SetColHidden(2, 2, true);
+    book.Layout().SetRowHidden(2, 2, true);
+    book.Layout().SetColHidden(2, 2, true);
     ui::CellPainter painter(book);
     ui::CellPaintOptions o;
     o.rowHeadings = o.colHeadings = true;

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         book.SetNumSheets(2);
         book.SetTextSRC(1, 2, 2, QStringLiteral("Prix unitaire"));
-        book.DefineNumber(QStringLiteral("Prix"), 4);
+        book.DefinedNames().DefineNumber(QStringLiteral("Prix"), 4);
         book.SetFormulaSRC(1, 1, 4, QStringLiteral("Prix*2"));
         book.SetNumberSRC(1, 5, 1, 8);
         book.SetTextSRC(2, 3, 1, QStringLiteral("prix"));
@@ -61,7 +61,7 @@ TEST_F(FindReplace, FindNextWalksInOrderAndGoesRound) {
     };
     for (const Case& c : cases) {
         book.SetSheet(1);
-        book.SetSelection(1, 1, 1, 1);
+        book.Selections().SetSelection(1, 1, 1, 1);
         QStringList stops;
         for (int i = 0; i < c.stops.size(); ++i) {
             if (!ui::FindNext(book, QString::fromUtf8(c.what), c.options))
@@ -78,7 +78,7 @@ TEST_F(FindReplace, FindNextWalksInOrderAndGoesRound) {
 TEST_F(FindReplace, ReplaceAllWorksInTheEntriesAndSparesLockedCells) {
     FindOptions o;
     o.wholeWorkbook = true;
-    book.SetProtected(true, 2); // its cells are locked by default
+    book.Protection().SetProtected(true, 2); // its cells are locked by default
     EXPECT_EQ(ui::ReplaceAll(book, QStringLiteral("Prix"), QStringLiteral("Tarif"), o), 2);
     EXPECT_EQ(book.TextSRC(1, 2, 2), QStringLiteral("Tarif unitaire"));
     // The formula's name follows: the formula is entered again with the new text.
@@ -90,7 +90,7 @@ TEST_F(FindReplace, ReplaceAllWorksInTheEntriesAndSparesLockedCells) {
 TEST_F(FindReplace, ReplaceActiveOnlyWhenTheActiveCellMatches) {
     FindOptions whole;
     whole.wholeCell = true;
-    book.SetSelection(2, 2, 2, 2);
+    book.Selections().SetSelection(2, 2, 2, 2);
     EXPECT_FALSE(ui::ReplaceActive(book, QStringLiteral("Prix"), QStringLiteral("x"), whole));
     EXPECT_TRUE(ui::ReplaceActive(book, QStringLiteral("prix UNITAIRE"), QStringLiteral("12"), whole));
     EXPECT_EQ(book.NumberSRC(1, 2, 2), 12.0) << "a whole-cell replacement is entered as typed";

@@ -25,11 +25,11 @@ void Answer(std::function<void(FormatCellsDialog&)> act) {
 
 TEST(FormatDialogs, FontChangesOnlyWhatTheUserChanged) {
     sheet::Workbook book;
-    book.SetSelection(1, 1, 1, 1);
+    book.Selections().SetSelection(1, 1, 1, 1);
     sheet::FontChange italic;
     italic.italic = true;
-    book.SetFont(italic);
-    book.SetSelection(1, 1, 2, 1); // A1 italic, A2 not
+    book.Formats().SetFont(italic);
+    book.Selections().SetSelection(1, 1, 2, 1); // A1 italic, A2 not
     book.SetModified(false);
     Answer([](FormatCellsDialog& d) {
         EXPECT_EQ(d.objectName(), QStringLiteral("FontDialog"));
@@ -44,12 +44,12 @@ TEST(FormatDialogs, FontChangesOnlyWhatTheUserChanged) {
     });
     ASSERT_TRUE(ui::ShowFontDialog(book));
     EXPECT_TRUE(book.IsModified());
-    const sheet::Font a2 = book.FontSRC(1, 2, 1);
+    const sheet::Font a2 = book.Formats().FontSRC(1, 2, 1);
     EXPECT_TRUE(a2.bold);
     EXPECT_EQ(a2.size20, 240);
-    EXPECT_EQ(book.Resolve(a2.color), 255);
+    EXPECT_EQ(book.Formats().Resolve(a2.color), 255);
     EXPECT_FALSE(a2.italic) << "an unchanged attribute must not spread from the active cell";
-    EXPECT_TRUE(book.FontSRC(1, 1, 1).italic);
+    EXPECT_TRUE(book.Formats().FontSRC(1, 1, 1).italic);
 }
 
 TEST(FormatDialogs, CancelAndUnchangedConfirmChangeNothing) {
@@ -62,54 +62,54 @@ TEST(FormatDialogs, CancelAndUnchangedConfirmChangeNothing) {
     EXPECT_FALSE(ui::ShowFontDialog(book));
     Answer([](FormatCellsDialog& d) { d.OkButton->click(); });
     EXPECT_FALSE(ui::ShowPatternDialog(book));
-    EXPECT_FALSE(book.GetFont().bold);
+    EXPECT_FALSE(book.Formats().GetFont().bold);
     EXPECT_FALSE(book.IsModified());
 }
 
 TEST(FormatDialogs, EachSinglePageDialogSetsItsPart) {
     sheet::Workbook book;
     book.SetNumberRC(2, 2, 1234.5);
-    book.SetSelection(2, 2, 3, 3);
+    book.Selections().SetSelection(2, 2, 3, 3);
     Answer([](FormatCellsDialog& d) {
         d.Alignment->Horizontal->setCurrentIndex(2); // centre
         d.Alignment->Wrap->setChecked(true);
         d.OkButton->click();
     });
     EXPECT_TRUE(ui::ShowAlignmentDialog(book));
-    EXPECT_EQ(book.GetAlignment().horizontal, 3);
-    EXPECT_TRUE(book.GetAlignment().wrap);
-    EXPECT_EQ(book.GetAlignment().vertical, 3);
+    EXPECT_EQ(book.Formats().GetAlignment().horizontal, 3);
+    EXPECT_TRUE(book.Formats().GetAlignment().wrap);
+    EXPECT_EQ(book.Formats().GetAlignment().vertical, 3);
 
     Answer([](FormatCellsDialog& d) {
         d.Border->Outline->setCurrentIndex(3); // medium
         d.OkButton->click();
     });
     EXPECT_TRUE(ui::ShowBorderDialog(book));
-    EXPECT_EQ(book.BorderSRC(1, 2, 2, sheet::kTop).style, 2);
-    EXPECT_EQ(book.BorderSRC(1, 3, 3, sheet::kRight).style, 2);
-    EXPECT_EQ(book.BorderSRC(1, 2, 3, sheet::kLeft).style, 0);
+    EXPECT_EQ(book.Formats().BorderSRC(1, 2, 2, sheet::kTop).style, 2);
+    EXPECT_EQ(book.Formats().BorderSRC(1, 3, 3, sheet::kRight).style, 2);
+    EXPECT_EQ(book.Formats().BorderSRC(1, 2, 3, sheet::kLeft).style, 0);
 
     Answer([](FormatCellsDialog& d) {
         d.Pattern->Foreground->SetValue(0xC0C0FF); // a fill colour turns "no fill" solid
         d.OkButton->click();
     });
     EXPECT_TRUE(ui::ShowPatternDialog(book));
-    EXPECT_EQ(book.GetPattern().pattern, 1);
-    EXPECT_EQ(book.Resolve(book.GetPattern().foreground), 0xC0C0FF);
+    EXPECT_EQ(book.Formats().GetPattern().pattern, 1);
+    EXPECT_EQ(book.Formats().Resolve(book.Formats().GetPattern().foreground), 0xC0C0FF);
 
     Answer([](FormatCellsDialog& d) {
         d.Number->Code->setText(QStringLiteral("#,##0.00"));
         d.OkButton->click();
     });
     EXPECT_TRUE(ui::ShowNumberFormatDialog(book));
-    EXPECT_EQ(book.NumberFormatSRC(1, 3, 3), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(book.Formats().NumberFormatSRC(1, 3, 3), QStringLiteral("#,##0.00"));
 
     Answer([](FormatCellsDialog& d) {
         d.Protection->Locked->setChecked(false);
         d.OkButton->click();
     });
     EXPECT_TRUE(ui::ShowProtectionDialog(book));
-    EXPECT_FALSE(book.LockedSRC(1, 3, 3));
+    EXPECT_FALSE(book.Formats().LockedSRC(1, 3, 3));
 }
 
 TEST(FormatDialogs, AWrongNumberFormatIsToldAndKeepsTheDialogOpen) {
@@ -124,12 +124,12 @@ TEST(FormatDialogs, AWrongNumberFormatIsToldAndKeepsTheDialogOpen) {
         d.CancelButton->click();
     });
     EXPECT_FALSE(ui::ShowFormatCellsDialog(book, ui::FormatPage::Alignment));
-    EXPECT_EQ(book.GetAlignment().horizontal, 1) << "nothing applied when one page is wrong";
+    EXPECT_EQ(book.Formats().GetAlignment().horizontal, 1) << "nothing applied when one page is wrong";
 }
 
 TEST(FormatDialogs, TabbedDialogOpensOnItsPageAndMerges) {
     sheet::Workbook book;
-    book.SetSelection(1, 1, 2, 3);
+    book.Selections().SetSelection(1, 1, 2, 3);
     Answer([](FormatCellsDialog& d) {
         EXPECT_EQ(d.objectName(), QStringLiteral("FormatCellsDialog"));
         EXPECT_EQ(d.Tabs->count(), 6);
@@ -138,13 +138,13 @@ TEST(FormatDialogs, TabbedDialogOpensOnItsPageAndMerges) {
         d.OkButton->click();
     });
     EXPECT_TRUE(ui::ShowFormatCellsDialog(book, ui::FormatPage::Font));
-    ASSERT_EQ(book.Merges().size(), 1u);
-    EXPECT_EQ(book.Merges().front(), (sheet::Range{1, 1, 2, 3}));
+    ASSERT_EQ(book.Layout().Merges().size(), 1u);
+    EXPECT_EQ(book.Layout().Merges().front(), (sheet::Range{1, 1, 2, 3}));
 }
 
 TEST(FormatDialogs, LockedCellsOfAProtectedSheetAreRefused) {
     sheet::Workbook book;
-    book.SetProtected(true);
+    book.Protection().SetProtected(true);
     Answer([](FormatCellsDialog& d) {
         d.Font->Bold->setChecked(true);
         ui::TestScript::Answer(ui::vbOK);
@@ -153,7 +153,7 @@ TEST(FormatDialogs, LockedCellsOfAProtectedSheetAreRefused) {
     });
     EXPECT_FALSE(ui::ShowFontDialog(book));
     EXPECT_TRUE(testsupport::MessageShown(sheet::ErrorDescription(sheet::err::LockedCells)));
-    EXPECT_FALSE(book.GetFont().bold);
+    EXPECT_FALSE(book.Formats().GetFont().bold);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ int Add(sheet::Workbook& book, T type) {
     o.type = type;
     o.row2 = 3;
     o.col2 = 3;
-    return book.AddObject(o);
+    return book.Objects().AddObject(o);
 }
 
 QStringList TabsOf(const ObjectFormatDialog& d) {
@@ -67,7 +67,7 @@ TEST(ObjectFormat, OkWritesTheLookAndCancelKeepsIt) {
         d.OkButton->click();
     });
     EXPECT_TRUE(ui::ShowObjectFormatDialog(book, id));
-    const sheet::DrawingObject& o = book.Object(id);
+    const sheet::DrawingObject& o = book.Objects().Object(id);
     EXPECT_EQ(o.lineStyle, 2);
     EXPECT_EQ(o.lineWeight, 40);
     EXPECT_EQ(o.fillPattern, 1);
@@ -82,7 +82,7 @@ TEST(ObjectFormat, OkWritesTheLookAndCancelKeepsIt) {
     EXPECT_FALSE(ui::ShowObjectFormatDialog(book, id));
     TestScript::AnswerFormAs<ObjectFormatDialog>([](ObjectFormatDialog& d) { d.OkButton->click(); });
     EXPECT_FALSE(ui::ShowObjectFormatDialog(book, id)) << "confirmed without change";
-    EXPECT_EQ(book.Object(id), before);
+    EXPECT_EQ(book.Objects().Object(id), before);
 }
 
 TEST(ObjectFormat, ControlSettingsRefuseAReferenceThatIsNone) {
@@ -100,7 +100,7 @@ TEST(ObjectFormat, ControlSettingsRefuseAReferenceThatIsNone) {
     TestScript::Answer(ui::vbOK);
     EXPECT_TRUE(ui::ShowObjectFormatDialog(book, id));
     EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("La référence n'est pas valide.")));
-    const sheet::DrawingObject& o = book.Object(id);
+    const sheet::DrawingObject& o = book.Objects().Object(id);
     EXPECT_EQ(o.linkedCell, QStringLiteral("Feuil1!$B$2"));
     EXPECT_EQ(o.sourceRange, QStringLiteral("$H$1:$H$4"));
     EXPECT_EQ(o.items, QStringList({"Un", "Deux", "Trois"}));

@@ -22,7 +22,7 @@ using ui::TestScript;
 
 TEST(SizeDialogs, ColumnWidthAndHidingOverTheSelection) {
     sheet::Workbook book;
-    book.SetSelection(1, 2, 1, 4);
+    book.Selections().SetSelection(1, 2, 1, 4);
     TestScript::AnswerFormAs<ui::ColumnWidthDialog>([](ui::ColumnWidthDialog& d) {
         EXPECT_DOUBLE_EQ(d.Width->value(), 10.0);
         d.Width->setValue(15.5);
@@ -30,41 +30,41 @@ TEST(SizeDialogs, ColumnWidthAndHidingOverTheSelection) {
     });
     ASSERT_TRUE(ui::ShowColumnWidthDialog(book));
     for (int c = 2; c <= 4; ++c)
-        EXPECT_EQ(book.ColWidth(c), int(15.5 * 256)) << c;
-    EXPECT_EQ(book.ColWidth(1), 2560);
+        EXPECT_EQ(book.Layout().ColWidth(c), int(15.5 * 256)) << c;
+    EXPECT_EQ(book.Layout().ColWidth(1), 2560);
 
     TestScript::AnswerFormAs<ui::ColumnWidthDialog>([](ui::ColumnWidthDialog& d) {
         d.Hide->setChecked(true);
         d.OkButton->click();
     });
     ASSERT_TRUE(ui::ShowColumnWidthDialog(book));
-    EXPECT_TRUE(book.ColHidden(3));
-    EXPECT_EQ(book.ColWidth(3), int(15.5 * 256)) << "hiding keeps the width";
+    EXPECT_TRUE(book.Layout().ColHidden(3));
+    EXPECT_EQ(book.Layout().ColWidth(3), int(15.5 * 256)) << "hiding keeps the width";
 }
 
 TEST(SizeDialogs, RowHeightInPointsStandardAndCancel) {
     sheet::Workbook book;
-    book.SetSelection(5, 1, 6, 1);
+    book.Selections().SetSelection(5, 1, 6, 1);
     TestScript::AnswerFormAs<ui::RowHeightDialog>([](ui::RowHeightDialog& d) {
         d.Height->setValue(30);
         d.OkButton->click();
     });
     ASSERT_TRUE(ui::ShowRowHeightDialog(book));
-    EXPECT_EQ(book.RowHeight(5), 600);
-    EXPECT_EQ(book.RowHeight(6), 600);
+    EXPECT_EQ(book.Layout().RowHeight(5), 600);
+    EXPECT_EQ(book.Layout().RowHeight(6), 600);
     TestScript::AnswerFormAs<ui::RowHeightDialog>([](ui::RowHeightDialog& d) {
         d.StandardButton->click();
         EXPECT_DOUBLE_EQ(d.Height->value(), 12.75);
         d.CancelButton->click();
     });
     EXPECT_FALSE(ui::ShowRowHeightDialog(book));
-    EXPECT_EQ(book.RowHeight(5), 600);
+    EXPECT_EQ(book.Layout().RowHeight(5), 600);
 }
 
 TEST(NameDialogs, DefineChangeAndDeleteWithTheWorkbooksRefusals) {
     sheet::Workbook book;
     book.SetSheetName(1, QStringLiteral("Quantités"));
-    book.SetSelection(3, 2, 3, 2);
+    book.Selections().SetSelection(3, 2, 3, 2);
     TestScript::AnswerFormAs<ui::DefineNameDialog>([](ui::DefineNameDialog& d) {
         EXPECT_EQ(d.RefersTo->text(), QStringLiteral("=Quantités!$B$3"));
         d.Name->setText(QStringLiteral("Taux"));
@@ -80,8 +80,8 @@ TEST(NameDialogs, DefineChangeAndDeleteWithTheWorkbooksRefusals) {
     });
     ASSERT_TRUE(ui::ShowDefineNameDialog(book));
     EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Nom incorrect")));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("Taux")), QStringLiteral("Quantités!$B$3"));
-    EXPECT_EQ(book.DefinedName(QStringLiteral("MO01")), QStringLiteral("12.5"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("Taux")), QStringLiteral("Quantités!$B$3"));
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO01")), QStringLiteral("12.5"));
 
     book.SetFormulaRC(1, 1, QStringLiteral("Taux*2"));
     TestScript::AnswerFormAs<ui::DefineNameDialog>([](ui::DefineNameDialog& d) {
@@ -94,15 +94,15 @@ TEST(NameDialogs, DefineChangeAndDeleteWithTheWorkbooksRefusals) {
     });
     EXPECT_TRUE(ui::ShowDefineNameDialog(book));
     EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Ce nom est utilisé par une formule")));
-    EXPECT_TRUE(book.HasName(QStringLiteral("Taux")));
-    EXPECT_FALSE(book.HasName(QStringLiteral("MO01")));
+    EXPECT_TRUE(book.DefinedNames().HasName(QStringLiteral("Taux")));
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("MO01")));
 }
 
 TEST(NameDialogs, GotoReferencesNamesAndOtherSheets) {
     sheet::Workbook book;
     book.SetNumSheets(2);
     book.SetSheetName(2, QStringLiteral("Fabricants"));
-    book.DefineReference(QStringLiteral("Marque"), 2, 7, 4);
+    book.DefinedNames().DefineReference(QStringLiteral("Marque"), 2, 7, 4);
     struct Case {
         QString text;
         bool ok;
@@ -118,10 +118,10 @@ TEST(NameDialogs, GotoReferencesNamesAndOtherSheets) {
     };
     for (const Case& c : cases) {
         book.SetSheet(1);
-        book.SetSelection(1, 1, 1, 1);
+        book.Selections().SetSelection(1, 1, 1, 1);
         EXPECT_EQ(ui::GotoReference(book, c.text), c.ok) << c.text.toStdString();
         EXPECT_EQ(book.Sheet(), c.sheet) << c.text.toStdString();
-        EXPECT_EQ(book.Selection().front(), (sheet::Range{c.row1, c.col1, c.row2, c.col2}))
+        EXPECT_EQ(book.Selections().Selection().front(), (sheet::Range{c.row1, c.col1, c.row2, c.col2}))
             << c.text.toStdString();
         EXPECT_EQ(book.Row(), c.row1);
     }
@@ -159,7 +159,7 @@ TEST(PageSetupDialogTest, EditsTheWholeBlockInCentimetres) {
         d.OkButton->click();
     });
     ASSERT_TRUE(ui::ShowPageSetupDialog(book));
-    const sheet::PageSetup& ps = book.Page();
+    const sheet::PageSetup& ps = book.Print().Page();
     EXPECT_TRUE(ps.landscape);
     EXPECT_EQ(ps.paperSize, 8);
     EXPECT_TRUE(ps.fitToPage);
@@ -185,7 +185,7 @@ TEST(PageSetupDialogTest, ARefusedPrintAreaIsToldAndNothingChanges) {
     });
     EXPECT_FALSE(ui::ShowPageSetupDialog(book));
     EXPECT_TRUE(testsupport::MessageShown(QStringLiteral("Zone d'impression incorrecte")));
-    EXPECT_FALSE(book.Page().landscape);
+    EXPECT_FALSE(book.Print().Page().landscape);
 }
 
 } // namespace

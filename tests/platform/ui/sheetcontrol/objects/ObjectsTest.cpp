@@ -19,7 +19,7 @@ int Rect(sheet::Workbook& book, double x1, double y1, double x2, double y2) {
 TEST(ObjectGeometry, FractionalPositionsRoundTripAndFollowSizes) {
     sheet::Workbook book;
     const int id = Rect(book, 2.5, 3.25, 4.0, 3.75);
-    EXPECT_EQ(book.SelectedObjectId(1), id) << "a drawn object becomes the selected one";
+    EXPECT_EQ(book.Objects().SelectedObjectId(1), id) << "a drawn object becomes the selected one";
     const ui::ObjectPosition p = ui::GetObjectPosition(book, id);
     EXPECT_NEAR(p.x1, 2.5, 0.002);
     EXPECT_NEAR(p.y1, 3.25, 0.005);
@@ -27,23 +27,23 @@ TEST(ObjectGeometry, FractionalPositionsRoundTripAndFollowSizes) {
     EXPECT_NEAR(p.y2, 3.75, 0.005);
     // Corners given the other way round, then twips: column B starts at 960.
     ui::SetObjectPosition(book, id, 3.0, 2.0, 2.0, 1.0);
-    const QRectF r = ui::ObjectRectTwips(book, book.Object(id));
+    const QRectF r = ui::ObjectRectTwips(book, book.Objects().Object(id));
     EXPECT_DOUBLE_EQ(r.left(), 960);
     EXPECT_DOUBLE_EQ(r.top(), 0);
     EXPECT_DOUBLE_EQ(r.width(), 960);
     EXPECT_DOUBLE_EQ(r.height(), 255);
     // A hidden row above takes no room; the frame seen from a later origin moves up.
-    book.SetRowHidden(1, 1, true);
+    book.Layout().SetRowHidden(1, 1, true);
     ui::SetObjectPosition(book, id, 2.0, 3.0, 3.0, 4.0);
-    EXPECT_DOUBLE_EQ(ui::ObjectRectTwips(book, book.Object(id)).top(), 255);
-    EXPECT_DOUBLE_EQ(ui::ObjectRectTwips(book, book.Object(id), 3, 2).topLeft().y(), 0);
+    EXPECT_DOUBLE_EQ(ui::ObjectRectTwips(book, book.Objects().Object(id)).top(), 255);
+    EXPECT_DOUBLE_EQ(ui::ObjectRectTwips(book, book.Objects().Object(id), 3, 2).topLeft().y(), 0);
     EXPECT_THROW(ui::GetObjectPosition(book, 999), basic::Error);
 }
 
 TEST(ObjectGeometry, FractionalCellsAtOffsetsInvertTheSpans) {
     sheet::Workbook book;
-    book.SetColHidden(3, 3, true);
-    book.SetColWidthTwips(4, 4, 2000);
+    book.Layout().SetColHidden(3, 3, true);
+    book.Layout().SetColWidthTwips(4, 4, 2000);
     struct Case {
         int origin;
         double twips;
@@ -94,43 +94,43 @@ TEST(ObjectCommands, DropDownEntriesChoiceAndLinkedCell) {
     for (int r = 1; r <= 3; ++r)
         book.SetTextSRC(2, r, 1, QStringLiteral("entrée %1").arg(r));
     const int id = ui::InsertDropDown(book);
-    sheet::DrawingObject o = book.Object(id);
+    sheet::DrawingObject o = book.Objects().Object(id);
     o.items = {QStringLiteral("a"), QStringLiteral("b")};
     o.linkedCell = QStringLiteral("$F$2");
-    book.SetObject(o);
-    EXPECT_EQ(ui::DropDownItems(book, book.Object(id)), QStringList({"a", "b"}));
-    EXPECT_EQ(ui::DropDownChoice(book, book.Object(id)), 0);
+    book.Objects().SetObject(o);
+    EXPECT_EQ(ui::DropDownItems(book, book.Objects().Object(id)), QStringList({"a", "b"}));
+    EXPECT_EQ(ui::DropDownChoice(book, book.Objects().Object(id)), 0);
 
     ui::ChooseDropDownEntry(book, id, 2);
-    EXPECT_EQ(book.Object(id).value, 2);
+    EXPECT_EQ(book.Objects().Object(id).value, 2);
     EXPECT_EQ(book.NumberSRC(1, 2, 6), 2.0);
     EXPECT_THROW(ui::ChooseDropDownEntry(book, id, 3), basic::Error);
     EXPECT_THROW(ui::ChooseDropDownEntry(book, id, 0), basic::Error);
     // A number typed into the linked cell is what the list shows; anything else leaves the list's own.
     book.SetNumberSRC(1, 2, 6, 1);
-    EXPECT_EQ(ui::DropDownChoice(book, book.Object(id)), 1);
+    EXPECT_EQ(ui::DropDownChoice(book, book.Objects().Object(id)), 1);
     book.SetTextSRC(1, 2, 6, QStringLiteral("x"));
-    EXPECT_EQ(ui::DropDownChoice(book, book.Object(id)), 2);
+    EXPECT_EQ(ui::DropDownChoice(book, book.Objects().Object(id)), 2);
 
     // An input range on another sheet replaces the entries; a whole column stops at the data.
-    o = book.Object(id);
+    o = book.Objects().Object(id);
     o.sourceRange = QStringLiteral("Listes!$A:$A");
     o.linkedCell = QStringLiteral("Listes!B1");
-    book.SetObject(o);
+    book.Objects().SetObject(o);
     EXPECT_EQ(
-        ui::DropDownItems(book, book.Object(id)),
+        ui::DropDownItems(book, book.Objects().Object(id)),
         QStringList({QStringLiteral("entrée 1"), QStringLiteral("entrée 2"), QStringLiteral("entrée 3")}));
     ui::ChooseDropDownEntry(book, id, 3);
     EXPECT_EQ(book.NumberSRC(2, 1, 2), 3.0);
     o.sourceRange = QStringLiteral("Absente!A1:A3");
-    book.SetObject(o);
-    EXPECT_TRUE(ui::DropDownItems(book, book.Object(id)).isEmpty());
+    book.Objects().SetObject(o);
+    EXPECT_TRUE(ui::DropDownItems(book, book.Objects().Object(id)).isEmpty());
 
     // The check box turns over and writes TRUE/FALSE.
     const int box = ui::InsertCheckBox(book);
-    o = book.Object(box);
+    o = book.Objects().Object(box);
     o.linkedCell = QStringLiteral("C1");
-    book.SetObject(o);
+    book.Objects().SetObject(o);
     ui::ToggleCheckBox(book, box);
     EXPECT_EQ(book.ValueSRC(1, 1, 3), sheet::CellValue::Logical(true));
     ui::ToggleCheckBox(book, box);
@@ -153,81 +153,81 @@ TEST(ObjectGeometry, HitTestFindsTheTopmostVisibleObjectAndLines) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ui::ObjectAt(book, c.at), c.id) << c.at.x() << "," << c.at.y();
-    sheet::DrawingObject o = book.Object(above);
+    sheet::DrawingObject o = book.Objects().Object(above);
     o.visible = false;
-    book.SetObject(o);
+    book.Objects().SetObject(o);
     EXPECT_EQ(ui::ObjectAt(book, {1200, 300}), below);
 }
 
 TEST(ObjectCommands, InsertedFramesAndTheColourCommand) {
     sheet::Workbook book;
-    book.SetSelection(3, 2, 8, 4);
+    book.Selections().SetSelection(3, 2, 8, 4);
     const int chart = ui::InsertChart(book);
-    const sheet::DrawingObject& c = book.Object(chart);
+    const sheet::DrawingObject& c = book.Objects().Object(chart);
     EXPECT_EQ(c.type, sheet::ObjectType::Chart);
     EXPECT_EQ((sheet::Range{c.row1, c.col1, c.row2, c.col2}), (sheet::Range{3, 2, 3 + 15, 2 + 5}));
     EXPECT_EQ(c.sourceRange, QStringLiteral("$B$3:$D$8"));
     const int box = ui::InsertCheckBox(book);
-    EXPECT_EQ(book.Object(box).col2 - book.Object(box).col1, 5);
+    EXPECT_EQ(book.Objects().Object(box).col2 - book.Objects().Object(box).col1, 5);
     EXPECT_EQ(ui::FirstSelectedObjectId(book), box);
 
     const int rect = Rect(book, 1, 1, 2, 2);
-    sheet::DrawingObject r = book.Object(rect);
+    sheet::DrawingObject r = book.Objects().Object(rect);
     r.fillPattern = 2;
     r.fillColor = 0xFFFFFF;
-    book.SetObject(r);
+    book.Objects().SetObject(r);
     const int line = ui::AddObjectAt(book, sheet::ObjectType::Line, {1, 1, 3, 3});
     ui::SelectAllObjects(book);
-    EXPECT_EQ(book.SelectedObjectCount(), 4);
+    EXPECT_EQ(book.Objects().SelectedObjectCount(), 4);
     EXPECT_EQ(ui::ApplyObjectColor(book, 255), 2) << "the chart and the check box take no colour";
-    EXPECT_EQ(book.Object(rect).fillColor, 255);
-    EXPECT_EQ(book.Object(rect).fillPattern, 2) << "the pattern is kept";
-    EXPECT_EQ(book.Object(line).lineColor, 255);
+    EXPECT_EQ(book.Objects().Object(rect).fillColor, 255);
+    EXPECT_EQ(book.Objects().Object(rect).fillPattern, 2) << "the pattern is kept";
+    EXPECT_EQ(book.Objects().Object(line).lineColor, 255);
     ui::ApplyObjectLine(book, 2, -1);
     EXPECT_EQ(ui::GetObjectLine(book, line).style, 2);
     EXPECT_EQ(ui::GetObjectLine(book, line).color, 255);
 
-    book.ClearObjectSelection();
+    book.Objects().ClearObjectSelection();
     EXPECT_THROW(ui::FirstSelectedObjectId(book), basic::Error);
 }
 
 TEST(ObjectCommands, CopyAndPasteIntoAnotherWorkbookKeepLookAndPlace) {
     sheet::Workbook src, dst;
     const int mark = Rect(src, 2.0, 4.0, 3.5, 4.5);
-    sheet::DrawingObject o = src.Object(mark);
+    sheet::DrawingObject o = src.Objects().Object(mark);
     o.fillPattern = 2;
     o.fillColor = 15634355;
     o.name = QStringLiteral("0001");
-    src.SetObject(o);
+    src.Objects().SetObject(o);
     Rect(dst, 1, 1, 2, 2); // ids in the target differ
 
     ui::ObjectBuffer buffer;
-    dst.ClearObjectSelection();
+    dst.Objects().ClearObjectSelection();
     EXPECT_FALSE(buffer.CopySelection(dst)) << "nothing selected";
     ASSERT_TRUE(buffer.CopySelection(src));
-    src.DeleteObject(mark); // the buffer keeps its own copy
+    src.Objects().DeleteObject(mark); // the buffer keeps its own copy
     const std::vector<int> ids = buffer.Paste(dst);
     ASSERT_EQ(ids.size(), 1u);
-    const sheet::DrawingObject& pasted = dst.Object(ids[0]);
+    const sheet::DrawingObject& pasted = dst.Objects().Object(ids[0]);
     EXPECT_EQ(pasted.fillColor, 15634355);
     EXPECT_EQ(pasted.fillPattern, 2);
     EXPECT_EQ(pasted.name, QStringLiteral("0001"));
-    EXPECT_EQ(dst.SelectedObjectCount(), 1);
-    EXPECT_EQ(dst.SelectedObjectId(1), ids[0]);
+    EXPECT_EQ(dst.Objects().SelectedObjectCount(), 1);
+    EXPECT_EQ(dst.Objects().SelectedObjectId(1), ids[0]);
     const ui::ObjectPosition p = ui::GetObjectPosition(dst, ids[0]);
     EXPECT_NEAR(p.x2, 3.5, 0.002);
 
     const int copy = ui::CopyObject(dst, 1, ids[0], src, 1);
-    EXPECT_EQ(src.Object(copy).fillColor, 15634355);
+    EXPECT_EQ(src.Objects().Object(copy).fillColor, 15634355);
 }
 
 TEST(ObjectPainter, PaintsVisiblePrintableObjectsOnly) {
     sheet::Workbook book;
     const int id = Rect(book, 1, 1, 3, 5);
-    sheet::DrawingObject o = book.Object(id);
+    sheet::DrawingObject o = book.Objects().Object(id);
     o.fillPattern = 1;
     o.fillColor = 255; // red
-    book.SetObject(o);
+    book.Objects().SetObject(o);
     auto redAt = [&](bool printing) {
         QImage image(200, 100, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -240,11 +240,11 @@ TEST(ObjectPainter, PaintsVisiblePrintableObjectsOnly) {
     };
     EXPECT_TRUE(redAt(false));
     o.printable = false;
-    book.SetObject(o);
+    book.Objects().SetObject(o);
     EXPECT_TRUE(redAt(false));
     EXPECT_FALSE(redAt(true));
     o.visible = false;
-    book.SetObject(o);
+    book.Objects().SetObject(o);
     EXPECT_FALSE(redAt(false));
 }
 
@@ -258,9 +258,9 @@ TEST(ObjectPainter, APictureShowsItsImageOrItsMetafile) {
     for (const QByteArray& bytes : {pngBytes, wmftest::RedBoxPicture().Bytes()}) {
         sheet::Workbook book;
         const int id = ui::AddObjectAt(book, sheet::ObjectType::Picture, {1, 1, 3, 5});
-        sheet::DrawingObject o = book.Object(id);
+        sheet::DrawingObject o = book.Objects().Object(id);
         o.picture = bytes;
-        book.SetObject(o);
+        book.Objects().SetObject(o);
         QImage image(200, 100, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);

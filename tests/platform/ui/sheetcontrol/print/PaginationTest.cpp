@@ -35,13 +35,13 @@ TEST(Pagination, RowsFollowHeightsBreaksAndHiddenRows) {
     const std::vector<Case> cases = {
         {"standard rows", [](sheet::Workbook&) {}, {{1, kRowsPerPage}, {kRowsPerPage + 1, 100}}},
         {"manual break kept",
-         [](sheet::Workbook& b) { b.AddRowPageBreak(20); },
+         [](sheet::Workbook& b) { b.Print().AddRowPageBreak(20); },
          {{1, 19}, {20, 19 + kRowsPerPage}, {20 + kRowsPerPage, 100}}},
         {"hidden rows take no room",
-         [](sheet::Workbook& b) { b.SetRowHidden(10, 19, true); },
+         [](sheet::Workbook& b) { b.Layout().SetRowHidden(10, 19, true); },
          {{1, kRowsPerPage + 10}, {kRowsPerPage + 11, 100}}},
         {"tall rows",
-         [](sheet::Workbook& b) { b.SetRowHeight(1, 100, 1400); },
+         [](sheet::Workbook& b) { b.Layout().SetRowHeight(1, 100, 1400); },
          {{1, 9},
           {10, 18},
           {19, 27},
@@ -70,10 +70,10 @@ TEST(Pagination, RowsFollowHeightsBreaksAndHiddenRows) {
 TEST(Pagination, ARowHigherThanThePageHasAPageOfItsOwn) {
     sheet::Workbook book;
     Fill(book, 12, 1);
-    sheet::PageSetup ps = book.Page();
+    sheet::PageSetup ps = book.Print().Page();
     ps.topMargin = ps.bottomMargin = 5; // 2,438 twips down: 9 standard rows
-    book.SetPageSetup(ps);
-    book.SetRowHeight(2, 2, 5000);
+    book.Print().SetPageSetup(ps);
+    book.Layout().SetRowHeight(2, 2, 5000);
     std::vector<std::pair<int, int>> got;
     for (const auto& r : Cells(ui::PlanPrint(book)))
         got.emplace_back(r.row1, r.row2);
@@ -91,10 +91,10 @@ TEST(Pagination, ColumnsSplitAndPageOrder) {
     EXPECT_EQ(down.pages[2].cells, (sheet::Range{1, kColsPerPage + 1, kRowsPerPage, 15}));
     EXPECT_EQ(down.pages[3].number, 4);
 
-    sheet::PageSetup ps = book.Page();
+    sheet::PageSetup ps = book.Print().Page();
     ps.leftToRight = true;
     ps.firstPageNumber = 7;
-    book.SetPageSetup(ps);
+    book.Print().SetPageSetup(ps);
     const ui::PrintPlan across = ui::PlanPrint(book);
     EXPECT_EQ(across.pages[1].cells, (sheet::Range{1, kColsPerPage + 1, kRowsPerPage, 15}));
     EXPECT_EQ(across.pages[0].number, 7);
@@ -104,7 +104,7 @@ TEST(Pagination, ColumnsSplitAndPageOrder) {
 TEST(Pagination, PrintTitlesRepeatOnLaterPagesAndTakeTheirRoom) {
     sheet::Workbook book;
     Fill(book, 200, 2);
-    book.SetPrintTitles(QStringLiteral("A1:IV2"));
+    book.Print().SetPrintTitles(QStringLiteral("A1:IV2"));
     const ui::PrintPlan plan = ui::PlanPrint(book);
     ASSERT_GE(plan.PageCount(), 4);
     EXPECT_EQ(plan.titleRow1, 1);
@@ -119,20 +119,20 @@ TEST(Pagination, PrintTitlesRepeatOnLaterPagesAndTakeTheirRoom) {
 TEST(Pagination, FitToPagesTakesTheLargestScaleThatFits) {
     sheet::Workbook book;
     Fill(book, 200, 12);
-    sheet::PageSetup ps = book.Page();
+    sheet::PageSetup ps = book.Print().Page();
     ps.fitToPage = true;
     ps.fitWidth = 1;
     ps.fitHeight = 1;
     ps.scale = 100;
-    book.SetPageSetup(ps);
-    book.AddRowPageBreak(50); // fitting ignores manual breaks
+    book.Print().SetPageSetup(ps);
+    book.Print().AddRowPageBreak(50); // fitting ignores manual breaks
     const ui::PrintPlan plan = ui::PlanPrint(book);
     ASSERT_EQ(plan.PageCount(), 1);
     // 200 rows of 255 twips on 13,958 twips: 27 % fits, 28 % does not.
     EXPECT_EQ(plan.ScalePercent(), 27);
 
     ps.fitHeight = 0; // only one page across
-    book.SetPageSetup(ps);
+    book.Print().SetPageSetup(ps);
     const ui::PrintPlan wide = ui::PlanPrint(book);
     EXPECT_EQ(wide.ScalePercent(), 84); // 12 columns of 960 on 9,746 twips
     for (const auto& p : wide.pages)
@@ -143,7 +143,7 @@ TEST(Pagination, FitToPagesTakesTheLargestScaleThatFits) {
     Fill(small, 3, 2);
     ps.fitHeight = 1;
     ps.scale = 400;
-    small.SetPageSetup(ps);
+    small.Print().SetPageSetup(ps);
     EXPECT_EQ(ui::PlanPrint(small).ScalePercent(), 400);
 }
 
@@ -152,7 +152,7 @@ TEST(Pagination, PrintAreaListPrintsEachRangeOnItsOwnPages) {
     Fill(book, 30, 6);
     for (const QString& area :
          {QStringLiteral("A1:B5;D1:E5;A20:F21"), QStringLiteral("$A$1:$B$5,$D$1:$E$5,A20:F21")}) {
-        book.SetPrintArea(area);
+        book.Print().SetPrintArea(area);
         const ui::PrintPlan plan = ui::PlanPrint(book);
         ASSERT_EQ(plan.PageCount(), 3) << area.toStdString();
         EXPECT_EQ(plan.pages[0].cells, (sheet::Range{1, 1, 5, 2}));
@@ -170,7 +170,7 @@ TEST(Pagination, UsedAreaEmptySheetAndObjects) {
     logo.row2 = 72;
     logo.col1 = 2;
     logo.col2 = 3;
-    book.AddObject(logo);
+    book.Objects().AddObject(logo);
     const ui::PrintPlan plan = ui::PlanPrint(book);
     ASSERT_EQ(plan.PageCount(), 2);
     EXPECT_EQ(plan.pages[1].cells.row2, 72);
@@ -179,10 +179,10 @@ TEST(Pagination, UsedAreaEmptySheetAndObjects) {
 TEST(Pagination, MarginsThatLeaveNoRoomFailWithTheirOwnError) {
     sheet::Workbook book;
     Fill(book, 3, 3);
-    sheet::PageSetup ps = book.Page();
+    sheet::PageSetup ps = book.Print().Page();
     ps.topMargin = 6;
     ps.bottomMargin = 6;
-    book.SetPageSetup(ps);
+    book.Print().SetPageSetup(ps);
     try {
         ui::PlanPrint(book);
         FAIL() << "no error";
@@ -194,11 +194,11 @@ TEST(Pagination, MarginsThatLeaveNoRoomFailWithTheirOwnError) {
 
 TEST(Pagination, PrintableSizeFollowsPaperOrientationAndMargins) {
     sheet::Workbook book;
-    sheet::PageSetup ps = book.Page();
+    sheet::PageSetup ps = book.Print().Page();
     ps.leftMargin = ps.rightMargin = 0.5;
     ps.topMargin = ps.bottomMargin = 1;
     ps.landscape = true;
-    book.SetPageSetup(ps);
+    book.Print().SetPageSetup(ps);
     const QSizeF s = ui::PrintableSizeTwips(book);
     EXPECT_NEAR(s.width(), 16838 - 1440, 10);
     EXPECT_NEAR(s.height(), 11906 - 2880, 10);

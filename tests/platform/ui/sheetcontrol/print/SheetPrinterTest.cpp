@@ -24,10 +24,10 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         for (int r = 1; r <= 120; ++r)
             book_.SetTextRC(r, 1, QStringLiteral("Ligne %1").arg(r));
-        sheet::PageSetup ps = book_.Page();
+        sheet::PageSetup ps = book_.Print().Page();
         ps.header = QStringLiteral("&L&\"Arial\"&8MINUTE : &F");
         ps.footer = QStringLiteral("&CZexora V6  -  Page &P/&N");
-        book_.SetPageSetup(ps);
+        book_.Print().SetPageSetup(ps);
     }
     QString Pdf(const QString& name) const { return dir_.filePath(name); }
 
@@ -44,7 +44,7 @@ QStringList Pages(const QString& file) {
 }
 
 TEST_F(SheetPrinterTest, PdfHasThePagesOfThePlanWithTheirCellsHeadersAndFooters) {
-    book_.SetRowHidden(60, 60, true);
+    book_.Layout().SetRowHidden(60, 60, true);
     ui::SheetPrinter printer(book_);
     printer.SetFileName(QStringLiteral("Chantier Nord.dvz"));
     ASSERT_EQ(printer.PageCount(), 3);
@@ -67,7 +67,7 @@ TEST_F(SheetPrinterTest, PdfHasThePagesOfThePlanWithTheirCellsHeadersAndFooters)
 
 TEST_F(SheetPrinterTest, PageRangeAndRepeatedTitles) {
     book_.SetTextRC(1, 1, QStringLiteral("Désignation"));
-    book_.SetPrintTitles(QStringLiteral("$1:$1"));
+    book_.Print().SetPrintTitles(QStringLiteral("$1:$1"));
     ui::SheetPrinter printer(book_);
     EXPECT_EQ(printer.PrintToPdf(Pdf("two.pdf"), 2, 2), 1);
     const QStringList pages = Pages(Pdf("two.pdf"));
@@ -104,8 +104,8 @@ TEST_F(SheetPrinterTest, PrinterSetupGoesIntoThePageSetup) {
         QVariantMap{{QStringLiteral("paperSize"), 8}, {QStringLiteral("orientation"), 2}});
     book_.SetModified(false);
     ASSERT_TRUE(ui::PrinterSetupForSheet(book_, 1, printer));
-    EXPECT_EQ(book_.Page().paperSize, 8);
-    EXPECT_TRUE(book_.Page().landscape);
+    EXPECT_EQ(book_.Print().Page().paperSize, 8);
+    EXPECT_TRUE(book_.Print().Page().landscape);
     EXPECT_TRUE(book_.IsModified());
     const ui::PrintPlan plan = ui::PlanPrint(book_);
     EXPECT_NEAR(plan.paper.width(), 23811, 20); // A3 across
@@ -133,12 +133,12 @@ TEST_F(SheetPrinterTest, RenderPageDrawsIntoATargetAndRefusesBadOnes) {
 }
 
 TEST_F(SheetPrinterTest, BlackAndWhiteDropsColours) {
-    book_.SetSelection(1, 1, 5, 1);
-    book_.SetPattern(1, 255, 0xFFFFFF);
+    book_.Selections().SetSelection(1, 1, 5, 1);
+    book_.Formats().SetPattern(1, 255, 0xFFFFFF);
     auto reddish = [&](bool bw) {
-        sheet::PageSetup ps = book_.Page();
+        sheet::PageSetup ps = book_.Print().Page();
         ps.blackAndWhite = bw;
-        book_.SetPageSetup(ps);
+        book_.Print().SetPageSetup(ps);
         QImage image(420, 600, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);

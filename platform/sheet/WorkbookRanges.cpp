@@ -21,10 +21,6 @@ namespace sheet {
 
 namespace {
 
-formula::Rect ToRect(const Range& r) {
-    return {r.row1, r.col1, r.row2, r.col2};
-}
-
 bool HasContentsIn(const Worksheet& ws, int row1, int row2, int col1, int col2) {
     const int last = std::min(row2, ws.RowCount());
     for (int r = std::max(1, row1); r <= last; ++r)
@@ -118,24 +114,24 @@ void ShiftMap(QMap<int, QString>& m, int at, int count, bool insert, int limit) 
 
 // ---- insert and delete --------------------------------------------------------------------------
 
-void Workbook::InsertRange(int row1, int col1, int row2, int col2, Shift shift, bool asUser) {
+void WorkbookRanges::InsertRange(int row1, int col1, int row2, int col2, Shift shift, bool asUser) {
     InsertCells(0,
                 Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)},
                 shift, asUser);
 }
 
-void Workbook::DeleteRange(int row1, int col1, int row2, int col2, Shift shift, bool asUser) {
+void WorkbookRanges::DeleteRange(int row1, int col1, int row2, int col2, Shift shift, bool asUser) {
     DeleteCells(0,
                 Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)},
                 shift, asUser);
 }
 
-void Workbook::InsertCells(int sheet, const Range& range, Shift shift, bool asUser) {
-    Check(range);
-    const int s = Resolve(sheet);
-    Worksheet& ws = sheets_[s - 1];
+void WorkbookRanges::InsertCells(int sheet, const Range& range, Shift shift, bool asUser) {
+    wb().Check(range);
+    const int s = wb().Resolve(sheet);
+    Worksheet& ws = wb().sheets_[s - 1];
     if (asUser && ws.protectedOn)
-        RequireUnlocked(s, range, {});
+        wb().RequireUnlocked(s, range, {});
     if (shift == Shift::Down) {
         const int count = range.Rows();
         if (HasContentsIn(ws, kMaxRows - count + 1, kMaxRows, range.col1, range.col2))
@@ -211,17 +207,17 @@ void Workbook::InsertCells(int sheet, const Range& range, Shift shift, bool asUs
         }
     }
     ShiftMerges(ws.merges, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
-    ShiftObjects(ws, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
-    FormulasShifted(ws.id, range, shift, true);
-    Touched(s, Range::All());
+    wb().Objects().ShiftObjects(ws, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
+    wb().Calc().FormulasShifted(ws.id, range, shift, true);
+    wb().Touched(s, Range::All());
 }
 
-void Workbook::DeleteCells(int sheet, const Range& range, Shift shift, bool asUser) {
-    Check(range);
-    const int s = Resolve(sheet);
-    Worksheet& ws = sheets_[s - 1];
+void WorkbookRanges::DeleteCells(int sheet, const Range& range, Shift shift, bool asUser) {
+    wb().Check(range);
+    const int s = wb().Resolve(sheet);
+    Worksheet& ws = wb().sheets_[s - 1];
     if (asUser && ws.protectedOn)
-        RequireUnlocked(s, range, {});
+        wb().RequireUnlocked(s, range, {});
     if (shift == Shift::Up) {
         const int count = range.Rows();
         if (range.IsWholeRows()) {
@@ -267,107 +263,26 @@ void Workbook::DeleteCells(int sheet, const Range& range, Shift shift, bool asUs
         }
     }
     ShiftMerges(ws.merges, range, shift, shift == Shift::Up ? range.Rows() : range.Cols(), false);
-    ShiftObjects(ws, range, shift, shift == Shift::Up ? range.Rows() : range.Cols(), false);
+    wb().Objects().ShiftObjects(ws, range, shift, shift == Shift::Up ? range.Rows() : range.Cols(), false);
     ws.Compact();
-    FormulasShifted(ws.id, range, shift, false);
-    Touched(s, Range::All());
-}
-
-void Workbook::FormulasShifted(int sheetId, const Range& range, Shift shift, bool insert) {
-    if (FormulaCount() == 0 && names_.empty())
-        return;
-    const bool rows = shift == Shift::Down || shift == Shift::Up;
-    const formula::Rect area = ToRect(range);
-    const formula::Shift axis = rows ? formula::Shift::Rows : formula::Shift::Columns;
-    const int count = rows ? range.Rows() : range.Cols();
-    // A long sheet gets rows inserted one block at a time: visiting only what the change can
-    // reach keeps each insertion's cost to what lies below it, not to the whole workbook.
-    const std::optional<std::vector<FormulaAt>> reached =
-        FormulasAShiftReaches(sheetId, range, shift, insert);
-    const AdjustTally t = AdjustAndTally(
-        [&](formula::Formula& f, int host, int row, int col, bool isName, formula::Formula::Effect& effect) {
-            // Cells are already in place: a formula of the band at or past the change has moved.
-            if (!isName && host == sheetId) {
-                if (rows && col >= range.col1 && col <= range.col2 && row >= range.row1)
-                    effect.hostDRow = insert ? count : -count;
-                else if (!rows && row >= range.row1 && row <= range.row2 && col >= range.col1)
-                    effect.hostDCol = insert ? count : -count;
-            }
-            return insert ? f.InsertCells(host, sheetId, area, axis, effect)
-                          : f.DeleteCells(host, sheetId, area, axis, effect);
-        },
-        reached ? &*reached : nullptr);
-    access_->Recalc().CellsShifted(sheetId, area, axis, insert, t.rewritten, t.dirty, t.changedNames,
-                                   t.dirtyNames);
-}
-
-std::optional<std::vector<Workbook::FormulaAt>>
-Workbook::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift, bool insert) {
-    const formula::DependencyManager& index = access_->Recalc().Dependencies();
-    if (index.Count() != FormulaCount())
-        return std::nullopt;
-    const bool rows = shift == Shift::Down || shift == Shift::Up;
-    const formula::Shift axis = rows ? formula::Shift::Rows : formula::Shift::Columns;
-    const formula::Rect area = ToRect(range);
-    // A reference is left as it was, with the same result, unless it touches the cells from the
-    // change to the sheet's end within the band: that is also where the formulas that moved were.
-    const formula::Area band{sheetId, rows ? formula::Rect{range.row1, range.col1, kMaxRows, range.col2}
-                                           : formula::Rect{range.row1, range.col1, range.row2, kMaxCols}};
-    std::vector<formula::CellKey> before = index.CellsIn(band);
-    index.DependentsOfArea(band, before);
-
-    std::vector<std::pair<int, int>> order; // sheet id, place in the workbook
-    order.reserve(sheets_.size());
-    for (size_t i = 0; i < sheets_.size(); ++i)
-        order.emplace_back(sheets_[i].id, int(i));
-    std::sort(order.begin(), order.end());
-    auto place = [&](int id) {
-        const auto it = std::lower_bound(order.begin(), order.end(), std::pair<int, int>{id, 0});
-        return it != order.end() && it->first == id ? it->second : -1;
-    };
-    struct Found {
-        int sheet;
-        formula::CellKey cell;
-    };
-    std::vector<Found> found;
-    found.reserve(before.size());
-    for (const formula::CellKey& k : before) {
-        // The index still names the cells where they were before they moved.
-        if (const auto now = formula::DependencyManager::ShiftedCell(k, sheetId, area, axis, insert))
-            found.push_back({place(now->sheet), *now});
-    }
-    // In the order of a walk of the workbook, each once: the same order as visiting them all.
-    auto key = [](const Found& f) { return std::tuple(f.sheet, f.cell.row, f.cell.col); };
-    std::sort(found.begin(), found.end(), [&](const Found& x, const Found& y) { return key(x) < key(y); });
-    found.erase(std::unique(found.begin(), found.end(),
-                            [&](const Found& x, const Found& y) { return key(x) == key(y); }),
-                found.end());
-    std::vector<FormulaAt> out;
-    out.reserve(found.size());
-    for (const Found& f : found) {
-        CellRec* rec = f.sheet < 0 ? nullptr : sheets_[size_t(f.sheet)].Find(f.cell.row, f.cell.col);
-        FormulaSlot* slot = rec ? sheets_[size_t(f.sheet)].Formula(*rec) : nullptr;
-        if (!slot)
-            return std::nullopt; // the index is behind the sheets: no shortcut
-        out.push_back({f.cell, slot});
-    }
-    return out;
+    wb().Calc().FormulasShifted(ws.id, range, shift, false);
+    wb().Touched(s, Range::All());
 }
 
 // ---- move -------------------------------------------------------------------------------------
 
-void Workbook::MoveRange(int row1, int col1, int row2, int col2, int rowOffset, int colOffset) {
+void WorkbookRanges::MoveRange(int row1, int col1, int row2, int col2, int rowOffset, int colOffset) {
     MoveCells(0,
               Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)},
               rowOffset, colOffset);
 }
 
-void Workbook::MoveCells(int sheet, const Range& range, int dr, int dc) {
-    Check(range);
+void WorkbookRanges::MoveCells(int sheet, const Range& range, int dr, int dc) {
+    wb().Check(range);
     const Range to{range.row1 + dr, range.col1 + dc, range.row2 + dr, range.col2 + dc};
-    Check(to);
-    const int s = Resolve(sheet);
-    Worksheet& ws = sheets_[s - 1];
+    wb().Check(to);
+    const int s = wb().Resolve(sheet);
+    Worksheet& ws = wb().sheets_[s - 1];
     if (dr == 0 && dc == 0)
         return;
     // Take the block out, free what it lands on, put it back shifted.
@@ -417,22 +332,22 @@ void Workbook::MoveCells(int sheet, const Range& range, int dr, int dc) {
             m = Range{m.row1 + dr, m.col1 + dc, m.row2 + dr, m.col2 + dc};
     const int id = ws.id;
     ws.Compact();
-    FormulasMovedWithBlock(id, range, dr, dc);
-    Touched(s, Range::All());
+    wb().Calc().FormulasMovedWithBlock(id, range, dr, dc);
+    wb().Touched(s, Range::All());
 }
 
 // ---- copy -------------------------------------------------------------------------------------
 
-uint32_t Workbook::MapStyle(const Workbook& src, uint32_t style) {
-    if (&src == this)
+uint32_t WorkbookRanges::MapStyle(const Workbook& src, uint32_t style) {
+    if (&src == &wb())
         return style;
     CellFormat f = src.styles_.At(style);
-    f.numberFormat = styles_.InternCode(src.styles_.Code(f.numberFormat));
-    return styles_.Intern(f);
+    f.numberFormat = wb().styles_.InternCode(src.styles_.Code(f.numberFormat));
+    return wb().styles_.Intern(f);
 }
 
-void Workbook::CopyRange(int dstRow1, int dstCol1, int dstRow2, int dstCol2, const Workbook& src, int srcRow1,
-                         int srcCol1, int srcRow2, int srcCol2, CopyKind kind) {
+void WorkbookRanges::CopyRange(int dstRow1, int dstCol1, int dstRow2, int dstCol2, const Workbook& src,
+                               int srcRow1, int srcCol1, int srcRow2, int srcCol2, CopyKind kind) {
     CopyCells(0,
               Range{std::min(dstRow1, dstRow2), std::min(dstCol1, dstCol2), std::max(dstRow1, dstRow2),
                     std::max(dstCol1, dstCol2)},
@@ -442,15 +357,15 @@ void Workbook::CopyRange(int dstRow1, int dstCol1, int dstRow2, int dstCol2, con
               kind);
 }
 
-void Workbook::CopyCells(int dstSheet, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
-                         CopyKind kind, bool asUser) {
-    Check(dst);
+void WorkbookRanges::CopyCells(int dstSheet, const Range& dst, const Workbook& src, int srcSheet,
+                               const Range& from, CopyKind kind, bool asUser) {
+    wb().Check(dst);
     src.Check(from);
-    CopyBlock(Resolve(dstSheet), dst, src, srcSheet, from, kind, asUser, true);
+    CopyBlock(wb().Resolve(dstSheet), dst, src, srcSheet, from, kind, asUser, true);
 }
 
-void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
-                         CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom) {
+void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
+                               CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom) {
     const Worksheet& sws = src.SheetAt(srcSheet);
     // A destination that is a multiple of the source repeats it; any other takes one copy at its
     // top-left cell.
@@ -459,7 +374,8 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
     const Range target{dst.row1, dst.col1, std::min(kMaxRows, dst.row1 + tilesR * from.Rows() - 1),
                        std::min(kMaxCols, dst.col1 + tilesC * from.Cols() - 1)};
     if (asUser)
-        RequireUnlocked(ds, target, QStringLiteral("Impossible de coller dans des cellules verrouillées"));
+        wb().RequireUnlocked(ds, target,
+                             QStringLiteral("Impossible de coller dans des cellules verrouillées"));
 
     const bool wantContents = kind != CopyKind::Formats;
     const bool wantFormats = kind == CopyKind::All || kind == CopyKind::Formats;
@@ -484,7 +400,7 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
     constexpr uint32_t kUnmapped = ~uint32_t(0);
     std::vector<uint32_t> styleMap;
     auto mapStyle = [&](uint32_t st) {
-        if (&src == this)
+        if (&src == &wb())
             return st;
         if (st >= styleMap.size())
             styleMap.resize(size_t(st) + 1, kUnmapped);
@@ -501,7 +417,7 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
     };
     // The first copy written below takes that order when it lands whole; one cut off at the edge
     // of the sheet is walked first.
-    if (&src != this && (dst.row1 + from.Rows() - 1 > kMaxRows || dst.col1 + from.Cols() - 1 > kMaxCols)) {
+    if (&src != &wb() && (dst.row1 + from.Rows() - 1 > kMaxRows || dst.col1 + from.Cols() - 1 > kMaxCols)) {
         for (int r = from.row1; r <= srcLast; ++r) {
             const auto [first, last] = span(sws.Rows()[r - 1]);
             for (auto c = first; c != last; ++c)
@@ -515,7 +431,7 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
     std::optional<Worksheet> excerpt;
     const Worksheet* read = &sws;
     int readRow1 = from.row1;
-    if (&sws == &sheets_[ds - 1] && from.Intersects(target)) {
+    if (&sws == &wb().sheets_[ds - 1] && from.Intersects(target)) {
         excerpt.emplace(sws.Excerpt(from));
         read = &*excerpt;
         readRow1 = 1;
@@ -523,7 +439,7 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
 
     const WorkbookAccess& srcNames = *src.access_;
     // Clearing the target and filling it is one change: its readers are recalculated once.
-    auto hold = access_->Recalc().Defer();
+    auto hold = wb().access_->Recalc().Defer();
     // The engine hears of the formulas the clear removes with those the copy writes, below.
     const bool cleared = ClearBlock(ds, target,
                                     wantContents && wantFormats ? ClearKind::All
@@ -533,7 +449,7 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
 
     // Row by row: the source row's records in the columns copied, written into the target row in
     // one run.
-    Worksheet& ws = sheets_[ds - 1];
+    Worksheet& ws = wb().sheets_[ds - 1];
     std::vector<CellRec> seg;
     std::vector<uint16_t> cols;
     for (int tr = 0; tr < tilesR; ++tr)
@@ -563,8 +479,8 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
                     const FormulaSlot* f = formulasKept ? read->Formula(c) : nullptr;
                     if (f && f->compiled) {
                         auto copied = std::make_shared<formula::Formula>(f->compiled->Copied(dRow, dCol));
-                        if (&src != this)
-                            copied->RebindSheets(srcNames, *access_);
+                        if (&src != &wb())
+                            copied->RebindSheets(srcNames, *wb().access_);
                         FormulaSlot slot;
                         slot.compiled = std::move(copied);
                         slot.cached = f->cached;
@@ -586,27 +502,27 @@ void Workbook::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcS
         }
     // With no formula in the workbook, and none removed by the clear, there is nothing to register
     // nor to recalculate.
-    if (registerFormulas && (cleared || FormulaCount() > 0))
-        FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
+    if (registerFormulas && (cleared || wb().FormulaCount() > 0))
+        wb().Calc().FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
     hold.Release();
-    Touched(ds, target);
+    wb().Touched(ds, target);
 }
 
-void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom) {
+void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom) {
     const Worksheet& from = src.SheetAt(srcSheet);
-    const int ds = Resolve(dstSheet);
+    const int ds = wb().Resolve(dstSheet);
     // The whole sheet is replaced, rows past the copy included: recalculated once at the end.
-    auto hold = access_->Recalc().Defer();
+    auto hold = wb().access_->Recalc().Defer();
     {
-        Worksheet& to = sheets_[ds - 1];
+        Worksheet& to = wb().sheets_[ds - 1];
         to.ClearAll();
     }
     // Whole rows: the copy brings the rows' heights and formats too. Its formulas are registered
     // with the whole sheet's below.
     if (from.RowCount() > 0)
-        CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet, Range{1, 1, from.RowCount(), kMaxCols},
-                  CopyKind::All, false, false, valuesFrom);
-    Worksheet& to = sheets_[ds - 1];
+        CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet,
+                  Range{1, 1, from.RowCount(), kMaxCols}, CopyKind::All, false, false, valuesFrom);
+    Worksheet& to = wb().sheets_[ds - 1];
     for (int c = 1; c <= kMaxCols; ++c) {
         to.ColAt(c) = from.ColAt(c);
         to.ColAt(c).style = MapStyle(src, from.ColAt(c).style);
@@ -624,36 +540,36 @@ void Workbook::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, in
     to.objects.clear();
     to.selectedObjects.clear();
     for (DrawingObject o : from.objects) {
-        o.id = nextObjectId_++;
+        o.id = wb().nextObjectId_++;
         to.objects.push_back(o);
     }
     to.Compact();
-    FormulasReplaced({formula::Area{to.id, ToRect(Range::All())}});
+    wb().Calc().FormulasReplaced({formula::Area{to.id, ToRect(Range::All())}});
     hold.Release();
-    Touched(ds, Range::All());
+    wb().Touched(ds, Range::All());
 }
 
 // ---- clear ------------------------------------------------------------------------------------
 
-void Workbook::ClearRange(int row1, int col1, int row2, int col2, ClearKind kind, bool asUser) {
+void WorkbookRanges::ClearRange(int row1, int col1, int row2, int col2, ClearKind kind, bool asUser) {
     ClearCells(0,
                Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)},
                kind, asUser);
 }
 
-void Workbook::ClearCells(int sheet, const Range& range, ClearKind kind, bool asUser) {
-    Check(range);
-    const int s = Resolve(sheet);
+void WorkbookRanges::ClearCells(int sheet, const Range& range, ClearKind kind, bool asUser) {
+    wb().Check(range);
+    const int s = wb().Resolve(sheet);
     if (asUser)
-        RequireUnlocked(s, range,
-                        kind == ClearKind::All
-                            ? QStringLiteral("Il est impossible d'effacer des cellules protégées !")
-                            : QStringLiteral("Il est impossible d'effacer des cellules verrouillées."));
+        wb().RequireUnlocked(s, range,
+                             kind == ClearKind::All
+                                 ? QStringLiteral("Il est impossible d'effacer des cellules protégées !")
+                                 : QStringLiteral("Il est impossible d'effacer des cellules verrouillées."));
     ClearBlock(s, range, kind, true);
 }
 
-bool Workbook::ClearBlock(int s, const Range& range, ClearKind kind, bool notify) {
-    Worksheet& ws = sheets_[s - 1];
+bool WorkbookRanges::ClearBlock(int s, const Range& range, ClearKind kind, bool notify) {
+    Worksheet& ws = wb().sheets_[s - 1];
     const bool contents = kind != ClearKind::Formats;
     const bool formats = kind != ClearKind::Contents;
     if (formats) {
@@ -692,8 +608,9 @@ bool Workbook::ClearBlock(int s, const Range& range, ClearKind kind, bool notify
     }
     if (formats && !range.IsWholeCols() && !range.IsWholeRows()) {
         // Cells showing a row or column format keep a record of their own with the default.
-        const bool colsStyled = std::any_of(ws.Cols().begin() + (range.col1 - 1), ws.Cols().begin() + range.col2,
-                                            [](const ColRec& c) { return c.style != 0; });
+        const bool colsStyled =
+            std::any_of(ws.Cols().begin() + (range.col1 - 1), ws.Cols().begin() + range.col2,
+                        [](const ColRec& c) { return c.style != 0; });
         for (int r = range.row1; r <= range.row2; ++r) {
             const RowRec* rr = ws.RowAt(r);
             const bool rowStyled = rr && rr->hasStyle && rr->style != 0;
@@ -707,12 +624,12 @@ bool Workbook::ClearBlock(int s, const Range& range, ClearKind kind, bool notify
     }
     ws.Compact();
     if (!notify)
-        Touched(s, range);
+        wb().Touched(s, range);
     else if (hadFormula) {
-        FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
-        Touched(s, range);
+        wb().Calc().FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
+        wb().Touched(s, range);
     } else {
-        ValuesChanged(s, range);
+        wb().ValuesChanged(s, range);
     }
     return hadFormula;
 }
@@ -729,15 +646,15 @@ struct SortValue {
 
 } // namespace
 
-void Workbook::Sort(int sheet, const Range& range, bool byRows, const std::vector<SortKey>& keys,
-                    bool asUser) {
-    Check(range);
+void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std::vector<SortKey>& keys,
+                          bool asUser) {
+    wb().Check(range);
     if (keys.empty() || keys.size() > 4)
         Fail(err::InvalidArgument);
-    const int s = Resolve(sheet);
-    Worksheet& ws = sheets_[s - 1];
+    const int s = wb().Resolve(sheet);
+    Worksheet& ws = wb().sheets_[s - 1];
     if (asUser)
-        RequireUnlocked(
+        wb().RequireUnlocked(
             s, range,
             QStringLiteral("Parmi les cellules sélectionnées, il en est qui sont verrouillées. Le tri est "
                            "impossible."));
@@ -833,33 +750,33 @@ void Workbook::Sort(int sheet, const Range& range, bool byRows, const std::vecto
             ws.Place(r, std::move(placed));
         }
     }
-    FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
-    Touched(s, range);
+    wb().Calc().FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
+    wb().Touched(s, range);
 }
 
 // ---- fill, replace, trim ----------------------------------------------------------------------
 
-void Workbook::FillDown(int sheet, const Range& range) {
-    Check(range);
+void WorkbookRanges::FillDown(int sheet, const Range& range) {
+    wb().Check(range);
     if (range.Rows() < 2)
         return;
-    CopyCells(sheet, Range{range.row1 + 1, range.col1, range.row2, range.col2}, *this, sheet,
+    CopyCells(sheet, Range{range.row1 + 1, range.col1, range.row2, range.col2}, wb(), sheet,
               Range{range.row1, range.col1, range.row1, range.col2});
 }
 
-void Workbook::FillRight(int sheet, const Range& range) {
-    Check(range);
+void WorkbookRanges::FillRight(int sheet, const Range& range) {
+    wb().Check(range);
     if (range.Cols() < 2)
         return;
-    CopyCells(sheet, Range{range.row1, range.col1 + 1, range.row2, range.col2}, *this, sheet,
+    CopyCells(sheet, Range{range.row1, range.col1 + 1, range.row2, range.col2}, wb(), sheet,
               Range{range.row1, range.col1, range.row2, range.col1});
 }
 
 // A replacement that only renames defined names in a formula (the legacy name families renamed
 // to their French forms) is done on the compiled formula, so nothing else in it is read again.
-bool Workbook::ReplaceInFormulaNames(int sheet, int row, int col, const QString& find,
-                                     const QString& replaceBy, Qt::CaseSensitivity cs) {
-    Worksheet& ws = sheets_[sheet - 1];
+bool WorkbookRanges::ReplaceInFormulaNames(int sheet, int row, int col, const QString& find,
+                                           const QString& replaceBy, Qt::CaseSensitivity cs) {
+    Worksheet& ws = wb().sheets_[sheet - 1];
     CellRec* rec = ws.Find(row, col);
     FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
     if (!slot || !slot->compiled)
@@ -871,9 +788,9 @@ bool Workbook::ReplaceInFormulaNames(int sheet, int row, int col, const QString&
         }))
         return false;
     auto mine = std::make_shared<formula::Formula>(f);
-    if (!mine->ReplaceInNames(find, replaceBy, cs, formula::CellKey{ws.id, row, col}, *access_))
+    if (!mine->ReplaceInNames(find, replaceBy, cs, formula::CellKey{ws.id, row, col}, *wb().access_))
         return false;
-    StoreFormula(sheet, row, col, std::move(mine));
+    wb().StoreFormula(sheet, row, col, std::move(mine));
     return true;
 }
 
@@ -904,7 +821,8 @@ bool MayHold(const formula::Formula& f, const QString& find) {
             continue;
         }
         // The text is the canonical one, with the English names.
-        if (QLatin1StringView(formula::FunctionRepository::Info(t.index).name).endsWith(name, Qt::CaseInsensitive))
+        if (QLatin1StringView(formula::FunctionRepository::Info(t.index).name)
+                .endsWith(name, Qt::CaseInsensitive))
             return true;
     }
     return std::any_of(f.Texts().begin(), f.Texts().end(), holds) ||
@@ -919,32 +837,33 @@ constexpr int kReplaceRowsAPiece = 512;
 
 } // namespace
 
-int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find, const QString& replaceBy,
-                             bool matchCase) {
-    Check(range);
+int WorkbookRanges::ReplaceInRange(int sheet, const Range& range, const QString& find,
+                                   const QString& replaceBy, bool matchCase) {
+    wb().Check(range);
     if (find.isEmpty())
         return 0;
-    const int s = Resolve(sheet);
+    const int s = wb().Resolve(sheet);
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     // A number's entry holds digits, signs, the exponent's letter and the decimal separator
     // only: a search for any other character cannot be found in it, and its text is not made.
     // A bill holds millions of numbers.
     const QChar decimal = Separators().decimal;
     const bool mayBeInNumbers = std::all_of(find.begin(), find.end(), [&](QChar ch) {
-        return (ch >= u'0' && ch <= u'9') || ch == u'-' || ch == u'+' || ch == u'E' || ch == u'e' || ch == decimal;
+        return (ch >= u'0' && ch <= u'9') || ch == u'-' || ch == u'+' || ch == u'E' || ch == u'e' ||
+               ch == decimal;
     });
     // A search that opens a call can lie in a formula's text only where the formula calls a
     // function of that name, or keeps it in something written as it stands (a text, a name, a sheet
     // it lacks): the others' texts are not made. A bill holds a hundred thousand formulas. A sheet
     // name holding the text could stand in any reference, so it turns the shortcut off.
     bool onlyCalls = OpensACall(find);
-    for (const Worksheet& other : sheets_)
+    for (const Worksheet& other : wb().sheets_)
         onlyCalls = onlyCalls && !other.name.contains(find, Qt::CaseInsensitive);
     struct Candidate {
         int row, col;
         bool formula;
     };
-    const Worksheet& ws = sheets_[s - 1];
+    const Worksheet& ws = wb().sheets_[s - 1];
     const int lastRow = std::min(range.row2, ws.RowCount());
     const size_t pieces = size_t(std::max(0, lastRow - range.row1 + kReplaceRowsAPiece) / kReplaceRowsAPiece);
     std::vector<std::vector<Candidate>> found(pieces);
@@ -984,8 +903,9 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
     const bool mayStartWithSign = find.startsWith(u'=');
     const QStringView afterSign = QStringView(find).mid(1);
     ForEachInParallel(formulas.size(), 2048, 512, [&](size_t k) {
-        QString text = FormulaSRC(s, cells[formulas[k]].first, cells[formulas[k]].second);
-        if (text.contains(find, cs) || (mayStartWithSign && (afterSign.isEmpty() || text.startsWith(afterSign, cs))))
+        QString text = wb().FormulaSRC(s, cells[formulas[k]].first, cells[formulas[k]].second);
+        if (text.contains(find, cs) ||
+            (mayStartWithSign && (afterSign.isEmpty() || text.startsWith(afterSign, cs))))
             entries[k] = text.prepend(u'=');
     });
     int changed = 0;
@@ -1000,23 +920,23 @@ int Workbook::ReplaceInRange(int sheet, const Range& range, const QString& find,
         }
         if (formula && entries[k - 1].isNull())
             continue; // its entry does not hold the text
-        const QString entry = formula ? std::move(entries[k - 1]) : EntrySRC(s, r, c);
+        const QString entry = formula ? std::move(entries[k - 1]) : wb().EntrySRC(s, r, c);
         if (!entry.contains(find, cs))
             continue;
         const QString next = QString(entry).replace(find, replaceBy, cs);
         try {
-            StoreEntry(s, r, c, next);
+            wb().StoreEntry(s, r, c, next);
         } catch (const basic::Error&) {
             // A replacement that breaks a formula keeps the text rather than losing the cell.
-            SetValueSRC(s, r, c, CellValue::Text(next));
+            wb().SetValueSRC(s, r, c, CellValue::Text(next));
         }
         ++changed;
     }
     return changed;
 }
 
-void Workbook::DeleteBeyond(int sheet, int lastRow, int lastCol) {
-    Worksheet& ws = sheets_[Resolve(sheet) - 1];
+void WorkbookRanges::DeleteBeyond(int sheet, int lastRow, int lastCol) {
+    Worksheet& ws = wb().sheets_[wb().Resolve(sheet) - 1];
     // Never short of the data: what goes is always empty.
     lastRow = std::clamp(std::max(lastRow, ws.LastDataRow()), 0, kMaxRows);
     lastCol = std::clamp(std::max(lastCol, ws.LastDataCol()), 0, kMaxCols);
@@ -1032,12 +952,12 @@ void Workbook::DeleteBeyond(int sheet, int lastRow, int lastCol) {
         for (int c = lastCol + 1; c <= kMaxCols; ++c)
             ws.ColAt(c) = ColRec{};
     }
-    Touched(Resolve(sheet), Range::All());
+    wb().Touched(wb().Resolve(sheet), Range::All());
 }
 
-void Workbook::RemoveBottomLinesRightCols() {
-    for (int s = 1; s <= NumSheets(); ++s) {
-        Worksheet& ws = sheets_[s - 1];
+void WorkbookRanges::RemoveBottomLinesRightCols() {
+    for (int s = 1; s <= wb().NumSheets(); ++s) {
+        Worksheet& ws = wb().sheets_[s - 1];
         const int lastRow = ws.LastDataRow();
         const int lastCol = ws.LastDataCol();
         // Only empty rows and columns go, so no formula can lose a referenced value.
@@ -1046,5 +966,7 @@ void Workbook::RemoveBottomLinesRightCols() {
         ws.maxCol = std::max(1, lastCol);
     }
 }
+
+WorkbookRanges::WorkbookRanges(Workbook& book) : wb_(book) {}
 
 } // namespace sheet

@@ -22,65 +22,65 @@ void CheckAnchor(const DrawingObject& o) {
 
 } // namespace
 
-int Workbook::AddObject(const DrawingObject& object, int sheet) {
+int WorkbookObjects::AddObject(const DrawingObject& object, int sheet) {
     CheckAnchor(object);
-    Worksheet& ws = SheetAt(sheet);
+    Worksheet& ws = wb().SheetAt(sheet);
     DrawingObject o = object;
-    o.id = nextObjectId_++;
+    o.id = wb().nextObjectId_++;
     ws.objects.push_back(o);
-    Touched(Resolve(sheet), Range{o.row1, o.col1, o.row2, o.col2});
+    wb().Touched(wb().Resolve(sheet), Range{o.row1, o.col1, o.row2, o.col2});
     return o.id;
 }
 
-void Workbook::SetObject(const DrawingObject& object, int sheet) {
+void WorkbookObjects::SetObject(const DrawingObject& object, int sheet) {
     CheckAnchor(object);
-    Worksheet& ws = SheetAt(sheet);
+    Worksheet& ws = wb().SheetAt(sheet);
     auto it = FindObject(ws.objects, object.id);
     if (it == ws.objects.end())
         Fail(err::NoSuchObject);
     *it = object;
-    Touched(Resolve(sheet), Range::All());
+    wb().Touched(wb().Resolve(sheet), Range::All());
 }
 
-const DrawingObject& Workbook::Object(int id, int sheet) const {
-    const Worksheet& ws = SheetAt(sheet);
+const DrawingObject& WorkbookObjects::Object(int id, int sheet) const {
+    const Worksheet& ws = wb().SheetAt(sheet);
     auto it = FindObject(ws.objects, id);
     if (it == ws.objects.end())
         Fail(err::NoSuchObject);
     return *it;
 }
 
-bool Workbook::HasObject(int id, int sheet) const {
-    const Worksheet& ws = SheetAt(sheet);
+bool WorkbookObjects::HasObject(int id, int sheet) const {
+    const Worksheet& ws = wb().SheetAt(sheet);
     return FindObject(ws.objects, id) != ws.objects.end();
 }
 
-void Workbook::DeleteObject(int id, int sheet) {
-    Worksheet& ws = SheetAt(sheet);
+void WorkbookObjects::DeleteObject(int id, int sheet) {
+    Worksheet& ws = wb().SheetAt(sheet);
     auto it = FindObject(ws.objects, id);
     if (it == ws.objects.end())
         Fail(err::NoSuchObject);
     ws.objects.erase(it);
     auto& sel = ws.selectedObjects;
     sel.erase(std::remove(sel.begin(), sel.end(), id), sel.end());
-    Touched(Resolve(sheet), Range::All());
+    wb().Touched(wb().Resolve(sheet), Range::All());
 }
 
-int Workbook::FirstObjectId(int sheet) const {
-    const Worksheet& ws = SheetAt(sheet);
+int WorkbookObjects::FirstObjectId(int sheet) const {
+    const Worksheet& ws = wb().SheetAt(sheet);
     return ws.objects.empty() ? 0 : ws.objects.front().id;
 }
 
-int Workbook::NextObjectId(int id, int sheet) const {
-    const Worksheet& ws = SheetAt(sheet);
+int WorkbookObjects::NextObjectId(int id, int sheet) const {
+    const Worksheet& ws = wb().SheetAt(sheet);
     auto it = FindObject(ws.objects, id);
     if (it == ws.objects.end() || ++it == ws.objects.end())
         return 0;
     return it->id;
 }
 
-void Workbook::SelectObject(int id, bool addToSelection, int sheet) {
-    Worksheet& ws = SheetAt(sheet);
+void WorkbookObjects::SelectObject(int id, bool addToSelection, int sheet) {
+    Worksheet& ws = wb().SheetAt(sheet);
     if (FindObject(ws.objects, id) == ws.objects.end())
         Fail(err::NoSuchObject);
     if (!addToSelection)
@@ -89,25 +89,25 @@ void Workbook::SelectObject(int id, bool addToSelection, int sheet) {
         ws.selectedObjects.push_back(id);
 }
 
-void Workbook::ClearObjectSelection(int sheet) {
-    SheetAt(sheet).selectedObjects.clear();
+void WorkbookObjects::ClearObjectSelection(int sheet) {
+    wb().SheetAt(sheet).selectedObjects.clear();
 }
 
-int Workbook::SelectedObjectId(int index, int sheet) const {
-    const Worksheet& ws = SheetAt(sheet);
+int WorkbookObjects::SelectedObjectId(int index, int sheet) const {
+    const Worksheet& ws = wb().SheetAt(sheet);
     if (index < 1 || index > int(ws.selectedObjects.size()))
         Fail(err::InvalidArgument);
     return ws.selectedObjects[index - 1];
 }
 
-void Workbook::DeleteSelectedObjects(int sheet) {
-    Worksheet& ws = SheetAt(sheet);
+void WorkbookObjects::DeleteSelectedObjects(int sheet) {
+    Worksheet& ws = wb().SheetAt(sheet);
     const std::vector<int> ids = ws.selectedObjects;
     for (int id : ids)
         DeleteObject(id, sheet);
 }
 
-void Workbook::ShiftObjects(Worksheet& ws, const Range& range, Shift shift, int count, bool insert) {
+void WorkbookObjects::ShiftObjects(Worksheet& ws, const Range& range, Shift shift, int count, bool insert) {
     // Objects follow whole rows and columns; a shift of a block of cells leaves them in place.
     const bool rows = shift == Shift::Down;
     if ((rows && !range.IsWholeRows()) || (!rows && !range.IsWholeCols()))
@@ -135,4 +135,12 @@ void Workbook::ShiftObjects(Worksheet& ws, const Range& range, Shift shift, int 
     }
 }
 
+WorkbookObjects::WorkbookObjects(Workbook& book) : wb_(book) {}
+
+int WorkbookObjects::ObjectCount(int sheet) const {
+    return int(wb().SheetAt(sheet).objects.size());
+}
+int WorkbookObjects::SelectedObjectCount(int sheet) const {
+    return int(wb().SheetAt(sheet).selectedObjects.size());
+}
 } // namespace sheet

@@ -1,0 +1,282 @@
+#include "platform/sheet/Workbook.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/basic/Error.h"
+#include "platform/sheet/TextMetrics.h"
+#include "platform/sheet/WorkbookAccess.h"
+#include "platform/sheet/formula/DependencyManager.h"
+
+namespace sheet {
+
+void WorkbookCalc::ResetCalculation(bool resultsCurrent) {
+    wb().access_ = std::make_unique<WorkbookAccess>(wb());
+    ConnectRecalcEvents();
+    formula::RecalcManager& recalc = wb().access_->Recalc();
+    recalc.SetTimeLimit(wb().recalcTimeLimitMs_);
+    recalc.SetAutoRecalc(false);
+    recalc.SetIteration(wb().iteration_, wb().maxIterations_, wb().maxChange_);
+    if (resultsCurrent)
+        recalc.RebuildKeepingResults();
+    else
+        recalc.Rebuild();
+    recalc.SetAutoRecalc(wb().autoRecalc_);
+}
+
+void WorkbookCalc::AdjustFormulasAt(
+    const std::function<bool(formula::Formula&, int, int, int, const QString*)>& change,
+    const std::vector<FormulaAt>* cells) {
+    auto adjust = [&](std::shared_ptr<formula::Formula>& f, int host, int row, int col, const QString* name) {
+        if (!f)
+            return;
+        if (f.use_count() > 1) {
+            // Shared with a copy of the workbook: change a private copy, keep the shared one.
+            auto mine = std::make_shared<formula::Formula>(*f);
+            if (change(*mine, host, row, col, name))
+                f = std::move(mine);
+        } else {
+            change(*f, host, row, col, name);
+        }
+    };
+    if (cells) {
+        for (const FormulaAt& c : *cells)
+            adjust(c.slot->compiled, c.cell.sheet, c.cell.row, c.cell.col, nullptr);
+    } else {
+        for (auto& ws : wb().sheets_)
+            ws.ForEachFormula(
+                [&](int r, int c, FormulaSlot& slot) { adjust(slot.compiled, ws.id, r, c, nullptr); });
+    }
+    for (auto& [key, entry] : wb().names_)
+        adjust(entry.compiled, entry.hostSheetId, 0, 0, &entry.name);
+}
+
+void WorkbookCalc::RelinkSheetReferences() {
+    // No cell moves: only the relinked formulas and names are registered again.
+    FormulasReplaced({}, [&](formula::Formula& f, int) { return f.RelinkSheets(*wb().access_); });
+}
+
+void WorkbookCalc::SetAutoRecalc(bool on) {
+    wb().autoRecalc_ = on;
+    wb().access_->Recalc().SetAutoRecalc(on);
+}
+
+void WorkbookCalc::ConnectRecalcEvents() {
+    wb().access_->Recalc().OnStartRecalc = [this] { emit wb().StartRecalc(); };
+    wb().access_->Recalc().OnEndRecalc = [this] { emit wb().EndRecalc(); };
+}
+
+formula::RecalcManager::Deferral WorkbookCalc::DeferRecalc() {
+    return wb().access_->Recalc().Defer();
+}
+
+void WorkbookCalc::Recalc() {
+    wb().access_->Recalc().Recalc();
+    if (wb().repaint_)
+        emit wb().Changed(0, Range::All());
+}
+
+void WorkbookCalc::SetRecalcTimeLimit(int ms) {
+    wb().recalcTimeLimitMs_ = std::max(0, ms);
+    wb().access_->Recalc().SetTimeLimit(wb().recalcTimeLimitMs_);
+}
+
+bool WorkbookCalc::RecalcWasCut() const {
+    return wb().access_->Recalc().Cut();
+}
+
+void WorkbookCalc::ClearRecalcCut() {
+    wb().access_->Recalc().ClearCut();
+}
+
+void WorkbookCalc::SetIteration(bool on, int maxIterations, double maxChange) {
+    wb().access_->Recalc().SetIteration(on, maxIterations, maxChange);
+    wb().iteration_ = on;
+    wb().maxIterations_ = maxIterations;
+    wb().maxChange_ = maxChange;
+    wb().Dirty();
+}
+
+void WorkbookCalc::FormulasShifted(int sheetId, const Range& range, Shift shift, bool insert) {
+    if (wb().FormulaCount() == 0 && wb().names_.empty())
+        return;
+    const bool rows = shift == Shift::Down || shift == Shift::Up;
+    const formula::Rect area = ToRect(range);
+    const formula::Shift axis = rows ? formula::Shift::Rows : formula::Shift::Columns;
+    const int count = rows ? range.Rows() : range.Cols();
+    // A long sheet gets rows inserted one block at a time: visiting only what the change can
+    // reach keeps each insertion's cost to what lies below it, not to the whole workbook.
+    const std::optional<std::vector<FormulaAt>> reached =
+        FormulasAShiftReaches(sheetId, range, shift, insert);
+    const AdjustTally t = AdjustAndTally(
+        [&](formula::Formula& f, int host, int row, int col, bool isName, formula::Formula::Effect& effect) {
+            // Cells are already in place: a formula of the band at or past the change has moved.
+            if (!isName && host == sheetId) {
+                if (rows && col >= range.col1 && col <= range.col2 && row >= range.row1)
+                    effect.hostDRow = insert ? count : -count;
+                else if (!rows && row >= range.row1 && row <= range.row2 && col >= range.col1)
+                    effect.hostDCol = insert ? count : -count;
+            }
+            return insert ? f.InsertCells(host, sheetId, area, axis, effect)
+                          : f.DeleteCells(host, sheetId, area, axis, effect);
+        },
+        reached ? &*reached : nullptr);
+    wb().access_->Recalc().CellsShifted(sheetId, area, axis, insert, t.rewritten, t.dirty, t.changedNames,
+                                        t.dirtyNames);
+}
+
+std::optional<std::vector<WorkbookCalc::FormulaAt>>
+WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift, bool insert) {
+    const formula::DependencyManager& index = wb().access_->Recalc().Dependencies();
+    if (index.Count() != wb().FormulaCount())
+        return std::nullopt;
+    const bool rows = shift == Shift::Down || shift == Shift::Up;
+    const formula::Shift axis = rows ? formula::Shift::Rows : formula::Shift::Columns;
+    const formula::Rect area = ToRect(range);
+    // A reference is left as it was, with the same result, unless it touches the cells from the
+    // change to the sheet's end within the band: that is also where the formulas that moved were.
+    const formula::Area band{sheetId, rows ? formula::Rect{range.row1, range.col1, kMaxRows, range.col2}
+                                           : formula::Rect{range.row1, range.col1, range.row2, kMaxCols}};
+    std::vector<formula::CellKey> before = index.CellsIn(band);
+    index.DependentsOfArea(band, before);
+
+    std::vector<std::pair<int, int>> order; // sheet id, place in the workbook
+    order.reserve(wb().sheets_.size());
+    for (size_t i = 0; i < wb().sheets_.size(); ++i)
+        order.emplace_back(wb().sheets_[i].id, int(i));
+    std::sort(order.begin(), order.end());
+    auto place = [&](int id) {
+        const auto it = std::lower_bound(order.begin(), order.end(), std::pair<int, int>{id, 0});
+        return it != order.end() && it->first == id ? it->second : -1;
+    };
+    struct Found {
+        int sheet;
+        formula::CellKey cell;
+    };
+    std::vector<Found> found;
+    found.reserve(before.size());
+    for (const formula::CellKey& k : before) {
+        // The index still names the cells where they were before they moved.
+        if (const auto now = formula::DependencyManager::ShiftedCell(k, sheetId, area, axis, insert))
+            found.push_back({place(now->sheet), *now});
+    }
+    // In the order of a walk of the workbook, each once: the same order as visiting them all.
+    auto key = [](const Found& f) { return std::tuple(f.sheet, f.cell.row, f.cell.col); };
+    std::sort(found.begin(), found.end(), [&](const Found& x, const Found& y) { return key(x) < key(y); });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [&](const Found& x, const Found& y) { return key(x) == key(y); }),
+                found.end());
+    std::vector<FormulaAt> out;
+    out.reserve(found.size());
+    for (const Found& f : found) {
+        CellRec* rec = f.sheet < 0 ? nullptr : wb().sheets_[size_t(f.sheet)].Find(f.cell.row, f.cell.col);
+        FormulaSlot* slot = rec ? wb().sheets_[size_t(f.sheet)].Formula(*rec) : nullptr;
+        if (!slot)
+            return std::nullopt; // the index is behind the sheets: no shortcut
+        out.push_back({f.cell, slot});
+    }
+    return out;
+}
+
+void WorkbookCalc::FormulasReplaced(const std::vector<formula::Area>& replaced,
+                                    const std::function<bool(formula::Formula&, int hostSheetId)>& adjust) {
+    std::vector<formula::CellKey> rewritten;
+    std::vector<QString> changedNames;
+    if (adjust)
+        AdjustFormulasAt([&](formula::Formula& f, int host, int row, int col, const QString* name) {
+            if (!adjust(f, host))
+                return false;
+            if (name)
+                changedNames.push_back(*name);
+            else
+                rewritten.push_back(formula::CellKey{host, row, col});
+            return true;
+        });
+    AddNamesReadingThem(changedNames);
+    wb().access_->Recalc().CellsReplaced(replaced, rewritten, changedNames);
+}
+
+void WorkbookCalc::FormulasMovedWithBlock(int sheetId, const Range& from, int dr, int dc) {
+    const formula::Rect src{from.row1, from.col1, from.row2, from.col2};
+    const formula::Rect dst{from.row1 + dr, from.col1 + dc, from.row2 + dr, from.col2 + dc};
+    const AdjustTally t = AdjustAndTally(
+        [&](formula::Formula& f, int host, int row, int col, bool isName, formula::Formula::Effect& effect) {
+            // Cells are already in place: a formula in the block's new place came with it.
+            if (!isName && host == sheetId && dst.Contains(row, col)) {
+                effect.hostDRow = dr;
+                effect.hostDCol = dc;
+            }
+            // A formula that moved with the block stays on its sheet: moves never change sheets here.
+            return f.MoveCells(host, host, sheetId, src, sheetId, dr, dc, effect);
+        });
+    wb().access_->Recalc().CellsMoved({formula::Area{sheetId, src}, formula::Area{sheetId, dst}}, t.rewritten,
+                                      t.dirty, t.changedNames, t.dirtyNames);
+}
+
+WorkbookCalc::AdjustTally WorkbookCalc::AdjustAndTally(
+    const std::function<bool(formula::Formula&, int, int, int, bool, formula::Formula::Effect&)>& change,
+    const std::vector<FormulaAt>* cells) {
+    // Definitions whose result depends on where they are read from: their users that moved must be
+    // evaluated again.
+    std::vector<QString> positionalNames;
+    for (const auto& [key, entry] : wb().names_)
+        if (entry.compiled && entry.compiled->IsPositional())
+            positionalNames.push_back(entry.name);
+    AdjustTally t;
+    AdjustFormulasAt(
+        [&](formula::Formula& f, int host, int row, int col, const QString* name) {
+            formula::Formula::Effect effect;
+            const bool changed = change(f, host, row, col, name != nullptr, effect);
+            if (name) {
+                if (changed)
+                    t.changedNames.push_back(*name);
+                if (effect.valueMayChange)
+                    t.dirtyNames.push_back(*name);
+                return changed;
+            }
+            const formula::CellKey at{host, row, col};
+            if (changed)
+                t.rewritten.push_back(at);
+            const bool moved = effect.hostDRow || effect.hostDCol;
+            if (effect.valueMayChange ||
+                (moved && std::any_of(positionalNames.begin(), positionalNames.end(),
+                                      [&](const QString& n) { return f.UsesName(n); })))
+                t.dirty.push_back(at);
+            return changed;
+        },
+        cells);
+    AddNamesReadingThem(t.changedNames);
+    AddNamesReadingThem(t.dirtyNames);
+    return t;
+}
+
+void WorkbookCalc::AddNamesReadingThem(std::vector<QString>& changedNames) const {
+    auto known = [&](const QString& n) {
+        return std::any_of(changedNames.begin(), changedNames.end(),
+                           [&](const QString& c) { return c.compare(n, Qt::CaseInsensitive) == 0; });
+    };
+    for (size_t i = 0; i < changedNames.size(); ++i)
+        for (const auto& [key, entry] : wb().names_)
+            if (entry.compiled && entry.compiled->UsesName(changedNames[i]) && !known(entry.name))
+                changedNames.push_back(entry.name);
+}
+
+WorkbookCalc::WorkbookCalc(Workbook& book) : wb_(book) {}
+
+bool WorkbookCalc::AutoRecalc() const {
+    return wb().autoRecalc_;
+}
+bool WorkbookCalc::Iteration() const {
+    return wb().iteration_;
+}
+int WorkbookCalc::MaxIterations() const {
+    return wb().maxIterations_;
+}
+double WorkbookCalc::MaxChange() const {
+    return wb().maxChange_;
+}
+int WorkbookCalc::RecalcTimeLimit() const {
+    return wb().recalcTimeLimitMs_;
+}
+} // namespace sheet

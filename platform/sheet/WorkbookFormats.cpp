@@ -1,0 +1,362 @@
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/sheet/TextMetrics.h"
+#include "platform/sheet/Workbook.h"
+
+// Formats, palette, rows and columns, merges and page setup of the workbook.
+namespace sheet {
+
+namespace {
+
+constexpr int32_t Rgb(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
+
+} // namespace
+
+std::array<int32_t, 56> WorkbookFormats::DefaultPalette() {
+    return {
+        Rgb(0, 0, 0),       Rgb(255, 255, 255), Rgb(255, 0, 0),     Rgb(0, 255, 0),     Rgb(0, 0, 255),
+        Rgb(255, 255, 0),   Rgb(255, 0, 255),   Rgb(0, 255, 255),   Rgb(128, 0, 0),     Rgb(0, 128, 0),
+        Rgb(0, 0, 128),     Rgb(128, 128, 0),   Rgb(128, 0, 128),   Rgb(0, 128, 128),   Rgb(192, 192, 192),
+        Rgb(128, 128, 128), Rgb(153, 153, 255), Rgb(153, 51, 102),  Rgb(255, 255, 204), Rgb(204, 255, 255),
+        Rgb(102, 0, 102),   Rgb(255, 128, 128), Rgb(0, 102, 204),   Rgb(204, 204, 255), Rgb(0, 0, 128),
+        Rgb(255, 0, 255),   Rgb(255, 255, 0),   Rgb(0, 255, 255),   Rgb(128, 0, 128),   Rgb(128, 0, 0),
+        Rgb(0, 128, 128),   Rgb(0, 0, 255),     Rgb(0, 204, 255),   Rgb(204, 255, 255), Rgb(204, 255, 204),
+        Rgb(255, 255, 153), Rgb(153, 204, 255), Rgb(255, 153, 204), Rgb(204, 153, 255), Rgb(255, 204, 153),
+        Rgb(51, 102, 255),  Rgb(51, 204, 204),  Rgb(153, 204, 0),   Rgb(255, 204, 0),   Rgb(255, 153, 0),
+        Rgb(255, 102, 0),   Rgb(102, 102, 153), Rgb(150, 150, 150), Rgb(0, 51, 102),    Rgb(51, 153, 102),
+        Rgb(0, 51, 0),      Rgb(51, 51, 0),     Rgb(153, 51, 0),    Rgb(153, 51, 102),  Rgb(51, 51, 153),
+        Rgb(51, 51, 51)};
+}
+
+int32_t WorkbookFormats::PaletteEntry(int index) const {
+    if (index < 1 || index > 56)
+        Fail(err::InvalidArgument);
+    return wb().palette_[index - 1];
+}
+
+void WorkbookFormats::SetPaletteEntry(int index, int32_t color) {
+    if (index < 1 || index > 56 || color < 0 || color > 0xFFFFFF)
+        Fail(err::InvalidArgument);
+    wb().palette_[index - 1] = color;
+    wb().Touched(0, Range::All());
+}
+
+void WorkbookFormats::CopyPaletteFrom(const Workbook& other) {
+    wb().palette_ = other.palette_;
+    wb().Touched(0, Range::All());
+}
+
+int WorkbookFormats::PaletteIndexOf(int32_t color) const {
+    for (int i = 0; i < 56; ++i)
+        if (wb().palette_[i] == color)
+            return i + 1;
+    return 0;
+}
+
+int32_t WorkbookFormats::Resolve(const Color& color) const {
+    return color.paletteIndex ? wb().palette_[color.paletteIndex - 1] : color.value;
+}
+
+Color WorkbookFormats::MakeColor(int32_t value) const {
+    // Special values such as -256 are not colours of the palette and stay as given.
+    return Color{value, uint8_t(value >= 0 ? PaletteIndexOf(value) : 0)};
+}
+
+// ---- applying formats ------------------------------------------------------------------------
+
+void WorkbookFormats::FormatRange(int sheet, const Range& range,
+                                  const std::function<void(CellFormat&)>& change) {
+    wb().Check(range);
+    Worksheet& ws = wb().SheetAt(sheet);
+    QHash<uint32_t, uint32_t> memo;
+    auto patch = [&](uint32_t style) {
+        auto it = memo.constFind(style);
+        if (it != memo.constEnd())
+            return *it;
+        CellFormat f = wb().styles_.At(style);
+        change(f);
+        const uint32_t n = wb().styles_.Intern(f);
+        memo.insert(style, n);
+        return n;
+    };
+    auto patchCellsOfRow = [&](RowRec& row) {
+        for (CellRec& c : row.cells)
+            if (c.col >= range.col1 && c.col <= range.col2)
+                c.style = patch(c.style);
+    };
+    if (range.IsWholeCols()) {
+        // Rows with a format of their own would hide the new column format: give their cells one.
+        for (int r = 1; r <= ws.RowCount(); ++r)
+            if (ws.Rows()[r - 1].hasStyle)
+                for (int c = range.col1; c <= range.col2; ++c)
+                    ws.Touch(r, c);
+        for (int c = range.col1; c <= range.col2; ++c)
+            ws.ColAt(c).style = patch(ws.ColAt(c).style);
+        for (RowRec& row : ws.Rows())
+            patchCellsOfRow(row);
+    } else if (range.IsWholeRows()) {
+        std::vector<int> styledCols;
+        for (int c = 1; c <= kMaxCols; ++c)
+            if (ws.ColAt(c).style != 0)
+                styledCols.push_back(c);
+        for (int r = range.row1; r <= range.row2; ++r) {
+            RowRec& probe = ws.TouchRow(r);
+            if (!probe.hasStyle)
+                for (int c : styledCols)
+                    ws.Touch(r, c);
+            RowRec& row = ws.Rows()[r - 1];
+            row.style = patch(row.hasStyle ? row.style : 0);
+            row.hasStyle = true;
+            patchCellsOfRow(row);
+        }
+    } else {
+        for (int r = range.row1; r <= range.row2; ++r)
+            for (int c = range.col1; c <= range.col2; ++c) {
+                CellRec& rec = ws.Touch(r, c);
+                rec.style = patch(rec.style);
+            }
+    }
+    wb().Touched(wb().Resolve(sheet), range);
+}
+
+void WorkbookFormats::FormatSelection(const std::function<void(CellFormat&)>& change) {
+    for (const Range& r : wb().Selections().Selection())
+        FormatRange(0, r, change);
+}
+
+const CellFormat& WorkbookFormats::FormatSRC(int sheet, int row, int col) const {
+    wb().Check(row, col);
+    return wb().styles_.At(wb().SheetAt(sheet).StyleAt(row, col));
+}
+
+void WorkbookFormats::SetFont(const FontChange& ch) {
+    std::optional<Color> color;
+    if (ch.color)
+        color = MakeColor(*ch.color);
+    FormatSelection([&](CellFormat& f) {
+        Font& ft = f.font;
+        if (ch.name)
+            ft.name = *ch.name;
+        if (ch.size20)
+            ft.size20 = int16_t(*ch.size20);
+        if (ch.bold)
+            ft.bold = *ch.bold;
+        if (ch.italic)
+            ft.italic = *ch.italic;
+        if (ch.underline)
+            ft.underline = *ch.underline;
+        if (ch.strikeout)
+            ft.strikeout = *ch.strikeout;
+        if (ch.outline)
+            ft.outline = *ch.outline;
+        if (ch.shadow)
+            ft.shadow = *ch.shadow;
+        if (color)
+            ft.color = *color;
+    });
+}
+
+void WorkbookFormats::SetFont(const QString& name, int size, int bold, int italic, int underline,
+                              int strikeout, int32_t color, int outline, int shadow) {
+    FontChange ch;
+    if (!name.isEmpty())
+        ch.name = name;
+    if (size > 0)
+        ch.size20 = size * 20;
+    else if (size < 0)
+        ch.size20 = -size;
+    auto flag = [](int v) { return v < 0 ? std::optional<bool>() : std::optional<bool>(v != 0); };
+    ch.bold = flag(bold);
+    ch.italic = flag(italic);
+    ch.underline = flag(underline);
+    ch.strikeout = flag(strikeout);
+    ch.outline = flag(outline);
+    ch.shadow = flag(shadow);
+    if (color != -1)
+        ch.color = color;
+    SetFont(ch);
+}
+
+Font WorkbookFormats::FontSRC(int sheet, int row, int col) const {
+    Font f = FormatSRC(sheet, row, col).font;
+    if (f.name.isEmpty())
+        f.name = wb().defaultFontName_;
+    if (f.size20 == 0)
+        f.size20 = int16_t(wb().defaultFontSize20_);
+    f.color = Color{Resolve(f.color), f.color.paletteIndex};
+    return f;
+}
+
+Font WorkbookFormats::GetFont() const {
+    return FontSRC(0, wb().Row(), wb().Col());
+}
+
+void WorkbookFormats::SetDefaultFont(const QString& name, int size20) {
+    if (name.isEmpty() || size20 <= 0)
+        Fail(err::InvalidArgument);
+    wb().defaultFontName_ = name;
+    wb().defaultFontSize20_ = size20;
+    wb().Touched(0, Range::All());
+}
+
+void WorkbookFormats::SetAlignment(int horizontal, int wrap, int vertical, int orientation) {
+    if (horizontal > 7 || vertical > 3 || (horizontal == 0) || vertical == 0)
+        Fail(err::InvalidArgument);
+    FormatSelection([&](CellFormat& f) {
+        if (horizontal > 0)
+            f.alignment.horizontal = int8_t(horizontal);
+        if (wrap >= 0)
+            f.alignment.wrap = wrap != 0;
+        if (vertical > 0)
+            f.alignment.vertical = int8_t(vertical);
+        if (orientation >= 0)
+            f.alignment.orientation = int16_t(orientation);
+    });
+}
+
+Alignment WorkbookFormats::GetAlignment() const {
+    return FormatSRC(0, wb().Row(), wb().Col()).alignment;
+}
+
+void WorkbookFormats::SetBorders(const BorderChange& ch) {
+    for (const Range& sel : wb().Selections().Selection())
+        SetRangeBorders(0, sel, ch);
+}
+
+void WorkbookFormats::SetRangeBorders(int sheet, const Range& sel, const BorderChange& ch) {
+    const Color color = MakeColor(ch.color);
+    // The range falls into at most nine blocks (first, middle, last rows x columns), each
+    // taking the same borders, so whole rows and columns stay one step each.
+    auto parts = [](int a, int b) {
+        std::vector<std::pair<int, int>> p{{a, a}};
+        if (b - a >= 2)
+            p.push_back({a + 1, b - 1});
+        if (b > a)
+            p.push_back({b, b});
+        return p;
+    };
+    for (auto [r1, r2] : parts(sel.row1, sel.row2))
+        for (auto [c1, c2] : parts(sel.col1, sel.col2)) {
+            int side[4] = {ch.left, ch.right, ch.top, ch.bottom};
+            auto over = [](int& s, bool applies, int v) {
+                if (applies && v >= 0)
+                    s = v;
+            };
+            over(side[kLeft], c1 == sel.col1, ch.outline);
+            over(side[kLeft], c1 > sel.col1, ch.insideVertical);
+            over(side[kRight], c2 == sel.col2, ch.outline);
+            over(side[kRight], c2 < sel.col2, ch.insideVertical);
+            over(side[kTop], r1 == sel.row1, ch.outline);
+            over(side[kTop], r1 > sel.row1, ch.insideHorizontal);
+            over(side[kBottom], r2 == sel.row2, ch.outline);
+            over(side[kBottom], r2 < sel.row2, ch.insideHorizontal);
+            if (side[0] < 0 && side[1] < 0 && side[2] < 0 && side[3] < 0)
+                continue;
+            FormatRange(sheet, Range{r1, c1, r2, c2}, [&](CellFormat& f) {
+                for (int i = 0; i < 4; ++i)
+                    if (side[i] >= 0)
+                        f.borders[i] = BorderSide{int8_t(side[i]), side[i] ? color : Color{}};
+            });
+        }
+}
+
+BorderSide WorkbookFormats::BorderSRC(int sheet, int row, int col, BorderIndex side) const {
+    BorderSide b = FormatSRC(sheet, row, col).borders[side];
+    b.color = Color{Resolve(b.color), b.color.paletteIndex};
+    return b;
+}
+
+BorderSide WorkbookFormats::GetBorder(BorderIndex side) const {
+    return BorderSRC(0, wb().Row(), wb().Col(), side);
+}
+
+void WorkbookFormats::SetPattern(int pattern, int32_t foreground, int32_t background) {
+    if (pattern < 0 || pattern > 18)
+        Fail(err::InvalidArgument);
+    const Fill fill{int8_t(pattern), MakeColor(foreground), MakeColor(background)};
+    FormatSelection([&](CellFormat& f) { f.fill = fill; });
+}
+
+Fill WorkbookFormats::PatternSRC(int sheet, int row, int col) const {
+    Fill f = FormatSRC(sheet, row, col).fill;
+    f.foreground = Color{Resolve(f.foreground), f.foreground.paletteIndex};
+    f.background = Color{Resolve(f.background), f.background.paletteIndex};
+    return f;
+}
+
+Fill WorkbookFormats::GetPattern() const {
+    return PatternSRC(0, wb().Row(), wb().Col());
+}
+
+void WorkbookFormats::SetProtection(bool locked, bool hidden) {
+    FormatSelection([&](CellFormat& f) {
+        f.locked = locked;
+        f.hidden = hidden;
+    });
+}
+
+void WorkbookFormats::GetProtection(bool& locked, bool& hidden) const {
+    const CellFormat& f = FormatSRC(0, wb().Row(), wb().Col());
+    locked = f.locked;
+    hidden = f.hidden;
+}
+
+bool WorkbookFormats::LockedSRC(int sheet, int row, int col) const {
+    return FormatSRC(sheet, row, col).locked;
+}
+
+void WorkbookFormats::SetNumberFormat(const QString& code) {
+    CheckNumberFormat(code);
+    const uint16_t index = wb().styles_.InternCode(code);
+    FormatSelection([&](CellFormat& f) { f.numberFormat = index; });
+}
+
+QString WorkbookFormats::NumberFormatSRC(int sheet, int row, int col) const {
+    return wb().styles_.Code(FormatSRC(sheet, row, col).numberFormat);
+}
+
+QString WorkbookFormats::NumberFormat() const {
+    return NumberFormatSRC(0, wb().Row(), wb().Col());
+}
+
+WorkbookFormats::WorkbookFormats(Workbook& book) : wb_(book) {}
+
+bool WorkbookFormats::SelectionBold() const {
+    return GetFont().bold;
+}
+bool WorkbookFormats::SelectionItalic() const {
+    return GetFont().italic;
+}
+bool WorkbookFormats::SelectionUnderline() const {
+    return GetFont().underline;
+}
+int32_t WorkbookFormats::SelectionFontColor() const {
+    return GetFont().color.value;
+}
+void WorkbookFormats::FormatCurrency() {
+    SetNumberFormat(CurrencyFormatCode());
+}
+void WorkbookFormats::FormatPercent() {
+    SetNumberFormat(PercentFormatCode());
+}
+void WorkbookFormats::FormatComma() {
+    SetNumberFormat(CommaFormatCode());
+}
+void WorkbookFormats::FormatDate() {
+    SetNumberFormat(DateFormatCode());
+}
+void WorkbookFormats::FormatFraction() {
+    SetNumberFormat(FractionFormatCode());
+}
+QString WorkbookFormats::DefaultFontName() const {
+    return wb().defaultFontName_;
+}
+int WorkbookFormats::DefaultFontSize20() const {
+    return wb().defaultFontSize20_;
+}
+} // namespace sheet

@@ -1,0 +1,216 @@
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/sheet/TextMetrics.h"
+#include "platform/sheet/Workbook.h"
+
+// Formats, palette, rows and columns, merges and page setup of the workbook.
+namespace sheet {
+
+// ---- merges ----------------------------------------------------------------------------------
+
+void WorkbookLayout::MergeCells(const Range& range, int sheet) {
+    wb().Check(range);
+    auto& m = wb().SheetAt(sheet).merges;
+    m.erase(std::remove_if(m.begin(), m.end(), [&](const Range& r) { return r.Intersects(range); }), m.end());
+    if (range.row1 != range.row2 || range.col1 != range.col2)
+        m.push_back(range);
+    wb().Touched(wb().Resolve(sheet), range);
+}
+
+void WorkbookLayout::UnmergeCells(const Range& range, int sheet) {
+    auto& m = wb().SheetAt(sheet).merges;
+    m.erase(std::remove_if(m.begin(), m.end(), [&](const Range& r) { return r.Intersects(range); }), m.end());
+    wb().Touched(wb().Resolve(sheet), range);
+}
+
+// ---- rows and columns -------------------------------------------------------------------------
+
+int WorkbookLayout::RowHeight(int row, int sheet) const {
+    wb().Check(row, 1);
+    const RowRec* r = wb().SheetAt(sheet).RowAt(row);
+    return r && r->height >= 0 ? r->height : kStandardRowHeight;
+}
+
+void WorkbookLayout::SetRowHeight(int row1, int row2, int twips, int sheet) {
+    wb().Check(Range{row1, 1, row2, 1});
+    if (twips < 0 || twips > 8192)
+        Fail(err::InvalidArgument);
+    Worksheet& ws = wb().SheetAt(sheet);
+    ws.TouchRow(row2);
+    for (int r = row1; r <= row2; ++r)
+        ws.Rows()[r - 1].height = twips;
+    wb().Touched(wb().Resolve(sheet), Range::Rows(row1, row2));
+}
+
+bool WorkbookLayout::RowHidden(int row, int sheet) const {
+    wb().Check(row, 1);
+    const RowRec* r = wb().SheetAt(sheet).RowAt(row);
+    return r && r->hidden;
+}
+
+void WorkbookLayout::SetRowHidden(int row1, int row2, bool hidden, int sheet) {
+    wb().Check(Range{row1, 1, row2, 1});
+    Worksheet& ws = wb().SheetAt(sheet);
+    if (hidden)
+        ws.TouchRow(row2);
+    for (int r = row1; r <= std::min(row2, ws.RowCount()); ++r)
+        ws.Rows()[r - 1].hidden = hidden;
+    wb().Touched(wb().Resolve(sheet), Range::Rows(row1, row2));
+}
+
+// Widths are kept in 1/256 of a character, the finer unit, so that both units read back what
+// was written in them.
+int WorkbookLayout::ColWidth(int col, int sheet) const {
+    wb().Check(1, col);
+    const int w = wb().SheetAt(sheet).ColAt(col).width;
+    return w >= 0 ? w : kStandardColWidth * 256 / kTwipsPerChar;
+}
+
+int WorkbookLayout::ColWidthTwips(int col, int sheet) const {
+    return int(std::lround(ColWidth(col, sheet) * double(kTwipsPerChar) / 256.0));
+}
+
+void WorkbookLayout::SetColWidth(int col1, int col2, int width256, int sheet) {
+    wb().Check(Range{1, col1, 1, col2});
+    // Up to 25,000 twips, the widest the callers set.
+    if (width256 < 0 || width256 > 70000)
+        Fail(err::InvalidArgument);
+    Worksheet& ws = wb().SheetAt(sheet);
+    for (int c = col1; c <= col2; ++c)
+        ws.ColAt(c).width = width256;
+    wb().Touched(wb().Resolve(sheet), Range::Cols(col1, col2));
+}
+
+void WorkbookLayout::SetColWidthTwips(int col1, int col2, int twips, int sheet) {
+    if (twips < 0)
+        Fail(err::InvalidArgument);
+    SetColWidth(col1, col2, int(std::lround(twips * 256.0 / kTwipsPerChar)), sheet);
+}
+
+bool WorkbookLayout::ColHidden(int col, int sheet) const {
+    wb().Check(1, col);
+    return wb().SheetAt(sheet).ColAt(col).hidden;
+}
+
+void WorkbookLayout::SetColHidden(int col1, int col2, bool hidden, int sheet) {
+    wb().Check(Range{1, col1, 1, col2});
+    Worksheet& ws = wb().SheetAt(sheet);
+    for (int c = col1; c <= col2; ++c)
+        ws.ColAt(c).hidden = hidden;
+    wb().Touched(wb().Resolve(sheet), Range::Cols(col1, col2));
+}
+
+namespace {
+
+// Room between a cell's text and the grid lines left and right of it, in twips.
+constexpr int kTextPaddingWidth = 60;
+
+} // namespace
+
+TextMetrics& WorkbookLayout::Metrics() {
+    if (!metrics_)
+        metrics_ = std::make_unique<TextMetrics>();
+    return *metrics_;
+}
+
+void WorkbookLayout::SetRowHeightAuto(int row1, int col1, int row2, int col2, bool defaults, int sheet) {
+    const Range range =
+        Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)};
+    wb().Check(range);
+    Worksheet& ws = wb().SheetAt(sheet);
+    TextMetrics& metrics = Metrics();
+    // Long sheets repeat the same texts in the same look; each is laid out once.
+    QHash<QString, int> fitted;
+    const int last = std::min(range.row2, ws.RowCount());
+    for (int r = range.row1; r <= last; ++r) {
+        RowRec& row = ws.Rows()[r - 1];
+        int height = -1;
+        for (const CellRec& c : row.cells) {
+            if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
+                continue;
+            const CellFormat& f = wb().styles_.At(c.style);
+            const QString text = wb().TextSRC(sheet, r, c.col);
+            if (text.isEmpty())
+                continue;
+            const int width = std::max(1, ColWidthTwips(c.col, sheet) - kTextPaddingWidth);
+            metrics.SetFont(f.font.name.isEmpty() ? wb().defaultFontName_ : f.font.name,
+                            f.font.size20 ? f.font.size20 : wb().defaultFontSize20_, f.font.bold,
+                            f.font.italic);
+            const auto linesHeight = [&metrics](int lines) {
+                return int(std::lround(lines * metrics.LineTwips())) +
+                       (metrics.Real() ? TextMetrics::kPadding : 0);
+            };
+            // Most cells hold one line that fits: told apart without laying the text out.
+            if (!text.contains(u'\n') && (!f.alignment.wrap || metrics.SurelyFits(text, width))) {
+                height = std::max(height, linesHeight(1));
+                continue;
+            }
+            const QString key = QString::number(c.style) + QLatin1Char('|') +
+                                QString::number(f.alignment.wrap ? width : 0) + QLatin1Char('|') + text;
+            auto it = fitted.constFind(key);
+            if (it == fitted.constEnd())
+                it = fitted.insert(key, linesHeight(metrics.Lines(text, f.alignment.wrap, width)));
+            height = std::max(height, *it);
+        }
+        if (height < 0 && !defaults)
+            continue;
+        row.height = height > kStandardRowHeight ? height : -1;
+    }
+    wb().Touched(wb().Resolve(sheet), Range::Rows(range.row1, range.row2));
+}
+
+void WorkbookLayout::SetColWidthAuto(int row1, int col1, int row2, int col2, int sheet) {
+    const Range range =
+        Range{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2)};
+    wb().Check(range);
+    Worksheet& ws = wb().SheetAt(sheet);
+    TextMetrics& metrics = Metrics();
+    std::vector<double> widest(kMaxCols + 1, 0.0);
+    const int last = std::min(range.row2, ws.RowCount());
+    for (int r = range.row1; r <= last; ++r)
+        for (const CellRec& c : ws.Rows()[r - 1].cells) {
+            if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
+                continue;
+            const CellFormat& f = wb().styles_.At(c.style);
+            const QString text = wb().TextSRC(sheet, r, c.col);
+            if (text.isEmpty())
+                continue;
+            metrics.SetFont(f.font.name.isEmpty() ? wb().defaultFontName_ : f.font.name,
+                            f.font.size20 ? f.font.size20 : wb().defaultFontSize20_, f.font.bold,
+                            f.font.italic);
+            for (const QString& line : text.split(u'\n'))
+                widest[c.col] = std::max(widest[c.col], metrics.WidthTwips(line) + kTextPaddingWidth);
+        }
+    for (int c = range.col1; c <= range.col2; ++c)
+        if (widest[c] > 0)
+            ws.ColAt(c).width = std::min(255 * 256, int(std::ceil(widest[c] * 256.0 / kTwipsPerChar)));
+    wb().Touched(wb().Resolve(sheet), Range::Cols(range.col1, range.col2));
+}
+
+void WorkbookLayout::CopyColumnsFrom(const Workbook& src, int srcSheet, int col1, int col2, int sheet) {
+    wb().Check(Range{1, col1, 1, col2});
+    const Worksheet& from = src.SheetAt(srcSheet);
+    Worksheet& to = wb().SheetAt(sheet);
+    for (int c = col1; c <= col2; ++c) {
+        to.ColAt(c).width = from.ColAt(c).width;
+        to.ColAt(c).hidden = from.ColAt(c).hidden;
+    }
+    wb().Touched(wb().Resolve(sheet), Range::Cols(col1, col2));
+}
+
+WorkbookLayout::WorkbookLayout(Workbook& book) : wb_(book) {}
+WorkbookLayout::~WorkbookLayout() = default;
+
+bool WorkbookLayout::IsRowVisible(int row, int sheet) const {
+    return !RowHidden(row, sheet) && RowHeight(row, sheet) > 0;
+}
+bool WorkbookLayout::IsColumnVisible(int col, int sheet) const {
+    return !ColHidden(col, sheet) && ColWidthTwips(col, sheet) > 0;
+}
+const std::vector<Range>& WorkbookLayout::Merges(int sheet) const {
+    return wb().SheetAt(sheet).merges;
+}
+} // namespace sheet

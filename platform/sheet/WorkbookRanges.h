@@ -1,0 +1,92 @@
+#pragma once
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/sheet/CellFormat.h"
+#include "platform/sheet/DrawingObject.h"
+#include "platform/sheet/SheetTypes.h"
+#include "platform/sheet/Worksheet.h"
+#include "platform/sheet/formula/Formula.h"
+#include "platform/sheet/formula/RecalcManager.h"
+
+// Operations on blocks of cells of a workbook: inserting, deleting, moving, copying, clearing,
+// sorting, filling and replacing, with the formulas that follow them.
+namespace sheet {
+
+struct SortKey {
+    int index = 1; // column (or row when sorting columns), 1-based on the sheet
+    bool ascending = true;
+};
+
+class Workbook;
+
+class WorkbookRanges {
+public:
+    explicit WorkbookRanges(Workbook& book);
+    WorkbookRanges(const WorkbookRanges&) = delete;
+    WorkbookRanges& operator=(const WorkbookRanges&) = delete;
+
+    // Inserts empty cells in front of the range, shifting what is there down or right; whole rows
+    // and whole columns insert rows and columns. Refuses (SheetLimit) when a non-empty cell would
+    // leave the sheet; empty ones are dropped.
+    void InsertRange(int row1, int col1, int row2, int col2, Shift shift, bool asUser = false);
+    void InsertCells(int sheet, const Range& range, Shift shift, bool asUser = false);
+    void DeleteRange(int row1, int col1, int row2, int col2, Shift shift, bool asUser = false);
+    void DeleteCells(int sheet, const Range& range, Shift shift, bool asUser = false);
+    // Moves a block by an offset; what it lands on is replaced, references into it follow.
+    void MoveRange(int row1, int col1, int row2, int col2, int rowOffset, int colOffset);
+    void MoveCells(int sheet, const Range& range, int rowOffset, int colOffset);
+    // Copies src's range to the destination of this workbook (the same workbook allowed). A
+    // destination larger than the source repeats it; relative references shift by the offset.
+    void CopyRange(int dstRow1, int dstCol1, int dstRow2, int dstCol2, const Workbook& src, int srcRow1,
+                   int srcCol1, int srcRow2, int srcCol2, CopyKind kind = CopyKind::All);
+    void CopyCells(int dstSheet, const Range& dst, const Workbook& src, int srcSheet, const Range& srcRange,
+                   CopyKind kind = CopyKind::All, bool asUser = false);
+    // Copies a whole sheet (cells, formats, row and column sizes, view, page setup); from row
+    // `valuesFrom` on, the formulas land as their results, as a copy of values over them would
+    // leave them.
+    void CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom = kMaxRows + 1);
+    void ClearRange(int row1, int col1, int row2, int col2, ClearKind kind, bool asUser = false);
+    void ClearCells(int sheet, const Range& range, ClearKind kind, bool asUser = false);
+    // Sorts the rows of the range (or its columns when !byRows) by up to four keys. Numbers come
+    // before texts, texts compare without regard to case, empty cells go last whatever the order.
+    void Sort(int sheet, const Range& range, bool byRows, const std::vector<SortKey>& keys,
+              bool asUser = false);
+    // Copies the first row (column) of the range over the others.
+    void FillDown(int sheet, const Range& range);
+    void FillRight(int sheet, const Range& range);
+    // Replaces a text in the entries of the range's cells and enters each changed cell again;
+    // returns how many cells changed.
+    int ReplaceInRange(int sheet, const Range& range, const QString& find, const QString& replaceBy,
+                       bool matchCase = false);
+    // Deletes the rows below the last data row and the columns right of the last data column of
+    // every sheet, and sets the extents to the data.
+    void RemoveBottomLinesRightCols();
+    // Deletes the empty rows below `lastRow` and the empty columns right of `lastCol` of one sheet
+    // (their cells, heights, widths and formats). Only empty cells go, so no reference changes;
+    // the extent the sheet shows stays as it is.
+    void DeleteBeyond(int sheet, int lastRow, int lastCol);
+
+private:
+    friend class Workbook;
+    uint32_t MapStyle(const Workbook& src, uint32_t style);
+    // CopyCells; the formulas written are registered unless the caller registers a wider area.
+    // From source row `valuesFrom` on, formulas are written as their results.
+    void CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
+                   CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom = kMaxRows + 1);
+    // ClearCells on a resolved sheet, telling the recalculation only when `notify`; returns whether
+    // it removed a formula.
+    bool ClearBlock(int s, const Range& range, ClearKind kind, bool notify);
+    bool ReplaceInFormulaNames(int sheet, int row, int col, const QString& find, const QString& replaceBy,
+                               Qt::CaseSensitivity cs);
+    Workbook& wb() { return wb_; }
+    const Workbook& wb() const { return wb_; }
+    Workbook& wb_;
+};
+
+} // namespace sheet
