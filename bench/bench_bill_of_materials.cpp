@@ -372,7 +372,7 @@ bool Open() {
         nom.SetTextRC(r, kReferenceCol, QStringLiteral("REF-%1").arg(r));
         nom.SetNumberRC(r, kSupplyCol, 12.5 * (1 + r % 13));
     }
-    nom.FormatRange(0, sheet::Range{1, kDescriptionCol, kExportRows, kDescriptionCol}, [](sheet::CellFormat& f) {
+    nom.Formats().FormatRange(0, sheet::Range{1, kDescriptionCol, kExportRows, kDescriptionCol}, [](sheet::CellFormat& f) {
         f.fill.pattern = 1;
         f.fill.foreground.value = 0xFFFF00;
     });
@@ -405,7 +405,7 @@ bool Open() {
         return col >= 0 && col < 9 ? fields[col] : -1;
     };
     g_export = std::make_unique<Commande>(std::move(source));
-    g_export->F1Book1->Book().SetSelection(1, 1, kExportRows, sheet::kMaxCols, 0);
+    g_export->F1Book1->Book().Selections().SetSelection(1, 1, kExportRows, sheet::kMaxCols, 0);
     return true;
 }
 

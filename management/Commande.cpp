@@ -129,7 +129,7 @@ Commande::Commande(Source source, QWidget* parent) : QDialog(parent), source_(st
     sheet::Workbook& preview = F1Book1->Book();
     if (source_.book) {
         try {
-            preview.CopySheetFrom(*source_.book, source_.sheet, 0, 1);
+            preview.Ranges().CopySheetFrom(*source_.book, source_.sheet, 0, 1);
             preview.SetMaxRow(source_.book->MaxRow(source_.sheet), 0);
             preview.SetMaxCol(source_.book->MaxCol(source_.sheet), 0);
         } catch (const basic::Error& e) {
@@ -138,7 +138,7 @@ Commande::Commande(Source source, QWidget* parent) : QDialog(parent), source_(st
     }
     FillExportSheet();
     if (source_.book)
-        preview.CopyPaletteFrom(*source_.book);
+        preview.Formats().CopyPaletteFrom(*source_.book);
     Combo1->AddItem(ShortPath(OrderFormatFile));
     Combo1->setCurrentIndex(0);
     Combo2->AddItem(ShortPath(OrderProgramPath));
@@ -174,11 +174,11 @@ void Commande::FillExportSheet() {
     const int quantity = source_.colOfField(kQuantity);
     const auto textOf = [&](int row, int col) { return col > 0 ? preview.TextRC(row, col) : QString(); };
     for (int r = 1; r <= rows; ++r) {
-        preview.SetRowHeight(r, r, nom.RowHeight(r, s), 0);
-        bool hidden = nom.RowHidden(r, s);
-        preview.SetRowHeadingText(r, nom.RowHeadingText(r, s), 0);
+        preview.Layout().SetRowHeight(r, r, nom.Layout().RowHeight(r, s), 0);
+        bool hidden = nom.Layout().RowHidden(r, s);
+        preview.Display().SetRowHeadingText(r, nom.Display().RowHeadingText(r, s), 0);
         if (description > 0) {
-            const sheet::Fill fill = nom.PatternSRC(s, r, description);
+            const sheet::Fill fill = nom.Formats().PatternSRC(s, r, description);
             if ((fill.foreground.value == 0 && fill.background.value == 0) ||
                 nom.TextSRC(s, r, description) == QLatin1String("TOTAL GENERAL :"))
                 hidden = true;
@@ -190,30 +190,30 @@ void Commande::FillExportSheet() {
         if (SSCheck3->Value() == ui::vbChecked &&
             basic::Trim(textOf(r, source_.colOfField(kDatabaseSource))).isEmpty())
             hidden = true;
-        preview.SetRowHidden(r, r, hidden, 0);
+        preview.Layout().SetRowHidden(r, r, hidden, 0);
     }
     for (int c = 1; c <= cols; ++c) {
-        preview.SetColWidth(c, c, nom.ColWidth(c, s), 0);
-        preview.SetColHeadingText(c, nom.ColHeadingText(c, s), 0);
+        preview.Layout().SetColWidth(c, c, nom.Layout().ColWidth(c, s), 0);
+        preview.Display().SetColHeadingText(c, nom.Display().ColHeadingText(c, s), 0);
         const int field = source_.fieldOfCol(c);
-        preview.SetColHidden(c, c, nom.ColHidden(c, s) || field > 34 || field < 0, 0);
+        preview.Layout().SetColHidden(c, c, nom.Layout().ColHidden(c, s) || field > 34 || field < 0, 0);
     }
     preview.SetMaxRow(std::max(1, rows), 0);
     preview.SetMaxCol(std::max(1, cols), 0);
     try {
-        preview.SetProtected(false, 0);
-        preview.FormatRange(0, sheet::Range{1, 1, std::max(1, rows), std::max(1, cols)}, [](sheet::CellFormat& f) {
+        preview.Protection().SetProtected(false, 0);
+        preview.Formats().FormatRange(0, sheet::Range{1, 1, std::max(1, rows), std::max(1, cols)}, [](sheet::CellFormat& f) {
             f.locked = true;
             f.hidden = true;
         });
         if (quantity > 0)
-            preview.FormatRange(0, sheet::Range{1, quantity, std::max(1, rows), quantity},
+            preview.Formats().FormatRange(0, sheet::Range{1, quantity, std::max(1, rows), quantity},
                                 [](sheet::CellFormat& f) { f.locked = false; });
-        preview.SetProtected(true, 0);
+        preview.Protection().SetProtected(true, 0);
         selecting_ = true;
-        preview.SetSelection(1, 1, 1, 1, 0);
+        preview.Selections().SetSelection(1, 1, 1, 1, 0);
         preview.SetActiveCell(1, 1, 0);
-        preview.SetTopLeft(1, 1, 0);
+        preview.Display().SetTopLeft(1, 1, 0);
         selecting_ = false;
     } catch (const basic::Error& e) {
         selecting_ = false;
@@ -228,7 +228,7 @@ void Commande::F1Book1_SelChange() {
     if (selecting_)
         return;
     sheet::Workbook& preview = F1Book1->Book();
-    const std::vector<sheet::Range>& selection = preview.Selection(0);
+    const std::vector<sheet::Range>& selection = preview.Selections().Selection(0);
     if (selection.empty())
         return;
     const sheet::Range& first = selection.front();
@@ -242,7 +242,7 @@ void Commande::F1Book1_SelChange() {
         row1 = std::min(row1, r.row1);
         row2 = std::max(row2, r.row2);
     }
-    preview.SetSelection(row1, 1, row2, sheet::kMaxCols, 0);
+    preview.Selections().SetSelection(row1, 1, row2, sheet::kMaxCols, 0);
     selecting_ = false;
 }
 
@@ -259,7 +259,7 @@ void Commande::WriteOrderFile() {
         return;
     }
     sheet::Workbook& preview = F1Book1->Book();
-    const std::vector<sheet::Range>& selection = preview.Selection(0);
+    const std::vector<sheet::Range>& selection = preview.Selections().Selection(0);
     if (selection.empty() || !selection.front().IsWholeRows()) {
         const int answer = ui::MsgBox(T("Vous n'avez pas sélectionné les lignes à exporter.") +
                                           QStringLiteral("\r\r") + T("Voulez vous exporter toutes les lignes affichées ?"),
@@ -269,7 +269,7 @@ void Commande::WriteOrderFile() {
             return;
         }
         selecting_ = true;
-        preview.SetSelection(1, 1, std::max(1, RowCount()), sheet::kMaxCols, 0);
+        preview.Selections().SetSelection(1, 1, std::max(1, RowCount()), sheet::kMaxCols, 0);
         selecting_ = false;
     }
     OrderFormat::Layout layout;
@@ -279,8 +279,8 @@ void Commande::WriteOrderFile() {
         ui::MsgBox(OrderFormat::ReadErrorMessage(e.Number(), e.Description()), ui::vbCritical, QString());
         return;
     }
-    int first = preview.Selection(0).front().row1, last = preview.Selection(0).front().row2;
-    for (const sheet::Range& r : preview.Selection(0)) {
+    int first = preview.Selections().Selection(0).front().row1, last = preview.Selections().Selection(0).front().row2;
+    for (const sheet::Range& r : preview.Selections().Selection(0)) {
         first = std::min(first, r.row1);
         last = std::max(last, r.row2);
     }
@@ -296,7 +296,7 @@ void Commande::WriteOrderFile() {
     };
     QStringList lines;
     for (current = 1; current <= RowCount(); ++current) {
-        if (preview.RowHidden(current, 0) || preview.RowHeight(current, 0) <= 0 || current < first || current > last)
+        if (preview.Layout().RowHidden(current, 0) || preview.Layout().RowHeight(current, 0) <= 0 || current < first || current > last)
             continue;
         lines << OrderFormat::Line(layout, row);
     }

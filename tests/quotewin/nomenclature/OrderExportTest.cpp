@@ -72,7 +72,7 @@ protected:
         const sheet::Workbook& p = d.F1Book1->Book();
         QStringList lines;
         for (int r = 1; r <= p.MaxRow(0); ++r)
-            if (!p.RowHidden(r, 0) && p.RowHeight(r, 0) > 0)
+            if (!p.Layout().RowHidden(r, 0) && p.Layout().RowHeight(r, 0) > 0)
                 lines << p.TextRC(r, Col(w, Reference)).trimmed().toUpper().left(10) + QLatin1Char(';') +
                              QString::number(p.NumberRC(r, Col(w, Quantity)), 'f', 3).left(8);
         for (QString& l : lines)
@@ -91,28 +91,28 @@ TEST_F(OrderExportTest, ThePreviewShowsOnlyColouredLinesWithAQuantityAndOnlyQuan
         const int description = Col(w, Description), quantity = Col(w, Quantity), reference = Col(w, Reference);
         int shown = 0;
         for (int r = 1; r <= nom.MaxRow(1); ++r) {
-            const sheet::Fill fill = nom.PatternSRC(1, r, description);
+            const sheet::Fill fill = nom.Formats().PatternSRC(1, r, description);
             const bool orderable = (fill.foreground.value != 0 || fill.background.value != 0) &&
                                    nom.TextSRC(1, r, description) != QStringLiteral("TOTAL GENERAL :") &&
-                                   nom.NumberSRC(1, r, quantity) != 0 && !nom.RowHidden(r, 1);
-            EXPECT_EQ(!p.RowHidden(r, 0), orderable) << r;
+                                   nom.NumberSRC(1, r, quantity) != 0 && !nom.Layout().RowHidden(r, 1);
+            EXPECT_EQ(!p.Layout().RowHidden(r, 0), orderable) << r;
             shown += orderable ? 1 : 0;
-            EXPECT_FALSE(p.LockedSRC(0, r, quantity)) << r;
-            EXPECT_TRUE(p.LockedSRC(0, r, description)) << r;
+            EXPECT_FALSE(p.Formats().LockedSRC(0, r, quantity)) << r;
+            EXPECT_TRUE(p.Formats().LockedSRC(0, r, description)) << r;
         }
         EXPECT_GT(shown, 0);
-        EXPECT_TRUE(p.Protected(0));
+        EXPECT_TRUE(p.Protection().Protected(0));
         // Only the lines with a reference, then all again.
         d.SSCheck2->SetValue(ui::vbChecked);
         for (int r = 1; r <= nom.MaxRow(1); ++r) {
             if (p.TextRC(r, reference).trimmed().isEmpty()) {
-                EXPECT_TRUE(p.RowHidden(r, 0)) << r;
+                EXPECT_TRUE(p.Layout().RowHidden(r, 0)) << r;
             }
         }
         d.SSCheck2->SetValue(ui::vbUnchecked);
         int again = 0;
         for (int r = 1; r <= nom.MaxRow(1); ++r)
-            again += p.RowHidden(r, 0) ? 0 : 1;
+            again += p.Layout().RowHidden(r, 0) ? 0 : 1;
         EXPECT_EQ(again, shown);
         EXPECT_EQ(d.Combo1->List(0), Commande::ShortPath(format));
         EXPECT_EQ(Commande::ShortPath(QString(45, u'a')), QStringLiteral("...") + QString(37, u'a'));
@@ -150,11 +150,11 @@ TEST_F(OrderExportTest, TheOrderFileHoldsTheShownRowsAndTheProgramStartsWithItsA
         sheet::Workbook& p = d.F1Book1->Book();
         int first = 0, second = 0;
         for (int r = 1; r <= p.MaxRow(0) && !second; ++r)
-            if (!p.RowHidden(r, 0))
+            if (!p.Layout().RowHidden(r, 0))
                 (first ? second : first) = r;
         ASSERT_GT(second, 0);
-        p.SetSelection(first, 2, second, 2, 0);
-        EXPECT_TRUE(p.Selection(0).front().IsWholeRows());
+        p.Selections().SetSelection(first, 2, second, 2, 0);
+        EXPECT_TRUE(p.Selections().Selection(0).front().IsWholeRows());
         ui::TestScript::ClearLog();
         ui::TestScript::Answer(ui::vbOK);
         d.Command2->click();
