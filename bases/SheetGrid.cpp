@@ -113,7 +113,7 @@ void SheetGrid::Command1_Click() {
                 window->State().BooklWasChanged = true;
             } else {
                 book.Display().SetGridLines(Check1->Value() != 0);
-                control->SetOutsideColor(kOutsideColor);
+                control->Display().SetOutsideColor(kOutsideColor);
             }
         }
     } catch (const basic::Error& e) {

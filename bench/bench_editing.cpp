@@ -84,15 +84,15 @@ void BM_TypedQuantityOn9999Lines(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         grid.Book().SetActiveCell(g_row, g_col);
-        grid.StartCellEdit();
-        grid.SetEditText(QString::number(Typed(++n)));
-        grid.FinishCellEdit();
+        grid.Editing().StartCellEdit();
+        grid.Editing().SetEditText(QString::number(Typed(++n)));
+        grid.Editing().FinishCellEdit();
         if (!ui::TestScript::Messages().empty()) {
             state.SkipWithError(ui::TestScript::Messages().front().text.toUtf8().constData());
             return;
         }
     }
-    if (grid.EditInProgress() || StoredQuantity() != Typed(n) ||
+    if (grid.Editing().EditInProgress() || StoredQuantity() != Typed(n) ||
         g_window->BuildUp().Book().NumberSRC(1, g_row, g_col) != Typed(n))
         state.SkipWithError("the typed quantity was not stored into its line and its cell");
     state.counters["rows"] = g_window->BuildUp().Book().LastDataRow(1);

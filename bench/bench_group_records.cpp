@@ -124,7 +124,7 @@ void BM_CreateGroup(benchmark::State& state) {
         w->List().AddNewGroup();
         state.PauseTiming();
         // The new group renamed, so that the next click creates one again.
-        w->F1BookGROUP[0]->CancelCellEdit();
+        w->F1BookGROUP[0]->Editing().CancelCellEdit();
         const int row = ListRowOf(*w, QStringLiteral("Nouveau groupe"));
         if (row) {
             ++made;

@@ -136,9 +136,9 @@ void BM_BaselineControlMovesInsideABlock(benchmark::State& state) {
     ui::SheetControl& grid = Grid(2);
     for (auto _ : state) {
         grid.SetActiveCell(row + 1, 5);
-        grid.ShowActiveCell();
+        grid.View().ShowActiveCell();
         grid.SetActiveCell(row, 5);
-        grid.ShowActiveCell();
+        grid.View().ShowActiveCell();
     }
 }
 
@@ -163,9 +163,9 @@ void BM_BaselineControlPagesInsideABlock(benchmark::State& state) {
     const int reached = Lines().Row();
     for (auto _ : state) {
         grid.SetActiveCell(reached, 5);
-        grid.ShowActiveCell();
+        grid.View().ShowActiveCell();
         grid.SetActiveCell(row, 5);
-        grid.ShowActiveCell();
+        grid.View().ShowActiveCell();
     }
 }
 
@@ -245,11 +245,11 @@ void BM_BaselineThreeControlMovesTwice(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 1; i <= 3; ++i)
             grid.SetActiveCell(row + i, 5);
-        grid.ShowActiveCell();
+        grid.View().ShowActiveCell();
         ui::DoEvents();
         for (int i = 2; i >= 0; --i)
             grid.SetActiveCell(row + i, 5);
-        grid.ShowActiveCell();
+        grid.View().ShowActiveCell();
         ui::DoEvents();
     }
 }
@@ -279,12 +279,12 @@ void BM_BaselineThreeBillMovesTwice(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 1; i <= 3; ++i)
             grid.SetActiveCell(row + i, 2);
-        grid.ShowActiveCell();
+        grid.View().ShowActiveCell();
         update();
         ui::DoEvents();
         for (int i = 2; i >= 0; --i)
             grid.SetActiveCell(row + i, 2);
-        grid.ShowActiveCell();
+        grid.View().ShowActiveCell();
         update();
         ui::DoEvents();
     }

@@ -43,7 +43,7 @@ void BM_SheetControlScroll(benchmark::State& state) {
     int top = 1;
     for (auto _ : state) {
         top = top + 37 > sheet::kMaxRows - 60 ? 1 : top + 37;
-        control.SetTopRow(top);
+        control.View().SetTopRow(top);
         PaintControl(control, image);
     }
 }
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
             c.resize(kWidth, kHeight);
             QImage image(kWidth, kHeight, QImage::Format_RGB32);
             for (int i = 0; i < n; ++i) {
-                c.SetTopRow(1 + (i * 997) % (sheet::kMaxRows - 100));
+                c.View().SetTopRow(1 + (i * 997) % (sheet::kMaxRows - 100));
                 PaintControl(c, image);
             }
         },

@@ -30,7 +30,7 @@ namespace {
 void PreviewBill(Context& c) {
     if (auto* grid = qobject_cast<ui::SheetControl*>(c.window->F1Book1(0))) {
         try {
-            grid->PrintPreviewDialog();
+            grid->Dialogs().PrintPreviewDialog();
         } catch (const basic::Error& e) {
             qCWarning(lcMainwin) << "bill preview failed:" << e.what();
         }

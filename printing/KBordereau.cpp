@@ -114,8 +114,8 @@ void KBordereau::Refuse(int row, int col, const QString& text) {
 void KBordereau::ValidateAndStoreCoefficients(bool CheckOnly, bool& Failed) {
     Failed = false;
     sheet::Workbook& book = F1Book1->Book();
-    if (F1Book1->EditInProgress())
-        F1Book1->FinishCellEdit();
+    if (F1Book1->Editing().EditInProgress())
+        F1Book1->Editing().FinishCellEdit();
     std::array<double, kLastRow + 1> values{};
     std::array<QString, kLastRow + 1> labels{};
     for (int row = kFirstRow; row <= kLastRow; ++row) {
@@ -196,11 +196,11 @@ template <class Step> void KBordereau::OnCoefficients(Step&& step) {
 }
 
 void KBordereau::C_Copy() {
-    OnCoefficients([this] { F1Book1->EditCopy(); });
+    OnCoefficients([this] { F1Book1->Clipboard().EditCopy(); });
 }
 
 void KBordereau::C_Paste() {
-    OnCoefficients([this] { F1Book1->EditPaste(); });
+    OnCoefficients([this] { F1Book1->Clipboard().EditPaste(); });
 }
 
 void KBordereau::C_Clear() {

@@ -319,7 +319,7 @@ void ListArtMatrix::ConnectEvents() {
     });
     connect(F1BookART, &ui::SheetControl::EndEdit, this,
             [this](int, QString& text, bool& cancel) { Editing().F1BookART_EndEdit(text, cancel); });
-    F1BookART->SetTextEntryCells([this](int, int, int col) { return Editing().TextColumn(col); });
+    F1BookART->Editing().SetTextEntryCells([this](int, int, int col) { return Editing().TextColumn(col); });
     connect(F1BookART, &ui::SheetControl::DragOver, this,
             [this](int, const ui::DragSource& source, int x, int y, int state) {
                 Transfer().F1BookART_DragOver(source, x, y, state);
@@ -440,7 +440,7 @@ void ListArtMatrix::Form_Load() {
 
     TreeView1->hide();
     Label1->hide();
-    F1BookART->SetBorderStyle(0);
+    F1BookART->Display().SetBorderStyle(0);
     SetToolStates(QStringLiteral("ID_Ehance ID_Disconnected"), false, true);
 
     state_.IgnoreComboEvents_ = true;
@@ -481,7 +481,7 @@ void ListArtMatrix::Form_Load() {
     SSPanel2->setFocus();
     sheet::Workbook& book = F1BookART->Book();
     book.Formats().SetDefaultFont(QStringLiteral("Ms Sans Serif"), 8 * 20);
-    F1BookART->SetAppName(AppTitle);
+    F1BookART->Display().SetAppName(AppTitle);
 
     ForMainOnly::SetAccessDataToolPressed(true);
 
@@ -497,9 +497,9 @@ void ListArtMatrix::Form_Load() {
     state_.HoldRow_ = state_.QuantityRow_ = state_.LastCurrentRow_ = 0;
 
     // The window's own scroll bar stands for the whole recordset: the grid shows no bars or tabs.
-    F1BookART->SetShowHScrollBar(0);
-    F1BookART->SetShowVScrollBar(0);
-    F1BookART->SetShowTabs(false);
+    F1BookART->Display().SetShowHScrollBar(0);
+    F1BookART->Display().SetShowVScrollBar(0);
+    F1BookART->Display().SetShowTabs(false);
     book.Protection().SetAllowResize(false);
     book.Protection().SetAllowDragFill(false);
     Grid().WriteHeadings();

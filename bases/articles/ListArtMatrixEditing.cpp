@@ -138,10 +138,10 @@ bool ListArtMatrixEditing::TextColumn(int col) const {
 // --- the write-back ---
 
 bool ListArtMatrixEditing::EndEditForMove() {
-    if (!w_.F1BookART->EditInProgress())
+    if (!w_.F1BookART->Editing().EditInProgress())
         return true;
-    w_.F1BookART->FinishCellEdit();
-    if (w_.F1BookART->EditInProgress())
+    w_.F1BookART->Editing().FinishCellEdit();
+    if (w_.F1BookART->Editing().EditInProgress())
         return false;
     if (w_.Timer9->Enabled())
         Timer9_Timer();
@@ -380,7 +380,7 @@ void ListArtMatrixEditing::AddNewArticle() {
     const int row = std::max(1, w_.Grid().FindRow(added, {}));
     w_.Grid().SetCurrentRow(row);
     w_.Grid().SetZeScroll();
-    w_.F1BookART->ShowActiveCell();
+    w_.F1BookART->View().ShowActiveCell();
     w_.F1BookART->setFocus();
     w_.Panel().F1BookART_SelChange();
 }
@@ -465,7 +465,7 @@ void ListArtMatrixEditing::DeleteArticles() {
     if (row > 0)
         w_.Grid().SetCurrentRow(row);
     w_.Grid().SetZeScroll();
-    w_.F1BookART->ShowActiveCell();
+    w_.F1BookART->View().ShowActiveCell();
     w_.F1BookART->setFocus();
     w_.Panel().F1BookART_SelChange();
 }

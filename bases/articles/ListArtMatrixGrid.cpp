@@ -95,14 +95,14 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
     w_.F1BookART->SuspendSelChange();
     const bool enabled = w_.F1BookART->isEnabled();
     w_.F1BookART->setEnabled(false);
-    w_.F1BookART->SetMousePointer(11);
+    w_.F1BookART->Display().SetMousePointer(11);
     struct Restore {
         ListArtMatrix& w;
         bool enabled;
         ~Restore() {
-            w.F1BookART->SetSelectionDisplay(1);
+            w.F1BookART->Display().SetSelectionDisplay(1);
             w.F1BookART->setEnabled(enabled || !w.Busy);
-            w.F1BookART->SetMousePointer(0);
+            w.F1BookART->Display().SetMousePointer(0);
             w.F1BookART->ResumeSelChange();
         }
     } restore{w_, enabled};
@@ -112,7 +112,7 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
     book.Layout().SetColWidthTwips(2, 2, sortColumn == 2 ? 4540 : 3405);
     for (int c = 3; c <= 6; ++c)
         book.Layout().SetColWidthTwips(c, c, sortColumn == c ? 2395 : 1260);
-    w_.F1BookART->SetSelectionDisplay(0);
+    w_.F1BookART->Display().SetSelectionDisplay(0);
     book.Formats().FormatRange(0, sheet::Range{1, 1, ListArtMatrix::kRows, 16}, [](sheet::CellFormat& f) {
         f.borders[sheet::kLeft] = sheet::BorderSide{1, Colour(0)};
         f.borders[sheet::kRight] = sheet::BorderSide{1, Colour(0)};
@@ -131,11 +131,11 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
     PaintRows(1, ListArtMatrix::kRows);
     w_.F1BookART->SetActiveCell(1, sortColumn);
     book.Protection().SetProtected(w_.SharedModeEdit != 1);
-    w_.F1BookART->SetTopLeft(1, 1);
+    w_.F1BookART->View().SetTopLeft(1, 1);
     SetZeScroll();
     FillFivtyRows();
     book.SetMaxCol(w_.SharedModeEdit == 1 ? (w_.ItsAVirtualDatabase || w_.ThisIsAKordanexOne ? 16 : 14) : 6);
-    w_.F1BookART->SetShowHScrollBar(w_.SharedModeEdit == 1 ? 2 : 0);
+    w_.F1BookART->Display().SetShowHScrollBar(w_.SharedModeEdit == 1 ? 2 : 0);
 }
 
 // --- the fill ---
@@ -169,14 +169,14 @@ void ListArtMatrixGrid::FillFivtyRows() {
     w_.F1BookART->setEnabled(false);
     const int row = w_.F1BookART->Row(), col = w_.F1BookART->CurrentColumn();
     w_.F1BookART->SuspendSelChange();
-    w_.F1BookART->SetSelectionDisplay(0);
+    w_.F1BookART->Display().SetSelectionDisplay(0);
     w_.F1BookART->SetRepaint(false);
     struct Restore {
         ListArtMatrix& w;
         bool enabled;
         ~Restore() {
             w.F1BookART->SetRepaint(true);
-            w.F1BookART->SetSelectionDisplay(1);
+            w.F1BookART->Display().SetSelectionDisplay(1);
             w.F1BookART->ResumeSelChange();
             w.F1BookART->setEnabled(enabled);
         }
@@ -424,7 +424,7 @@ void ListArtMatrixGrid::ScrollJump(int value) {
     w_.Text4->hide();
     s_.ScrollTargetKeys_.clear();
     s_.ScrollTargetBookmark_.clear();
-    w_.F1BookART->ShowActiveCell();
+    w_.F1BookART->View().ShowActiveCell();
     w_.F1BookART->setFocus();
     s_.LastScrollValue_ = value;
     w_.Timer6->SetEnabled(false);
@@ -584,7 +584,7 @@ void ListArtMatrixGrid::RefreshTheScreen(bool ForAdding) {
     if (w_.SharedModeEdit == 1 || ForAdding) {
         w_.ReinitTimer10();
         const int row = w_.F1BookART->Row();
-        const int offset = row - w_.F1BookART->TopRow();
+        const int offset = row - w_.F1BookART->View().TopRow();
         const QString bookmark = RowBookmark(row);
         const QStringList keys = RowKeys(row);
         try {
@@ -593,8 +593,8 @@ void ListArtMatrixGrid::RefreshTheScreen(bool ForAdding) {
             FillFivtyRows();
             if (const int found = FindRow(bookmark, keys); found > 0) {
                 SetCurrentRow(found);
-                w_.F1BookART->SetTopRow(std::max(1, found - offset));
-                w_.F1BookART->ShowActiveCell();
+                w_.F1BookART->View().SetTopRow(std::max(1, found - offset));
+                w_.F1BookART->View().ShowActiveCell();
             }
         } catch (const basic::Error& e) {
             qCWarning(lcBases) << "refresh of" << w_.ZeFullBaseName << "failed:" << e.Description();
@@ -614,8 +614,8 @@ void ListArtMatrixGrid::DamagedBase() {
 // --- keys ---
 
 int ListArtMatrixGrid::PageSize() const {
-    const int bottom = std::min(w_.F1BookART->BottomVisibleRow(), std::max(1, LastFilledRow()));
-    return std::clamp(bottom - w_.F1BookART->TopRow() + 1, 1, 20);
+    const int bottom = std::min(w_.F1BookART->View().BottomVisibleRow(), std::max(1, LastFilledRow()));
+    return std::clamp(bottom - w_.F1BookART->View().TopRow() + 1, 1, 20);
 }
 
 void ListArtMatrixGrid::TypeAhead(const QString& text) {
@@ -633,7 +633,7 @@ void ListArtMatrixGrid::MoveWithKey(int keyCode) {
     const int p = PageSize();
     auto moveTo = [&](int r) {
         SetCurrentRow(r);
-        w_.F1BookART->ShowActiveCell();
+        w_.F1BookART->View().ShowActiveCell();
     };
     switch (keyCode) {
     case kVkUp:
@@ -708,10 +708,10 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
                 SetCurrentRow(std::max(1, LastFilledRow()));
             else if (keyCode == kVkPageUp)
                 SetCurrentRow(1);
-            w_.F1BookART->ShowActiveCell();
+            w_.F1BookART->View().ShowActiveCell();
             return;
         }
-        const int visible = std::max(1, w_.F1BookART->BottomVisibleRow() - w_.F1BookART->TopRow() + 1);
+        const int visible = std::max(1, w_.F1BookART->View().BottomVisibleRow() - w_.F1BookART->View().TopRow() + 1);
         FillFivtyRows();
         int f = FindRow(lookBookmark, lookKeys);
         if (f == 0)
@@ -719,13 +719,13 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
         const int last = std::max(1, LastFilledRow());
         if (down) {
             SetCurrentRow(std::min(last, keyCode == kVkDown ? f + 1 : f + pageSize));
-            w_.F1BookART->SetTopRow(std::max(1, f + 1 - visible + 1));
+            w_.F1BookART->View().SetTopRow(std::max(1, f + 1 - visible + 1));
         } else {
             const int current = std::max(1, keyCode == kVkUp ? f - 1 : f - pageSize);
             SetCurrentRow(current);
-            w_.F1BookART->SetTopRow(current);
+            w_.F1BookART->View().SetTopRow(current);
         }
-        w_.F1BookART->ShowActiveCell();
+        w_.F1BookART->View().ShowActiveCell();
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "slide in" << w_.ZeFullBaseName << "failed:" << e.Description();
         rs.SetReadAhead(ListArtMatrix::kRows);

@@ -203,7 +203,7 @@ void ListArtMatrixGrid::SizeColumns() {
         }
         const int found = toTarget ? FindRow(targetBookmark, target) : 0;
         SetCurrentRow(found > 0 ? found : 1);
-        w_.F1BookART->ShowActiveCell();
+        w_.F1BookART->View().ShowActiveCell();
         w_.F1BookART->ResumeSelChange();
         w_.Panel().F1BookART_SelChange();
         w_.F1BookART->SuspendSelChange();
@@ -292,13 +292,13 @@ void ListArtMatrixGrid::ApplyFilter() {
     // The grid is cut back to the first row of the view: that article is the one shown again.
     sheet::Workbook& book = w_.F1BookART->Book();
     book.SetMaxRow(1);
-    w_.F1BookART->SetTopRow(1);
+    w_.F1BookART->View().SetTopRow(1);
     SetCurrentRow(1);
-    w_.F1BookART->SetSelectionDisplay(0);
+    w_.F1BookART->Display().SetSelectionDisplay(0);
     w_.F1BookART->update();
     ui::DoEvents();
     SizeColumns();
-    w_.F1BookART->SetSelectionDisplay(1);
+    w_.F1BookART->Display().SetSelectionDisplay(1);
 }
 
 void ListArtMatrixGrid::SaveFilterHistory() {
@@ -361,7 +361,7 @@ void ListArtMatrixGrid::Text1_Change() {
     struct Done {
         ListArtMatrix& w;
         ~Done() {
-            w.F1BookART->ShowActiveCell();
+            w.F1BookART->View().ShowActiveCell();
             w.Text1->setFocus();
             w.State().SearchInProgress_ = false;
         }

@@ -58,13 +58,13 @@ void ListArtMatrixTransfer::TransferArticles(int Mode, bool FileOnly, bool ToBui
     w_.EnableDisable(false, false);
     ui::DoEvents();
     ui::SetBusyCursor(true);
-    w_.F1BookART->SetMousePointer(11);
+    w_.F1BookART->Display().SetMousePointer(11);
     struct Pointers {
         ListArtMatrix& w;
         ~Pointers() {
             ui::SetBusyCursor(false);
             if (!w.State().unloaded_)
-                w.F1BookART->SetMousePointer(0);
+                w.F1BookART->Display().SetMousePointer(0);
         }
     } pointers{w_};
 
@@ -225,7 +225,7 @@ void ListArtMatrixTransfer::AfterHandOver(bool Inserted, bool ToBuildUp) {
     QuotationFileWindow* window = CurrentQuotationFileWindow();
     if (quotation && (quotation->EnvirWordValue() & 8) && ToBuildUp) {
         ui::SetBusyCursor(false);
-        w_.F1BookART->SetMousePointer(0);
+        w_.F1BookART->Display().SetMousePointer(0);
         if (window)
             window->GiveFocusTOActiveControl();
         w_.UnloadMe();
@@ -262,11 +262,11 @@ void ListArtMatrixTransfer::F1BookART_DragOver(const ui::DragSource& Source, int
     }
     if (source && Source.IsControl(QStringLiteral("F1BookART")) && source != &w_) {
         int row = 0, col = 0;
-        w_.F1BookART->HitTest(x, y, row, col);
+        w_.F1BookART->View().HitTest(x, y, row, col);
         if (w_.ItsAVirtualDatabase && row > 0) {
             const QRect grid = w_.TwipsOf(w_.F1BookART);
             w_.Place(w_.Frame2, grid.left(),
-                     grid.top() + w_.F1BookART->RowTopTwips(row) + w_.F1BookART->RowHeightTwips(row),
+                     grid.top() + w_.F1BookART->View().RowTopTwips(row) + w_.F1BookART->View().RowHeightTwips(row),
                      grid.width(), 30);
             w_.Frame2->show();
             w_.Frame2->raise();
@@ -292,8 +292,8 @@ void ListArtMatrixTransfer::F1BookART_DragDrop(const ui::DragSource& Source, int
     if (Source.IsControl(QStringLiteral("F1BookART")) && source && source != &w_ && w_.ItsAVirtualDatabase &&
         s_.DropRow_ != -1) {
         HideDropLine();
-        if (w_.F1BookART->EditInProgress())
-            w_.F1BookART->FinishCellEdit();
+        if (w_.F1BookART->Editing().EditInProgress())
+            w_.F1BookART->Editing().FinishCellEdit();
         w_.EnableDisable(false, false);
         int target = w_.MyID;
         source->Virtual().InsertArticlesInVirtual(target);

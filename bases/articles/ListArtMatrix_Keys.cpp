@@ -175,7 +175,7 @@ void ListArtMatrix::F1BookART_MouseDown(int Button, int, int x, int y) {
     ReinitTimer10();
     Text4->hide();
     const int band = SharedModeEdit == 2 ? 255 : 510;
-    const int r = F1BookART->RowAtPosition(y);
+    const int r = F1BookART->View().RowAtPosition(y);
     if (y <= band || r < 1 || x <= kSelectorZone)
         return;
     if (Button == ui::vbLeftButton && SharedModeEdit != 1) {
@@ -189,10 +189,10 @@ void ListArtMatrix::F1BookART_MouseDown(int Button, int, int x, int y) {
         Grid().SetCurrentRow(r);
         const bool added = Selection().ToggleCurrentRow();
         if (added) {
-            F1BookART->SetMouseIcon(Cursors[2]);
-            F1BookART->SetMousePointer(99);
+            F1BookART->Display().SetMouseIcon(Cursors[2]);
+            F1BookART->Display().SetMousePointer(99);
         } else {
-            F1BookART->SetMousePointer(0);
+            F1BookART->Display().SetMousePointer(0);
         }
     }
 }
@@ -212,8 +212,8 @@ void ListArtMatrix::Timer7_Timer() {
         return;
     }
     if (Selection().ToggleCurrentRow()) {
-        F1BookART->SetMouseIcon(Cursors[2]);
-        F1BookART->SetMousePointer(99);
+        F1BookART->Display().SetMouseIcon(Cursors[2]);
+        F1BookART->Display().SetMousePointer(99);
     }
 }
 
@@ -232,7 +232,7 @@ void ListArtMatrix::F1BookART_MouseMove(int Button, int, int x, int y) {
         state_.PressPoint_ = {};
     }
     const int band = SharedModeEdit == 2 ? 255 : 510;
-    const int r = y > band ? F1BookART->RowAtPosition(y) : 0;
+    const int r = y > band ? F1BookART->View().RowAtPosition(y) : 0;
     const int last = Grid().LastFilledRow();
     if (SharedModeEdit == 2 && r >= 1 && r == F1BookART->Row()) {
         if (r > last) {
@@ -250,17 +250,17 @@ void ListArtMatrix::F1BookART_MouseMove(int Button, int, int x, int y) {
         }
     }
     if (r < 1 || r > kRows) {
-        F1BookART->SetMousePointer(0);
+        F1BookART->Display().SetMousePointer(0);
     } else {
         const bool marked = Selection().IsMarked(r);
         if (x <= kSelectorZone) {
-            F1BookART->SetMouseIcon(Cursors[marked ? 0 : 1]);
-            F1BookART->SetMousePointer(99);
+            F1BookART->Display().SetMouseIcon(Cursors[marked ? 0 : 1]);
+            F1BookART->Display().SetMousePointer(99);
         } else if (marked) {
-            F1BookART->SetMouseIcon(Cursors[2]);
-            F1BookART->SetMousePointer(99);
+            F1BookART->Display().SetMouseIcon(Cursors[2]);
+            F1BookART->Display().SetMousePointer(99);
         } else {
-            F1BookART->SetMousePointer(0);
+            F1BookART->Display().SetMousePointer(0);
         }
     }
     // A press held in place is a hold: the drag starts once the pointer has left the hold square.
@@ -299,7 +299,7 @@ void ListArtMatrix::F1BookART_DblClick(int, int col) {
     if (col == 0)
         return;
     if (SharedModeEdit == 1) {
-        F1BookART->StartCellEdit();
+        F1BookART->Editing().StartCellEdit();
         return;
     }
     Selection().ToggleRowSelection();
@@ -314,7 +314,7 @@ void ListArtMatrix::MouseWheel_Moved(int direction) {
         F1BookART_KeyDown(key, shift);
         if (state_.unloaded_)
             return;
-        if (F1BookART->EditInProgress())
+        if (F1BookART->Editing().EditInProgress())
             break; // the end of the edit was refused: it stays open where it is
     }
     ui::DoEvents();

@@ -212,7 +212,7 @@ void ListArtTree::TreeView1_NodeClick(const QString& key) {
         w_.Grid().SetCurrentRow(1);
         bool wrong = false;
         w_.Grid().PositionRecordset(wrong);
-        w_.F1BookART->ShowActiveCell();
+        w_.F1BookART->View().ShowActiveCell();
         w_.Panel().F1BookART_SelChange();
     });
 }

@@ -242,10 +242,10 @@ void ListArtVirtual::InsertArticlesInVirtual(int& PassedID) {
     }
     grid.SetCurrentRow(row);
     // About ten rows below the top, so that the rows around it show too.
-    if (sheet.TopRow() < row - 10 || sheet.TopRow() > row)
-        sheet.SetTopRow(std::max(1, row - 10));
+    if (sheet.View().TopRow() < row - 10 || sheet.View().TopRow() > row)
+        sheet.View().SetTopRow(std::max(1, row - 10));
     w_.Selection().DeselectAllBmks();
-    sheet.ShowActiveCell();
+    sheet.View().ShowActiveCell();
     sheet.SetRepaint(repaint);
     target->Panel().F1BookART_SelChange();
 }

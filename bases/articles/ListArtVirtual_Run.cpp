@@ -81,7 +81,7 @@ void ListArtVirtual::TransferVirtualArticles(int Mode, bool FileOnly, bool ToBui
                     progress->Finish();
                 ui::SetBusyCursor(false);
                 if (!w.State().unloaded_)
-                    w.F1BookART->SetMousePointer(0);
+                    w.F1BookART->Display().SetMousePointer(0);
             }
         } restore{w_, std::make_unique<ShowRecord>(&w_)};
         ShowRecord& progress = *restore.progress;

@@ -497,7 +497,7 @@ void RemisesManager::Command2_Click() {
 
 void RemisesManager::Command3_Click() {
     try {
-        F1Book1[0]->EditCopy();
+        F1Book1[0]->Clipboard().EditCopy();
     } catch (const basic::Error&) {
         ui::Beep();
     }
@@ -508,7 +508,7 @@ void RemisesManager::Command4_Click() {
     if (!DiscountReadOnly_)
         Command1->setEnabled(true);
     try {
-        F1Book1[0]->EditPaste();
+        F1Book1[0]->Clipboard().EditPaste();
     } catch (const basic::Error&) {
         ui::MsgBox(T("Il n'est possible de coller des données que dans la colonne 'Remise courante' !"), ui::vbCritical);
     }
@@ -546,7 +546,7 @@ void RemisesManager::Command6_Click() {
     try {
         book.Print().SetPageSetup(page);
         ui::Printer printer;
-        F1Book1[0]->PrintDialog(printer);
+        F1Book1[0]->Dialogs().PrintDialog(printer);
     } catch (const basic::Error& e) {
         ui::MsgBox(e.Description(), ui::vbCritical);
     }

@@ -263,12 +263,12 @@ void WorkSheet::EmulateWKSLoading() {
         bool named = true;
         try {
             book.SetSheet(to.sheet);
-            F1Book1->SetTopLeft(to.topRow, to.leftCol);
+            F1Book1->View().SetTopLeft(to.topRow, to.leftCol);
             F1Book1->SetActiveCell(to.row, to.col);
         } catch (const basic::Error&) {
             named = false;
             try {
-                F1Book1->SetTopLeft(1, 1);
+                F1Book1->View().SetTopLeft(1, 1);
                 F1Book1->SetActiveCell(2, 1);
             } catch (const basic::Error&) {
             }
@@ -353,7 +353,7 @@ void WorkSheet::RecordData() {
 void WorkSheet::Form_Activate() {
     {
         const bool modified = F1Book1->Book().IsModified();
-        F1Book1->SetShowTabs(false);
+        F1Book1->Display().SetShowTabs(false);
         F1Book1->Book().SetModified(modified);
     }
     const bool present = fs::FileExists(SheetFile());

@@ -63,14 +63,14 @@ void WorkSheet::BuildMenus() {
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     add(mnuFile, "mnuOpen", "&Ouvrir fichier externe...", QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
         OpenExternalFile(QString());
-        F1Book1->SetShowTabs(false);
+        F1Book1->Display().SetShowTabs(false);
     });
     add(mnuFile, "mnuSave", "Enre&gistrer...", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveSheet(); });
     add(mnuFile, "mnuSaveAs", "Enregistrer &sous...", {}, [this] { SaveSheetAs(); });
     mnuFile->addSeparator();
     add(mnuFile, "mnuPrintArea", "&Zone d'impression", {}, [this] { SetPrintArea(); });
     add(mnuFile, "mnuPrint", "I&mprimer...", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { C_Print(); });
-    add(mnuFile, "mnuPageSetup", "&Mise en page...", {}, [this] { F1Book1->PageSetupDialog(); });
+    add(mnuFile, "mnuPageSetup", "&Mise en page...", {}, [this] { F1Book1->Dialogs().PageSetupDialog(); });
 
     mnuEdit = MenuBar->addMenu(T("&Edition"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
@@ -89,11 +89,11 @@ void WorkSheet::BuildMenus() {
 
     mnuFormat = MenuBar->addMenu(T("&Format"));
     mnuFormat->setObjectName(QStringLiteral("mnuFormat"));
-    add(mnuFormat, "mnuAlignment", "&Alignement...", {}, [this] { F1Book1->AlignmentDialog(); });
-    add(mnuFormat, "mnuFont", "&Police...", {}, [this] { F1Book1->FontDialog(); });
-    add(mnuFormat, "mnuNumberFormat", "&Format nombre...", {}, [this] { F1Book1->NumberFormatDialog(); });
-    add(mnuFormat, "mnuColumnWidth", "&Largeur de colonne...", {}, [this] { F1Book1->ColumnWidthDialog(); });
-    add(mnuFormat, "mnuRowHeight", "&Hauteur de ligne...", {}, [this] { F1Book1->RowHeightDialog(); });
+    add(mnuFormat, "mnuAlignment", "&Alignement...", {}, [this] { F1Book1->Dialogs().AlignmentDialog(); });
+    add(mnuFormat, "mnuFont", "&Police...", {}, [this] { F1Book1->Dialogs().FontDialog(); });
+    add(mnuFormat, "mnuNumberFormat", "&Format nombre...", {}, [this] { F1Book1->Dialogs().NumberFormatDialog(); });
+    add(mnuFormat, "mnuColumnWidth", "&Largeur de colonne...", {}, [this] { F1Book1->Dialogs().ColumnWidthDialog(); });
+    add(mnuFormat, "mnuRowHeight", "&Hauteur de ligne...", {}, [this] { F1Book1->Dialogs().RowHeightDialog(); });
     // The protection of the mode after every formatting dialog.
     connect(mnuFormat, &QMenu::triggered, this, [this] {
         RefreshEditMode();
@@ -119,7 +119,7 @@ void WorkSheet::C_Clear() {
 
 void WorkSheet::C_Copy() {
     try {
-        F1Book1->EditCopy();
+        F1Book1->Clipboard().EditCopy();
     } catch (const basic::Error& e) {
         qCInfo(lcBases) << "calculation sheet: copy failed:" << e.Description();
     }
@@ -127,7 +127,7 @@ void WorkSheet::C_Copy() {
 
 void WorkSheet::C_Cut() {
     try {
-        F1Book1->EditCut();
+        F1Book1->Clipboard().EditCut();
     } catch (const basic::Error&) {
         ui::MsgBox(T("Vous ne pouvez couper les données") + kCrLf + T("de cellules verrouillées."),
                    ui::vbExclamation);
@@ -136,7 +136,7 @@ void WorkSheet::C_Cut() {
 
 void WorkSheet::C_Paste() {
     try {
-        F1Book1->EditPaste();
+        F1Book1->Clipboard().EditPaste();
     } catch (const basic::Error&) {
         ui::MsgBox(T("Vous ne pouvez coller des données") + kCrLf + T("dans des cellules verrouillées."),
                    ui::vbExclamation);
@@ -145,7 +145,7 @@ void WorkSheet::C_Paste() {
 
 void WorkSheet::C_Print() {
     try {
-        F1Book1->PrintDialog(ui::ThePrinter());
+        F1Book1->Dialogs().PrintDialog(ui::ThePrinter());
     } catch (const basic::Error& e) {
         qCInfo(lcBases) << "calculation sheet: printing failed:" << e.Description();
     }
@@ -278,7 +278,7 @@ void WorkSheet::OpenExternalFile(const QString& fileName) {
         sheet::FileType type = sheet::FileType::Workbook;
         if (path.isEmpty()) {
             // A cancelled choice is no failure.
-            if (!F1Book1->OpenFileDialog(path, type))
+            if (!F1Book1->Dialogs().OpenFileDialog(path, type))
                 return;
         } else {
             type = book.Read(path);
@@ -316,7 +316,7 @@ void WorkSheet::SaveSheetAs() {
     if (!ui::AskSaveWorkbookName(path, type, this))
         return;
     try {
-        F1Book1->FinishCellEdit();
+        F1Book1->Editing().FinishCellEdit();
         F1Book1->Book().Write(path, type);
         externalFile_ = path;
         externalType_ = type;
@@ -342,7 +342,7 @@ bool WorkSheet::CreateFromTemplate() {
         ui::MsgBox(e.Description(), ui::vbCritical);
         return false;
     }
-    F1Book1->SetTopLeft(1, 1);
+    F1Book1->View().SetTopLeft(1, 1);
     F1Book1->SetActiveCell(2, 1);
     DefineArticleNames();
     WriteLabels();

@@ -183,17 +183,17 @@ void WorkSheet::ConnectFormatBar() {
             [this, &book] { FormatAction([&] { book.Formats().FormatComma(); }, false); });
     connect(imgFormatFraction, &QToolButton::clicked, this,
             [this, &book] { FormatAction([&] { book.Formats().FormatFraction(); }, false); });
-    connect(SSCommand2, &QPushButton::clicked, this, [this] { FormatAction([&] { F1Book1->NumberFormatDialog(); }, false); });
+    connect(SSCommand2, &QPushButton::clicked, this, [this] { FormatAction([&] { F1Book1->Dialogs().NumberFormatDialog(); }, false); });
     connect(btnBorder, &QPushButton::clicked, this, [this] {
-        WithoutProtection([this] { return F1Book1->BorderDialog(); });
+        WithoutProtection([this] { return F1Book1->Dialogs().BorderDialog(); });
         F1Book1->setFocus();
     });
     connect(btnFillColor, &QPushButton::clicked, this, [this] {
-        WithoutProtection([this] { return F1Book1->PatternDialog(); });
+        WithoutProtection([this] { return F1Book1->Dialogs().PatternDialog(); });
         F1Book1->setFocus();
     });
     connect(btnTextColor, &QPushButton::clicked, this, [this] {
-        WithoutProtection([this] { return F1Book1->FontDialog(); });
+        WithoutProtection([this] { return F1Book1->Dialogs().FontDialog(); });
         F1Book1->setFocus();
     });
     connect(lblFillColor, &QPushButton::clicked, this, [this] {
@@ -250,7 +250,7 @@ void WorkSheet::ApplyEditMode() {
     book.Protection().SetAllowInCellEditing(edit);
     book.Protection().SetAllowResize(edit);
     book.Protection().SetAllowDragFill(edit);
-    F1Book1->SetObjectEditing(edit);
+    F1Book1->Objects().SetObjectEditing(edit);
     RefreshEditMode();
     book.SetModified(modified);
 }

@@ -74,7 +74,7 @@ DatabasesRights::DatabasesRights(QWidget* parent)
             [this](int, int row, int col) { F1Book1_DblClick(row, col); });
     connect(F1Book1, &ui::SheetControl::SelChange, this, [this](int) { F1Book1_SelChange(); });
     // A user's name is stored as typed, digits and all.
-    F1Book1->SetTextEntryCells([](int, int row, int col) {
+    F1Book1->Editing().SetTextEntryCells([](int, int row, int col) {
         return col == kColumnName && row >= kFirstUserRow && row <= kLastUserRow;
     });
     Timer1->start();
@@ -135,7 +135,7 @@ void DatabasesRights::Timer1_Timer() {
     Timer1->stop();
     viewOnly_ = false;
     sheet::Workbook& book = F1Book1->Book();
-    F1Book1->SetTopRow(kFirstUserRow);
+    F1Book1->View().SetTopRow(kFirstUserRow);
     for (int r = kFirstUserRow; r <= kLastUserRow; ++r)
         for (int c = 2; c <= kLastColumn; ++c)
             SetCell(r, c, kRW);
@@ -191,7 +191,7 @@ void DatabasesRights::Timer1_Timer() {
     } else if (!IsAdmin()) {
         SetCell(kFirstUserRow, kColumnName, Me());
     }
-    F1Book1->SetTopRow(kFirstUserRow);
+    F1Book1->View().SetTopRow(kFirstUserRow);
     F1Book1->setFocus(Qt::OtherFocusReason);
 }
 

@@ -174,8 +174,8 @@ EditTheTree::EditTheTree(Source source, QWidget* parent)
     book.Selections().SetSelection(1, 1, 2, groups_ ? 2 : 3);
     book.Formats().SetPattern(1, kHeadingColour, kHeadingColour);
     book.Selections().SetSelection(kFirstRow, 1, kFirstRow, 1);
-    F1Book1->SetShowTabs(false);
-    F1Book1->SetArrowsExitEditMode(true);
+    F1Book1->Display().SetShowTabs(false);
+    F1Book1->Editing().SetArrowsExitEditMode(true);
     connect(F1Book1, &ui::SheetControl::StartEdit, this, [this](int, QString&, bool& cancel) {
         // The headings stay as they are; the list is the codes and the labels.
         cancel = F1Book1->Row() < kFirstRow || F1Book1->CurrentColumn() > 2;
@@ -314,8 +314,8 @@ std::vector<TreeEditorRules::Row> EditTheTree::GridRows() const {
 }
 
 void EditTheTree::Command3_Click() {
-    if (F1Book1->EditInProgress())
-        F1Book1->FinishCellEdit();
+    if (F1Book1->Editing().EditInProgress())
+        F1Book1->Editing().FinishCellEdit();
     SetWorking(true);
     using namespace TreeEditorRules;
     const Prepared list = Prepare(GridRows(), groups_ ? kGroupLabelLength : kFamilyLabelLength, kFirstRow);

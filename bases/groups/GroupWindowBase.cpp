@@ -508,7 +508,7 @@ void GroupWindowBase::Reconnect(bool& failed) {
         if (state_.Disconnected_) {
             state_.Disconnected_ = false;
             ui::SheetControl& list = *window_.F1BookGROUP[0];
-            const int top = list.TopRow();
+            const int top = list.View().TopRow();
             const int row = list.Row();
             bool reopenFailed = false;
             OpenGroupBase(false, reopenFailed);

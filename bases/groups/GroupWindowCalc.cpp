@@ -356,7 +356,7 @@ void GroupWindowCalc::ShowApparentQtyCells() {
         f.alignment.vertical = 3;
     });
     book.SetActiveCell(1, 27, 1);
-    window_.F1BookGROUP[1]->ShowActiveCell();
+    window_.F1BookGROUP[1]->View().ShowActiveCell();
     state_.BooklWasChanged = true;
     ui::MsgBox(T("Pour affecter une unité et/ou une quantité au groupe lors de l'import, construisez votre feuille de "
                  "sorte que l'unité apparente figure dans la cellule AA1 et la quantité apparente figure dans la "
@@ -395,7 +395,7 @@ void GroupWindowCalc::FindAndReplace() {
     try {
         book.Calc().SetAutoRecalc(false);
         book.Protection().SetProtected(false, 1);
-        window_.F1BookGROUP[1]->FindReplaceDialog(true);
+        window_.F1BookGROUP[1]->Dialogs().FindReplaceDialog(true);
         book.Calc().SetAutoRecalc(true);
         book.Calc().Recalc();
         state_.BooklWasChanged = true;

@@ -204,7 +204,7 @@ void GroupWindowContent::Timer1_Timer() {
         }
         book.Layout().SetRowHeight(1, 2, 255, 2);
         book.SetMaxCol(kColumns, 2);
-        window_.F1BookGROUP[1]->SetTopRow(1);
+        window_.F1BookGROUP[1]->View().SetTopRow(1);
         book.SetMaxRow(3, 2);
         state_.CalcGroupBookmark_ = state_.GroupRecordset->Bookmark();
     } else {
@@ -461,7 +461,7 @@ void GroupWindowContent::ReturnToShownGroup() {
         list.SuspendSelChange();
         list.SetSelection(state_.ShownListRow_, 2, state_.ShownListRow_, 3);
         list.ResumeSelChange();
-        list.ShowActiveCell();
+        list.View().ShowActiveCell();
         state_.LastShownListRow_ = state_.ShownListRow_;
     }
     try {
@@ -621,13 +621,13 @@ bool GroupWindowContent::RecordTheCurrentGroupShown(bool FromGroupRecording) {
     moveBack();
     if (!FromGroupRecording && skipped) {
         const int activeSheet = book.Sheet();
-        const int leftColumn = window_.F1BookGROUP[1]->LeftColumn();
+        const int leftColumn = window_.F1BookGROUP[1]->View().LeftColumn();
         state_.LastShownListRow_ = 0;
         enable.Dismiss();
         window_.EnableDisable(true, false);
         Timer1_Timer();
         book.SetSheet(std::min(activeSheet, book.NumSheets()));
-        window_.F1BookGROUP[1]->SetLeftColumn(leftColumn);
+        window_.F1BookGROUP[1]->View().SetLeftColumn(leftColumn);
     }
     if (!calculation)
         state_.BooklWasChanged = false;
@@ -821,7 +821,7 @@ void GroupWindowContent::KillArticleLine() {
     book.SetMaxRow(last, s);
     const int maxRow = book.MaxRow(s);
     if (state_.IntelliGroup && maxRow < 4) {
-        control.SetTopRow(1);
+        control.View().SetTopRow(1);
         control.SetActiveCell(3, std::max(1, control.CurrentColumn()));
     } else if (row > maxRow) {
         control.SetActiveCell(maxRow, std::max(1, control.CurrentColumn()));

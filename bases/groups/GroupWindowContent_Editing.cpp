@@ -63,7 +63,7 @@ const SheetToolDef kSheetTools[] = {
     {"ID_Couper", "Couper", Lift::No,
      [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.WarnLockedCut(); }},
     {"ID_Copier", "Copier", Lift::No,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.EditCopy(); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Clipboard().EditCopy(); }},
     {"ID_Coller", "Coller", Lift::No,
      [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.PasteSpecial(); }},
     {"ID_Erase", "Effacer tout", Lift::No,
@@ -81,9 +81,9 @@ const SheetToolDef kSheetTools[] = {
          Style(b, t, &sheet::FontChange::underline);
      }},
     {"ID_Filling", "Remplissage", Lift::Yes,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.PatternDialog(); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PatternDialog(); }},
     {"ID_CharColor", "Couleur de caractères", Lift::Yes,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.FontDialog(); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().FontDialog(); }},
     {"ID_InsertRows", "Insèrer lignes", Lift::Yes,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Whole(b, true, true); }},
     {"ID_InsertCols", "Insèrer colonnes", Lift::Yes,
@@ -93,13 +93,13 @@ const SheetToolDef kSheetTools[] = {
     {"ID_RemoveCols", "Détruire colonnes", Lift::Yes,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Whole(b, false, false); }},
     {"ID_Hauteurdeligne...", "Ajuster hauteur de lignes", Lift::Yes,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.RowHeightDialog(); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().RowHeightDialog(); }},
     {"ID_Largeurdescolonnes...", "Ajuster largeur de colonnes", Lift::Yes,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.ColumnWidthDialog(); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().ColumnWidthDialog(); }},
     {"ID_CellsProtection", "Protection des cellules", Lift::Yes,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.ProtectionDialog(); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().ProtectionDialog(); }},
     {"ID_Alignment", "Alignement", Lift::Yes,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.AlignmentDialog(); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().AlignmentDialog(); }},
     {"ID_AlignLeft", "Aligner à gauche", Lift::Yes,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 2); }},
     {"ID_Center", "Centrer", Lift::Yes,
@@ -110,12 +110,12 @@ const SheetToolDef kSheetTools[] = {
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 7); }},
     {"ID_NumberFormat", "Format nombre", Lift::Yes,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
-         c.NumberFormatDialog();
+         c.Dialogs().NumberFormatDialog();
          c.update();
      }},
     {"ID_Border", "Format bordure", Lift::Yes,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
-         c.BorderDialog();
+         c.Dialogs().BorderDialog();
          c.update();
      }},
     {"ID_PrintArea", "Zone d'impression", Lift::No,
@@ -123,11 +123,11 @@ const SheetToolDef kSheetTools[] = {
          b.Print().SetPrintArea(b.Selections().SelectionReference());
      }},
     {"ID_PrintPreview", "", Lift::No,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.PrintPreviewDialog(); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PrintPreviewDialog(); }},
     {"ID_Print", "", Lift::No,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.PrintDialog(ui::ThePrinter()); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PrintDialog(ui::ThePrinter()); }},
     {"ID_PageSetup", "", Lift::No,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.PageSetupDialog(); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PageSetupDialog(); }},
 };
 
 // The tools enabled on the quantities sheet of a calculation group, and nowhere else but for the
@@ -223,7 +223,7 @@ void GroupWindowContent::RunSheetTool(const QString& id) {
 
 void GroupWindowContent::WarnLockedCut() {
     try {
-        window_.F1BookGROUP[1]->EditCut();
+        window_.F1BookGROUP[1]->Clipboard().EditCut();
     } catch (const basic::Error&) {
         ui::MsgBox(T("Vous ne pouvez couper les données présentes dans des cellules verrouillées."), ui::vbExclamation);
     }
@@ -256,15 +256,15 @@ void GroupWindowContent::PasteSpecial() {
                 // The engine's copy carries the formulas with their own references; those to
                 // another workbook are dropped as they are pasted.
                 book.Calc().SetAutoRecalc(true);
-                control.EditPasteSpecial(*kind);
+                control.Clipboard().EditPasteSpecial(*kind);
             }
             return;
         }
         if (CellEditInProgress_)
-            control.EditPaste();
+            control.Clipboard().EditPaste();
         else
             // The article rows keep their own formats.
-            control.EditPasteSpecial(sheet::CopyKind::FormulasAndValues);
+            control.Clipboard().EditPasteSpecial(sheet::CopyKind::FormulasAndValues);
     } catch (const basic::Error&) {
         ui::MsgBox(T("Vous ne pouvez coller des données dans des cellules verrouillées."), ui::vbExclamation);
     }

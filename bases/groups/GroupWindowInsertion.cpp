@@ -73,7 +73,7 @@ void GroupWindowInsertion::InsertSelectedGroups(bool replaceCurrent, bool& faile
     ui::SheetControl& control = *window_.F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
     const bool repaint = list.RepaintOn();
-    const int topRow = control.TopRow();
+    const int topRow = control.View().TopRow();
     const int currentRow = control.Row();
     // Every way out: repainting back, the progress panel hidden and the controls enabled.
     ScopeExit restore([&] {
@@ -85,7 +85,7 @@ void GroupWindowInsertion::InsertSelectedGroups(bool replaceCurrent, bool& faile
     });
     list.SetRepaint(false);
     const auto backToRows = [&] {
-        control.SetTopRow(std::max(1, topRow));
+        control.View().SetTopRow(std::max(1, topRow));
         control.SetActiveCell(std::max(1, currentRow), std::max(1, control.CurrentColumn()));
         bool nomatch = false;
         window_.List().ConforGroupRecordsetToGrid(nomatch);

@@ -205,7 +205,7 @@ void GroupWindowInsertion::F1BookGROUP_MouseDown(int index, int button, int /*sh
     if (index != 0)
         return;
     const int band = state_.SharedModeEdit == ListGroupMatrix::ModeReduced ? 255 : 510;
-    const int row = window_.F1BookGROUP[0]->RowAtPosition(y);
+    const int row = window_.F1BookGROUP[0]->View().RowAtPosition(y);
     if (y <= band || x <= kRowHeadingStrip || row < 1 || row > state_.ListedGroupCount_)
         return;
     if (button == ui::vbLeftButton) {
@@ -225,7 +225,7 @@ void GroupWindowInsertion::F1BookGROUP_MouseUp(int index, int, int, int, int) {
         return;
     window_.Timer7->SetEnabled(false);
     PressPoint_ = {};
-    window_.F1BookGROUP[0]->SetMousePointer(0);
+    window_.F1BookGROUP[0]->Display().SetMousePointer(0);
 }
 
 void GroupWindowInsertion::F1BookGROUP_MouseMove(int index, int button, int, int x, int y) {
@@ -241,16 +241,16 @@ void GroupWindowInsertion::F1BookGROUP_MouseMove(int index, int button, int, int
     }
     ui::SheetControl& control = *window_.F1BookGROUP[0];
     const int band = state_.SharedModeEdit == ListGroupMatrix::ModeReduced ? 255 : 510;
-    const int row = y > band ? control.RowAtPosition(y) : 0;
+    const int row = y > band ? control.View().RowAtPosition(y) : 0;
     if (row >= 1 && row <= state_.ListedGroupCount_ && x <= kRowHeadingStrip) {
-        control.SetMouseIcon(window_.Cursors[RowMarked(row) ? 0 : 1]);
-        control.SetMousePointer(99);
+        control.Display().SetMouseIcon(window_.Cursors[RowMarked(row) ? 0 : 1]);
+        control.Display().SetMousePointer(99);
     } else if (row >= 1 && row <= state_.ListedGroupCount_ && RowMarked(row) &&
                state_.SharedModeEdit != ListGroupMatrix::ModeEdit) {
-        control.SetMouseIcon(window_.Cursors[2]);
-        control.SetMousePointer(99);
+        control.Display().SetMouseIcon(window_.Cursors[2]);
+        control.Display().SetMousePointer(99);
     } else {
-        control.SetMousePointer(0);
+        control.Display().SetMousePointer(0);
     }
     if (state_.SharedModeEdit != ListGroupMatrix::ModeEdit && (button & ui::vbLeftButton) &&
         PressPoint_.isNull() && HoldRow_ > 0) {
@@ -282,8 +282,8 @@ void GroupWindowInsertion::Timer7_Timer() {
     if (!RowMarked(HoldRow_))
         list.SetNumberSRC(1, HoldRow_, 1, 1);
     MarkCurrentGroup();
-    control.SetMouseIcon(window_.Cursors[2]);
-    control.SetMousePointer(99);
+    control.Display().SetMouseIcon(window_.Cursors[2]);
+    control.Display().SetMousePointer(99);
     list.SetRepaint(repaint);
 }
 

@@ -277,7 +277,7 @@ void GroupWindowList::ConforGroupRecordsetToGrid(bool& nomatch) {
             if (!(state_.GroupRecordset->BOF() && state_.GroupRecordset->EOF_()))
                 state_.GroupRecordset->MoveFirst();
             control.SetRow(1);
-            control.ShowActiveCell();
+            control.View().ShowActiveCell();
             nomatch = true;
         }
         window_.Timer1->SetEnabled(true);
@@ -430,7 +430,7 @@ void GroupWindowList::ChangeSortMode() {
         SelectListRow(1, 1, 3);
     bool nomatch = false;
     ConforGroupRecordsetToGrid(nomatch);
-    window_.F1BookGROUP[0]->ShowActiveCell();
+    window_.F1BookGROUP[0]->View().ShowActiveCell();
     if (state_.ListLoaded_) {
         state_.LastShownListRow_ = 0;
         window_.Content().Timer1_Timer();
@@ -470,7 +470,7 @@ void GroupWindowList::ApplyFilter(QString& pattern) {
     // The list moved to `row` as one move: the search box, the marks and the group follow once.
     const auto moveTo = [&](int row) {
         control.SuspendSelChange();
-        control.SetTopRow(row);
+        control.View().SetTopRow(row);
         control.SetRow(row);
         control.ResumeSelChange();
         F1BookGROUP_SelChange(0);
@@ -683,7 +683,7 @@ void GroupWindowList::TypeAheadInList(const QString& text) {
     control.SuspendSelChange();
     control.SetSelection(shown, column, shown, column);
     control.ResumeSelChange();
-    control.ShowActiveCell();
+    control.View().ShowActiveCell();
     state_.QuantityTypingRow_ = 0;
     window_.UpdateSelectionState();
     bool nomatch = false;
@@ -760,10 +760,10 @@ void GroupWindowList::RefillAt(int topRow, int row) {
     const int last = std::max(1, state_.ListedGroupCount_);
     try {
         list.SuspendSelChange();
-        list.SetTopRow(std::clamp(topRow, 1, last));
+        list.View().SetTopRow(std::clamp(topRow, 1, last));
         list.SetSelection(std::clamp(row, 1, last), 2, std::clamp(row, 1, last), 3);
         list.ResumeSelChange();
-        list.ShowActiveCell();
+        list.View().ShowActiveCell();
     } catch (const basic::Error&) {
         list.ResumeSelChange();
     }
@@ -806,7 +806,7 @@ void GroupWindowList::MatchTheGroup(const QString& TheDescroToFind, const QStrin
             }
             list.SetRepaint(true);
             SelectListRow(found, 2, 3);
-            list.ShowActiveCell();
+            list.View().ShowActiveCell();
         }
     }
     window_.Timer10->SetEnabled(true);

@@ -136,9 +136,9 @@ void GroupWindowList::AddNewGroup() {
     ui::SheetControl& list = *window_.F1BookGROUP[0];
     list.setEnabled(true);
     list.SetSelection(row, 2, row, 2);
-    list.ShowActiveCell();
+    list.View().ShowActiveCell();
     list.setFocus();
-    list.StartCellEdit();
+    list.Editing().StartCellEdit();
 }
 
 void GroupWindowList::DeleteGroup() {
@@ -192,7 +192,7 @@ void GroupWindowList::DeleteGroup() {
     for (int r = 1; r <= state_.ListedGroupCount_ && !next.isEmpty(); ++r) {
         if (ListText(r, 6) == next) {
             SelectListRow(r, 2, 2);
-            window_.F1BookGROUP[0]->ShowActiveCell();
+            window_.F1BookGROUP[0]->View().ShowActiveCell();
             break;
         }
     }

@@ -85,7 +85,7 @@ void ListGroupMatrix::BuildControls() {
         F1BookGROUP[size_t(i)] = new ui::SheetControl(Client);
         F1BookGROUP[size_t(i)]->setObjectName(QStringLiteral("F1BookGROUP"));
         F1BookGROUP[size_t(i)]->SetIndex(i);
-        F1BookGROUP[size_t(i)]->SetShowTabs(false);
+        F1BookGROUP[size_t(i)]->Display().SetShowTabs(false);
     }
     F1BookGROUP[1]->Book().SetShowTabs(true);
     TreeView1 = new ui::TreeView(Client);
@@ -189,7 +189,7 @@ void ListGroupMatrix::ConnectEvents() {
             SSActiveToolBars1_ToolClick(*tool);
     });
     // The keys and base names typed into a group's lines stay as typed.
-    F1BookGROUP[1]->SetTextEntryCells([this](int sheet, int, int col) {
+    F1BookGROUP[1]->Editing().SetTextEntryCells([this](int sheet, int, int col) {
         return sheet == Content().ArticleSheet() && ((col >= 2 && col <= 6) || col == 8);
     });
     for (ui::SheetControl* sheet : F1BookGROUP) {

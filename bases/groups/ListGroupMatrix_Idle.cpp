@@ -123,7 +123,7 @@ void ListGroupMatrix::RefreshTheScreen() {
     }
     ReinitTimer10();
     const int row = F1BookGROUP[0]->Row();
-    const int top = F1BookGROUP[0]->TopRow();
+    const int top = F1BookGROUP[0]->View().TopRow();
     state_.CurrentOrderName_.clear();
     state_.SortModeCode_ = -1;
     bool failed = false;

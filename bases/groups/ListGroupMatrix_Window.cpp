@@ -300,7 +300,7 @@ void ListGroupMatrix::Form_Load() {
     for (ui::SheetControl* sheet : F1BookGROUP) {
         sheet->setEnabled(false);
         sheet->hide();
-        sheet->SetBorderStyle(0);
+        sheet->Display().SetBorderStyle(0);
     }
     Text1->setEnabled(false);
     TreeView1->setEnabled(false);
@@ -416,8 +416,8 @@ void ListGroupMatrix::LayoutWindow() {
     EnableDisable(false, false);
     for (ui::SheetControl* sheet : F1BookGROUP) {
         try {
-            if (sheet->EditInProgress())
-                sheet->FinishCellEdit();
+            if (sheet->Editing().EditInProgress())
+                sheet->Editing().FinishCellEdit();
         } catch (const basic::Error&) {
         }
     }
@@ -621,7 +621,7 @@ void ListGroupMatrix::LayoutWindow() {
     Place(SSPanel1, (w - 4000) / 2, (h - 1500) / 2, 4000, 1500);
     Place(SSPanel2, 0, 0, w, h);
     Place(Frame9, std::max(0, (w - 4500) / 2), (h - 2000) / 2 - 500, 4500, 2000);
-    F1BookGROUP[0]->SetLeftColumn(1);
+    F1BookGROUP[0]->View().SetLeftColumn(1);
 
     if (!state_.RestoringInPlace_) {
         const QRect r = formTwips_;
@@ -933,7 +933,7 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
          }}},
         {QStringLiteral("ID_CalcEditor"), {false, false, true, [](W& w, const QString&) {
              try {
-                 w.F1BookGROUP[1]->WorkbookDesigner();
+                 w.F1BookGROUP[1]->Dialogs().WorkbookDesigner();
              } catch (const basic::Error& e) {
                  qCDebug(lcBases) << "group window: the workbook designer failed:" << e.what();
              }
@@ -952,11 +952,11 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
              ui::ShowModal(dialog, w);
          }}},
         {QStringLiteral("ID_InsertCheckBox"), {false, false, false, [](W& w, const QString&) {
-             w.F1BookGROUP[1]->BeginObjectInsertion(sheet::ObjectType::CheckBox);
+             w.F1BookGROUP[1]->Objects().BeginObjectInsertion(sheet::ObjectType::CheckBox);
              w.state_.BooklWasChanged = true;
          }}},
         {QStringLiteral("ID_InsertListBox"), {false, false, false, [](W& w, const QString&) {
-             w.F1BookGROUP[1]->BeginObjectInsertion(sheet::ObjectType::DropDown);
+             w.F1BookGROUP[1]->Objects().BeginObjectInsertion(sheet::ObjectType::DropDown);
              w.state_.BooklWasChanged = true;
          }}},
         {QStringLiteral("ID_KillArticles"), {false, false, true, [](W& w, const QString&) {

@@ -123,66 +123,66 @@ void AppendBytes(std::vector<char>& out, const char* p, size_t n) {
 // --- reading rows ---
 
 void Recordset::Impl::Prepare() {
-    used.assign(table.fields.size(), 0);
-    planStale = true;
-    narrowed = false;
+    sel.used.assign(table.fields.size(), 0);
+    sel.planStale = true;
+    sel.narrowed = false;
     // A snapshot's rows are copied whole at its opening: it runs none of the queries the
     // selection is for.
-    if (snap)
+    if (dyn.snap)
         return;
-    SetKeys(keyCols);
+    SetKeys(sel.keyCols);
 }
 
 void Recordset::Impl::BuildSelection() {
-    planStale = true;
-    smallFields.clear();
-    unselected.clear();
-    selectList = QStringLiteral("\"_rid\"");
+    sel.planStale = true;
+    sel.smallFields.clear();
+    sel.unselected.clear();
+    sel.selectList = QStringLiteral("\"_rid\"");
     // Narrowed, the key fields are selected only when read: a walk reads the key of a row only
     // to go on from it, which most rows never need.
     for (size_t i = 0; i < table.fields.size(); ++i) {
-        const bool wanted = !narrowed || used[i];
+        const bool wanted = !sel.narrowed || sel.used[i];
         if (IsLargeType(table.fields[i].type) || !wanted) {
-            unselected.push_back(int(i));
+            sel.unselected.push_back(int(i));
             continue;
         }
-        smallFields.push_back(int(i));
-        selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
+        sel.smallFields.push_back(int(i));
+        sel.selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
     }
-    loadSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(selectList, QuoteId(table.name)).toUtf8());
-    keySelect.clear();
-    keyAsRead.clear();
-    for (auto* sql : {&prevGroupSql, &prevBelowSql})
+    loadSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(sel.selectList, QuoteId(table.name)).toUtf8());
+    sel.keySelect.clear();
+    sel.keyAsRead.clear();
+    for (auto* sql : {&walk.prevGroupSql, &walk.prevBelowSql})
         for (detail::Sql& text : *sql)
             text.Clear();
-    nullProbeSql.clear();
-    selectSql.clear();
-    windowSql.Clear();
-    keepsRaw.assign(table.fields.size(), 0);
-    keysFetched = false;
+    walk.nullProbeSql.clear();
+    walk.selectSql.clear();
+    dyn.windowSql.Clear();
+    sel.keepsRaw.assign(table.fields.size(), 0);
+    sel.keysFetched = false;
     QString fetched;
-    for (int c : keyCols) {
+    for (int c : sel.keyCols) {
         int col = 0;
-        for (size_t j = 0; j < smallFields.size(); ++j)
-            if (smallFields[j] == c)
+        for (size_t j = 0; j < sel.smallFields.size(); ++j)
+            if (sel.smallFields[j] == c)
                 col = int(j) + 1;
         const int16_t type = table.fields[size_t(c)].type;
         if (col == 0 && !IsLargeType(type)) {
             col = -1;
-            keysFetched = true;
+            sel.keysFetched = true;
             fetched += (fetched.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(table.fields[size_t(c)].name);
         }
-        keySelect.push_back(col);
+        sel.keySelect.push_back(col);
         // Booleans read as -1 whatever non-zero value is stored, currencies scaled: those keys
         // are decoded as stored.
-        keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col != 0 ? 1 : 0);
-        keepsRaw[size_t(c)] = keyAsRead.back() ? 0 : 1;
+        sel.keyAsRead.push_back(type != dbBoolean && type != dbCurrency && col != 0 ? 1 : 0);
+        sel.keepsRaw[size_t(c)] = sel.keyAsRead.back() ? 0 : 1;
     }
-    if (keysFetched) {
-        keySql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(fetched, QuoteId(table.name)).toUtf8());
+    if (sel.keysFetched) {
+        sel.keySql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(fetched, QuoteId(table.name)).toUtf8());
         StartWaiting();
     } else {
-        keySql.Clear();
+        sel.keySql.Clear();
         StopWaiting();
     }
 }
@@ -191,17 +191,17 @@ void Recordset::Impl::StartWaiting() {
     if (!conn || waitingOn == conn)
         return;
     StopWaiting();
-    if (tableColumn.empty()) {
+    if (sel.tableColumn.empty()) {
         // The stored table's columns by name: the values a write is about to change come by
         // column number.
-        tableColumn.assign(table.fields.size(), -1);
+        sel.tableColumn.assign(table.fields.size(), -1);
         Stmt s = conn->Prepare(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(QuoteId(table.name)));
         for (int i = 0; i < sqlite3_column_count(s.get()); ++i) {
             const int f = table.FieldIndex(QString::fromUtf8(sqlite3_column_name(s.get(), i)));
             if (f >= 0)
-                tableColumn[size_t(f)] = i;
+                sel.tableColumn[size_t(f)] = i;
         }
-        tableUtf8 = table.name.toUtf8();
+        sel.tableUtf8 = table.name.toUtf8();
     }
     conn->AddKeyWaiter(this);
     waitingOn = conn;
@@ -218,20 +218,20 @@ void Recordset::Impl::StopWaiting() {
 constexpr uint64_t kLandingsToNarrow = 32;
 
 void Recordset::Impl::MaybeNarrow() {
-    if (narrowed || snap || landings < kLandingsToNarrow)
+    if (sel.narrowed || dyn.snap || sel.landings < kLandingsToNarrow)
         return;
-    narrowed = true;
+    sel.narrowed = true;
     BuildSelection(); // rows read with the wider selection stay right
 }
 
 void Recordset::Impl::Want(int f) {
     MarkUsed(f);
-    if (!narrowed || IsLargeType(table.fields[size_t(f)].type))
+    if (!sel.narrowed || IsLargeType(table.fields[size_t(f)].type))
         return;
     BuildSelection();
     // The rows read ahead lack the field: read again from the current one at the next move.
-    ahead.clear();
-    winStale = true;
+    walk.ahead.clear();
+    dyn.winStale = true;
 }
 
 size_t Recordset::Impl::ReadInto(Stmt& s, std::vector<Row>& rows, size_t n, size_t last) const {
@@ -241,23 +241,23 @@ size_t Recordset::Impl::ReadInto(Stmt& s, std::vector<Row>& rows, size_t n, size
         ReadRow(s.get(), rows[n++]);
         // The row a walk goes on from when it has used up the batch: its key is read while the
         // file is still as the batch was read.
-        if (n == last && keysFetched)
+        if (n == last && sel.keysFetched)
             FetchKey(rows[n - 1], false);
     }
     return n;
 }
 
 void Recordset::Impl::BuildPlan() const {
-    plan.clear();
-    for (int f : smallFields)
-        plan.push_back({f, table.fields[size_t(f)].type, used[size_t(f)] && !keepsRaw[size_t(f)]});
-    planStale = false;
+    sel.plan.clear();
+    for (int f : sel.smallFields)
+        sel.plan.push_back({f, table.fields[size_t(f)].type, sel.used[size_t(f)] && !sel.keepsRaw[size_t(f)]});
+    sel.planStale = false;
 }
 
 void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     ++rowsRead;
     ++conn->rowsRead;
-    if (planStale)
+    if (sel.planStale)
         BuildPlan();
     const size_t n = table.fields.size();
     r.rid = sqlite3_column_int64(s, 0);
@@ -267,10 +267,10 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     r.bytes.clear();
     r.keyReady = false;
     detail::RawField* raws = r.raw.data();
-    for (int f : unselected)
+    for (int f : sel.unselected)
         raws[f].flags = 0;
     int col = 1;
-    for (const detail::ColumnPlan& p : plan) {
+    for (const detail::ColumnPlan& p : sel.plan) {
         const detail::RawColumn c = detail::ReadRawColumn(s, col++, p.type);
         detail::RawField& raw = raws[p.field];
         raw.type = c.type;
@@ -295,23 +295,23 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
 // Builds the key of `r`, its fields read with the row decoded from its raw fields and the others
 // taken from `fetched(k, field)`, which returns false when it has none.
 template <class Fetched> bool Recordset::Impl::BuildKey(const Row& r, Fetched&& fetched) const {
-    r.key.resize(keyCols.size());
-    for (size_t k = 0; k < keyCols.size(); ++k) {
-        const size_t f = size_t(keyCols[k]);
-        if (keySelect[k] < 0) {
+    r.key.resize(sel.keyCols.size());
+    for (size_t k = 0; k < sel.keyCols.size(); ++k) {
+        const size_t f = size_t(sel.keyCols[k]);
+        if (sel.keySelect[k] < 0) {
             detail::RawColumn c;
             if (!fetched(k, f, c))
                 return false;
-            r.key[k] = keyAsRead[k] ? detail::RawValue(c, table.fields[f].type) : detail::RawStored(c);
+            r.key[k] = sel.keyAsRead[k] ? detail::RawValue(c, table.fields[f].type) : detail::RawStored(c);
             continue;
         }
-        if (keySelect[k] == 0) {
+        if (sel.keySelect[k] == 0) {
             // A large field is not among the columns read with the row: the first column, the
             // row id, stands for it.
             r.key[k] = QVariant(qlonglong(r.rid));
             continue;
         }
-        if (keyAsRead[k] && !r.IsPending(f)) {
+        if (sel.keyAsRead[k] && !r.IsPending(f)) {
             r.key[k] = r.v[f]; // read already: shared rather than decoded again
             continue;
         }
@@ -319,7 +319,7 @@ template <class Fetched> bool Recordset::Impl::BuildKey(const Row& r, Fetched&& 
         const detail::RawColumn c{raw.type, raw.integer, raw.real, r.bytes.data() + raw.offset, raw.size};
         // Texts and numbers read back as stored; Booleans read as -1 whatever non-zero value is
         // stored and currencies scaled, so those keys keep the stored value.
-        r.key[k] = keyAsRead[k] ? detail::RawValue(c, table.fields[f].type) : detail::RawStored(c);
+        r.key[k] = sel.keyAsRead[k] ? detail::RawValue(c, table.fields[f].type) : detail::RawStored(c);
     }
     r.keyReady = true;
     r.keyLost = false;
@@ -329,7 +329,7 @@ template <class Fetched> bool Recordset::Impl::BuildKey(const Row& r, Fetched&& 
 const std::vector<QVariant>& Recordset::Impl::KeyOf(const Row& r) const {
     if (r.keyReady)
         return r.key;
-    if (keysFetched)
+    if (sel.keysFetched)
         FetchKey(r, true);
     else
         BuildKey(r, [](size_t, size_t, detail::RawColumn&) { return false; });
@@ -339,7 +339,7 @@ const std::vector<QVariant>& Recordset::Impl::KeyOf(const Row& r) const {
 void Recordset::Impl::FetchKey(const Row& r, bool flush) const {
     if (flush)
         conn->BeforeRead();
-    Stmt s = conn->Prepare(keySql.text, keySql.slot);
+    Stmt s = conn->Prepare(sel.keySql.text, sel.keySql.slot);
     sqlite3_bind_int64(s.get(), 1, r.rid);
     const bool found = s.Step();
     int col = 0;
@@ -349,13 +349,13 @@ void Recordset::Impl::FetchKey(const Row& r, bool flush) const {
             return true;
         }))
         return;
-    r.key.assign(keyCols.size(), QVariant());
+    r.key.assign(sel.keyCols.size(), QVariant());
     r.keyReady = true;
     r.keyLost = true;
 }
 
 void Recordset::Impl::RowChanging(const char* name, int64_t rid, sqlite3* db, bool sameFile) {
-    if (pos != Pos::On || cur.keyReady || cur.rid != rid || !keysFetched || qstricmp(tableUtf8.constData(), name) != 0)
+    if (pos != Pos::On || cur.keyReady || cur.rid != rid || !sel.keysFetched || qstricmp(sel.tableUtf8.constData(), name) != 0)
         return;
     if (!sameFile) {
         // A write through an attachment never changes the main file of its own connection; the
@@ -368,7 +368,7 @@ void Recordset::Impl::RowChanging(const char* name, int64_t rid, sqlite3* db, bo
     // process came between, or it would have told this recordset first.
     const bool built = BuildKey(cur, [&](size_t, size_t f, detail::RawColumn& c) {
         sqlite3_value* v = nullptr;
-        if (tableColumn[f] < 0 || sqlite3_preupdate_old(db, tableColumn[f], &v) != SQLITE_OK || !v)
+        if (sel.tableColumn[f] < 0 || sqlite3_preupdate_old(db, sel.tableColumn[f], &v) != SQLITE_OK || !v)
             return false;
         c = detail::RawOfValue(v, table.fields[f].type);
         return c.type != SQLITE_TEXT || c.bytes;
@@ -378,7 +378,7 @@ void Recordset::Impl::RowChanging(const char* name, int64_t rid, sqlite3* db, bo
 }
 
 void Recordset::Impl::SettleKey() {
-    if (pos != Pos::On || cur.keyReady || !keysFetched || !conn)
+    if (pos != Pos::On || cur.keyReady || !sel.keysFetched || !conn)
         return;
     try {
         FetchKey(cur, false);
@@ -389,10 +389,10 @@ void Recordset::Impl::SettleKey() {
 }
 
 bool Recordset::Impl::LostKeyOrigin(int dir, Row& origin) const {
-    if (aheadDir != dir)
+    if (walk.aheadDir != dir)
         return false;
-    for (size_t j = aheadPos; j < ahead.size(); ++j) {
-        const Row& r = ahead[j];
+    for (size_t j = walk.aheadPos; j < walk.ahead.size(); ++j) {
+        const Row& r = walk.ahead[j];
         KeyOf(r);
         if (r.keyLost)
             continue;
@@ -442,7 +442,7 @@ void Recordset::Impl::ConvertInto(QVariant& slot, const detail::RawColumn& c, in
 }
 
 void Recordset::Impl::SetKeys(std::vector<int> cols) {
-    keyCols = std::move(cols);
+    sel.keyCols = std::move(cols);
     BuildSelection();
 }
 
@@ -468,15 +468,15 @@ QVariant Recordset::Impl::LoadLarge(int64_t rid, int field) {
 
 void Recordset::Impl::First(int dir) {
     noMatch = false;
-    movesSinceSeek = -1;
-    if (keys || snap)
+    walk.movesSinceSeek = -1;
+    if (dyn.keys || dyn.snap)
         SetStep(dir > 0 ? 0 : Size() - 1, dir);
     else
         TableEnd(dir);
 }
 
 void Recordset::Impl::Step(int dir) {
-    if (keys || snap)
+    if (dyn.keys || dyn.snap)
         SetStep(index + dir, dir);
     else
         TableStep(dir);
@@ -607,8 +607,8 @@ const QVariant& Recordset::LoadedValue(int i) const {
 
 const QVariant& Recordset::CurrentValue(int i) const {
     CheckOpen();
-    if (editMode_ == dbEditAdd || (editMode_ == dbEditInProgress && d_->dirty[size_t(i)]))
-        return d_->buf[size_t(i)];
+    if (editMode_ == dbEditAdd || (editMode_ == dbEditInProgress && d_->edit.dirty[size_t(i)]))
+        return d_->edit.buf[size_t(i)];
     // The current record as a walk leaves it, checked once rather than through RequireCurrent.
     d_->RefreshCurrent();
     if (d_->pos != Pos::On)
@@ -637,11 +637,11 @@ bool Recordset::HasField(const QString& name) const {
 
 int32_t Recordset::RecordCount() {
     CheckOpen();
-    if (d_->keys) {
-        return int32_t(d_->keys->size());
+    if (d_->dyn.keys) {
+        return int32_t(d_->dyn.keys->size());
     }
-    if (d_->snap)
-        return int32_t(d_->snap->size());
+    if (d_->dyn.snap)
+        return int32_t(d_->dyn.snap->size());
     return int32_t(d_->TableCount());
 }
 
@@ -672,23 +672,23 @@ int64_t Recordset::Impl::TableCount() {
 void Recordset::Requery() {
     CheckOpen();
     editMode_ = dbEditNone;
-    d_->win.clear();
-    d_->winHas.clear();
-    d_->winLent = -1;
-    if (d_->keys) {
+    d_->dyn.win.clear();
+    d_->dyn.winHas.clear();
+    d_->dyn.winLent = -1;
+    if (d_->dyn.keys) {
         auto keys = std::make_shared<std::vector<int64_t>>();
         d_->conn->BeforeRead();
-        Stmt s = d_->conn->Prepare(d_->sourceSql);
-        s.BindAll(d_->sourceParams);
+        Stmt s = d_->conn->Prepare(d_->dyn.sourceSql);
+        s.BindAll(d_->dyn.sourceParams);
         while (s.Step())
             keys->push_back(sqlite3_column_int64(s.get(), 0));
-        d_->keys = keys;
-        d_->keyPlacesOf = nullptr;
-    } else if (d_->snap) {
+        d_->dyn.keys = keys;
+        d_->dyn.keyPlacesOf = nullptr;
+    } else if (d_->dyn.snap) {
         auto rows = std::make_shared<std::vector<std::vector<QVariant>>>();
         d_->conn->BeforeRead();
-        Stmt s = d_->conn->Prepare(d_->sourceSql);
-        s.BindAll(d_->sourceParams);
+        Stmt s = d_->conn->Prepare(d_->dyn.sourceSql);
+        s.BindAll(d_->dyn.sourceParams);
         const int n = sqlite3_column_count(s.get());
         while (s.Step()) {
             std::vector<QVariant> row(static_cast<size_t>(n));
@@ -696,9 +696,9 @@ void Recordset::Requery() {
                 row[size_t(c)] = detail::ColumnValue(s.get(), c, d_->table.fields[size_t(c)].type);
             rows->push_back(std::move(row));
         }
-        d_->snap = rows;
+        d_->dyn.snap = rows;
     }
-    d_->ahead.clear();
+    d_->walk.ahead.clear();
     d_->First(1);
 }
 
@@ -716,25 +716,25 @@ RecordsetPtr Recordset::Clone() {
     t.readOnly = s.readOnly;
     t.filter = s.filter;
     t.table = s.table;
-    t.smallFields = s.smallFields;
-    t.selectList = s.selectList;
-    t.keyCols = s.keyCols;
-    t.keySelect = s.keySelect;
-    t.keyAsRead = s.keyAsRead;
-    t.keepsRaw = s.keepsRaw;
-    t.unselected = s.unselected;
-    t.used = s.used;
-    t.narrowed = s.narrowed;
+    t.sel.smallFields = s.sel.smallFields;
+    t.sel.selectList = s.sel.selectList;
+    t.sel.keyCols = s.sel.keyCols;
+    t.sel.keySelect = s.sel.keySelect;
+    t.sel.keyAsRead = s.sel.keyAsRead;
+    t.sel.keepsRaw = s.sel.keepsRaw;
+    t.sel.unselected = s.sel.unselected;
+    t.sel.used = s.sel.used;
+    t.sel.narrowed = s.sel.narrowed;
     t.loadSql = s.loadSql;
     t.indexPos = s.indexPos;
-    t.keys = s.keys;
-    t.orderField = s.orderField;
-    t.snap = s.snap;
-    t.sourceSql = s.sourceSql;
-    t.sourceParams = s.sourceParams;
+    t.dyn.keys = s.dyn.keys;
+    t.dyn.orderField = s.dyn.orderField;
+    t.dyn.snap = s.dyn.snap;
+    t.dyn.sourceSql = s.dyn.sourceSql;
+    t.dyn.sourceParams = s.dyn.sourceParams;
     t.pos = Pos::None;
     t.bof = t.eof = false;
-    if (!t.snap)
+    if (!t.dyn.snap)
         t.BuildSelection(); // the clone's own statements, and its own wait for key changes
     return c;
 }
@@ -742,7 +742,7 @@ RecordsetPtr Recordset::Clone() {
 void Recordset::Close() {
     closed_ = true;
     editMode_ = dbEditNone;
-    d_->ahead.clear();
+    d_->walk.ahead.clear();
     d_->StopWaiting();
     d_->conn.reset();
 }
@@ -772,11 +772,11 @@ RecordsetPtr Recordset::OpenTable(std::shared_ptr<Connection> conn, const TableI
     d.Prepare();
     rs->InitFields();
     if (kind == dbOpenDynaset) {
-        d.sourceSql = QStringLiteral("SELECT \"_rid\" FROM %1%2 ORDER BY %3\"_rid\"")
+        d.dyn.sourceSql = QStringLiteral("SELECT \"_rid\" FROM %1%2 ORDER BY %3\"_rid\"")
                           .arg(QuoteId(t.name),
                                where.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
                                orderBy.trimmed().isEmpty() ? QString() : orderBy + QLatin1Char(','));
-        d.sourceParams = params;
+        d.dyn.sourceParams = params;
         static const QRegularExpression firstOrder(
             QStringLiteral("^\\s*(\"(?:[^\"]|\"\")+\"|\\[[^\\]]+\\]|[\\w-]+)\\s*(?:ASC\\s*)?(?:,|$)"),
             QRegularExpression::CaseInsensitiveOption);
@@ -784,9 +784,9 @@ RecordsetPtr Recordset::OpenTable(std::shared_ptr<Connection> conn, const TableI
             QString name = m.captured(1);
             if (name.startsWith(QLatin1Char('"')) || name.startsWith(QLatin1Char('[')))
                 name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-            d.orderField = t.FieldIndex(name);
+            d.dyn.orderField = t.FieldIndex(name);
         }
-        d.keys = std::make_shared<std::vector<int64_t>>();
+        d.dyn.keys = std::make_shared<std::vector<int64_t>>();
         rs->Requery();
     } else {
         d.First(1);
@@ -802,8 +802,8 @@ RecordsetPtr Recordset::OpenSnapshot(std::shared_ptr<Connection> conn, const QSt
     Impl& d = *rs->d_;
     d.conn = std::move(conn);
     d.readOnly = true;
-    d.sourceSql = sql;
-    d.sourceParams = params;
+    d.dyn.sourceSql = sql;
+    d.dyn.sourceParams = params;
     d.table.name = sql;
     auto rows = std::make_shared<std::vector<std::vector<QVariant>>>();
     d.conn->BeforeRead();
@@ -858,7 +858,7 @@ RecordsetPtr Recordset::OpenSnapshot(std::shared_ptr<Connection> conn, const QSt
             f.type = dbText, f.size = kMaxTextSize;
     if (rows->size() > 100000)
         qWarning() << "db: snapshot of" << rows->size() << "rows:" << sql;
-    d.snap = rows;
+    d.dyn.snap = rows;
     rs->InitFields();
     d.Prepare();
     d.First(1);

@@ -109,6 +109,119 @@ struct Sql {
     bool IsEmpty() const { return text.isEmpty(); }
 };
 
+// What a recordset's queries select and in which order: the fields read with each row, those a
+// caller has read, the plan of a row's read, and the key fields of the current index.
+struct SelectionState {
+    std::vector<int> smallFields; // fields read with each row, in the select list's order
+    std::vector<int> unselected;  // the others: large fields, and small ones no caller reads
+    // The fields a caller has read. Once enough rows have been landed on, the queries select only
+    // those and the key fields (`narrowed`), so that a walk over wide rows reading a few fields
+    // does not fetch the rest; a field read for the first time afterwards is fetched for its
+    // row and selected from then on.
+    mutable std::vector<char> used;
+    // The plan of ReadRow for the current selection and fields read, worked out again when
+    // either changes (MarkUsed, BuildSelection).
+    mutable std::vector<ColumnPlan> plan;
+    mutable bool planStale = true;
+    bool narrowed = false;
+    uint64_t landings = 0;
+    QString selectList;           // "_rid" and the selected fields
+    std::vector<int> keyCols;     // current index's fields; empty: storage order
+    // Their columns in the select list; 0 for a large field, for which the row id stands; -1 for
+    // a field the walk does not read, which is read from the file only when the key is needed.
+    std::vector<int> keySelect;
+    // Some key field is read from the file when needed (keySelect -1): by `keySql`, or from the
+    // values a write is about to change (RowChanging), and the recordset waits on its connection.
+    bool keysFetched = false;
+    mutable Sql keySql;
+    QByteArray tableUtf8;
+    std::vector<int> tableColumn; // per field, its column in the stored table (-1: unknown)
+    std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
+    // Per field: a key whose value as read differs from the stored one, kept raw for KeyOf.
+    std::vector<char> keepsRaw;
+};
+
+// The rows a table walk or seek has read ahead and the queries that read them: forward batches,
+// the backward queries, and the buffers they reuse.
+struct WalkState {
+    std::vector<Row> ahead;
+    size_t aheadPos = 0;
+    int aheadDir = 0;
+    uint64_t aheadStamp = 0;
+    uint64_t aheadWrites = 0;
+    int64_t aheadVersion = -1;
+    int batch = kFirstBatch;
+    // Seeks read ahead as many rows as the moves that followed the previous seek: a seek and a
+    // page of rows cost one query, a loop of bare seeks reads one row each.
+    int movesSinceSeek = -1; // -1: the position does not come from a seek
+    int seekReach = 1;
+    // The texts of the queries of the current order, built once per shape (see SelectSql).
+    std::vector<std::pair<uint32_t, Sql>> selectSql;
+    // Rows of a spent seek, whose buffers the next seek reuses, and a row for the jumps to a
+    // position.
+    std::vector<Row> spare;
+    Row jumpRow;
+    // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
+    // keys) and the probe for rows that they cannot see, per index.
+    // [0]: the selected fields, [1]: the row ids alone (see ReadByRid).
+    std::array<Sql, 2> prevGroupSql;
+    std::array<Sql, 2> prevBelowSql;
+    // A batch's row ids in walk order, and which of them were read.
+    std::vector<int64_t> batchRids;
+    std::vector<char> batchGot;
+    // The last batch came in increasing row ids (see ReadsByRid).
+    bool walkInRidOrder = false;
+    QString nullProbeSql;
+    int nullProbeParams = -1; // -1: no key field can hold a Null
+};
+
+// A dynaset's fixed set of row ids and the window of its rows read around the position, or a
+// snapshot's copied rows; the query either was opened with.
+struct DynasetState {
+    // Dynaset: the row ids, fixed at opening; snapshot: the copied rows.
+    std::shared_ptr<std::vector<int64_t>> keys;
+    // The places of the row ids in `keys`, sorted by row id, built at the first bookmark and again
+    // when rows were added to the key set.
+    std::vector<std::pair<int64_t, int64_t>> keyPlaces;
+    const std::vector<int64_t>* keyPlacesOf = nullptr;
+    size_t keyPlacesSize = 0;
+    // Dynasets: the rows of key-set positions [winLo, winLo + win.size()), read in one query;
+    // winHas is 0 where the row is gone.
+    std::vector<Row> win;
+    std::vector<char> winHas;
+    int64_t winLo = 0;
+    int winSize = kWindow;
+    // The place whose row `cur` holds (-1: none); when a row other than the window's landed in
+    // `cur` meanwhile, the window is stale and read again at the next landing.
+    int64_t winLent = -1;
+    bool winStale = false;
+    uint64_t winStamp = 0;
+    uint64_t winWrites = 0;
+    int64_t winVersion = -1;
+    int64_t winChecked = 0;
+    // The read of a window, for every window size (see WindowSql).
+    Sql windowSql;
+    std::shared_ptr<std::vector<std::vector<QVariant>>> snap;
+    QString sourceSql;
+    QVariantList sourceParams;
+    // Dynasets: the field their order begins with, when that order is a plain field list.
+    int orderField = -1;
+};
+
+// The pending edit or addition: the values set, which fields changed, and the statements that
+// write them.
+struct EditBuffer {
+    std::vector<QVariant> buf;
+    std::vector<char> dirty;
+    std::vector<char> updateMask;
+    Sql updateSql;
+    Sql insertSql;
+    std::vector<char> chunkStarted;
+    int64_t editRid = 0;
+    // The edit is of a row read elsewhere (EditRow), not of the current one.
+    bool editDetached = false;
+};
+
 } // namespace detail
 
 struct Recordset::Impl final : detail::KeyWaiter {
@@ -121,26 +234,18 @@ struct Recordset::Impl final : detail::KeyWaiter {
     bool readOnly = false;
     std::shared_ptr<const WriteFilter> filter;
     TableInfo table;
-    std::vector<int> smallFields; // fields read with each row, in the select list's order
-    std::vector<int> unselected;  // the others: large fields, and small ones no caller reads
-    // The fields a caller has read. Once enough rows have been landed on, the queries select only
-    // those and the key fields (`narrowed`), so that a walk over wide rows reading a few fields
-    // does not fetch the rest; a field read for the first time afterwards is fetched for its
-    // row and selected from then on.
-    mutable std::vector<char> used;
-    // The plan of ReadRow for the current selection and fields read, worked out again when
-    // either changes (MarkUsed, BuildSelection).
-    mutable std::vector<detail::ColumnPlan> plan;
-    mutable bool planStale = true;
+    // The state of each topic, kept apart so that the routines below read as what they touch.
+    detail::SelectionState sel;
+    detail::WalkState walk;
+    detail::DynasetState dyn;
+    detail::EditBuffer edit;
     void MarkUsed(int f) const {
-        if (!used[size_t(f)]) {
-            used[size_t(f)] = 1;
-            planStale = true;
+        if (!sel.used[size_t(f)]) {
+            sel.used[size_t(f)] = 1;
+            sel.planStale = true;
         }
     }
     void BuildPlan() const;
-    bool narrowed = false;
-    uint64_t landings = 0;
     // Narrows the selection to the fields read so far when the rows landed on show what the
     // caller reads.
     void MaybeNarrow();
@@ -148,17 +253,6 @@ struct Recordset::Impl final : detail::KeyWaiter {
     void Want(int f);
     // The select list, the load statement and the key columns for the current selection.
     void BuildSelection();
-    QString selectList;           // "_rid" and the selected fields
-    std::vector<int> keyCols;     // current index's fields; empty: storage order
-    // Their columns in the select list; 0 for a large field, for which the row id stands; -1 for
-    // a field the walk does not read, which is read from the file only when the key is needed.
-    std::vector<int> keySelect;
-    // Some key field is read from the file when needed (keySelect -1): by `keySql`, or from the
-    // values a write is about to change (RowChanging), and the recordset waits on its connection.
-    bool keysFetched = false;
-    mutable detail::Sql keySql;
-    QByteArray tableUtf8;
-    std::vector<int> tableColumn; // per field, its column in the stored table (-1: unknown)
     std::shared_ptr<detail::Connection> waitingOn;
     void StartWaiting();
     void StopWaiting();
@@ -182,86 +276,17 @@ struct Recordset::Impl final : detail::KeyWaiter {
     uint64_t curStamp = 0;
     uint64_t curWrites = 0;
 
-    std::vector<Row> ahead;
-    size_t aheadPos = 0;
-    int aheadDir = 0;
-    uint64_t aheadStamp = 0;
-    uint64_t aheadWrites = 0;
-    int64_t aheadVersion = -1;
-    int batch = detail::kFirstBatch;
-    // Seeks read ahead as many rows as the moves that followed the previous seek: a seek and a
-    // page of rows cost one query, a loop of bare seeks reads one row each.
-    int movesSinceSeek = -1; // -1: the position does not come from a seek
-    int seekReach = 1;
-    std::vector<char> keyAsRead; // per key field: the value read for the row is the stored one
-    // Per field: a key whose value as read differs from the stored one, kept raw for KeyOf.
-    std::vector<char> keepsRaw;
-    // The texts of the queries of the current order, built once per shape (see SelectSql).
-    std::vector<std::pair<uint32_t, detail::Sql>> selectSql;
-    // Rows of a spent seek, whose buffers the next seek reuses, and a row for the jumps to a
-    // position.
-    std::vector<Row> spare;
-    Row jumpRow;
 
-    // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
-    // keys) and the probe for rows that they cannot see, per index.
-    // [0]: the selected fields, [1]: the row ids alone (see ReadByRid).
-    std::array<detail::Sql, 2> prevGroupSql;
-    std::array<detail::Sql, 2> prevBelowSql;
-    // A batch's row ids in walk order, and which of them were read.
-    std::vector<int64_t> batchRids;
-    std::vector<char> batchGot;
-    // The last batch came in increasing row ids (see ReadsByRid).
-    bool walkInRidOrder = false;
     // Whether a read of up to `limit` rows takes their places from the index alone and then the
     // rows from the table in row-id order, page after page, rather than in the index's order,
     // which jumps about the table unless the rows were added in that order: worth a second
     // statement for the batches of a walk, not for a seek.
-    bool ReadsByRid(int limit) const { return limit > detail::kFirstBatch && !walkInRidOrder; }
-    QString nullProbeSql;
-    int nullProbeParams = -1; // -1: no key field can hold a Null
+    bool ReadsByRid(int limit) const { return limit > detail::kFirstBatch && !walk.walkInRidOrder; }
 
-    // Dynaset: the row ids, fixed at opening; snapshot: the copied rows.
-    std::shared_ptr<std::vector<int64_t>> keys;
-    // The places of the row ids in `keys`, sorted by row id, built at the first bookmark and again
-    // when rows were added to the key set.
-    std::vector<std::pair<int64_t, int64_t>> keyPlaces;
-    const std::vector<int64_t>* keyPlacesOf = nullptr;
-    size_t keyPlacesSize = 0;
     int64_t PlaceOfRid(int64_t rid);
-    // Dynasets: the rows of key-set positions [winLo, winLo + win.size()), read in one query;
-    // winHas is 0 where the row is gone.
-    std::vector<Row> win;
-    std::vector<char> winHas;
-    int64_t winLo = 0;
-    int winSize = detail::kWindow;
-    // The place whose row `cur` holds (-1: none); when a row other than the window's landed in
-    // `cur` meanwhile, the window is stale and read again at the next landing.
-    int64_t winLent = -1;
-    bool winStale = false;
     void ReturnLent();
-    uint64_t winStamp = 0;
-    uint64_t winWrites = 0;
-    int64_t winVersion = -1;
-    int64_t winChecked = 0;
-    // The read of a window, for every window size (see WindowSql).
-    detail::Sql windowSql;
-    std::shared_ptr<std::vector<std::vector<QVariant>>> snap;
     int64_t index = -1;
-    QString sourceSql;
-    QVariantList sourceParams;
-    // Dynasets: the field their order begins with, when that order is a plain field list.
-    int orderField = -1;
 
-    std::vector<QVariant> buf;
-    std::vector<char> dirty;
-    std::vector<char> updateMask;
-    detail::Sql updateSql;
-    detail::Sql insertSql;
-    std::vector<char> chunkStarted;
-    int64_t editRid = 0;
-    // The edit is of a row read elsewhere (EditRow), not of the current one.
-    bool editDetached = false;
 
     // The ladder of percent positions of the current order, shared with every recordset of the
     // table through the connection's figures (Recordset_Position.cpp).
@@ -270,13 +295,13 @@ struct Recordset::Impl final : detail::KeyWaiter {
     // Rows read from the file, and a fixed read-ahead asked for by the caller (0: adaptive).
     mutable uint64_t rowsRead = 0;
     int readAhead = 0;
-    int Batch() const { return readAhead > 0 ? readAhead : batch; }
+    int Batch() const { return readAhead > 0 ? readAhead : walk.batch; }
     // The longest batch of a walk for rows of this table.
     int MaxBatch() const {
         const int perRow = std::max(1, int(table.fields.size()));
         return std::clamp(detail::kBatchFields / perRow, detail::kMaxBatch, detail::kLongestBatch);
     }
-    int SeekReach() const { return readAhead > 0 ? readAhead : seekReach; }
+    int SeekReach() const { return readAhead > 0 ? readAhead : walk.seekReach; }
 
     // --- reading rows (Recordset.cpp) ---
 
@@ -302,7 +327,7 @@ struct Recordset::Impl final : detail::KeyWaiter {
     QVariant LoadLarge(int64_t rid, int field);
     // The current row read again when a write may have changed it since it was read.
     void RefreshCurrent() {
-        if (pos == Pos::On && !snap && (curStamp != conn->LocalStamp() || curWrites != conn->FileWrites()))
+        if (pos == Pos::On && !dyn.snap && (curStamp != conn->LocalStamp() || curWrites != conn->FileWrites()))
             ReloadCurrent();
     }
     ZX6_DB_LOCAL void ReloadCurrent();
@@ -316,7 +341,7 @@ struct Recordset::Impl final : detail::KeyWaiter {
     // `cur` has just been filled from rows read, or checked still valid, at these stamps of the
     // connection, which are therefore its current ones.
     void LandedAt(uint64_t stamp, uint64_t writes) {
-        ++landings;
+        ++sel.landings;
         curStamp = stamp;
         curWrites = writes;
         pos = Pos::On;
@@ -378,21 +403,21 @@ struct Recordset::Impl final : detail::KeyWaiter {
     bool AheadValid() {
         // Other processes' commits are looked for at most every few milliseconds, so that a walk
         // does not pay a file-lock round trip per row.
-        return !ahead.empty() && aheadPos < ahead.size() &&
-               StillValid(aheadStamp, aheadWrites, aheadVersion, versionChecked);
+        return !walk.ahead.empty() && walk.aheadPos < walk.ahead.size() &&
+               StillValid(walk.aheadStamp, walk.aheadWrites, walk.aheadVersion, versionChecked);
     }
 
     // The next row of the batch becomes current; the former current row's buffers go back into
     // the batch for the next refill. Every caller has just read the batch or checked it still
     // valid: its stamps are the connection's.
     void LandOnAhead() {
-        swap(cur, ahead[aheadPos++]);
-        LandedAt(aheadStamp, aheadWrites);
+        swap(cur, walk.ahead[walk.aheadPos++]);
+        LandedAt(walk.aheadStamp, walk.aheadWrites);
     }
 
     // --- dynaset and snapshot moves (Recordset_Dynaset.cpp) ---
 
-    int64_t Size() const { return keys ? int64_t(keys->size()) : snap ? int64_t(snap->size()) : 0; }
+    int64_t Size() const { return dyn.keys ? int64_t(dyn.keys->size()) : dyn.snap ? int64_t(dyn.snap->size()) : 0; }
     ZX6_DB_LOCAL bool LandAt(int64_t i, int dir = 1);
     ZX6_DB_LOCAL bool InWindow(int64_t i);
     // Reads the rows of a window of positions from `i` in the direction of travel.

@@ -17,7 +17,7 @@ using detail::Row;
 using detail::Stmt;
 
 bool Recordset::Impl::IsKey(int field) const {
-    for (int c : keyCols)
+    for (int c : sel.keyCols)
         if (c == field)
             return true;
     return false;
@@ -28,8 +28,8 @@ void Recordset::SetBufferValue(int i, const QVariant& v) {
     if (editMode_ == dbEditNone)
         Raise(err::UpdateWithoutEdit);
     QVariant stored = ConvertForField(d_->table.fields[size_t(i)], v);
-    d_->buf[size_t(i)] = stored;
-    d_->dirty[size_t(i)] = 1;
+    d_->edit.buf[size_t(i)] = stored;
+    d_->edit.dirty[size_t(i)] = 1;
 }
 
 void Recordset::AppendChunkTo(int i, const QVariant& data) {
@@ -39,7 +39,7 @@ void Recordset::AppendChunkTo(int i, const QVariant& data) {
     const FieldInfo& f = d_->table.fields[size_t(i)];
     if (!IsLargeType(f.type))
         Raise(err::TypeMismatch);
-    QVariant current = d_->chunkStarted[size_t(i)] ? d_->buf[size_t(i)] : QVariant();
+    QVariant current = d_->edit.chunkStarted[size_t(i)] ? d_->edit.buf[size_t(i)] : QVariant();
     QVariant next;
     const bool bytes = data.typeId() == QMetaType::QByteArray;
     if (IsNull(current)) {
@@ -52,7 +52,7 @@ void Recordset::AppendChunkTo(int i, const QVariant& data) {
         next = current.toString() + data.toString();
     }
     SetBufferValue(i, next);
-    d_->chunkStarted[size_t(i)] = 1;
+    d_->edit.chunkStarted[size_t(i)] = 1;
 }
 
 void Recordset::SetFilter(std::shared_ptr<const WriteFilter> filter) {
@@ -68,12 +68,12 @@ void Recordset::AddNew() {
     CheckOpen();
     CheckWriteAllowed();
     const size_t n = d_->table.fields.size();
-    d_->buf.assign(n, QVariant());
+    d_->edit.buf.assign(n, QVariant());
     for (size_t i = 0; i < n; ++i)
-        d_->buf[i] = DefaultValueOf(d_->table.fields[i]);
-    d_->dirty.assign(n, 1);
-    d_->chunkStarted.assign(n, 0);
-    d_->editDetached = false;
+        d_->edit.buf[i] = DefaultValueOf(d_->table.fields[i]);
+    d_->edit.dirty.assign(n, 1);
+    d_->edit.chunkStarted.assign(n, 0);
+    d_->edit.editDetached = false;
     editMode_ = dbEditAdd;
 }
 
@@ -82,7 +82,7 @@ void Recordset::Edit() {
     CheckWriteAllowed();
     RequireCurrent();
     EditRow(d_->cur.rid);
-    d_->editDetached = false;
+    d_->edit.editDetached = false;
 }
 
 void Recordset::EditRow(int64_t rowId) {
@@ -91,11 +91,11 @@ void Recordset::EditRow(int64_t rowId) {
     const size_t n = d_->table.fields.size();
     // Only the changed fields of the buffer are read: the others keep whatever they held, so that
     // a walk editing a wide row line after line does not clear it each time.
-    d_->buf.resize(n);
-    d_->dirty.assign(n, 0);
-    d_->chunkStarted.assign(n, 0);
-    d_->editRid = rowId;
-    d_->editDetached = true;
+    d_->edit.buf.resize(n);
+    d_->edit.dirty.assign(n, 0);
+    d_->edit.chunkStarted.assign(n, 0);
+    d_->edit.editRid = rowId;
+    d_->edit.editDetached = true;
     editMode_ = dbEditInProgress;
 }
 
@@ -115,15 +115,15 @@ void Recordset::Update() {
     const bool adding = editMode_ == dbEditAdd;
     if (!adding && d_->filter && !d_->filter->protectedFields.isEmpty())
         for (size_t i = 0; i < t.fields.size(); ++i)
-            if (d_->dirty[i] && d_->filter->Protects(t.name, t.fields[i].name))
+            if (d_->edit.dirty[i] && d_->filter->Protects(t.name, t.fields[i].name))
                 Raise(err::ReadOnly, t.fields[i].name);
     // The engine's refusals, before any SQL: Null in a required or primary field, "" where the
     // field refuses it.
     for (size_t i = 0; i < t.fields.size(); ++i) {
-        if (!d_->dirty[i])
+        if (!d_->edit.dirty[i])
             continue;
         const FieldInfo& f = t.fields[i];
-        const QVariant& v = d_->buf[i];
+        const QVariant& v = d_->edit.buf[i];
         if (IsNull(v) && f.required)
             Raise(err::RequiredNull, f.name);
         if (!f.allowZeroLength && IsTextType(f.type) && v.typeId() == QMetaType::QString &&
@@ -135,9 +135,9 @@ void Recordset::Update() {
             continue;
         for (const QString& name : x.fields) {
             int i = t.FieldIndex(name);
-            if (d_->editDetached && !d_->dirty[size_t(i)])
+            if (d_->edit.editDetached && !d_->edit.dirty[size_t(i)])
                 continue; // a stored row's key field, which its table keeps filled
-            QVariant v = d_->dirty[size_t(i)] ? d_->buf[size_t(i)] : (adding ? QVariant() : LoadedValue(i));
+            QVariant v = d_->edit.dirty[size_t(i)] ? d_->edit.buf[size_t(i)] : (adding ? QVariant() : LoadedValue(i));
             if (IsNull(v))
                 Raise(err::NullInIndex, name);
         }
@@ -146,79 +146,79 @@ void Recordset::Update() {
     // Judged before the write moves the change counter: the rows read ahead stay valid when only
     // non-key fields of the current row change.
     bool aheadWasValid = !adding && d_->AheadValid();
-    if (aheadWasValid && d_->editDetached)
-        for (size_t i = d_->aheadPos; i < d_->ahead.size() && aheadWasValid; ++i)
-            aheadWasValid = d_->ahead[i].rid != d_->editRid;
+    if (aheadWasValid && d_->edit.editDetached)
+        for (size_t i = d_->walk.aheadPos; i < d_->walk.ahead.size() && aheadWasValid; ++i)
+            aheadWasValid = d_->walk.ahead[i].rid != d_->edit.editRid;
     conn->BeforeWrite();
     if (adding) {
-        if (d_->insertSql.IsEmpty()) {
+        if (d_->edit.insertSql.IsEmpty()) {
             QString cols, marks;
             for (size_t i = 0; i < t.fields.size(); ++i) {
                 cols += (i ? QStringLiteral(",") : QString()) + QuoteId(t.fields[i].name);
                 marks += (i ? QStringLiteral(",") : QString()) + QStringLiteral("?%1").arg(i + 1);
             }
-            d_->insertSql.Set(
+            d_->edit.insertSql.Set(
                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteId(t.name), cols, marks).toUtf8());
         }
-        Stmt s = conn->Prepare(d_->insertSql.text, d_->insertSql.slot);
+        Stmt s = conn->Prepare(d_->edit.insertSql.text, d_->edit.insertSql.slot);
         for (size_t i = 0; i < t.fields.size(); ++i)
-            s.Bind(int(i) + 1, d_->buf[i]);
+            s.Bind(int(i) + 1, d_->edit.buf[i]);
         s.Run();
         const int64_t rid = sqlite3_last_insert_rowid(conn->Handle());
         conn->AfterWrite();
         lastModified_ = rid;
-        if (d_->keys)
-            d_->keys->push_back(rid);
+        if (d_->dyn.keys)
+            d_->dyn.keys->push_back(rid);
         editMode_ = dbEditNone;
         return;
     }
     bool keyChanged = false;
     int changed = 0;
     for (size_t i = 0; i < t.fields.size(); ++i) {
-        if (!d_->dirty[i])
+        if (!d_->edit.dirty[i])
             continue;
         ++changed;
         keyChanged = keyChanged || d_->IsKey(int(i));
     }
     // Loops update the same fields row after row: the statement text is built once per set of
     // changed fields.
-    if (d_->updateMask != d_->dirty || d_->updateSql.IsEmpty()) {
+    if (d_->edit.updateMask != d_->edit.dirty || d_->edit.updateSql.IsEmpty()) {
         QString sets;
         int n = 0;
         for (size_t i = 0; i < t.fields.size(); ++i) {
-            if (!d_->dirty[i])
+            if (!d_->edit.dirty[i])
                 continue;
             sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(t.fields[i].name) +
                     QStringLiteral(" = ?%1").arg(++n);
         }
         if (sets.isEmpty())
             sets = QStringLiteral("\"_rid\" = \"_rid\""); // takes the write lock all the same
-        d_->updateSql.Set(QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3")
+        d_->edit.updateSql.Set(QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3")
                               .arg(QuoteId(t.name), sets)
                               .arg(n + 1)
                               .toUtf8());
-        d_->updateMask = d_->dirty;
+        d_->edit.updateMask = d_->edit.dirty;
     }
-    Stmt s = conn->Prepare(d_->updateSql.text, d_->updateSql.slot);
+    Stmt s = conn->Prepare(d_->edit.updateSql.text, d_->edit.updateSql.slot);
     {
         int n = 0;
         for (size_t i = 0; i < t.fields.size(); ++i)
-            if (d_->dirty[i])
-                s.Bind(++n, d_->buf[i]);
-        s.Bind(changed + 1, QVariant(qlonglong(d_->editRid)));
+            if (d_->edit.dirty[i])
+                s.Bind(++n, d_->edit.buf[i]);
+        s.Bind(changed + 1, QVariant(qlonglong(d_->edit.editRid)));
     }
     if (s.Run() == 0)
         Raise(err::RecordDeleted);
     conn->AfterWrite();
-    if (d_->pos == Pos::On && d_->cur.rid == d_->editRid) {
+    if (d_->pos == Pos::On && d_->cur.rid == d_->edit.editRid) {
         // The stored values are the buffer's: no need to read the row back.
         Row& r = d_->cur;
         if (keyChanged)
             d_->KeyOf(r); // built from the fields as read before some of them change below
         for (size_t i = 0; i < t.fields.size(); ++i) {
-            if (!d_->dirty[i])
+            if (!d_->edit.dirty[i])
                 continue;
-            const QVariant& v = d_->buf[i];
+            const QVariant& v = d_->edit.buf[i];
             switch (t.fields[i].type) {
             case dbCurrency:
                 r.v[i] = IsNull(v) ? QVariant() : QVariant(v.toDouble() / 10000.0);
@@ -234,20 +234,20 @@ void Recordset::Update() {
                 break;
             }
             r.MarkLoaded(i);
-            for (size_t k = 0; k < d_->keyCols.size(); ++k)
-                if (d_->keyCols[k] == int(i))
+            for (size_t k = 0; k < d_->sel.keyCols.size(); ++k)
+                if (d_->sel.keyCols[k] == int(i))
                     r.key[k] = v;
         }
         d_->curStamp = conn->LocalStamp();
         d_->curWrites = conn->FileWrites();
-    } else if (!d_->editDetached) {
+    } else if (!d_->edit.editDetached) {
         Row r;
-        if (d_->LoadByRid(d_->editRid, r))
+        if (d_->LoadByRid(d_->edit.editRid, r))
             d_->Land(std::move(r));
     }
     if (aheadWasValid && !keyChanged)
-        d_->SetAhead(std::move(d_->ahead), d_->aheadDir, d_->aheadPos); // only this row changed
-    lastModified_ = d_->editRid;
+        d_->SetAhead(std::move(d_->walk.ahead), d_->walk.aheadDir, d_->walk.aheadPos); // only this row changed
+    lastModified_ = d_->edit.editRid;
     editMode_ = dbEditNone;
 }
 
@@ -264,7 +264,7 @@ void Recordset::Delete() {
         Raise(err::RecordDeleted);
     conn->AfterWrite();
     d_->pos = Pos::Deleted;
-    d_->ahead.clear();
+    d_->walk.ahead.clear();
 }
 
 QString Recordset::LastModified() const {

@@ -142,7 +142,7 @@ bool Matches(const std::vector<Term>& terms, Recordset& rs, const TableInfo& t) 
 // through the index on a table, by halving the key set of a dynaset. False when the order does
 // not help and the search must start from the first row.
 bool Recordset::Impl::StartAtLeast(int field, const QVariant& value) {
-    if (snap || field < 0)
+    if (dyn.snap || field < 0)
         return false;
     FieldInfo f = table.fields[size_t(field)];
     if (f.type == dbText)
@@ -156,13 +156,13 @@ bool Recordset::Impl::StartAtLeast(int field, const QVariant& value) {
     if (IsNull(v))
         return false;
     const bool text = IsTextType(f.type);
-    if (!keys) {
-        if (keyCols.empty() || keyCols[0] != field)
+    if (!dyn.keys) {
+        if (sel.keyCols.empty() || sel.keyCols[0] != field)
             return false;
         std::vector<Row> rows = AtLeastFirst(v, Batch());
         noMatch = false;
         if (rows.empty()) {
-            ahead.clear();
+            walk.ahead.clear();
             pos = Pos::After;
             eof = true;
             return true;
@@ -171,7 +171,7 @@ bool Recordset::Impl::StartAtLeast(int field, const QVariant& value) {
         LandOnAhead();
         return true;
     }
-    if (orderField != field)
+    if (dyn.orderField != field)
         return false;
     conn->BeforeRead();
     const QString probeSql =
@@ -180,7 +180,7 @@ bool Recordset::Impl::StartAtLeast(int field, const QVariant& value) {
     auto probe = [&](int64_t& i, int64_t end, QVariant& out) {
         for (; i < end; ++i) {
             Stmt s = conn->Prepare(probeSql);
-            s.Bind(1, QVariant(qlonglong((*keys)[size_t(i)])));
+            s.Bind(1, QVariant(qlonglong((*dyn.keys)[size_t(i)])));
             if (s.Step()) {
                 out = detail::ColumnRaw(s.get(), 0);
                 return true;

@@ -67,13 +67,13 @@ std::shared_ptr<const detail::Ladder> Recordset::Impl::BuildLadder(int64_t n) {
     l->count = n;
     l->step = LadderStep(n);
     QString cols;
-    for (int c : keyCols)
+    for (int c : sel.keyCols)
         cols += QuoteId(table.fields[size_t(c)].name) + QLatin1Char(',');
     const QString indexed =
         indexPos >= 0 && !table.indexes[size_t(indexPos)].sqlName.isEmpty()
             ? QStringLiteral(" INDEXED BY ") + QuoteId(table.indexes[size_t(indexPos)].sqlName)
             : QString();
-    const int k = int(keyCols.size());
+    const int k = int(sel.keyCols.size());
     auto scan = [&](const QString& sql, bool everyRow) {
         l->keys.clear();
         l->rids.clear();
@@ -168,7 +168,7 @@ void Recordset::Impl::SetTablePosition(int64_t position) {
         Raise(err::InvalidArgument);
     const size_t rung = std::min(l.rids.size() - 1, size_t(position / l.step));
     const int64_t rest = position - int64_t(rung) * l.step;
-    ahead.clear();
+    walk.ahead.clear();
     noMatch = false;
     Row r;
     if (!LoadByRid(l.rids[rung], r))
@@ -187,7 +187,7 @@ void Recordset::Impl::SetTablePosition(int64_t position) {
 // collation compares them.
 int Recordset::Impl::ComparePosition(const std::vector<QVariant>& a, int64_t ra,
                                      const std::vector<QVariant>& b, int64_t rb) const {
-    for (size_t j = 0; j < keyCols.size() && j < a.size() && j < b.size(); ++j) {
+    for (size_t j = 0; j < sel.keyCols.size() && j < a.size() && j < b.size(); ++j) {
         const bool na = IsNull(a[j]), nb = IsNull(b[j]);
         if (na || nb) {
             if (na != nb)
@@ -195,7 +195,7 @@ int Recordset::Impl::ComparePosition(const std::vector<QVariant>& a, int64_t ra,
             continue;
         }
         int c = 0;
-        if (IsTextType(table.fields[size_t(keyCols[j])].type)) {
+        if (IsTextType(table.fields[size_t(sel.keyCols[j])].type)) {
             c = compareText(a[j].toString(), b[j].toString());
         } else {
             const double x = a[j].toDouble(), y = b[j].toDouble();
@@ -208,21 +208,21 @@ int Recordset::Impl::ComparePosition(const std::vector<QVariant>& a, int64_t ra,
 }
 
 int64_t Recordset::Impl::PlaceOfRid(int64_t rid) {
-    if (keyPlacesOf != keys.get() || keyPlacesSize != keys->size()) {
-        keyPlaces.clear();
-        keyPlaces.reserve(keys->size());
-        for (size_t i = 0; i < keys->size(); ++i)
-            keyPlaces.emplace_back((*keys)[i], int64_t(i));
-        std::sort(keyPlaces.begin(), keyPlaces.end());
-        keyPlacesOf = keys.get();
-        keyPlacesSize = keys->size();
+    if (dyn.keyPlacesOf != dyn.keys.get() || dyn.keyPlacesSize != dyn.keys->size()) {
+        dyn.keyPlaces.clear();
+        dyn.keyPlaces.reserve(dyn.keys->size());
+        for (size_t i = 0; i < dyn.keys->size(); ++i)
+            dyn.keyPlaces.emplace_back((*dyn.keys)[i], int64_t(i));
+        std::sort(dyn.keyPlaces.begin(), dyn.keyPlaces.end());
+        dyn.keyPlacesOf = dyn.keys.get();
+        dyn.keyPlacesSize = dyn.keys->size();
     }
-    auto it = std::lower_bound(keyPlaces.begin(), keyPlaces.end(), std::pair<int64_t, int64_t>(rid, -1));
-    return it != keyPlaces.end() && it->first == rid ? it->second : -1;
+    auto it = std::lower_bound(dyn.keyPlaces.begin(), dyn.keyPlaces.end(), std::pair<int64_t, int64_t>(rid, -1));
+    return it != dyn.keyPlaces.end() && it->first == rid ? it->second : -1;
 }
 
 QString Recordset::Impl::BookmarkOf(int64_t rid) const {
-    return snap ? QStringLiteral("S:%1").arg(rid) : QStringLiteral("%1:%2").arg(table.id).arg(rid);
+    return dyn.snap ? QStringLiteral("S:%1").arg(rid) : QStringLiteral("%1:%2").arg(table.id).arg(rid);
 }
 
 // --- Recordset ---
@@ -241,7 +241,7 @@ void Recordset::SetBookmark(const QString& bookmark) {
     if (colon < 0 || !ok)
         Raise(err::InvalidBookmark);
     const QString owner = bookmark.left(colon);
-    if (d_->snap) {
+    if (d_->dyn.snap) {
         if (owner != QLatin1String("S") || rid < 0 || rid >= d_->Size())
             Raise(err::InvalidBookmark);
         d_->LandAt(rid);
@@ -252,13 +252,13 @@ void Recordset::SetBookmark(const QString& bookmark) {
     Row r;
     if (!d_->LoadByRid(rid, r))
         Raise(err::RecordDeleted);
-    if (d_->keys) {
+    if (d_->dyn.keys) {
         const int64_t at = d_->PlaceOfRid(rid);
         if (at < 0)
             Raise(err::InvalidBookmark);
         d_->index = at;
     }
-    d_->ahead.clear();
+    d_->walk.ahead.clear();
     d_->noMatch = false;
     d_->Land(std::move(r));
 }
@@ -339,14 +339,14 @@ void Recordset::SetPercentPosition(double percent) {
     const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
     size_t rung = std::min(l->rids.size() - 1, size_t(offset / l->step));
     // Read into a row kept for the jumps, whose buffers the current row's trade places with.
-    Row& r = d_->jumpRow;
+    Row& r = d_->walk.jumpRow;
     // A rung deleted since the ladder was built (by another connection): the one before it.
     while (!d_->LoadByRid(l->rids[rung], r)) {
         if (rung == 0)
             return;
         --rung;
     }
-    d_->ahead.clear();
+    d_->walk.ahead.clear();
     d_->noMatch = false;
     swap(d_->cur, r);
     d_->Landed();

@@ -22,7 +22,7 @@ using detail::Stmt;
 
 QString Recordset::Impl::OrderBy(bool desc) const {
     QString o;
-    for (int c : keyCols)
+    for (int c : sel.keyCols)
         o += QuoteId(table.fields[c].name) + (desc ? QStringLiteral(" DESC,") : QStringLiteral(","));
     return QStringLiteral(" ORDER BY ") + o +
            (desc ? QStringLiteral("\"_rid\" DESC") : QStringLiteral("\"_rid\""));
@@ -62,7 +62,7 @@ uint32_t FigureB(uint32_t shape) {
 }
 
 QString KeyName(const Recordset::Impl& d, size_t j) {
-    return QuoteId(d.table.fields[size_t(d.keyCols[j])].name);
+    return QuoteId(d.table.fields[size_t(d.sel.keyCols[j])].name);
 }
 
 // "(k1,...,km) op (?1,...,?m)", or without parentheses for one field; the row id closes the
@@ -88,7 +88,7 @@ QString WhereOf(const Recordset::Impl& d, uint32_t shape) {
     case kAfterRid:
         return QStringLiteral("\"_rid\" > ?1");
     case kRestOfGroup:
-        return KeyName(d, 0) + QStringLiteral(" = ?1 AND ") + RowCompare(d, 1, d.keyCols.size(), true, ">", 2);
+        return KeyName(d, 0) + QStringLiteral(" = ?1 AND ") + RowCompare(d, 1, d.sel.keyCols.size(), true, ">", 2);
     case kAboveFirst:
         return KeyName(d, 0) + QStringLiteral(" > ?1");
     case kAtLeastFirst:
@@ -103,7 +103,7 @@ QString WhereOf(const Recordset::Impl& d, uint32_t shape) {
                      QStringLiteral(" IS ?%1").arg(j + 1);
         const auto range = Recordset::Impl::Range(FigureB(shape));
         if (range != Recordset::Impl::Range::None) {
-            QString cond = eq < d.keyCols.size() ? KeyName(d, eq) : QStringLiteral("\"_rid\"");
+            QString cond = eq < d.sel.keyCols.size() ? KeyName(d, eq) : QStringLiteral("\"_rid\"");
             switch (range) {
             case Recordset::Impl::Range::Above:
                 cond += QStringLiteral(" > ?%1").arg(eq + 1);
@@ -131,16 +131,16 @@ QString WhereOf(const Recordset::Impl& d, uint32_t shape) {
 
 detail::Sql& Recordset::Impl::SelectSql(uint32_t shape, WhereText where, int params, bool desc, bool ridsOnly) {
     const uint32_t key = shape | (desc ? 1u << 31 : 0u) | (ridsOnly ? 1u << 30 : 0u);
-    for (auto& [k, sql] : selectSql)
+    for (auto& [k, sql] : walk.selectSql)
         if (k == key)
             return sql;
     const QString w = where ? where(*this, shape) : QString();
-    const QString sql = QStringLiteral("SELECT ") + (ridsOnly ? QStringLiteral("\"_rid\"") : selectList) +
+    const QString sql = QStringLiteral("SELECT ") + (ridsOnly ? QStringLiteral("\"_rid\"") : sel.selectList) +
                         QStringLiteral(" FROM ") + QuoteId(table.name) +
                         (w.isEmpty() ? QString() : QStringLiteral(" WHERE ") + w) + OrderBy(desc) +
                         QStringLiteral(" LIMIT ?") + QString::number(params + 1);
-    selectSql.emplace_back(key, detail::Sql{sql.toUtf8(), {}});
-    return selectSql.back().second;
+    walk.selectSql.emplace_back(key, detail::Sql{sql.toUtf8(), {}});
+    return walk.selectSql.back().second;
 }
 
 std::vector<Row> Recordset::Impl::Band(const std::vector<QVariant>& eq, Range range, const QVariant& rangeValue,
@@ -170,51 +170,51 @@ size_t Recordset::Impl::QueryInto(uint32_t shape, WhereText where, const QVarian
 }
 
 size_t Recordset::Impl::ReadByRid(Stmt& s, int limit, std::vector<Row>& rows, size_t n) {
-    batchRids.clear();
-    while (int(batchRids.size()) < limit && s.Step())
-        batchRids.push_back(sqlite3_column_int64(s.get(), 0));
-    if (batchRids.empty())
+    walk.batchRids.clear();
+    while (int(walk.batchRids.size()) < limit && s.Step())
+        walk.batchRids.push_back(sqlite3_column_int64(s.get(), 0));
+    if (walk.batchRids.empty())
         return n;
     // When the batch is full the index query is still running, so the rows are read in the same
     // read of the file as their places; a batch that reached the end of the index may miss a row
     // another process deleted in between, which is then passed over like a deleted row.
-    const size_t count = batchRids.size();
+    const size_t count = walk.batchRids.size();
     if (rows.size() < n + count)
         rows.resize(n + count);
-    batchGot.assign(count, 0);
+    walk.batchGot.assign(count, 0);
     {
         detail::Sql& sql = WindowSql();
         Stmt w = conn->Prepare(sql.text, sql.slot);
         // The row ids outlive the statement, which is unbound when it goes out of scope.
-        sqlite3_bind_pointer(w.get(), 1, &batchRids, detail::kKeySetPointer, nullptr);
+        sqlite3_bind_pointer(w.get(), 1, &walk.batchRids, detail::kKeySetPointer, nullptr);
         sqlite3_bind_int64(w.get(), 2, 0);
         sqlite3_bind_int64(w.get(), 3, int64_t(count));
-        const int placeColumn = int(smallFields.size()) + 1;
+        const int placeColumn = int(sel.smallFields.size()) + 1;
         while (w.Step()) {
             const auto place = size_t(sqlite3_column_int64(w.get(), placeColumn));
             ReadRow(w.get(), rows[n + place]);
-            batchGot[place] = 1;
+            walk.batchGot[place] = 1;
         }
     }
     size_t m = n;
     for (size_t j = 0; j < count; ++j)
-        if (batchGot[j]) {
+        if (walk.batchGot[j]) {
             if (m != n + j)
                 swap(rows[m], rows[n + j]);
             ++m;
         }
-    if (int(count) == limit && m > n && keysFetched && LastOfBatch(n, limit) != SIZE_MAX)
+    if (int(count) == limit && m > n && sel.keysFetched && LastOfBatch(n, limit) != SIZE_MAX)
         FetchKey(rows[m - 1], false);
     return m;
 }
 
 std::vector<Row> Recordset::Impl::AtLeastFirst(const QVariant& v, int limit) {
-    return Query(Shape(kAtLeastFirst), WhereOf, {v}, false, limit, std::move(ahead));
+    return Query(Shape(kAtLeastFirst), WhereOf, {v}, false, limit, std::move(walk.ahead));
 }
 
 std::vector<Row> Recordset::Impl::Neighbours(const Row& from, int dir, int limit,
                                              std::vector<Row>&& recycled) {
-    const size_t k = keyCols.size();
+    const size_t k = sel.keyCols.size();
     const std::vector<QVariant>& key = KeyOf(from);
     bool hasNull = false;
     for (const auto& v : key)
@@ -261,21 +261,21 @@ std::vector<Row> Recordset::Impl::Neighbours(const Row& from, int dir, int limit
 }
 
 void Recordset::Impl::PrepareBackward() {
-    if (!prevGroupSql[0].IsEmpty())
+    if (!walk.prevGroupSql[0].IsEmpty())
         return;
-    const size_t k = keyCols.size();
-    nullProbeParams = -1;
+    const size_t k = sel.keyCols.size();
+    walk.nullProbeParams = -1;
     if (k == 0)
         return;
     const QString first = KeyName(*this, 0);
     const QString group = first + QStringLiteral(" = ?1 AND ") + RowCompare(*this, 1, k, true, "<", 2);
     for (int ridsOnly = 0; ridsOnly < 2; ++ridsOnly) {
-        const QString list = ridsOnly ? QStringLiteral("\"_rid\"") : selectList;
-        prevGroupSql[size_t(ridsOnly)].Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?%5")
+        const QString list = ridsOnly ? QStringLiteral("\"_rid\"") : sel.selectList;
+        walk.prevGroupSql[size_t(ridsOnly)].Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT ?%5")
                                                .arg(list, QuoteId(table.name), group, OrderBy(true))
                                                .arg(k + 2)
                                                .toUtf8());
-        prevBelowSql[size_t(ridsOnly)].Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3 < ?1%4 LIMIT ?2")
+        walk.prevBelowSql[size_t(ridsOnly)].Set(QStringLiteral("SELECT %1 FROM %2 WHERE %3 < ?1%4 LIMIT ?2")
                                                .arg(list, QuoteId(table.name), first, OrderBy(true))
                                                .toUtf8());
     }
@@ -284,28 +284,28 @@ void Recordset::Impl::PrepareBackward() {
     // per such group tells whether the plain query suffices.
     QStringList probes;
     QString prefix;
-    nullProbeParams = -1;
+    walk.nullProbeParams = -1;
     for (size_t j = 0; j < k; ++j) {
-        const FieldInfo& f = table.fields[size_t(keyCols[j])];
+        const FieldInfo& f = table.fields[size_t(sel.keyCols[j])];
         const QString col = QuoteId(f.name);
         if (!f.required && f.type != dbBoolean) {
             probes << QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2%3 IS NULL)")
                           .arg(QuoteId(table.name), prefix, col);
-            nullProbeParams = int(j);
+            walk.nullProbeParams = int(j);
         }
         prefix += col + QStringLiteral(" = ?%1 AND ").arg(j + 1);
     }
     if (!probes.isEmpty())
-        nullProbeSql = QStringLiteral("SELECT ") + probes.join(QStringLiteral(" OR "));
+        walk.nullProbeSql = QStringLiteral("SELECT ") + probes.join(QStringLiteral(" OR "));
 }
 
 bool Recordset::Impl::NullGroupsBelow(const std::vector<QVariant>& key) {
     PrepareBackward();
-    if (nullProbeParams < 0)
+    if (walk.nullProbeParams < 0)
         return false;
     conn->BeforeRead();
-    Stmt s = conn->Prepare(nullProbeSql);
-    for (int j = 0; j < nullProbeParams; ++j)
+    Stmt s = conn->Prepare(walk.nullProbeSql);
+    for (int j = 0; j < walk.nullProbeParams; ++j)
         s.Bind(j + 1, key[size_t(j)]);
     return s.Step() && sqlite3_column_int(s.get(), 0) != 0;
 }
@@ -316,11 +316,11 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
     PrepareBackward();
     std::vector<Row> rows = std::move(recycled);
     size_t n = 0;
-    const size_t k = keyCols.size();
+    const size_t k = sel.keyCols.size();
     const bool byRid = ReadsByRid(limit);
     {
         conn->BeforeRead();
-        detail::Sql& sql = prevGroupSql[byRid ? 1 : 0];
+        detail::Sql& sql = walk.prevGroupSql[byRid ? 1 : 0];
         Stmt s = conn->Prepare(sql.text, sql.slot);
         for (size_t j = 0; j < k; ++j)
             s.Bind(int(j) + 1, KeyOf(from)[j]);
@@ -329,7 +329,7 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
         n = byRid ? ReadByRid(s, limit, rows, n) : ReadInto(s, rows, n, LastOfBatch(n, limit));
     }
     if (int(n) < limit) {
-        detail::Sql& sql = prevBelowSql[byRid ? 1 : 0];
+        detail::Sql& sql = walk.prevBelowSql[byRid ? 1 : 0];
         Stmt s = conn->Prepare(sql.text, sql.slot);
         s.Bind(1, KeyOf(from)[0]);
         s.Bind(2, QVariant(limit - int(n)));
@@ -340,40 +340,40 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
 }
 
 void Recordset::Impl::SetAhead(std::vector<Row> rows, int dir, size_t consumed) {
-    ahead = std::move(rows);
-    aheadPos = consumed;
-    aheadDir = dir;
-    aheadStamp = conn->LocalStamp();
-    aheadWrites = conn->FileWrites();
-    aheadVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+    walk.ahead = std::move(rows);
+    walk.aheadPos = consumed;
+    walk.aheadDir = dir;
+    walk.aheadStamp = conn->LocalStamp();
+    walk.aheadWrites = conn->FileWrites();
+    walk.aheadVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
     versionChecked = CoarseMs();
 }
 
 void Recordset::Impl::TableEnd(int dir) {
     MaybeNarrow();
-    std::vector<Row> rows = Query(Shape(kWhole), nullptr, {}, dir < 0, Batch(), std::move(ahead));
+    std::vector<Row> rows = Query(Shape(kWhole), nullptr, {}, dir < 0, Batch(), std::move(walk.ahead));
     if (rows.empty()) {
         pos = Pos::After;
         bof = eof = true;
-        ahead.clear();
+        walk.ahead.clear();
         return;
     }
-    walkInRidOrder = InRidOrder(rows);
+    walk.walkInRidOrder = InRidOrder(rows);
     SetAhead(std::move(rows), dir, 0);
     LandOnAhead();
 }
 
 void Recordset::Impl::TableStep(int dir) {
-    if (dir > 0 && movesSinceSeek >= 0)
-        ++movesSinceSeek;
-    if (aheadDir == dir && AheadValid()) {
+    if (dir > 0 && walk.movesSinceSeek >= 0)
+        ++walk.movesSinceSeek;
+    if (walk.aheadDir == dir && AheadValid()) {
         LandOnAhead();
-        if (aheadPos >= ahead.size())
-            batch = std::min(MaxBatch(), batch * 2);
+        if (walk.aheadPos >= walk.ahead.size())
+            walk.batch = std::min(MaxBatch(), walk.batch * 2);
         return;
     }
-    if (aheadDir == dir && !ahead.empty() && aheadPos < ahead.size())
-        batch = std::max(2, batch / 4); // writes between moves: read less ahead
+    if (walk.aheadDir == dir && !walk.ahead.empty() && walk.aheadPos < walk.ahead.size())
+        walk.batch = std::max(2, walk.batch / 4); // writes between moves: read less ahead
     MaybeNarrow();
     const Row* from = &cur;
     Row origin;
@@ -381,21 +381,21 @@ void Recordset::Impl::TableStep(int dir) {
         // Another process deleted the current row before its key was needed: the walk goes on
         // from the rows read after it.
         if (!LostKeyOrigin(dir, origin)) {
-            ahead.clear();
+            walk.ahead.clear();
             pos = dir > 0 ? Pos::After : Pos::Before;
             (dir > 0 ? eof : bof) = true;
             return;
         }
         from = &origin;
     }
-    std::vector<Row> rows = Neighbours(*from, dir, Batch(), std::move(ahead));
+    std::vector<Row> rows = Neighbours(*from, dir, Batch(), std::move(walk.ahead));
     if (rows.empty()) {
-        ahead.clear();
+        walk.ahead.clear();
         pos = dir > 0 ? Pos::After : Pos::Before;
         (dir > 0 ? eof : bof) = true;
         return;
     }
-    walkInRidOrder = InRidOrder(rows);
+    walk.walkInRidOrder = InRidOrder(rows);
     SetAhead(std::move(rows), dir, 0);
     LandOnAhead();
 }
@@ -422,7 +422,7 @@ void Recordset::SetIndex(const QString& name) {
             cols.push_back(d_->table.FieldIndex(f));
         d_->SetKeys(std::move(cols));
     }
-    d_->ahead.clear();
+    d_->walk.ahead.clear();
     // The current record stays current; its key is re-read in the new index's terms.
     if (d_->pos == Pos::On || d_->pos == Pos::Deleted) {
         Row r;
@@ -430,7 +430,7 @@ void Recordset::SetIndex(const QString& name) {
             d_->Land(std::move(r));
         else
         {
-            d_->cur.key.assign(d_->keyCols.size(), QVariant());
+            d_->cur.key.assign(d_->sel.keyCols.size(), QVariant());
             d_->cur.keyReady = true;
         }
     }
@@ -446,7 +446,7 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
     if (op != QLatin1String("=") && op != QLatin1String(">=") && op != QLatin1String(">") &&
         op != QLatin1String("<=") && op != QLatin1String("<"))
         Raise(err::InvalidArgument, comparison);
-    if (keys.isEmpty() || keys.size() > int(d_->keyCols.size()))
+    if (keys.isEmpty() || keys.size() > int(d_->sel.keyCols.size()))
         Raise(err::InvalidArgument);
     editMode_ = dbEditNone;
     std::vector<QVariant> values;
@@ -454,7 +454,7 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
     for (int j = 0; j < keys.size(); ++j) {
         if (IsNull(keys[j]))
             Raise(err::InvalidArgument);
-        const FieldInfo& f = d_->table.fields[size_t(d_->keyCols[size_t(j)])];
+        const FieldInfo& f = d_->table.fields[size_t(d_->sel.keyCols[size_t(j)])];
         if (f.type == dbText) {
             FieldInfo probe = f;
             probe.size = std::numeric_limits<int32_t>::max(); // a longer probe simply finds nothing equal
@@ -467,14 +467,14 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
     const int m = int(values.size());
     d_->MaybeNarrow();
     // The rows read ahead and those of the previous seek lend their buffers.
-    std::vector<Row>& lent = d_->ahead.empty() ? d_->spare : d_->ahead;
+    std::vector<Row>& lent = d_->walk.ahead.empty() ? d_->walk.spare : d_->walk.ahead;
     std::vector<Row> found;
     if (op == QLatin1String("=")) {
         found = d_->Band(values, Range::None, {}, false, 1, std::move(lent));
     } else if (op.startsWith(QLatin1Char('>'))) {
         // The rows after the one found are its successors in the index, read ahead for the moves.
-        if (d_->movesSinceSeek >= 0)
-            d_->seekReach = std::min(kFirstBatch, d_->movesSinceSeek + 1);
+        if (d_->walk.movesSinceSeek >= 0)
+            d_->walk.seekReach = std::min(kFirstBatch, d_->walk.movesSinceSeek + 1);
         found = d_->Query(Shape(kSeekAfter, op.size() == 2 ? 1 : 0, uint32_t(m)), WhereOf,
                           QVariantList(values.begin(), values.end()), false, d_->SeekReach(), std::move(lent));
     } else {
@@ -489,7 +489,7 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
                 found = d_->Band(prefix, Range::IsNull, {}, true, 1);
         }
     }
-    d_->ahead.clear();
+    d_->walk.ahead.clear();
     if (found.empty()) {
         d_->noMatch = true;
         d_->pos = Pos::None;
@@ -497,7 +497,7 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         return;
     }
     d_->noMatch = false;
-    d_->movesSinceSeek = 0;
+    d_->walk.movesSinceSeek = 0;
     if (found.size() > 1) {
         d_->SetAhead(std::move(found), 1, 0);
         d_->LandOnAhead();
@@ -505,7 +505,7 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         // The former current row's buffers go to the next seek.
         swap(d_->cur, found.front());
         d_->Landed();
-        d_->spare = std::move(found);
+        d_->walk.spare = std::move(found);
     }
 }
 

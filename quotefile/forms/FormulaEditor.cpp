@@ -53,7 +53,7 @@ FormulaEditor::FormulaEditor(MinutesAttrib& layout, MinuteLayoutStore& store, QW
     number_ = preview_ ? 0 : int(basic::Val(DialogText8));
     F1Book1 = new ui::SheetControl(this);
     F1Book1->setObjectName(QStringLiteral("F1Book1"));
-    F1Book1->SetShowTabs(false);
+    F1Book1->Display().SetShowTabs(false);
     const auto button = [this](const char* caption, const char* name) {
         auto* b = new QPushButton(T(caption), this);
         b->setObjectName(QString::fromLatin1(name));
@@ -122,7 +122,7 @@ void FormulaEditor::Timer1_Timer() {
     if (preview_) {
         book.Selections().SetSelection(1, 1, 1, 1);
         F1Book1->SetActiveCell(1, 1);
-        F1Book1->ShowActiveCell();
+        F1Book1->View().ShowActiveCell();
         book.Protection().SetProtected(true);
         F1Book1->setFocus();
         Command3->setFocus();
@@ -145,7 +145,7 @@ void FormulaEditor::Timer1_Timer() {
         f.font.bold = true;
         f.locked = false;
     });
-    F1Book1->ShowActiveCell();
+    F1Book1->View().ShowActiveCell();
     book.Protection().SetProtected(true);
     F1Book1->setFocus();
     QString current = layout_.Text3->text().trimmed();
@@ -165,7 +165,7 @@ void FormulaEditor::Timer1_Timer() {
     if (book.FormulaSRC(1, 2, editColumn_).isEmpty())
         book.SetEntrySRC(1, 2, editColumn_, QStringLiteral("="));
     store_.DefineRateNames(book);
-    F1Book1->StartCellEdit();
+    F1Book1->Editing().StartCellEdit();
     editing_ = true;
     Command1->setEnabled(false);
     SSCheck1->setEnabled(false);

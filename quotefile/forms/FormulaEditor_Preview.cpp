@@ -140,7 +140,7 @@ void FormulaEditor::BuildTheCols() {
         book.Layout().SetRowHeight(2, 2, 900);
         book.SetMaxRow(2);
         book.Selections().SetSelection(2, 1, 2, 1);
-        F1Book1->SetViewScale(100);
+        F1Book1->Display().SetViewScale(100);
     } else {
         edge(1, 40, false);
         const sheet::Color zone =
@@ -160,7 +160,7 @@ void FormulaEditor::BuildTheCols() {
         }
         book.SetMaxRow(40);
         book.Selections().SetSelection(1, 1, 1, 1);
-        F1Book1->SetViewScale(75);
+        F1Book1->Display().SetViewScale(75);
     }
     book.Layout().SetColHidden(1, 3, true);
     book.Protection().SetProtected(true);

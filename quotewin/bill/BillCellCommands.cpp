@@ -120,7 +120,7 @@ void BillCellCommands::FitRows(int first, int last, int col1, int col2) {
 void BillCellCommands::C_Copy() {
     if (window_.Bill().Book().Sheet() != cells::EditionSheet)
         return;
-    LogFailureOf("bill: the copy", [&] { Control().EditCopy(); });
+    LogFailureOf("bill: the copy", [&] { Control().Clipboard().EditCopy(); });
 }
 
 void BillCellCommands::C_Cut() {
@@ -154,7 +154,7 @@ void BillCellCommands::C_Cut() {
             }
     }
     try {
-        Control().EditCut();
+        Control().Clipboard().EditCut();
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "bill: the selection was not cut:" << e.what();
         Warn(T("Vous ne pouvez couper les données de cellules verrouillées."));

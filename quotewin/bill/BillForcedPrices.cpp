@@ -296,7 +296,7 @@ void BillForcedPrices::Timer3_Timer() {
     // Centred under the cell, or over it when the window has no room below.
     const QWidget* grid = window_.F1Book1(0);
     const auto* control = qobject_cast<const ui::SheetControl*>(grid);
-    const QRect cell = control ? control->CellRectangle(r, c) : QRect();
+    const QRect cell = control ? control->View().CellRectangle(r, c) : QRect();
     const QPoint corner = ui::ToTwips(grid->pos());
     const int left = corner.x() + cell.left() - (kTipWidth - cell.width()) / 2;
     const int height = ui::ToTwips(tip->height());

@@ -32,7 +32,7 @@ template <typename Dialog> bool WithProtectionOff(Poste& window, sheet::Workbook
 void BillFormatCommands::FontMnu_Click() {
     state_.Journal(QStringLiteral("FontMnu_Click()"));
     PosteBill& bill = window_.Bill();
-    WithProtectionOff(window_, bill.Book(), [](ui::SheetControl& grid) { return grid.FontDialog(); });
+    WithProtectionOff(window_, bill.Book(), [](ui::SheetControl& grid) { return grid.Dialogs().FontDialog(); });
     UpdateFace();
     UpdateCBOFontAndSize();
     window_.GiveFocusTOActiveControl();
@@ -41,7 +41,7 @@ void BillFormatCommands::FontMnu_Click() {
 void BillFormatCommands::AlignMnu_Click() {
     state_.Journal(QStringLiteral("AlignMnu_Click()"));
     PosteBill& bill = window_.Bill();
-    WithProtectionOff(window_, bill.Book(), [](ui::SheetControl& grid) { return grid.AlignmentDialog(); });
+    WithProtectionOff(window_, bill.Book(), [](ui::SheetControl& grid) { return grid.Dialogs().AlignmentDialog(); });
     UpdateAlignButtons();
     window_.GiveFocusTOActiveControl();
 }
@@ -49,7 +49,7 @@ void BillFormatCommands::AlignMnu_Click() {
 void BillFormatCommands::ColumnWidth() {
     state_.Journal(QStringLiteral("ColumnWidth()"));
     WithProtectionOff(window_, window_.Bill().Book(),
-                      [](ui::SheetControl& grid) { return grid.ColumnWidthDialog(); });
+                      [](ui::SheetControl& grid) { return grid.Dialogs().ColumnWidthDialog(); });
     window_.GiveFocusTOActiveControl();
 }
 

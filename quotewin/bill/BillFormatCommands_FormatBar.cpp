@@ -163,7 +163,7 @@ void BillFormatCommands::Frame3_DblClick() {
     }
     if (grid) {
         grid->setVisible(true);
-        grid->SetShowTabs(false);
-        grid->SetSelectionDisplay(1);
+        grid->Display().SetShowTabs(false);
+        grid->Display().SetSelectionDisplay(1);
     }
 }

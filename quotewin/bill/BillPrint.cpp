@@ -253,9 +253,9 @@ void BillPrint::PrintNow(bool preview, const QString& fileName) {
     ui::Printer& printer = ui::ThePrinter();
     try {
         if (preview)
-            grid->PrintPreviewDialog(fileName);
+            grid->Dialogs().PrintPreviewDialog(fileName);
         else
-            grid->PrintDialog(printer, fileName);
+            grid->Dialogs().PrintDialog(printer, fileName);
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill print: the printer failed:" << e.what();
         printer.KillDoc();
@@ -322,7 +322,7 @@ void BillPrint::PageSetup() {
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
     book.Protection().SetProtected(false);
-    grid->PageSetupDialog();
+    grid->Dialogs().PageSetupDialog();
     book.Protection().SetProtected(true);
     state_.RunningRecall = recall;
 }
@@ -333,7 +333,7 @@ void BillPrint::ConfigPrinter() {
         return;
     const bool recall = state_.RunningRecall;
     state_.RunningRecall = true;
-    grid->PrinterSetupDialog(ui::ThePrinter());
+    grid->Dialogs().PrinterSetupDialog(ui::ThePrinter());
     state_.RunningRecall = recall;
 }
 
@@ -342,7 +342,7 @@ void BillPrint::C_Print() {
     if (!grid)
         return;
     try {
-        grid->PrintDialog(ui::ThePrinter());
+        grid->Dialogs().PrintDialog(ui::ThePrinter());
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "bill: the print failed:" << e.what();
         ui::ThePrinter().KillDoc();

@@ -345,5 +345,5 @@ void PosteBill::InsertTaskRows(int32_t& row, bool isSubTask, bool selectedHadChi
     LongOperationRunning = false;
     lock.Release();
     if (auto* control = qobject_cast<ui::SheetControl*>(billControl))
-        control->ShowActiveCell();
+        control->View().ShowActiveCell();
 }

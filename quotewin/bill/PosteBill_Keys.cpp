@@ -119,7 +119,7 @@ void PosteBillInput::KeyDown(int& keyCode, int shift) {
                            book.Selections().Selection().front().Cols() == 1))
             grid->SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
         keyCode = 0;
-        LogFailureOf("bill: the cursor in view", [&] { grid->ShowActiveCell(); });
+        LogFailureOf("bill: the cursor in view", [&] { grid->View().ShowActiveCell(); });
         return;
     }
     if (keyCode == kDelete && shift == 0 && taskSheet) {
@@ -218,7 +218,7 @@ namespace {
 // The task sheet pages by rows of the standard height.
 int TaskSheetPage(const Poste& window) {
     const auto* grid = qobject_cast<const ui::SheetControl*>(const_cast<Poste&>(window).F1Book1(0));
-    return grid ? int(std::lround(grid->HeightTwips() / 250.0)) : 0;
+    return grid ? int(std::lround(grid->View().HeightTwips() / 250.0)) : 0;
 }
 
 } // namespace
@@ -265,7 +265,7 @@ void PosteBillInput::PageDownBillSheet(int& row) {
         const auto height = [&](int r) {
             return book.Layout().IsRowVisible(r) ? book.Layout().RowHeight(r) * zoom / 100 : 0;
         };
-        const int sheetHeight = grid->HeightTwips();
+        const int sheetHeight = grid->View().HeightTwips();
         const int last = std::max(1, book.LastDataRow());
         // The top of the last page: the rows that fill the sheet up to the last row holding data.
         int lastPageTop = 0;
@@ -281,23 +281,23 @@ void PosteBillInput::PageDownBillSheet(int& row) {
             lastPageTop = std::max(3, last - 50);
         const auto bottomRow = [&] {
             for (int y = sheetHeight; y >= 200; y -= 50) {
-                const int found = grid->RowAtPosition(y);
+                const int found = grid->View().RowAtPosition(y);
                 if (found >= 4)
                     return std::max(4, found - 1);
             }
             return 4;
         };
-        const int formerTop = grid->TopRow();
+        const int formerTop = grid->View().TopRow();
         const int bottom = bottomRow();
-        grid->SetTopRow(lastPageTop < bottom - 1 ? lastPageTop : bottom - 1);
+        grid->View().SetTopRow(lastPageTop < bottom - 1 ? lastPageTop : bottom - 1);
         const int newBottom = bottomRow();
-        const int top = grid->TopRow();
+        const int top = grid->View().TopRow();
         if (top == lastPageTop) {
             row = last;
         } else if (top > formerTop || top >= last - 5) {
             row = newBottom - 1;
         } else {
-            grid->SetTopRow(formerTop + 1);
+            grid->View().SetTopRow(formerTop + 1);
             row = formerTop + 1;
         }
     } catch (const basic::Error& e) {
@@ -313,8 +313,8 @@ void PosteBillInput::PageUpBillSheet(int& row) {
     try {
         const int zoom = book.Display().View().zoom;
         const int limit = book.Display().View().frozenRows == 2 ? 3 : 1;
-        const int sheetHeight = grid->HeightTwips();
-        const int top = grid->TopRow();
+        const int sheetHeight = grid->View().HeightTwips();
+        const int top = grid->View().TopRow();
         int newTop = limit;
         int sum = 0;
         for (int r = top; r >= std::max(limit, top - 50); --r) {
@@ -325,7 +325,7 @@ void PosteBillInput::PageUpBillSheet(int& row) {
                 break;
             }
         }
-        grid->SetTopRow(newTop);
+        grid->View().SetTopRow(newTop);
         row = newTop;
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "bill: a step of the page up was left out:" << e.what();
@@ -364,10 +364,10 @@ void PosteBillInput::Wheel(int direction) {
     ui::SheetControl* grid = Grid(window_);
     if (!grid)
         return;
-    if (grid->EditInProgress())
-        grid->CancelCellEdit();
-    grid->SetSelectionDisplay(0);
-    const auto display = qScopeGuard([grid] { grid->SetSelectionDisplay(1); });
+    if (grid->Editing().EditInProgress())
+        grid->Editing().CancelCellEdit();
+    grid->Display().SetSelectionDisplay(0);
+    const auto display = qScopeGuard([grid] { grid->Display().SetSelectionDisplay(1); });
     const int key = direction < 0 ? kDown : kUp;
     for (int i = 0; i < 3; ++i) {
         int code = key;
@@ -377,5 +377,5 @@ void PosteBillInput::Wheel(int direction) {
     window_.F1Book1_KeyUp(0, code, 0);
     ui::DoEvents();
     if (window_.TheWhereAmIStringValue == QLatin1String("B"))
-        grid->ShowActiveCell();
+        grid->View().ShowActiveCell();
 }

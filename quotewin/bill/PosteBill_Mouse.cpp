@@ -80,7 +80,7 @@ void PosteBillInput::MouseDown(int button, int /*shift*/, int x, int y) {
     book.Protection().SetProtected(true);
     book.SetRepaint(true);
     int row = -1, col = -1;
-    grid->HitTest(x, y, row, col);
+    grid->View().HitTest(x, y, row, col);
     if (button == kLeftButton) {
         if (row > 2 && row <= book.LastUsedRow()) {
             int column = book.Col();
@@ -227,7 +227,7 @@ void PosteBillInput::MouseMove(int /*button*/, int /*shift*/, int x, int y) {
         // Columns are resized in the title band right of the corner; with row heights set by hand,
         // rows too, in the row headings below the band.
         const bool band = y > kBandTop && y < bandBottom && !(x <= corner && y <= corner);
-        const bool rowStrip = bill_.SetRowManual && y >= bandBottom && x < grid->RowHeadingWidthTwips();
+        const bool rowStrip = bill_.SetRowManual && y >= bandBottom && x < grid->View().RowHeadingWidthTwips();
         const bool resizable = band || rowStrip;
         if (book.Protection().Protected() && resizable)
             book.Protection().SetProtected(false);
@@ -237,18 +237,18 @@ void PosteBillInput::MouseMove(int /*button*/, int /*shift*/, int x, int y) {
     if (window_.PriceToggleArmed &&
         (book.Col() == BillCells::kUnitPrice || book.Col() == BillCells::kTotal)) {
         bool visible = false;
-        const QRect cell = grid->CellRectangle(book.Row(), book.Col(), &visible);
-        const bool over = visible && cell.contains(x, y) && x >= 0 && y >= 0 && x < grid->WidthTwips() &&
-                          y < grid->HeightTwips();
-        grid->SetMousePointer(over ? 99 : 0);
+        const QRect cell = grid->View().CellRectangle(book.Row(), book.Col(), &visible);
+        const bool over = visible && cell.contains(x, y) && x >= 0 && y >= 0 && x < grid->View().WidthTwips() &&
+                          y < grid->View().HeightTwips();
+        grid->Display().SetMousePointer(over ? 99 : 0);
     }
 }
 
 void PosteBillInput::PriceHeld() {
     ui::SheetControl* grid = Grid(window_);
     if (grid) {
-        grid->SetMouseIcon(PricePointer());
-        grid->SetMousePointer(99);
+        grid->Display().SetMouseIcon(PricePointer());
+        grid->Display().SetMousePointer(99);
     }
     window_.PriceToggleArmed = true;
     window_.Timer2->SetEnabled(false);
@@ -259,7 +259,7 @@ void PosteBillInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
     if (!grid)
         return;
     if (HighlighterColor > 0) {
-        grid->SetMousePointer(0);
+        grid->Display().SetMousePointer(0);
         if (core::MainWindowLink* main = core::MainWindow())
             main->StartHighlighterTimer();
         return;
@@ -269,13 +269,13 @@ void PosteBillInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
     book.Protection().SetProtected(true);
     window_.Timer2->SetEnabled(false);
     if (window_.PriceToggleArmed) {
-        const bool custom = grid->MousePointer() == 99;
+        const bool custom = grid->Display().MousePointer() == 99;
         window_.PriceToggleArmed = false;
         grid->SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
-        grid->ShowActiveCell();
+        grid->View().ShowActiveCell();
         if (custom) {
             int row = -1, col = -1;
-            grid->HitTest(x, y, row, col);
+            grid->View().HitTest(x, y, row, col);
             if (col == BillCells::kUnitPrice)
                 bill_.CellCommands().ToggleUnitTotal(false);
             else if (col == BillCells::kTotal)
@@ -284,11 +284,11 @@ void PosteBillInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
     }
     if (book.Sheet() == BillCells::EditionSheet) {
         int row = -1, col = -1;
-        grid->HitTest(x, y, row, col);
+        grid->View().HitTest(x, y, row, col);
         if (row == 0 || col == 0)
             window_.Timer5->SetEnabled(true);
     }
-    grid->SetMousePointer(0);
+    grid->Display().SetMousePointer(0);
 }
 
 void PosteBillInput::CellDblClick(int /*row*/, int /*col*/) {
@@ -309,5 +309,5 @@ void PosteBillInput::CellDblClick(int /*row*/, int /*col*/) {
     }
     int key = kF2;
     window_.F1Book1_KeyDown(0, key, 0);
-    LogFailureOf("bill: the edit of a double click", [&] { grid->StartCellEdit(); });
+    LogFailureOf("bill: the edit of a double click", [&] { grid->Editing().StartCellEdit(); });
 }

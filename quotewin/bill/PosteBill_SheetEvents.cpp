@@ -218,8 +218,8 @@ void PosteBill::ConfigureBillSheet() {
         book.Display().SetFrozenPanes(2, 0);
         // The task sheet is a list beside the tree, which scrolls it.
         if (grid) {
-            grid->SetShowHScrollBar(0);
-            grid->SetShowVScrollBar(0);
+            grid->Display().SetShowHScrollBar(0);
+            grid->Display().SetShowVScrollBar(0);
         }
     } else {
         int32_t& remembered = state_.BordereauRow;
@@ -232,8 +232,8 @@ void PosteBill::ConfigureBillSheet() {
         book.Display().SetGridLines(book.NumberSRC(BillCells::EditionSheet, 1, 23) != 0);
         book.SetMaxCol(256);
         if (grid) {
-            grid->SetShowHScrollBar(2);
-            grid->SetShowVScrollBar(2);
+            grid->Display().SetShowHScrollBar(2);
+            grid->Display().SetShowVScrollBar(2);
         }
         window_.Tree().CatalogTree->setVisible(true);
         FormatCommands().UpdateCBOFontAndSize();
@@ -242,10 +242,10 @@ void PosteBill::ConfigureBillSheet() {
     }
     window_.Form_Resize();
     if (grid) {
-        grid->ShowActiveCell();
+        grid->View().ShowActiveCell();
         const int row = book.Row();
-        if (grid->TopRow() < row - 2 && grid->TopRow() < book.LastDataRow())
-            grid->SetTopRow(grid->TopRow() + 1);
+        if (grid->View().TopRow() < row - 2 && grid->View().TopRow() < book.LastDataRow())
+            grid->View().SetTopRow(grid->View().TopRow() + 1);
     }
 }
 
@@ -286,7 +286,7 @@ void PosteBill::StartEditBill(QString& editString, bool& cancel) {
     // A "0" that the cell proposes opens the editor empty; one that was typed stays.
     const auto zeroEmpty = [&] {
         const auto* grid = qobject_cast<const ui::SheetControl*>(window_.F1Book1(BillGrid));
-        if (editString == QLatin1String("0") && (!grid || grid->TypedAtStartEdit().isEmpty()))
+        if (editString == QLatin1String("0") && (!grid || grid->Editing().TypedAtStartEdit().isEmpty()))
             editString.clear();
     };
     // *Keyboard only*: an edit the mouse started is refused without a word.
@@ -397,7 +397,7 @@ void PosteBill::StartEditBill(QString& editString, bool& cancel) {
                         if ((above.position && !above.summary) || (!above.position && above.node)) {
                             if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(BillGrid))) {
                                 grid->SetActiveCell(r, col);
-                                grid->ShowActiveCell();
+                                grid->View().ShowActiveCell();
                             }
                             break;
                         }

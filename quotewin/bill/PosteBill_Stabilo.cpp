@@ -25,14 +25,14 @@ void PosteBill::SetStabilo(int colour, int pointer) {
     book.Selections().SetSelection(book.Row(), book.Col(), book.Row(), book.Col());
     auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(0));
     if (grid) {
-        grid->SetMouseIcon(ui::StabiloPicture(pointer));
-        grid->SetMousePointer(kCustomPointer);
+        grid->Display().SetMouseIcon(ui::StabiloPicture(pointer));
+        grid->Display().SetMousePointer(kCustomPointer);
     }
     HighlighterColor = int16_t(colour);
     book.Protection().SetAllowInCellEditing(false);
     const bool zone = pointer != kEraserImage && book.Sheet() == BillCells::EditionSheet;
     if (grid)
-        grid->SetToolMode(zone ? kDrawZone : 0);
+        grid->Objects().SetToolMode(zone ? kDrawZone : 0);
     if (!zone && pointer == kEraserImage)
         HighlighterColor = kEraserMarker;
 }

@@ -58,9 +58,9 @@ Glossary::Glossary(QWidget* parent) : QDialog(parent) {
     fill_ = reading ? kReadFill : kWriteFill;
     EnableChoice(false);
     F1Book1->setEnabled(false);
-    F1Book1->SetMousePointer(11);
+    F1Book1->Display().SetMousePointer(11);
     F1Book1->setVisible(false);
-    F1Book1->SetShowTabs(false);
+    F1Book1->Display().SetShowTabs(false);
     sheet::Workbook& book = F1Book1->Book();
     book.SetMaxRow(kRows);
     book.SetMaxCol(kReferenceColumn);
@@ -111,11 +111,11 @@ void Glossary::Timer1_Timer() {
     }
     FormatRows();
     book.Layout().SetRowHeightAuto(1, kTitleColumn, kRows, kTitleColumn);
-    F1Book1->SetTopRow(1);
+    F1Book1->View().SetTopRow(1);
     book.Selections().SetSelection(1, kTitleColumn, 1, kTitleColumn);
     book.SetActiveCell(1, kTitleColumn);
     F1Book1->setVisible(true);
-    F1Book1->SetMousePointer(0);
+    F1Book1->Display().SetMousePointer(0);
     book.SetRepaint(true);
     F1Book1->setEnabled(true);
     F1Book1->setFocus(Qt::OtherFocusReason);
@@ -146,8 +146,8 @@ void Glossary::F1Book1_SelChange() {
         book.Selections().SetSelection(range.row1, range.col1, range.row1, range.col2);
         F1Book1->ResumeSelChange();
     }
-    if (F1Book1->LeftColumn() != kTitleColumn)
-        F1Book1->SetLeftColumn(kTitleColumn);
+    if (F1Book1->View().LeftColumn() != kTitleColumn)
+        F1Book1->View().SetLeftColumn(kTitleColumn);
 }
 
 void Glossary::F1Book1_KeyDown(int& keyCode) {

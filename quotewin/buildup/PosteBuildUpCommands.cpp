@@ -28,8 +28,8 @@ void PosteBuildUpCommands::MMnuDataItem_Click(int index) {
         return;
     // The outside base converter: no line of the sheet is needed, the windows stay locked while it
     // starts.
-    if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->EditInProgress())
-        grid->FinishCellEdit();
+    if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->Editing().EditInProgress())
+        grid->Editing().FinishCellEdit();
     {
         ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning}, false);
         ForMainOnly::RunBaseConverter();

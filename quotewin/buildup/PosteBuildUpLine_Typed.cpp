@@ -67,7 +67,7 @@ int16_t PosteBuildUpLine::EvaluateCellFormula(QString& text) {
             if (!shown.contains(QLatin1Char('#')) && basic::TryParseNumber(shown, value) && std::isfinite(value)) {
                 text = shown;
                 if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)))
-                    grid->ShowActiveCell();
+                    grid->View().ShowActiveCell();
                 return 2;
             }
         } catch (const basic::Error& e) {

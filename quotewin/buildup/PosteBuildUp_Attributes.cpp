@@ -124,8 +124,8 @@ void PosteBuildUpCommands::MinuteSetFont(int italic, int bold, int underline) {
         if (!ChangeAttributes(*buildUp_.MRecordset, styled))
             ++unchanged;
         LogFailureOf("build-up: the cell's edit ended", [&] {
-            if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->EditInProgress())
-                grid->FinishCellEdit();
+            if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->Editing().EditInProgress())
+                grid->Editing().FinishCellEdit();
         });
     } else {
         db::Recordset& clone = *buildUp_.MCloneRecordset;

@@ -48,8 +48,8 @@ void PosteBuildUpCommands::MMnuCalcItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuCalcItem_Click(%1)").arg(index));
     QWidget* grid = window_.F1Book1(2);
     LogFailureOf("build-up: the cell's edit ended", [&] {
-        if (auto* control = qobject_cast<ui::SheetControl*>(grid); control && control->EditInProgress())
-            control->FinishCellEdit();
+        if (auto* control = qobject_cast<ui::SheetControl*>(grid); control && control->Editing().EditInProgress())
+            control->Editing().FinishCellEdit();
     });
     QPointer<Poste> alive(&window_);
     {

@@ -34,7 +34,7 @@ using namespace BuildUpFields;
 // The cell edit in progress on the build-up sheet ends, its value kept; errors ignored.
 void EndCellEdit(Poste& window) {
     if (auto* control = qobject_cast<ui::SheetControl*>(window.F1Book1(2)))
-        LogFailureOf("build-up: the cell edit", [&] { control->EndEditing(); });
+        LogFailureOf("build-up: the cell edit", [&] { control->Editing().EndEditing(); });
 }
 
 } // namespace

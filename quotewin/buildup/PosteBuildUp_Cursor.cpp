@@ -374,12 +374,12 @@ void PosteBuildUpCursor::VScroll1_Change() {
         return;
     LogFailureOf("build-up: the line bar's move", [&] {
         ui::SheetControl* grid = Control(window_);
-        if (grid && grid->EditInProgress())
-            grid->FinishCellEdit();
+        if (grid && grid->Editing().EditInProgress())
+            grid->Editing().FinishCellEdit();
         sheet::Workbook& book = buildUp_.Book();
         book.SetActiveCell(window_.VScroll1->value(), book.Col());
         if (grid)
-            grid->ShowActiveCell();
+            grid->View().ShowActiveCell();
     });
     window_.GiveFocusTOActiveControl();
 }
@@ -393,8 +393,8 @@ void PosteBuildUpCursor::VScroll2_Change() {
     bar->setEnabled(false);
     ui::SheetControl* grid = Control(window_);
     LogFailureOf("build-up: the edit ended", [&] {
-        if (grid && grid->EditInProgress())
-            grid->FinishCellEdit();
+        if (grid && grid->Editing().EditInProgress())
+            grid->Editing().FinishCellEdit();
     });
     const int value = bar->value();
     if (value != kPageBarRest) {
@@ -406,7 +406,7 @@ void PosteBuildUpCursor::VScroll2_Change() {
     }
     bar->setValue(kPageBarRest);
     if (grid) {
-        grid->ShowActiveCell();
+        grid->View().ShowActiveCell();
         grid->setFocus(Qt::OtherFocusReason);
     }
     bar->setEnabled(true);
@@ -482,7 +482,7 @@ bool PosteBuildUpCursor::PutCursorOnLine(const QString& key, int32_t line, int c
         book.SetActiveCell(row, column);
         // Rows down from the top that leave the sheet's foot empty: the last rows fill it.
         if (firstTime && grid) {
-            const int height = grid->HeightTwips();
+            const int height = grid->View().HeightTwips();
             int shown = 0;
             for (int r = book.Display().View().topRow, last = book.LastUsedRow(); r <= last; ++r)
                 if (book.Layout().IsRowVisible(r))
@@ -506,7 +506,7 @@ bool PosteBuildUpCursor::PutCursorOnLine(const QString& key, int32_t line, int c
     if (leftColumn)
         book.Display().SetTopLeft(book.Display().View().topRow, *leftColumn);
     if (grid)
-        grid->ShowActiveCell();
+        grid->View().ShowActiveCell();
     PositionMinuteOnLine();
     if (key != buildUp_.OpenTaskKey())
         OpenTaskOfCurrentLine();

@@ -238,8 +238,8 @@ void PosteBuildUpCommands::ShowTheRowsGrouped() {
     state_.Journal(QStringLiteral("ShowTheRowsGrouped()"));
     auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2));
     LogFailureOf("build-up: the cell's edit ended", [&] {
-        if (grid && grid->EditInProgress())
-            grid->FinishCellEdit();
+        if (grid && grid->Editing().EditInProgress())
+            grid->Editing().FinishCellEdit();
     });
     {
         WindowsDisabled disabled;
@@ -285,7 +285,7 @@ void PosteBuildUpCommands::ShowTheRowsGrouped() {
                     book.SetActiveCell(shown, book.Col());
                     book.Selections().SetSelection(shown, book.Col(), shown, book.Col());
                     if (grid)
-                        grid->ShowActiveCell();
+                        grid->View().ShowActiveCell();
                 }
             }
         }

@@ -44,8 +44,8 @@ ui::SheetControl* ControlOf(Poste& window) {
 
 void EndCellEdit(Poste& window) {
     LogFailureOf("build-up: the cell's edit ended", [&] {
-        if (auto* control = ControlOf(window); control && control->EditInProgress())
-            control->FinishCellEdit();
+        if (auto* control = ControlOf(window); control && control->Editing().EditInProgress())
+            control->Editing().FinishCellEdit();
     });
 }
 
@@ -522,7 +522,7 @@ void PosteBuildUpCommands::InsertLines(bool after) {
             if (IsLineRow(book, below)) {
                 // The new line goes before the line that follows: its whole row selected.
                 if (control)
-                    control->SetSelectionDisplay(0);
+                    control->Display().SetSelectionDisplay(0);
                 book.Selections().SetSelection(below, 1, below, kLastSheetColumn);
                 book.SetActiveCell(below, place.column);
                 buildUp_.Cursor().AdjustMinuteSelection();
@@ -582,7 +582,7 @@ void PosteBuildUpCommands::InsertLines(bool after) {
                                       QString());
     });
     if (control)
-        control->SetSelectionDisplay(1);
+        control->Display().SetSelectionDisplay(1);
     window_.GiveFocusTOActiveControl();
     book.SetRepaint(true);
 }

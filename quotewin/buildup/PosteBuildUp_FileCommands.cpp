@@ -80,7 +80,7 @@ void PosteBuildUpCommands::MmnuScreenItem_Click(int index) {
             book.SetActiveCell(view.activeRow, view.activeCol);
             book.Display().SetTopLeft(view.topRow, view.leftCol);
             if (auto* control = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)))
-                control->ShowActiveCell();
+                control->View().ShowActiveCell();
         });
     });
 }

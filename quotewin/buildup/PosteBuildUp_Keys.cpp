@@ -92,7 +92,7 @@ int RowOfLine(const sheet::Workbook& book, const QString& task, int32_t line) {
 
 int PosteBuildUpInput::SheetHeight() const {
     const ui::SheetControl* grid = Grid(window_);
-    return grid ? grid->HeightTwips() : 0;
+    return grid ? grid->View().HeightTwips() : 0;
 }
 
 QString PosteBuildUpInput::TaskOfRow(int row) const {
@@ -107,8 +107,8 @@ void PosteBuildUpInput::KeyDown(int& keyCode, int shift) {
     ui::SheetControl* grid = Grid(window_);
     sheet::Workbook& book = buildUp_.Book();
     const auto cancelEdit = [&] {
-        if (grid && grid->EditInProgress())
-            grid->CancelCellEdit();
+        if (grid && grid->Editing().EditInProgress())
+            grid->Editing().CancelCellEdit();
     };
     // The shortcuts of the window.
     if (keyCode == kF4 && shift == 0 && (viewM || viewN)) {
@@ -202,7 +202,7 @@ void PosteBuildUpInput::KeyDown(int& keyCode, int shift) {
     }
     keyCode = 0;
     if (grid)
-        LogFailureOf("build-up: the cursor in view", [&] { grid->ShowActiveCell(); });
+        LogFailureOf("build-up: the cursor in view", [&] { grid->View().ShowActiveCell(); });
 }
 
 void PosteBuildUpInput::VerticalMove(int step, bool withShift) {
@@ -308,7 +308,7 @@ bool PosteBuildUpInput::CrossTheBottom() {
     const int col = book.Col();
     // How far the cursor stands below the first row shown.
     int offset = 0;
-    for (int r = grid->TopRow(); r < current; ++r)
+    for (int r = grid->View().TopRow(); r < current; ++r)
         if (book.Layout().IsRowVisible(r))
             offset += book.Layout().RowHeight(r);
     const int lastRow = buildUp_.Cursor().LastMinuteRow();
@@ -366,10 +366,10 @@ bool PosteBuildUpInput::CrossTheBottom() {
             }
         }
         if (top > 0) {
-            grid->SetTopRow(top);
+            grid->View().SetTopRow(top);
         } else {
-            grid->SetTopRow(1);
-            grid->ShowActiveCell();
+            grid->View().SetTopRow(1);
+            grid->View().ShowActiveCell();
         }
     }
     return found > 0;
@@ -451,7 +451,7 @@ bool PosteBuildUpInput::CrossTheTop() {
             }
         }
         grid->SetActiveCell(r + 1, col);
-        grid->SetTopRow(std::max(1, top));
+        grid->View().SetTopRow(std::max(1, top));
         return true;
     }
     return false;
@@ -668,7 +668,7 @@ void PosteBuildUpInput::KeyPress(int& keyAscii) {
     keyAscii = 0;
 
     // On the cell's top-left corner, kept inside the sheet with the button under it.
-    const QRect cell = ui::ToPixels(grid->CellRectangle(row, col));
+    const QRect cell = ui::ToPixels(grid->View().CellRectangle(row, col));
     const QRect area = grid->geometry();
     const int button = ui::ToPixels(kEditButtonHeight);
     QPoint at = area.topLeft() + cell.topLeft();

@@ -59,7 +59,7 @@ void PosteBuildUpInput::MouseDown(int button, int /*shift*/, int x, int y) {
     if (!grid)
         return;
     int row = -1, col = -1;
-    grid->HitTest(x, y, row, col);
+    grid->View().HitTest(x, y, row, col);
     const sheet::Workbook& book = buildUp_.Book();
     if (row >= 1 && row <= book.MaxRow()) {
         const QString task = TaskOfRow(row);
@@ -91,7 +91,7 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
             book.Layout().SetRowHeightAuto(1, descCol, std::max(1, book.LastUsedRow()), descCol, true);
         });
     int row = -1, col = -1;
-    grid->HitTest(x, y, row, col);
+    grid->View().HitTest(x, y, row, col);
     const auto forget = [this] {
         window_.MouseDownRow = 0;
         window_.MouseDownTaskKey.clear();
@@ -102,21 +102,21 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
             buildUp_.Cursor().CollapseMinuteSelection();
             if (window_.MouseDownCellRow >= 1 && window_.MouseDownCellColumn >= 1)
                 grid->SetActiveCell(window_.MouseDownCellRow, window_.MouseDownCellColumn);
-            grid->ShowActiveCell();
+            grid->View().ShowActiveCell();
         } else if (const QString task = TaskOfRow(row); task.isEmpty()) {
             forget();
             buildUp_.Cursor().CollapseMinuteSelection();
             // A row without a line: the clicked column when it shows, else the column stays.
             const int column = col >= 1 && book.Layout().IsColumnVisible(col) ? col : book.Col();
             grid->SetActiveCell(row, column);
-            grid->ShowActiveCell();
+            grid->View().ShowActiveCell();
         } else if (window_.MouseDownRow = row; task != window_.MouseDownTaskKey) {
             // The drag left the lines of the task it started in.
             forget();
             buildUp_.Cursor().CollapseMinuteSelection();
             if (col >= 1)
                 grid->SetActiveCell(row, col);
-            grid->ShowActiveCell();
+            grid->View().ShowActiveCell();
         }
     });
     if (window_.Timer1)
@@ -127,15 +127,15 @@ void PosteBuildUpInput::MouseUp(int /*button*/, int /*shift*/, int x, int y) {
 void PosteBuildUpInput::CellDblClick(int row, int /*col*/) {
     ui::SheetControl* grid = Grid(window_);
     if (row > 0 && grid)
-        LogFailureOf("build-up: the edit of a double click", [&] { grid->StartCellEdit(); });
+        LogFailureOf("build-up: the edit of a double click", [&] { grid->Editing().StartCellEdit(); });
 }
 
 void PosteBuildUpInput::Wheel(int direction) {
     ui::SheetControl* grid = Grid(window_);
     if (!grid)
         return;
-    if (grid->EditInProgress())
-        grid->CancelCellEdit();
+    if (grid->Editing().EditInProgress())
+        grid->Editing().CancelCellEdit();
     const int key = direction < 0 ? kDown : kUp;
     if (!InNomenclature(window_)) {
         for (int i = 0; i < 3; ++i) {
@@ -149,7 +149,7 @@ void PosteBuildUpInput::Wheel(int direction) {
     }
     // The nomenclature moves over the rows that are not hidden.
     sheet::Workbook& book = buildUp_.Book();
-    grid->SetSelectionDisplay(0);
+    grid->Display().SetSelectionDisplay(0);
     const int last = book.MaxRow();
     int row = book.Row();
     if (direction < 0 && row < last) {
@@ -184,8 +184,8 @@ void PosteBuildUpInput::Wheel(int direction) {
         }
     }
     grid->SetActiveCell(row, book.Col());
-    grid->ShowActiveCell();
+    grid->View().ShowActiveCell();
     ui::DoEvents();
     LogFailureOf("nomenclature: the focus", [&] { grid->setFocus(Qt::OtherFocusReason); });
-    grid->SetSelectionDisplay(1);
+    grid->Display().SetSelectionDisplay(1);
 }

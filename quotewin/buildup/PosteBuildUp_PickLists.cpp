@@ -56,8 +56,8 @@ ui::SheetControl* BuildUpGrid(Poste& window) {
 
 void EndCellEdit(Poste& window) {
     LogFailureOf("build-up: the cell's edit ended", [&] {
-        if (ui::SheetControl* grid = BuildUpGrid(window); grid && grid->EditInProgress())
-            grid->FinishCellEdit();
+        if (ui::SheetControl* grid = BuildUpGrid(window); grid && grid->Editing().EditInProgress())
+            grid->Editing().FinishCellEdit();
     });
 }
 
@@ -231,7 +231,7 @@ void PosteBuildUpPickLists::EditButton_GotFocus() {
     });
     LogFailureOf("build-up: the rate sheet's line shown", [&] {
         if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(1)))
-            grid->ShowActiveCell();
+            grid->View().ShowActiveCell();
     });
     window_.SSPanel5->setText(caption);
     window_.SSPanel5->setVisible(true);

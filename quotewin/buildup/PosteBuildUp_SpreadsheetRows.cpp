@@ -157,10 +157,10 @@ void PosteBuildUpCommands::InsertXLLinesInMinute(ui::SheetControl& importSheet, 
                                                  bool& Canceled) {
     state_.Journal(QStringLiteral("InsertXLLinesInMinute(") + TheSelection + QLatin1Char(')'));
     sheet::Workbook& source = importSheet.Book();
-    const int display = importSheet.SelectionDisplay();
-    importSheet.SetSelectionDisplay(0);
+    const int display = importSheet.Display().SelectionDisplay();
+    importSheet.Display().SetSelectionDisplay(0);
     const auto shown = qScopeGuard([&] {
-        importSheet.SetSelectionDisplay(display);
+        importSheet.Display().SetSelectionDisplay(display);
         importSheet.SetRepaint(true);
     });
     Canceled = true;

@@ -247,8 +247,8 @@ void PosteBuildUpPricing::StoreMinuteEntry(QString& text, bool fromBind) {
 
     // The common end.
     if (window_.SurlinedPVLines > 0 && !nomenclature) {
-        if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->EditInProgress())
-            grid->FinishCellEdit();
+        if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)); grid && grid->Editing().EditInProgress())
+            grid->Editing().FinishCellEdit();
         int32_t first = buildUp_.Line().EditedRow, last = buildUp_.Line().EditedRow;
         // After a group's quantities moved, the rest of the task's rows too.
         if (groupAdjusted)

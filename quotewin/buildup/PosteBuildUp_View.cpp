@@ -108,7 +108,7 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         if (auto* control = qobject_cast<ui::SheetControl*>(grid))
             LogFailureOf("build-up: the row headings", [&] {
                 control->Book().Display().SetHeadingSizes(-1, 750);
-                control->SetShowVScrollBar(t.barsShown ? 0 : 1);
+                control->Display().SetShowVScrollBar(t.barsShown ? 0 : 1);
             });
         for (QScrollBar* bar : {window_.VScroll1, window_.VScroll2})
             if (bar)

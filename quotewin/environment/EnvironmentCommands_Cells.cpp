@@ -214,7 +214,7 @@ EnvironmentCommands::CommandVerdict VerdictOn(const sheet::Workbook& book, int m
 
 void EnvironmentCommands::EC_Copy() {
     // A copy changes nothing: the quotation is not marked modified.
-    Env().Control().EditCopy();
+    Env().Control().Clipboard().EditCopy();
 }
 
 void EnvironmentCommands::EC_Cut() {
@@ -227,7 +227,7 @@ void EnvironmentCommands::EC_Cut() {
     const int active = book.Sheet();
     const sheet::Range selection = Ordered(book.Selections().Selection().front());
     try {
-        Env().Control().EditCut();
+        Env().Control().Clipboard().EditCut();
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: the selection was not cut:" << e.what();
         Warn(T("Vous ne pouvez couper les données") + QStringLiteral("\r") + T("de cellules verrouillées."));
@@ -290,9 +290,9 @@ void EnvironmentCommands::EC_Paste() {
         // The engine's clipboard keeps the references to the workbook's own sheets: the paste
         // writes the pasted cells and nothing else.
         if (general)
-            Env().Control().EditPaste();
+            Env().Control().Clipboard().EditPaste();
         else
-            Env().Control().EditPasteSpecial(chosen->kind);
+            Env().Control().Clipboard().EditPasteSpecial(chosen->kind);
         book.Formats().FormatRange(active, Ordered(book.Selections().Selection().front()),
                                    [](sheet::CellFormat& f) { f.locked = false; });
     } catch (const basic::Error& e) {
@@ -501,7 +501,7 @@ void EnvironmentCommands::EProtectMnu_Click() {
         return;
     }
     EnvironGuards::ProtectionOff unprotected(book);
-    Env().Control().ProtectionDialog();
+    Env().Control().Dialogs().ProtectionDialog();
 }
 
 void EnvironmentCommands::EpasteNameMnu_Click() {

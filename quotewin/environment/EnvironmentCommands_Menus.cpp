@@ -54,36 +54,36 @@ template <class Dialog> void FormatCommand(PosteEnvironment& env, bool protectio
 } // namespace
 
 void EnvironmentCommands::EFontMnu_Click() {
-    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.FontDialog(); });
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.Dialogs().FontDialog(); });
 }
 
 void EnvironmentCommands::EAlignMnu_Click() {
-    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.AlignmentDialog(); });
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.Dialogs().AlignmentDialog(); });
 }
 
 void EnvironmentCommands::EBorderMnu_Click() {
-    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.BorderDialog(); });
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.Dialogs().BorderDialog(); });
 }
 
 void EnvironmentCommands::EFillMnu_Click() {
-    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.PatternDialog(); });
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.Dialogs().PatternDialog(); });
 }
 
 void EnvironmentCommands::EFmnNumberMnu_Click() {
-    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.NumberFormatDialog(); });
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.Dialogs().NumberFormatDialog(); });
 }
 
 void EnvironmentCommands::EColumnWidth() {
-    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.ColumnWidthDialog(); });
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.Dialogs().ColumnWidthDialog(); });
 }
 
 void EnvironmentCommands::ERowHeight() {
-    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.RowHeightDialog(); });
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.Dialogs().RowHeightDialog(); });
 }
 
 void EnvironmentCommands::ENameMnu_Click() {
     state_.Journal(QStringLiteral("ENameMnu_Click()"));
-    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.DefineNameDialog(); });
+    FormatCommand(Env(), true, [](ui::SheetControl& c) { c.Dialogs().DefineNameDialog(); });
 }
 
 void EnvironmentCommands::EPageSetupMnu_Click() {
@@ -93,7 +93,7 @@ void EnvironmentCommands::EPageSetupMnu_Click() {
         sheet::PageSetup page = book.Print().Page();
         page.footer = T("Ne pas utiliser - Affectation automatique");
         book.Print().SetPageSetup(page);
-        c.PageSetupDialog();
+        c.Dialogs().PageSetupDialog();
     });
 }
 
@@ -110,7 +110,7 @@ void EnvironmentCommands::EPrintTitleMnu_Click() {
 }
 
 void EnvironmentCommands::EConfigPrinter_Click() {
-    FormatCommand(Env(), false, [](ui::SheetControl& c) { c.PrinterSetupDialog(ui::ThePrinter()); });
+    FormatCommand(Env(), false, [](ui::SheetControl& c) { c.Dialogs().PrinterSetupDialog(ui::ThePrinter()); });
 }
 
 void EnvironmentCommands::EFindMnu_Click() {
@@ -132,7 +132,7 @@ void EnvironmentCommands::EFindMnu_Click() {
 void EnvironmentCommands::EGotoMnu_Click() {
     state_.Journal(QStringLiteral("EGotoMnu_Click()"));
     try {
-        Env().Control().GotoDialog();
+        Env().Control().Dialogs().GotoDialog();
     } catch (const basic::Error& e) {
         qCDebug(lcQuotewin) << "environment: the go-to dialog failed:" << e.what();
     }
@@ -200,7 +200,7 @@ void EnvironmentCommands::FindAndReplace() {
         bool changed = false;
         {
             SealedRateSheets sealed(book, Locks());
-            changed = Env().Control().FindReplaceDialog(true);
+            changed = Env().Control().Dialogs().FindReplaceDialog(true);
         }
         book.Calc().SetAutoRecalc(true);
         book.Calc().Recalc();

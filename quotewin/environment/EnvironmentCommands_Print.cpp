@@ -69,7 +69,7 @@ void EnvironmentCommands::EmPrintEnviron(bool ForPreview) {
     }
     if (ui::SheetControl* grid = EnvironGrid(window_)) {
         try {
-            grid->PrintPreviewDialog();
+            grid->Dialogs().PrintPreviewDialog();
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "environment print: the preview failed:" << e.what();
         }
@@ -82,7 +82,7 @@ void EnvironmentCommands::EC_Print() {
     if (!grid)
         return;
     try {
-        grid->PrintDialog(ui::ThePrinter());
+        grid->Dialogs().PrintDialog(ui::ThePrinter());
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "environment print: the print failed:" << e.what();
         ui::ThePrinter().KillDoc();

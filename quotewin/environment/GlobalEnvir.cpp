@@ -57,7 +57,7 @@ GlobalEnvir::GlobalEnvir(QWidget* parent) : QDialog(parent), book_(new sheet::Wo
     F1Book1 = new ui::SheetControl(this);
     F1Book1->setObjectName(QStringLiteral("F1Book1"));
     F1Book1->SetWorkbook(book_);
-    F1Book1->SetShowTabs(false);
+    F1Book1->Display().SetShowTabs(false);
     F1Book1->setGeometry(0, 0, width(), Px(kGridHeightTwips));
     // The keys reach the grid's inner widget, which has the focus: they are taken from the
     // control's own key event.
@@ -139,7 +139,7 @@ void GlobalEnvir::GoToRow(int row) {
     book_->SetActiveCell(row, 1);
     book_->Selections().SetSelection(row, 1, row, 1);
     if (row > 11)
-        F1Book1->SetTopRow(row - 10);
+        F1Book1->View().SetTopRow(row - 10);
     F1Book1->setFocus(Qt::OtherFocusReason);
 }
 

@@ -93,7 +93,7 @@ void PosteEnvironment::ShowTimeUnitCombo() {
     if (!grid)
         return;
     bool visible = false;
-    const QRect cell = grid->CellRectangle(r, c, &visible);
+    const QRect cell = grid->View().CellRectangle(r, c, &visible);
     if (!visible)
         return;
     ComboFilling = true;

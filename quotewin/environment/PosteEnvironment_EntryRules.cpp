@@ -103,7 +103,7 @@ bool PosteEnvironment::ApplyEnvironEntryRules(QString& editString, bool& cancel)
     };
     const auto cancelInCell = [this] {
         if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(1)))
-            grid->CancelCellEdit();
+            grid->Editing().CancelCellEdit();
     };
     // *refuse*: the cell keeps its content and the tail runs; *refuse and leave* returns at once.
     const auto refuse = [&] {

@@ -64,8 +64,8 @@ void PosteEnvironment::KeyDownEnvironment(int& keyCode, int shift) {
         CheckRateSheetLocked(false);
         keyCode = 0;
         LogFailureOf("environment: the edit cancelled", [this] {
-            if (ui::SheetControl* grid = Grid(window_); grid && grid->EditInProgress())
-                grid->CancelCellEdit();
+            if (ui::SheetControl* grid = Grid(window_); grid && grid->Editing().EditInProgress())
+                grid->Editing().CancelCellEdit();
         });
         window_.GiveFocusTOActiveControl();
         return;
@@ -238,7 +238,7 @@ void PosteEnvironment::MouseDownEnvironment(int button, int /*shift*/, int x, in
         return;
     const bool selection =
         book.Selections().SelectedRangeCount() > 0 && book.Objects().SelectedObjectCount() == 0;
-    if (x > grid->RowHeadingWidthTwips() || y > grid->ColHeadingHeightTwips() || !selection)
+    if (x > grid->View().RowHeadingWidthTwips() || y > grid->View().ColHeadingHeightTwips() || !selection)
         book.Protection().SetProtected(false);
     if (button != kRightButton)
         return;
@@ -248,7 +248,7 @@ void PosteEnvironment::MouseDownEnvironment(int button, int /*shift*/, int x, in
         return;
     }
     // A graphic object is selected: its own format dialog.
-    LogFailureOf("environment: the object's format dialog", [&] { grid->ObjectFormatDialog(); });
+    LogFailureOf("environment: the object's format dialog", [&] { grid->Dialogs().ObjectFormatDialog(); });
 }
 
 void PosteEnvironment::MouseMoveEnvironment(int /*button*/, int /*shift*/, int x, int y) {
@@ -280,7 +280,7 @@ void PosteEnvironment::MouseUpEnvironment(int button, int /*shift*/, int x, int 
     if (button == kLeftButton || !grid)
         return;
     int row = -1, col = -1;
-    grid->HitTest(x, y, row, col);
+    grid->View().HitTest(x, y, row, col);
     if (row >= 1 && col >= 1) {
         grid->SetActiveCell(row, col);
         EGiveFocusToGrid();
@@ -294,7 +294,7 @@ void PosteEnvironment::CellDblClickEnvironment() {
     window_.F1Book1_KeyDown(1, key, 0);
     LogFailureOf("environment: the edit of a double click", [this] {
         if (ui::SheetControl* grid = Grid(window_))
-            grid->StartCellEdit();
+            grid->Editing().StartCellEdit();
     });
 }
 
@@ -315,9 +315,9 @@ void PosteEnvironment::GotFocusEnvironment() {
         const bool enabled = !rateSheet && !window_.EnvironIsLocked;
         PosteEditTools::Enable(tools, {"ID_Zoned'impression", "ID_Miseenpage"}, enabled);
     });
-    if (grid && window_.EnvironFocusedOnce && (grid->ShowHScrollBar() == 0 || grid->ShowVScrollBar() == 0)) {
-        grid->SetShowHScrollBar(1);
-        grid->SetShowVScrollBar(1);
+    if (grid && window_.EnvironFocusedOnce && (grid->Display().ShowHScrollBar() == 0 || grid->Display().ShowVScrollBar() == 0)) {
+        grid->Display().SetShowHScrollBar(1);
+        grid->Display().SetShowVScrollBar(1);
     }
     if (!window_.EnvironFocusedOnce) {
         // The first focus keeps the coefficients of the mode in their saved copies.
@@ -334,13 +334,13 @@ void PosteEnvironment::WheelEnvironment(int direction) {
     ui::SheetControl* grid = Grid(window_);
     if (!grid)
         return;
-    grid->SetSelectionDisplay(0);
+    grid->Display().SetSelectionDisplay(0);
     const int last = book.MaxRow();
     const int lowest = book.Display().View().frozenRows + 1;
     int row = book.Row();
     const auto cancelEdit = [&] {
-        if (grid->EditInProgress())
-            grid->CancelCellEdit();
+        if (grid->Editing().EditInProgress())
+            grid->Editing().CancelCellEdit();
     };
     if (direction < 0 && row < last) {
         cancelEdit();
@@ -364,7 +364,7 @@ void PosteEnvironment::WheelEnvironment(int direction) {
         }
     }
     grid->SetActiveCell(row, book.Col());
-    grid->ShowActiveCell();
+    grid->View().ShowActiveCell();
     ui::DoEvents();
-    grid->SetSelectionDisplay(1);
+    grid->Display().SetSelectionDisplay(1);
 }

@@ -168,10 +168,10 @@ void PosteEnvironment::CommandX_Click(int index) {
     auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(1));
     LogFailureOf("environment: the cursor shown", [&] {
         if (grid && s == book.Sheet())
-            grid->ShowActiveCell();
+            grid->View().ShowActiveCell();
         ui::DoEvents();
         const sheet::SheetView view = book.Display().View(s);
-        const int bottom = grid ? grid->BottomVisibleRow() : view.topRow;
+        const int bottom = grid ? grid->View().BottomVisibleRow() : view.topRow;
         if (view.activeRow > bottom && view.topRow < book.MaxRow(s))
             book.Display().SetTopLeft(view.topRow + 1, view.leftCol, s);
     });

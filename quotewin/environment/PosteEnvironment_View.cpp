@@ -296,7 +296,7 @@ void PosteEnvironment::GoDirectlyToEnviron(int16_t valPass) {
     for (int i = 0; i < 3; ++i)
         if (auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(i))) {
             try {
-                grid->EndEditing();
+                grid->Editing().EndEditing();
             } catch (const basic::Error& e) {
                 qCDebug(lcQuotewin) << "environment: an edit was not ended:" << e.what();
             }

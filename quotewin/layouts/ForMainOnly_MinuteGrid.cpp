@@ -63,7 +63,7 @@ bool ReloadMinuteGrid(Poste& window, int32_t row, int32_t column, bool restoreSe
                 book.Selections().SetSelection(row, col, row, col);
         }
         if (auto* control = qobject_cast<ui::SheetControl*>(window.F1Book1(2)))
-            LogFailureOf("build-up: the active cell in view", [&] { control->ShowActiveCell(); });
+            LogFailureOf("build-up: the active cell in view", [&] { control->View().ShowActiveCell(); });
         // The first row shown as the caller saw it, after the cursor.
         if (topRow && *topRow > 0)
             book.Display().SetTopLeft(*topRow, book.Display().View().leftCol);

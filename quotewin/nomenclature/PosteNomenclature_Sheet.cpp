@@ -565,7 +565,7 @@ bool PosteNomenclature::Finish(bool calledOnViewSwitch, bool restoreCursorRow) {
         book.Selections().SetSelection(found, col, found, col, kSheet);
         book.SetActiveCell(found, col, kSheet);
         if (auto* control = qobject_cast<ui::SheetControl*>(window_.F1Book1(2)))
-            LogFailureOf("nomenclature: the cursor in view", [&] { control->ShowActiveCell(); });
+            LogFailureOf("nomenclature: the cursor in view", [&] { control->View().ShowActiveCell(); });
     } else {
         const int wide = ForMainOnly::FindFirstWideColumn(window_);
         book.Selections().SetSelection(1, wide, 1, wide, kSheet);

@@ -46,12 +46,12 @@ ColorForm::ColorForm(QWidget* parent)
     book.SetActiveCell(1, 1);
     book.Selections().SetSelection(1, 1, 1, 1);
     Colors->SetWorkbook(&book);
-    Colors->SetRowHeadingsShown(false);
-    Colors->SetColHeadingsShown(false);
-    Colors->SetShowHScrollBar(0);
-    Colors->SetShowVScrollBar(0);
-    Colors->SetShowTabs(false);
-    Colors->SetGridLinesShown(false);
+    Colors->Display().SetRowHeadingsShown(false);
+    Colors->Display().SetColHeadingsShown(false);
+    Colors->Display().SetShowHScrollBar(0);
+    Colors->Display().SetShowVScrollBar(0);
+    Colors->Display().SetShowTabs(false);
+    Colors->Display().SetGridLinesShown(false);
     connect(Colors, &ui::SheetControl::CellClick, this, [this](int, int row, int col) { CellClicked(row, col); });
     connect(Colors, &ui::SheetControl::KeyPress, this, [this](int, int& key) {
         if (key == 27)

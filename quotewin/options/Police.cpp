@@ -361,7 +361,7 @@ void Police::Apply() {
         Command3->setEnabled(true);
         return;
     }
-    const int row = grid ? grid->Row() : 0, top = grid ? grid->TopRow() : 0;
+    const int row = grid ? grid->Row() : 0, top = grid ? grid->View().TopRow() : 0;
     PosteState& state = window->State();
     const bool running = state.RunningRecall;
     state.RunningRecall = true;
@@ -384,7 +384,7 @@ void Police::Apply() {
     state.RunningRecall = running;
     if (grid) {
         grid->SetRow(row);
-        grid->SetTopRow(top);
+        grid->View().SetTopRow(top);
         grid->setVisible(true);
     }
     window->SSPanel5->setVisible(false);

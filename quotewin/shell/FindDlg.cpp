@@ -304,10 +304,10 @@ void FindDlg::FindNext() {
     if (found) {
         grid_->SetSelection(row, col, row, col);
         grid_->SetActiveCell(row, col);
-        const bool inView = row >= grid_->TopRow() && row <= grid_->BottomVisibleRow() &&
-                            col >= grid_->LeftColumn() && col <= grid_->RightVisibleColumn();
+        const bool inView = row >= grid_->View().TopRow() && row <= grid_->View().BottomVisibleRow() &&
+                            col >= grid_->View().LeftColumn() && col <= grid_->View().RightVisibleColumn();
         if (!inView)
-            grid_->SetTopLeft(std::max(1, row - 1), std::max(1, col - 1));
+            grid_->View().SetTopLeft(std::max(1, row - 1), std::max(1, col - 1));
         accept();
         return;
     }

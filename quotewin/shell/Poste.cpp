@@ -104,8 +104,8 @@ void Poste::BuildShellControls() {
         grid->SetIndex(i);
         grid->SetWorkbook(books[size_t(i)]);
         // The views choose the sheet shown (and the environment has a strip of its own).
-        grid->SetShowTabs(false);
-        grid->SetTextEntryCells(
+        grid->Display().SetShowTabs(false);
+        grid->Editing().SetTextEntryCells(
             [this, i](int sheet, int row, int col) { return TypedTextCell(i, sheet, row, col); });
         F1Book1Grids[i] = grid;
     }
@@ -369,8 +369,8 @@ void Poste::Form_Activate() {
     // The task sheet scrolls with the tree; the other sheets of the bill have their own bars.
     if (auto* bill = qobject_cast<ui::SheetControl*>(F1Book1Grids[0])) {
         const int bars = state_.BillBook->Sheet() != 1 ? 2 : 0;
-        bill->SetShowHScrollBar(bars);
-        bill->SetShowVScrollBar(bars);
+        bill->Display().SetShowHScrollBar(bars);
+        bill->Display().SetShowVScrollBar(bars);
     }
     ForMainOnly::EnableAllWindows(true);
     Activating = true;

@@ -50,8 +50,8 @@ void PosteSlotLink::EndHighlighter() {
     // own pointer and its zone drawing, armed by a marker, go, and cells are edited again.
     window_.F1Book1Grids[0]->setCursor(ui::StabiloCursor(6));
     if (auto* bill = qobject_cast<ui::SheetControl*>(window_.F1Book1Grids[0])) {
-        bill->SetMousePointer(0);
-        bill->SetToolMode(0);
+        bill->Display().SetMousePointer(0);
+        bill->Objects().SetToolMode(0);
     }
     state_.BillBook->Protection().SetAllowInCellEditing(true);
     state_.BillBook->SetRepaint(true);

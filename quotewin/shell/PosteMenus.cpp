@@ -165,7 +165,7 @@ void PosteMenus::MnuToolsItem_Click(int index) {
 
 void PosteMenus::OptionMenu() {
     if (ui::SheetControl* grid = EditedGrid(window_))
-        grid->CancelCellEdit();
+        grid->Editing().CancelCellEdit();
     {
         ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows);
         OptionForm form(&window_);
@@ -197,7 +197,7 @@ void PosteMenus::MnuHelpItem_Click(int index) {
 
 void PosteMenus::MMnuHelpItem_Click(int index) {
     if (ui::SheetControl* grid = Grid(window_, 2))
-        grid->CancelCellEdit();
+        grid->Editing().CancelCellEdit();
     MainHelpItem(index);
 }
 

@@ -242,8 +242,8 @@ void PosteMenus::ReplaceMyReference() {
 void PosteMenus::MMnuVentilItem_Click(int index) {
     state_.Journal(QStringLiteral("MMnuVentilItem_Click(%1)").arg(index));
     auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(2));
-    if (grid && grid->EditInProgress())
-        LogFailureOf("parameters: the cell's edit", [&] { grid->CancelCellEdit(); });
+    if (grid && grid->Editing().EditInProgress())
+        LogFailureOf("parameters: the cell's edit", [&] { grid->Editing().CancelCellEdit(); });
     {
         ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning}, false);
         BuildUpSheetOff sheetOff(window_);

@@ -155,7 +155,7 @@ void Poste::F1Book1_DragOver(int index, const ui::DragSource& source, int x, int
     DropRow = 0;
     if (IsSplitter(source)) {
         if (grid)
-            grid->SetDropAllowed(index != EnvironmentGrid);
+            grid->Mouse().SetDropAllowed(index != EnvironmentGrid);
         return;
     }
     ListArtMatrix* articles = nullptr;
@@ -171,12 +171,12 @@ void Poste::F1Book1_DragOver(int index, const ui::DragSource& source, int x, int
     const bool fromArticles = source.IsControl(QStringLiteral("F1BookART"));
     if (((fromGroups && groups) || (fromArticles && articles)) && index == BuildUpGrid && grid && !state_.Quitting) {
         int row = -1, col = -1;
-        grid->HitTest(x, y, row, col);
+        grid->View().HitTest(x, y, row, col);
         const QString task = row >= 1 ? basic::Trim(state_.BuildUpBook->TextSRC(1, row, PosteBuildUp::TaskKeyColumn))
                                       : QString();
         if (row >= 1 && task.size() == 16) {
             if (Frame7)
-                Frame7->ShowAcross(*grid, grid->RowTopTwips(row));
+                Frame7->ShowAcross(*grid, grid->View().RowTopTwips(row));
             DropRow = row;
         }
     }
@@ -190,7 +190,7 @@ void Poste::F1Book1_DragOver(int index, const ui::DragSource& source, int x, int
     if (DropRow == 0)
         DropSourceId = 0;
     if (grid)
-        grid->SetDropAllowed(DropRow > 0);
+        grid->Mouse().SetDropAllowed(DropRow > 0);
 }
 
 void Poste::F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int /*y*/) {
@@ -220,8 +220,8 @@ void Poste::F1Book1_DragDrop(int index, const ui::DragSource& source, int x, int
         Frame7->hide();
     auto* grid = qobject_cast<ui::SheetControl*>(F1Book1Grids[BuildUpGrid]);
     LogFailureOf("build-up: the edit cancelled for the drop", [&] {
-        if (grid && grid->EditInProgress())
-            grid->CancelCellEdit();
+        if (grid && grid->Editing().EditInProgress())
+            grid->Editing().CancelCellEdit();
     });
     if (grid)
         grid->SetActiveCell(row, std::max(1, grid->CurrentColumn()));

@@ -66,8 +66,8 @@ void Poste::ConnectSheetEvents() {
             continue;
         // The window places the cursor for its context menus and decides what a double click
         // starts.
-        grid->SetRightButtonSelects(false);
-        grid->SetDoubleClickEdits(false);
+        grid->Mouse().SetRightButtonSelects(false);
+        grid->Mouse().SetDoubleClickEdits(false);
         connect(grid, &ui::SheetControl::StartEdit, this, &Poste::F1Book1_StartEdit);
         connect(grid, &ui::SheetControl::EndEdit, this, &Poste::F1Book1_EndEdit);
         connect(grid, &ui::SheetControl::LeaveEditMode, this, &Poste::F1Book1_LeaveEditMode);

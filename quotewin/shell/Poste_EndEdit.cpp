@@ -67,7 +67,7 @@ void Poste::F1Book1_EndEdit(int index, QString& editString, bool& cancel) {
         if (environment_->CheckRateSheetLocked(false)) {
             cancel = true;
             if (auto* grid = qobject_cast<ui::SheetControl*>(F1Book1Grids[EnvironmentGrid]))
-                grid->CancelCellEdit();
+                grid->Editing().CancelCellEdit();
             FocusViewControl();
             return;
         }

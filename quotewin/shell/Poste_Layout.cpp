@@ -109,8 +109,8 @@ void Poste::Form_Resize() {
     }
     if (auto* bill = qobject_cast<ui::SheetControl*>(F1Book1Grids[0])) {
         const int bars = layout.billScrollBars ? 2 : 0;
-        bill->SetShowHScrollBar(bars);
-        bill->SetShowVScrollBar(bars);
+        bill->Display().SetShowHScrollBar(bars);
+        bill->Display().SetShowVScrollBar(bars);
     }
     TabStrip1[1]->raise();
     SSPanel1->raise();

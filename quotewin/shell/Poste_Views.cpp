@@ -148,7 +148,7 @@ bool Poste::IsCurrentQuotationWindow() const {
 bool Poste::CellBeingEdited() const {
     return std::any_of(F1Book1Grids.begin(), F1Book1Grids.end(), [](QWidget* grid) {
         const auto* control = qobject_cast<const ui::SheetControl*>(grid);
-        return control && control->EditInProgress();
+        return control && control->Editing().EditInProgress();
     });
 }
 
@@ -371,7 +371,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
     // The active cell of a grid (0 the bill, 2 the build-up sheet) scrolled into view.
     const auto scrollIntoView = [this](int grid) {
         if (auto* control = qobject_cast<ui::SheetControl*>(F1Book1Grids[size_t(grid)]))
-            Tolerant("the active cell in view", [&] { control->ShowActiveCell(); });
+            Tolerant("the active cell in view", [&] { control->View().ShowActiveCell(); });
     };
     if (to == u'A' || to == u'T') {
         state_.TaskSheetRow = rows.taskSheet;

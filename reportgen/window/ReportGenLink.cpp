@@ -43,13 +43,13 @@ void ReportGenLink::FocusReport() {
 std::optional<int32_t> ReportGenLink::ReportTopRow() const {
     if (!w_.ReportView)
         return std::nullopt;
-    return w_.ReportView->TopRow();
+    return w_.ReportView->View().TopRow();
 }
 
 int32_t ReportGenLink::ReportRowNearBottom() const {
-    if (!w_.ReportView || w_.ReportView->HeightTwips() <= 0)
+    if (!w_.ReportView || w_.ReportView->View().HeightTwips() <= 0)
         return 0;
-    return w_.ReportView->RowAtPosition(w_.ReportView->HeightTwips() - 1000);
+    return w_.ReportView->View().RowAtPosition(w_.ReportView->View().HeightTwips() - 1000);
 }
 
 int ReportGenLink::VisibleReportRows() const {

@@ -59,8 +59,8 @@ bool ReportGen::ScrollBarWanted() const {
     if (LastLineMade < 100001)
         return true;
     // Complete: the window's bar only while the report does not fit in the window.
-    return !(ReportView && ReportView->TopRow() == 1 &&
-             ReportView->RowAtPosition(ui::ToTwips(ReportView->height()) - 1) >= Book[1]->MaxRow(1));
+    return !(ReportView && ReportView->View().TopRow() == 1 &&
+             ReportView->View().RowAtPosition(ui::ToTwips(ReportView->height()) - 1) >= Book[1]->MaxRow(1));
 }
 
 void ReportGen::ArrangeControls() {
@@ -74,12 +74,12 @@ void ReportGen::ArrangeControls() {
     if (shown) {
         // Browsed as pages: the placement gives the report the width of its columns, which the
         // headings of a spreadsheet would push past the right edge; nor is there a sheet to pick.
-        if (ReportView->RowHeadingsShown())
-            ReportView->SetRowHeadingsShown(false);
-        if (ReportView->ColHeadingsShown())
-            ReportView->SetColHeadingsShown(false);
-        if (ReportView->ShowTabs())
-            ReportView->SetShowTabs(false);
+        if (ReportView->Display().RowHeadingsShown())
+            ReportView->Display().SetRowHeadingsShown(false);
+        if (ReportView->Display().ColHeadingsShown())
+            ReportView->Display().SetColHeadingsShown(false);
+        if (ReportView->Display().ShowTabs())
+            ReportView->Display().SetShowTabs(false);
     }
     SSPanel1->setVisible(!shown && !header);
     QWidget* area = ReportView->parentWidget();
@@ -95,12 +95,12 @@ void ReportGen::ArrangeControls() {
         templ->setGeometry(ReportView->geometry());
         templ->setVisible(header);
     }
-    ReportView->SetShowHScrollBar(place.horizontalBar ? 1 : 0);
+    ReportView->Display().SetShowHScrollBar(place.horizontalBar ? 1 : 0);
     SSPanel1->adjustSize();
     SSPanel1->move(std::max(0, (width() - SSPanel1->width()) / 2), std::max(0, (bottom - SSPanel1->height()) / 2));
     const bool bar = ScrollBarWanted();
     // While the window's bar scrolls, the report's own would page past the rows made.
-    ReportView->SetShowVScrollBar(bar || LastLineMade < 100001 ? 0 : 2);
+    ReportView->Display().SetShowVScrollBar(bar || LastLineMade < 100001 ? 0 : 2);
     VScroll1->setGeometry(ui::ToPixels(place.scrollLeft), top, ui::ToPixels(230),
                           std::max(1, std::min(ui::ToPixels(place.scrollHeight), bottom - top)));
     VScroll1->setVisible(bar);

@@ -118,10 +118,10 @@ TEST_F(RightsEditorTest, ANameThatReadsAsANumberIsKeptAsTyped) {
         for (const auto& [row, typed] :
              {std::pair{7, QStringLiteral("0123")}, std::pair{8, QStringLiteral("1e5")}}) {
             g.SetActiveCell(row, 1);
-            g.StartCellEdit();
-            ASSERT_TRUE(g.EditInProgress());
-            g.SetEditText(typed);
-            g.FinishCellEdit();
+            g.Editing().StartCellEdit();
+            ASSERT_TRUE(g.Editing().EditInProgress());
+            g.Editing().SetEditText(typed);
+            g.Editing().FinishCellEdit();
             EXPECT_EQ(f.Cell(row, 1), typed);
         }
         f.Command1->click();

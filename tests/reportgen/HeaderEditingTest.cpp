@@ -133,7 +133,7 @@ TEST_F(HeaderEditingTest, EachPageToolOpensItsSheetWithTheEditorsToolsAndLeavesW
         EXPECT_EQ(Tool("ID_KillColumn").Enabled(), c.sheet == 1);
         EXPECT_TRUE(Tool("ID_SeeAllCols").Enabled() && Tool("ID_SeeAllCols").Visible());
         EXPECT_EQ(Tool(Templ().NumberSRC(2, 25, 1) != 0 ? "ID_PRValid" : "ID_PVValid").State(), 1);
-        EXPECT_TRUE(g_->Headers().Book2->RowHeadingsShown() && g_->Headers().Book2->ColHeadingsShown());
+        EXPECT_TRUE(g_->Headers().Book2->Display().RowHeadingsShown() && g_->Headers().Book2->Display().ColHeadingsShown());
         EXPECT_FALSE(Templ().Display().View(c.sheet).gridLines);
         EXPECT_EQ(Templ().Display().View(c.sheet).zoom, zoom);
         EXPECT_EQ(Templ().MaxCol(c.sheet), 50);
@@ -360,7 +360,7 @@ TEST_F(HeaderEditingTest, TheSelectionEnablesTheSpecialColumnToolsOfItsZone) {
     Click("ID_AddTotal");
     EXPECT_EQ(Templ().TextSRC(1, 5, 11), QStringLiteral("Totaux OUI"));
     EXPECT_EQ(Tool("ID_AddTotal").State(), 1);
-    const QRect cell = g_->Headers().Book2->CellRectangle(5, 11);
+    const QRect cell = g_->Headers().Book2->View().CellRectangle(5, 11);
     QWidget* grid = g_->Headers().Book2->focusProxy();
     const QPoint at = ui::ToPixels(cell.center()) - grid->pos();
     QTest::mouseClick(grid, Qt::LeftButton, {}, at);
@@ -828,7 +828,7 @@ TEST_F(HeaderEditingTest, TheSpecialDataDialogReadsAndWritesTheColumnsCodeAndTyp
         shown = true;
         d.Close->click();
     });
-    const QRect cell = g_->Headers().Book2->CellRectangle(3, 11);
+    const QRect cell = g_->Headers().Book2->View().CellRectangle(3, 11);
     QWidget* grid = g_->Headers().Book2->focusProxy();
     const QPoint at = ui::ToPixels(cell.center()) - grid->pos();
     QTest::mouseClick(grid, Qt::LeftButton, {}, at);

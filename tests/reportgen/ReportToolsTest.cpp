@@ -389,13 +389,13 @@ TEST_F(ReportLayoutTest, TheReportShowsWholeColumnsWithoutSpreadsheetHeadings) {
     g_->resize(ui::ToPixels(QSize(g_->PlaceReport(0, 0).reportWidth + 2000, 9000)));
     g_->ArrangeControls();
     ui::SheetControl& view = *g_->ReportView;
-    EXPECT_FALSE(view.RowHeadingsShown());
-    EXPECT_FALSE(view.ColHeadingsShown());
-    EXPECT_FALSE(view.ShowTabs());
+    EXPECT_FALSE(view.Display().RowHeadingsShown());
+    EXPECT_FALSE(view.Display().ColHeadingsShown());
+    EXPECT_FALSE(view.Display().ShowTabs());
     int last = g_->LastColumn;
     while (last > 1 && g_->Book[1]->Layout().ColHidden(last, 1))
         --last;
-    const QRect cell = view.CellRectangle(1, last);
+    const QRect cell = view.View().CellRectangle(1, last);
     EXPECT_LE(cell.right(), ui::ToTwips(view.width()) - 230) << "column " << last;
 }
 
@@ -487,7 +487,7 @@ TEST_F(ReportScrollTest, KeysTheScrollBarAndTheWheelMoveTheReportAndPaginateOn) 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
     EXPECT_EQ(g_->ReportView->Row(), row);
-    EXPECT_FALSE(g_->ReportView->EditInProgress());
+    EXPECT_FALSE(g_->ReportView->Editing().EditInProgress());
     EXPECT_EQ(g_->Book[1]->TextSRC(1, row, 2), cell);
     g_->KeysBlocked = false;
 }
@@ -639,7 +639,7 @@ TEST_F(ReportPagesTest, TheRealReportIsCutIntoFullPagesAndPagingDownCompletesIt)
     g_->ReportView->setFocus();
     for (int i = 0; i < 500 && g_->LastLineMade < 100000; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
-        g_->ReportView->SetTopRow(std::min(report.LastUsedRow(1), g_->ReportView->TopRow() + 40));
+        g_->ReportView->View().SetTopRow(std::min(report.LastUsedRow(1), g_->ReportView->View().TopRow() + 40));
     }
     ASSERT_EQ(g_->LastLineMade, 10000000);
     EXPECT_FALSE(g_->IntegrityCheckFailed);

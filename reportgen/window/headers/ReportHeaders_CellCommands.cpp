@@ -68,7 +68,7 @@ private:
 
 void ReportHeaders::C_Copy() {
     if (w_.ReportView->isVisible()) {
-        w_.ReportView->EditCopy();
+        w_.ReportView->Clipboard().EditCopy();
         return;
     }
     if (!Book2->isVisible())

@@ -167,20 +167,20 @@ void ReportHeaders::DisplayColumn() {
 void ReportHeaders::FormatDialog(const QString& id) {
     ui::SheetControl& book = *Book2;
     if (id == QLatin1String("ID_Bordure")) {
-        book.BorderDialog();
+        book.Dialogs().BorderDialog();
     } else if (id == QLatin1String("ID_Remplissage")) {
-        book.PatternDialog();
+        book.Dialogs().PatternDialog();
     } else if (id == QLatin1String("ID_Couleurdecaractères")) {
-        book.FontDialog();
+        book.Dialogs().FontDialog();
     } else if (id == QLatin1String("ID_Formatcellule")) {
         sheet::Workbook& templ = *w_.Book[2];
         const int sheet = templ.Sheet();
         if (templ.Objects().SelectedObjectCount(sheet) > 0) {
-            book.ObjectFormatDialog();
+            book.Dialogs().ObjectFormatDialog();
             HeaderBookChanged = true;
             return;
         }
-        book.FormatCellsDialog(ui::FormatPage::Number);
+        book.Dialogs().FormatCellsDialog(ui::FormatPage::Number);
         const auto& sel = templ.Selections().Selection(sheet);
         std::vector<sheet::Range> merged;
         for (const sheet::Range& m : templ.Layout().Merges(sheet))

@@ -53,7 +53,7 @@ void ReportHeaders::CreateBook2() {
     Book2->SetIndex(2);
     Book2->SetWorkbook(w_.Book[2].get());
     // The pages are opened by their tools: no tab leads to the parameter sheet.
-    Book2->SetShowTabs(false);
+    Book2->Display().SetShowTabs(false);
     Book2->hide();
     QObject::connect(Book2, &ui::SheetControl::StartEdit, &w_, [this](int, QString&, bool& cancel) {
         if (EditRefused())
@@ -179,7 +179,7 @@ void ReportHeaders::DoubleClick() {
         }
     }
     try {
-        Book2->StartCellEdit();
+        Book2->Editing().StartCellEdit();
     } catch (const std::exception& e) {
         qCDebug(lcReportgen) << "headers: the double click opened no editor:" << e.what();
     }

@@ -137,8 +137,8 @@ void ReportHeaders::OpenPage(int page) {
                         true);
     }
     const int active = templ.Sheet();
-    Book2->SetRowHeadingsShown(true);
-    Book2->SetColHeadingsShown(true);
+    Book2->Display().SetRowHeadingsShown(true);
+    Book2->Display().SetColHeadingsShown(true);
     templ.SetMaxCol(kHeaderColumns, active);
     templ.SetActiveCell(1, 1, active);
     templ.Display().SetTopLeft(1, 1, active);
@@ -293,10 +293,10 @@ void ReportHeaders::LeavePage(int page) {
         qCWarning(lcReportgen) << "headers: leaving the page failed:" << e.what();
     }
     Book2->hide();
-    Book2->SetRowHeadingsShown(false);
-    Book2->SetColHeadingsShown(false);
-    w_.ReportView->SetRowHeadingsShown(false);
-    w_.ReportView->SetColHeadingsShown(false);
+    Book2->Display().SetRowHeadingsShown(false);
+    Book2->Display().SetColHeadingsShown(false);
+    w_.ReportView->Display().SetRowHeadingsShown(false);
+    w_.ReportView->Display().SetColHeadingsShown(false);
     for (const char* id : {"ID_SpecialData", "ID_FormatSpecial", "ID_AddTotal"})
         bars.SetEnabled(QString::fromUtf8(id), false);
     if (!masked) {

@@ -34,11 +34,11 @@ protected:
     // write-back's moment passes. False when the start was refused.
     bool Type(ListArtMatrix& w, int row, int col, const QString& text) {
         w.F1BookART->SetActiveCell(row, col);
-        w.F1BookART->StartCellEdit();
-        if (!w.F1BookART->EditInProgress())
+        w.F1BookART->Editing().StartCellEdit();
+        if (!w.F1BookART->Editing().EditInProgress())
             return false;
-        w.F1BookART->SetEditText(text);
-        w.F1BookART->FinishCellEdit();
+        w.F1BookART->Editing().SetEditText(text);
+        w.F1BookART->Editing().FinishCellEdit();
         Wait(60);
         return true;
     }
@@ -61,7 +61,7 @@ protected:
     // then the write-back's moment passes.
     void ClickAndType(ListArtMatrix& w, int row, int col, const QString& text, Qt::Key end = Qt::Key_Return) {
         QWidget* view = w.F1BookART->focusProxy();
-        const QPoint at = ui::ToPixels(w.F1BookART->CellRectangle(row, col).center()) - view->pos();
+        const QPoint at = ui::ToPixels(w.F1BookART->View().CellRectangle(row, col).center()) - view->pos();
         QTest::mouseClick(view, Qt::LeftButton, {}, at);
         QTest::keyClicks(QApplication::focusWidget(), text);
         QTest::keyClick(QApplication::focusWidget(), end);
@@ -186,15 +186,15 @@ TEST_F(EditTest, RightsAndKindColourTheReadOnlyColumnsAndRefuseTheirEdits) {
         }
         for (int col : c.open) {
             w->F1BookART->SetActiveCell(1, col);
-            w->F1BookART->StartCellEdit();
-            EXPECT_TRUE(w->F1BookART->EditInProgress()) << c.rights.toStdString() << " " << col;
-            w->F1BookART->CancelCellEdit();
+            w->F1BookART->Editing().StartCellEdit();
+            EXPECT_TRUE(w->F1BookART->Editing().EditInProgress()) << c.rights.toStdString() << " " << col;
+            w->F1BookART->Editing().CancelCellEdit();
         }
         if (!c.refusal.isEmpty()) {
             TestScript::Answer(ui::vbOK);
             w->F1BookART->SetActiveCell(1, c.coloured.front());
-            w->F1BookART->StartCellEdit();
-            EXPECT_FALSE(w->F1BookART->EditInProgress());
+            w->F1BookART->Editing().StartCellEdit();
+            EXPECT_FALSE(w->F1BookART->Editing().EditInProgress());
             EXPECT_EQ(TestScript::MessageTexts(), QStringList{c.refusal}) << c.rights.toStdString();
             if (!TestScript::Messages().empty()) {
                 EXPECT_EQ(TestScript::Messages()[0].title, c.title);
@@ -260,9 +260,9 @@ TEST_F(EditTest, AnArticleGoneOrLockedByAnotherUserIsReportedAndTheWindowComesBa
     // Deleted between the end of the typing and the write-back.
     int row = RowOf(*w, QStringLiteral("Premier"));
     w->F1BookART->SetActiveCell(row, 7);
-    w->F1BookART->StartCellEdit();
-    w->F1BookART->SetEditText(QStringLiteral("kg"));
-    w->F1BookART->FinishCellEdit();
+    w->F1BookART->Editing().StartCellEdit();
+    w->F1BookART->Editing().SetEditText(QStringLiteral("kg"));
+    w->F1BookART->Editing().FinishCellEdit();
     EXPECT_FALSE(w->F1BookART->isEnabled());
     Execute(path, QStringLiteral("DELETE FROM Articles WHERE Description = 'Premier'"));
     TestScript::Answer(ui::vbOK);
@@ -537,12 +537,12 @@ TEST_F(EditTest, TheWheelEndsAnEditAsAMoveKeyAndAnArticleGoneMeanwhileClosesTheE
     ASSERT_NE(w, nullptr);
     int row = RowOf(*w, QStringLiteral("Premier"));
     w->F1BookART->SetActiveCell(row, 7);
-    w->F1BookART->StartCellEdit();
-    ASSERT_TRUE(w->F1BookART->EditInProgress());
-    w->F1BookART->SetEditText(QStringLiteral("kg"));
+    w->F1BookART->Editing().StartCellEdit();
+    ASSERT_TRUE(w->F1BookART->Editing().EditInProgress());
+    w->F1BookART->Editing().SetEditText(QStringLiteral("kg"));
     w->MouseWheel_Moved(-1);
     Wait(60);
-    EXPECT_FALSE(w->F1BookART->EditInProgress());
+    EXPECT_FALSE(w->F1BookART->Editing().EditInProgress());
     EXPECT_EQ(Stored(path, QStringLiteral("Premier"), QStringLiteral("Unit")).toString(), QStringLiteral("kg"));
     EXPECT_EQ(Row(*w), row + 3);
     EXPECT_TRUE(NoMessageShown()) << ScriptLog();
@@ -551,12 +551,12 @@ TEST_F(EditTest, TheWheelEndsAnEditAsAMoveKeyAndAnArticleGoneMeanwhileClosesTheE
     // cell shows, and the write-back says the article cannot be written.
     row = RowOf(*w, QStringLiteral("Second"));
     w->F1BookART->SetActiveCell(row, 7);
-    w->F1BookART->StartCellEdit();
-    w->F1BookART->SetEditText(QStringLiteral("l"));
+    w->F1BookART->Editing().StartCellEdit();
+    w->F1BookART->Editing().SetEditText(QStringLiteral("l"));
     Execute(path, QStringLiteral("DELETE FROM Articles WHERE Description = 'Second'"));
     TestScript::Answer(ui::vbOK);
-    w->F1BookART->FinishCellEdit();
-    EXPECT_FALSE(w->F1BookART->EditInProgress());
+    w->F1BookART->Editing().FinishCellEdit();
+    EXPECT_FALSE(w->F1BookART->Editing().EditInProgress());
     Wait(60);
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Impossible d'écrire dans la base !")});
     EXPECT_NE(Cell(*w, row, 7), QStringLiteral("l"));

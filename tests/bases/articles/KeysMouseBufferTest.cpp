@@ -24,7 +24,7 @@ protected:
     }
     bool Marked(int row) const { return FillOf(row, 2) == ListArtMatrix::kMarkColour; }
     // A point of a row in twips of the grid, away from the selector zone.
-    QPoint PointOf(int row, int col = 2) const { return w->F1BookART->CellRectangle(row, col).center(); }
+    QPoint PointOf(int row, int col = 2) const { return w->F1BookART->View().CellRectangle(row, col).center(); }
     void Press(int button, int row) {
         const QPoint p = PointOf(row);
         w->F1BookART_MouseDown(button, 0, p.x(), p.y());
@@ -270,7 +270,7 @@ TEST_F(KeysMouseBufferTest, TheArrowAndPageKeysSlideToExactWindowStarts) {
 
         // Page Down at the edge moves a page further.
         w->F1BookART->SetActiveCell(50, 2);
-        const int page = std::clamp(w->F1BookART->BottomVisibleRow() - w->F1BookART->TopRow() + 1, 1, 20);
+        const int page = std::clamp(w->F1BookART->View().BottomVisibleRow() - w->F1BookART->View().TopRow() + 1, 1, 20);
         const int last = PlaceOf(order, *w, 50);
         Key(*w, VkPageDown);
         EXPECT_EQ(PlaceOf(order, *w, 1), last - 25);
@@ -281,7 +281,7 @@ TEST_F(KeysMouseBufferTest, TheArrowAndPageKeysSlideToExactWindowStarts) {
         const int first = PlaceOf(order, *w, 1);
         Key(*w, VkUp);
         EXPECT_EQ(PlaceOf(order, *w, Row(*w)), first - 1);
-        EXPECT_EQ(w->F1BookART->TopRow(), Row(*w));
+        EXPECT_EQ(w->F1BookART->View().TopRow(), Row(*w));
 
         // Near the end: Down shows the last 50 articles, Page Down the last 46, and Down on the
         // last article beeps.
@@ -362,11 +362,11 @@ TEST_F(KeysMouseBufferTest, TheRightButtonTogglesInEveryLayoutWithoutMovingTheCu
         EXPECT_EQ(Row(*w), 2);
         EXPECT_TRUE(Marked(5));
         EXPECT_EQ(Quantity(5), QStringLiteral("1"));
-        EXPECT_EQ(w->F1BookART->MousePointer(), 99);
+        EXPECT_EQ(w->F1BookART->Display().MousePointer(), 99);
         Press(ui::vbRightButton, 5);
         EXPECT_FALSE(Marked(5));
         EXPECT_EQ(w->Selection().SelectionCount(), 0);
-        EXPECT_EQ(w->F1BookART->MousePointer(), 0);
+        EXPECT_EQ(w->F1BookART->Display().MousePointer(), 0);
     }
     // The narrow layout shows the current row's quantity in its panel.
     ClickTool(*w, QStringLiteral("ID_Reduced"));

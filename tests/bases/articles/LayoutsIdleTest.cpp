@@ -406,7 +406,7 @@ TEST_F(LayoutsIdleTest, ABaseHeldElsewhereWhenTheWindowComesBackClosesTheWindow)
 
 TEST_F(LayoutsIdleTest, RefreshingKeepsTheCurrentArticleAndItsOffsetFromTheTop) {
     OpenThousand();
-    w->F1BookART->SetTopRow(20);
+    w->F1BookART->View().SetTopRow(20);
     w->F1BookART->SetActiveCell(30, 2);
     const QString article = w->Grid().RowBookmark(30);
     const QString first = w->Grid().RowBookmark(1);
@@ -417,7 +417,7 @@ TEST_F(LayoutsIdleTest, RefreshingKeepsTheCurrentArticleAndItsOffsetFromTheTop) 
     EXPECT_EQ(KeyOf(*w, 6), KeyOf(*w, 5) + QStringLiteral(" bis"));
     EXPECT_EQ(Row(*w), 31);
     EXPECT_EQ(w->Grid().RowBookmark(31), article);
-    EXPECT_EQ(w->F1BookART->TopRow(), 21);
+    EXPECT_EQ(w->F1BookART->View().TopRow(), 21);
     EXPECT_TRUE(NoMessageShown());
 }
 

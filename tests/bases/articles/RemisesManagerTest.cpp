@@ -63,10 +63,10 @@ protected:
     static void Type(RemisesManager& m, int row, const QString& text) {
         ui::SheetControl& s = *m.F1Book1[0];
         s.SetActiveCell(row, 3);
-        s.StartCellEdit();
-        ASSERT_TRUE(s.EditInProgress()) << row;
-        s.SetEditText(text);
-        s.FinishCellEdit();
+        s.Editing().StartCellEdit();
+        ASSERT_TRUE(s.Editing().EditInProgress()) << row;
+        s.Editing().SetEditText(text);
+        s.Editing().FinishCellEdit();
     }
     static QString Discounts(RemisesManager& m, int row, int col) { return m.F1Book1[0]->Book().TextRC(row, col); }
 };
@@ -210,8 +210,8 @@ TEST_F(RemisesManagerTest, ReadOnlyRightsRefuseEveryEdit) {
         m.ShowSelectedBase();
         ui::SheetControl& s = *m.F1Book1[0];
         s.SetActiveCell(3, 3);
-        s.StartCellEdit();
-        EXPECT_FALSE(s.EditInProgress());
+        s.Editing().StartCellEdit();
+        EXPECT_FALSE(s.Editing().EditInProgress());
         int key = 'a';
         TestScript::Answer(ui::vbOK);
         emit s.KeyPress(0, key);

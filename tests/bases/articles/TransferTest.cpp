@@ -241,7 +241,7 @@ TEST_F(TransferTest, RowsDraggedOverAnotherWindowShowTheDropLineOnlyOverAVirtual
     drag.formName = QStringLiteral("ListArtMatrix");
     drag.myId = source->MyID;
     drag.control = source->F1BookART;
-    const QRect row1 = virt->F1BookART->CellRectangle(1, 2);
+    const QRect row1 = virt->F1BookART->View().CellRectangle(1, 2);
     virt->Transfer().F1BookART_DragOver(drag, row1.center().x(), row1.center().y(), ui::DropOver);
     EXPECT_TRUE(virt->Frame2->isVisibleTo(virt));
     EXPECT_EQ(virt->Transfer().DropRow(), 1);
@@ -252,7 +252,7 @@ TEST_F(TransferTest, RowsDraggedOverAnotherWindowShowTheDropLineOnlyOverAVirtual
     EXPECT_EQ(virt->Transfer().DropRow(), -1);
     EXPECT_TRUE(virt->F1BookART->isEnabled());
 
-    const QRect p1 = plain->F1BookART->CellRectangle(1, 2);
+    const QRect p1 = plain->F1BookART->View().CellRectangle(1, 2);
     plain->Transfer().F1BookART_DragOver(drag, p1.center().x(), p1.center().y(), ui::DropOver);
     EXPECT_FALSE(plain->Frame2->isVisibleTo(plain));
     EXPECT_EQ(plain->Transfer().DropRow(), -1);
@@ -288,7 +288,7 @@ TEST_F(TransferTest, ArticlesDraggedOntoABuildUpLineGoInThere) {
             mortier = r;
     ASSERT_GT(mortier, 0);
     const auto pointOf = [&](int row) {
-        return ui::ToPixels(grid->CellRectangle(row, desc).center()) - grid->focusProxy()->pos();
+        return ui::ToPixels(grid->View().CellRectangle(row, desc).center()) - grid->focusProxy()->pos();
     };
     Choose(*w, QStringLiteral("Gravier"));
     EXPECT_FALSE(grid->isEnabled());

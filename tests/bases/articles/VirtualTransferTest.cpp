@@ -213,7 +213,7 @@ TEST_F(VirtualTransferTest, ArticlesDroppedOntoAVirtualBaseReplaceItsCopiesAndKe
         drag.formName = QStringLiteral("ListArtMatrix");
         drag.myId = src.MyID;
         drag.control = src.F1BookART;
-        const QRect row1 = target->F1BookART->CellRectangle(1, 2);
+        const QRect row1 = target->F1BookART->View().CellRectangle(1, 2);
         target->Transfer().F1BookART_DragOver(drag, row1.center().x(), row1.center().y(), ui::DropOver);
         target->Transfer().F1BookART_DragDrop(drag, row1.center().x(), row1.center().y());
     };

@@ -47,10 +47,10 @@ protected:
     static void Type(ListGroupMatrix& w, int row, int col, const QString& text) {
         ui::SheetControl& sheet = *w.F1BookGROUP[1];
         sheet.SetSelection(row, col, row, col);
-        sheet.StartCellEdit();
-        ASSERT_TRUE(sheet.EditInProgress()) << row << "," << col;
-        sheet.SetEditText(text);
-        sheet.FinishCellEdit();
+        sheet.Editing().StartCellEdit();
+        ASSERT_TRUE(sheet.Editing().EditInProgress()) << row << "," << col;
+        sheet.Editing().SetEditText(text);
+        sheet.Editing().FinishCellEdit();
     }
     // The lines of a group, read through the base the window holds.
     static QStringList Lines(ListGroupMatrix& w, int master) {

@@ -130,7 +130,7 @@ protected:
     void Mark(ListGroupMatrix& w, const QString& name) {
         Pass(1000);
         const int row = RowOf(w, name);
-        const QRect cell = w.F1BookGROUP[0]->CellRectangle(row, 2);
+        const QRect cell = w.F1BookGROUP[0]->View().CellRectangle(row, 2);
         w.Insertion().F1BookGROUP_MouseDown(0, ui::vbRightButton, 0, cell.center().x(), cell.center().y());
     }
     // The group window once the build-up view has shown its insert tools.

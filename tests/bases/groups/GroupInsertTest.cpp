@@ -209,7 +209,7 @@ TEST_F(GroupInsertTest, GroupsDroppedOnTheBuildUpSheetGoInAtTheDropRow) {
     // The list's rows dragged from the group window onto the line: the drop line shows there, the
     // source is named with its offset, and the groups go in at that row.
     const auto pointOf = [&](int row) {
-        return ui::ToPixels(grid->CellRectangle(row, descriptionCol).center()) - grid->focusProxy()->pos();
+        return ui::ToPixels(grid->View().CellRectangle(row, descriptionCol).center()) - grid->focusProxy()->pos();
     };
     int seenSource = 0;
     bool lineShown = false;
@@ -224,7 +224,7 @@ TEST_F(GroupInsertTest, GroupsDroppedOnTheBuildUpSheetGoInAtTheDropRow) {
         return Qt::MoveAction;
     });
     const int b = RowOf(*w, QStringLiteral("B"));
-    const QRect cell = w->F1BookGROUP[0]->CellRectangle(b, 3);
+    const QRect cell = w->F1BookGROUP[0]->View().CellRectangle(b, 3);
     w->Insertion().F1BookGROUP_MouseDown(0, ui::vbLeftButton, 0, cell.center().x(), cell.center().y());
     w->Insertion().F1BookGROUP_MouseMove(0, ui::vbLeftButton, 0, cell.center().x(), cell.center().y() + 50);
     ui::SetDragRunner({});
@@ -241,12 +241,12 @@ TEST_F(GroupInsertTest, GroupsDroppedOnTheBuildUpSheetGoInAtTheDropRow) {
     drag.formName = QStringLiteral("ListArtMatrix");
     drag.myId = w->State().MyID;
     drag.control = w->F1BookGROUP[0];
-    const QRect target = grid->CellRectangle(dropRow, descriptionCol);
+    const QRect target = grid->View().CellRectangle(dropRow, descriptionCol);
     q->F1Book1_DragOver(2, drag, target.center().x(), target.center().y(), ui::DropOver);
     q->F1Book1_DragDrop(2, drag, target.center().x(), target.center().y());
     EXPECT_EQ(MinuteLines(q).size(), before.size() + 2);
     drag.formName = QStringLiteral("ListGroupMatrix");
-    const QRect header = grid->CellRectangle(1, descriptionCol);
+    const QRect header = grid->View().CellRectangle(1, descriptionCol);
     q->F1Book1_DragOver(2, drag, header.center().x(), header.center().y(), ui::DropOver);
     EXPECT_EQ(q->DropRow, 0);
     EXPECT_EQ(q->DropSourceId, 0);

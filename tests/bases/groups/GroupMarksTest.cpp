@@ -21,7 +21,7 @@ protected:
     static int32_t Fill(ListGroupMatrix& w, int row, int col) {
         return List(w).Formats().Resolve(List(w).Formats().PatternSRC(1, row, col).foreground);
     }
-    static QPoint Centre(ListGroupMatrix& w, int row) { return w.F1BookGROUP[0]->CellRectangle(row, 3).center(); }
+    static QPoint Centre(ListGroupMatrix& w, int row) { return w.F1BookGROUP[0]->View().CellRectangle(row, 3).center(); }
     static void CtrlKey(ListGroupMatrix& w, int key) {
         int code = key;
         w.List().Text1_KeyDown(code, ui::vbCtrlMask);

@@ -55,10 +55,10 @@ protected:
     static void TypeInList(ListGroupMatrix& w, int row, int col, const QString& text) {
         ui::SheetControl& list = *w.F1BookGROUP[0];
         list.SetSelection(row, col, row, col);
-        list.StartCellEdit();
-        ASSERT_TRUE(list.EditInProgress()) << row << "," << col;
-        list.SetEditText(text);
-        list.FinishCellEdit();
+        list.Editing().StartCellEdit();
+        ASSERT_TRUE(list.Editing().EditInProgress()) << row << "," << col;
+        list.Editing().SetEditText(text);
+        list.Editing().FinishCellEdit();
     }
     static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -103,17 +103,17 @@ TEST_F(GroupRecordsTest, ANewGroupIsNumberedAfterTheHighestNumberOfTheBase) {
         ASSERT_GT(row, 0);
         EXPECT_EQ(w->F1BookGROUP[0]->Row(), row);
         EXPECT_EQ(w->F1BookGROUP[0]->CurrentColumn(), 2);
-        EXPECT_TRUE(w->F1BookGROUP[0]->EditInProgress());
+        EXPECT_TRUE(w->F1BookGROUP[0]->Editing().EditInProgress());
         const int count = int(c.numbers.size()) + 1;
         EXPECT_EQ(w->Label3->Caption(), QStringLiteral("Liste des groupes d'articles (%1 %2)")
                                             .arg(count)
                                             .arg(count > 1 ? QStringLiteral("groupes") : QStringLiteral("groupe")));
         // A second click goes back to it and creates nothing.
-        w->F1BookGROUP[0]->CancelCellEdit();
+        w->F1BookGROUP[0]->Editing().CancelCellEdit();
         ClickTool(*w, "ID_NewGroup");
         EXPECT_EQ(Groups(*w), stored);
-        EXPECT_TRUE(w->F1BookGROUP[0]->EditInProgress());
-        w->F1BookGROUP[0]->CancelCellEdit();
+        EXPECT_TRUE(w->F1BookGROUP[0]->Editing().EditInProgress());
+        w->F1BookGROUP[0]->Editing().CancelCellEdit();
         CloseGroupWindows();
     }
 }
@@ -287,7 +287,7 @@ TEST_F(GroupRecordsTest, TheRecordCommandsAskToLeaveTheTreeFirst) {
     ClickTool(*w, "ID_NewGroup");
     EXPECT_NE(w->State().SortModeCode(), ListGroupMatrix::SortByTree);
     EXPECT_EQ(Groups(*w).size(), 2);
-    w->F1BookGROUP[0]->CancelCellEdit();
+    w->F1BookGROUP[0]->Editing().CancelCellEdit();
 }
 
 TEST_F(GroupRecordsTest, TheListKeysOutsideEditMode) {

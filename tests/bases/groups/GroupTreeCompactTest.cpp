@@ -134,9 +134,9 @@ TEST_F(GroupTreeCompactTest, TheCompactionSavesTheGroupShownAndReloadsTheWindowI
     ASSERT_GT(shown, 1000);
     ui::SheetControl& sheet = *w->F1BookGROUP[1];
     sheet.SetSelection(1, 1, 1, 1);
-    sheet.StartCellEdit();
-    sheet.SetEditText(QStringLiteral("7"));
-    sheet.FinishCellEdit();
+    sheet.Editing().StartCellEdit();
+    sheet.Editing().SetEditText(QStringLiteral("7"));
+    sheet.Editing().FinishCellEdit();
     const QRect place = w->FormTwips();
     const QString dated = CompactBase::DatedName(name, true);
     EXPECT_TRUE(dated.endsWith(QStringLiteral("Chantier.GRP avant optimisation du ") +

@@ -85,7 +85,7 @@ TEST_F(GroupTreeMouseTest, AGroupNodeDraggedOntoTheBuildUpSheetGoesInAtTheDropRo
     int dropped = 0;
     PlayDragOnto(grid->focusProxy(), [&] {
         ++dropped;
-        return ui::ToPixels(grid->CellRectangle(dropRow, descriptionCol).center()) - grid->focusProxy()->pos();
+        return ui::ToPixels(grid->View().CellRectangle(dropRow, descriptionCol).center()) - grid->focusProxy()->pos();
     });
     Press(tree, onB);
     EXPECT_EQ(w->State().DragSourceNode_, b);

@@ -78,13 +78,13 @@ void ClickMouse(ui::SheetControl& grid, int row, int col) {
     QWidget* cells = grid.focusProxy();
     ASSERT_NE(cells, nullptr);
     bool visible = false;
-    QRect twips = grid.CellRectangle(row, col, &visible);
+    QRect twips = grid.View().CellRectangle(row, col, &visible);
     if (!visible || twips.x() < 0) {
         // Scrolled to it first, as a user scrolls.
-        grid.SetLeftColumn(1);
+        grid.View().SetLeftColumn(1);
         if (!visible)
-            grid.SetTopRow(std::max(1, row - 2));
-        twips = grid.CellRectangle(row, col, &visible);
+            grid.View().SetTopRow(std::max(1, row - 2));
+        twips = grid.View().CellRectangle(row, col, &visible);
     }
     ASSERT_TRUE(visible) << row << "," << col;
     QTest::mouseClick(cells, Qt::LeftButton, {}, ui::ToPixels(twips).center() - cells->pos());

@@ -39,7 +39,7 @@ protected:
     }
     int HeadingRow() { return int(Book(kBill).NumberSRC(kTaskSheet, 5, 13)); }
     void Leave() {
-        if (Grid(kBill).EditInProgress())
+        if (Grid(kBill).Editing().EditInProgress())
             Key(Qt::Key_Escape);
         ui::TestScript::ClearLog();
     }

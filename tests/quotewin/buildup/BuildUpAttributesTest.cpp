@@ -74,7 +74,7 @@ TEST_F(BuildUpAttributesTest, TheFontToolsRefuseDuringAnEditAndFollowTheCursorsL
     ASSERT_NE(w, nullptr);
     CursorOn(w, 2);
     Keyboard::Keys(QStringLiteral("Nouveau"));
-    ASSERT_TRUE(Grid(w).EditInProgress());
+    ASSERT_TRUE(Grid(w).Editing().EditInProgress());
     ui::TestScript::Answer(ui::vbOK);
     Press(QStringLiteral("ID_Bold_Minutes"));
     EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
@@ -310,13 +310,13 @@ TEST_F(BuildUpAttributesTest, InTheTaskAndBillViewsAMarkerArmsTheBill) {
         ui::DoEvents();
         Press(QString::fromLatin1(c.tool));
         EXPECT_EQ(HighlighterColor, c.colour) << c.view << c.tool;
-        EXPECT_EQ(bill.MousePointer(), 99) << c.view << c.tool;
-        EXPECT_EQ(bill.ToolMode(), c.toolMode) << c.view << c.tool;
+        EXPECT_EQ(bill.Display().MousePointer(), 99) << c.view << c.tool;
+        EXPECT_EQ(bill.Objects().ToolMode(), c.toolMode) << c.view << c.tool;
         EXPECT_FALSE(bill.Book().Protection().AllowInCellEditing()) << c.view << c.tool;
         ForMainOnly::EndStabiloMode();
         EXPECT_EQ(HighlighterColor, 0);
-        EXPECT_EQ(bill.MousePointer(), 0);
-        EXPECT_EQ(bill.ToolMode(), 0);
+        EXPECT_EQ(bill.Display().MousePointer(), 0);
+        EXPECT_EQ(bill.Objects().ToolMode(), 0);
         EXPECT_TRUE(bill.Book().Protection().AllowInCellEditing());
     }
 }

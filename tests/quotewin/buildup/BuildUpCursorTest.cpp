@@ -433,7 +433,7 @@ protected:
         grid.setFocus(Qt::MouseFocusReason);
         QWidget* cells = QApplication::focusWidget();
         ASSERT_NE(cells, nullptr);
-        const QPoint at = cells->mapFrom(&grid, ui::ToPixels(grid.CellRectangle(row, col)).center());
+        const QPoint at = cells->mapFrom(&grid, ui::ToPixels(grid.View().CellRectangle(row, col)).center());
         QTest::mouseClick(cells, Qt::LeftButton, {}, at);
         ui::LetTimePass(600);
     }

@@ -34,11 +34,11 @@ protected:
             w_->F1Book1_StartEdit(kBill, text, cancel);
             EXPECT_TRUE(cancel) << row << "," << col;
         } else {
-            Grid(kBill).StartCellEdit();
+            Grid(kBill).Editing().StartCellEdit();
         }
     }
     void Leave() {
-        if (Grid(kBill).EditInProgress())
+        if (Grid(kBill).Editing().EditInProgress())
             Key(Qt::Key_Escape);
         ui::TestScript::ClearLog();
     }
@@ -98,9 +98,9 @@ TEST_F(BillEditTest, TheStartOfAnEditAcceptsOrRefusesEachCellOfTheBill) {
         if (c.message)
             ui::TestScript::Answer(ui::vbOK);
         StartOn(c.row, c.col, c.how, QString::fromUtf8(c.typed));
-        EXPECT_EQ(Grid(kBill).EditInProgress(), c.editor != nullptr) << c.name;
+        EXPECT_EQ(Grid(kBill).Editing().EditInProgress(), c.editor != nullptr) << c.name;
         if (c.editor) {
-            EXPECT_EQ(Grid(kBill).EditText(), QString::fromUtf8(c.editor)) << c.name;
+            EXPECT_EQ(Grid(kBill).Editing().EditText(), QString::fromUtf8(c.editor)) << c.name;
         }
         EXPECT_EQ(ui::TestScript::MessageTexts(),
                   c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{})
@@ -117,7 +117,7 @@ TEST_F(BillEditTest, AUnitTypedUnderATaskGoesBackToItsFirstRow) {
     StartOn(8, 3, Start::Handler, QStringLiteral("m"));
     EXPECT_EQ(Book(kBill).Row(), 7);
     EXPECT_EQ(Book(kBill).Col(), 3);
-    EXPECT_FALSE(Grid(kBill).EditInProgress());
+    EXPECT_FALSE(Grid(kBill).Editing().EditInProgress());
 }
 
 // With coefficients applied directly, the prices are forced in the build-up sheets and the
@@ -127,7 +127,7 @@ TEST_F(BillEditTest, DirectCoefficientsRefuseThePricesAndOpenTheCoefficientDialo
     w_->EnvirWord |= 0x800;
     ui::TestScript::Answer(ui::vbOK);
     StartOn(5, 5, Start::Typed, QStringLiteral("5"));
-    EXPECT_FALSE(Grid(kBill).EditInProgress());
+    EXPECT_FALSE(Grid(kBill).Editing().EditInProgress());
     ASSERT_EQ(ui::TestScript::Messages().size(), 1u);
     EXPECT_EQ(
         ui::TestScript::Messages()[0].text,
@@ -153,7 +153,7 @@ TEST_F(BillEditTest, DirectCoefficientsRefuseThePricesAndOpenTheCoefficientDialo
     ArriveFromTheLeft(5, 7);
     Keys(QStringLiteral("2"));
     EXPECT_TRUE(opened);
-    EXPECT_FALSE(Grid(kBill).EditInProgress());
+    EXPECT_FALSE(Grid(kBill).Editing().EditInProgress());
     EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
     EXPECT_EQ(TaskField(key, QStringLiteral("WPRBordValue01")).toDouble(), 1.1);
 }
@@ -166,7 +166,7 @@ TEST_F(BillEditTest, AnOptionKeepsItsZeroQuantityAndAnAcceptedOneMarksIt) {
         QStringLiteral("UPDATE WordProc SET WPRIsAnOption = 1, WPRQuantity = 0 WHERE WPRIndex = ?"), {key});
     ui::TestScript::Answer(ui::vbOK);
     StartOn(5, 4, Start::Typed, QStringLiteral("3"));
-    EXPECT_FALSE(Grid(kBill).EditInProgress());
+    EXPECT_FALSE(Grid(kBill).Editing().EditInProgress());
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Ce poste est en option, sa quantité doit rester à zéro !")});
     Leave();
@@ -222,7 +222,7 @@ TEST_F(BillEditTest, TheLabelTheUnitAndTheQuantityReachTheTaskAndTheCell) {
         if (c.message)
             ui::TestScript::Answer(ui::vbOK);
         Type(kBill, c.row, c.col, QString::fromUtf8(c.typed));
-        EXPECT_FALSE(Grid(kBill).EditInProgress()) << c.name;
+        EXPECT_FALSE(Grid(kBill).Editing().EditInProgress()) << c.name;
         EXPECT_EQ(TaskField(key, QString::fromLatin1(c.field)), c.stored) << c.name;
         const int sheet = *c.view == 'A' ? 1 : 2;
         EXPECT_EQ(Book(kBill).TextSRC(sheet, c.row, c.col), QString::fromUtf8(c.shown)) << c.name;
@@ -245,7 +245,7 @@ TEST_F(BillEditTest, ATextOverTwoHundredFiftyCharactersIsRefusedAndTheEditGoesOn
     const QString key = TaskKeyOfTaskRow(5);
     ui::TestScript::Answer(ui::vbOK);
     Type(kBill, 5, 3, QString(251, u'u'));
-    EXPECT_TRUE(Grid(kBill).EditInProgress());
+    EXPECT_TRUE(Grid(kBill).Editing().EditInProgress());
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral(
                   "Les textes saisis ne doivent en aucun cas excèder 250 caractères de longueur."

@@ -91,7 +91,7 @@ TEST_F(BuildUpEditTest, ATypedValueReachesTheFieldOfItsColumn) {
         if (c.message)
             ui::TestScript::Answer(ui::vbOK);
         Type(w, row, Col(w, c.field), c.typed);
-        EXPECT_FALSE(Grid(w).EditInProgress()) << c.name;
+        EXPECT_FALSE(Grid(w).Editing().EditInProgress()) << c.name;
         const QVariant stored = Stored(w, 1, 1, QString::fromLatin1(c.stored));
         EXPECT_EQ(c.value.typeId() == QMetaType::QString ? QVariant(stored.toString())
                                                          : QVariant(stored.toDouble()),
@@ -162,7 +162,7 @@ TEST_F(BuildUpEditTest, TheCellsThatHoldNoTypedValueRefuseTheEdit) {
         } else {
             Keyboard::Keys(QStringLiteral("5"));
         }
-        EXPECT_FALSE(Grid(w).EditInProgress()) << c.name;
+        EXPECT_FALSE(Grid(w).Editing().EditInProgress()) << c.name;
         EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{
                                   {QString::fromUtf8(c.message), QString::fromUtf8(c.title)}}))
             << c.name;
@@ -190,7 +190,7 @@ TEST_F(BuildUpEditTest, ALetterInAPickListColumnOpensItsList) {
         c.list->setVisible(false);
         Keyboard::Focus(Grid(w), row, Col(w, c.field));
         Keyboard::Keys(QStringLiteral("a"));
-        EXPECT_FALSE(Grid(w).EditInProgress()) << c.field;
+        EXPECT_FALSE(Grid(w).Editing().EditInProgress()) << c.field;
         EXPECT_TRUE(c.list->isVisibleTo(w)) << c.field;
         EXPECT_EQ(c.list->currentRow(), c.selected) << c.field;
         EXPECT_EQ(w->PickListKind, c.kind);
@@ -206,13 +206,13 @@ TEST_F(BuildUpEditTest, ALetterInAPickListColumnOpensItsList) {
     b.PickLists().SupplyList->setVisible(false);
     Keyboard::Focus(Grid(w), row, Col(w, SupplyKind));
     Keyboard::Key(Qt::Key_F2);
-    EXPECT_FALSE(Grid(w).EditInProgress());
+    EXPECT_FALSE(Grid(w).Editing().EditInProgress());
     EXPECT_TRUE(b.PickLists().SupplyList->isVisibleTo(w));
 
     b.PickLists().SupplyList->setVisible(false);
     Keyboard::Focus(Grid(w), row, Col(w, SupplyKind));
     Keyboard::Keys(QStringLiteral("3"));
-    EXPECT_TRUE(Grid(w).EditInProgress());
+    EXPECT_TRUE(Grid(w).Editing().EditInProgress());
     EXPECT_FALSE(b.PickLists().SupplyList->isVisibleTo(w));
     Keyboard::Key(Qt::Key_Return);
     EXPECT_EQ(Stored(w, 1, 1, QStringLiteral("SupplyKind")).toInt(), 3);
@@ -300,7 +300,7 @@ TEST_F(BuildUpEditTest, KindsShownAsColumnsStoreIntoTheLineAndGuardTheirRows) {
         ui::TestScript::Answer(ui::vbOK);
         Keyboard::Focus(Grid(w), c.row, c.col);
         Keyboard::Keys(QStringLiteral("5"));
-        EXPECT_FALSE(Grid(w).EditInProgress()) << c.name;
+        EXPECT_FALSE(Grid(w).Editing().EditInProgress()) << c.name;
         EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QString::fromUtf8(c.message)}) << c.name;
     }
 }

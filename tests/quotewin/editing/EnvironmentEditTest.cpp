@@ -67,7 +67,7 @@ TEST_F(EnvironmentEditTest, ALockedRateSheetRefusesTheEditWithItsMessage) {
         ui::TestScript::Answer(ui::vbOK);
         Focus(kEnv, 5, 2);
         Keys(QStringLiteral("X"));
-        EXPECT_FALSE(Grid(kEnv).EditInProgress()) << c.sheet;
+        EXPECT_FALSE(Grid(kEnv).Editing().EditInProgress()) << c.sheet;
         ASSERT_EQ(ui::TestScript::Messages().size(), 1u) << c.sheet;
         EXPECT_EQ(ui::TestScript::Messages()[0].text, QString::fromUtf8(c.message));
         EXPECT_EQ(ui::TestScript::Messages()[0].title, QStringLiteral("Accès interdit"));
@@ -75,7 +75,7 @@ TEST_F(EnvironmentEditTest, ALockedRateSheetRefusesTheEditWithItsMessage) {
         // Unlocked, the same cell takes the typing.
         w_->*c.lock = false;
         Keys(QStringLiteral("X"));
-        EXPECT_TRUE(Grid(kEnv).EditInProgress()) << c.sheet;
+        EXPECT_TRUE(Grid(kEnv).Editing().EditInProgress()) << c.sheet;
         EXPECT_TRUE(w_->EnvironEditInProgress);
         Key(Qt::Key_Escape);
         EXPECT_FALSE(w_->EnvironEditInProgress);
@@ -88,7 +88,7 @@ TEST_F(EnvironmentEditTest, ALockedRateSheetRefusesTheEditWithItsMessage) {
     ui::TestScript::Answer(ui::vbOK);
     Focus(kEnv, 3, 1);
     Keys(QStringLiteral("X"));
-    EXPECT_FALSE(Grid(kEnv).EditInProgress());
+    EXPECT_FALSE(Grid(kEnv).Editing().EditInProgress());
     EXPECT_TRUE(Book(kEnv).Protection().Protected());
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Les cellules verrouillées ne peuvent être modifiées")});
@@ -166,7 +166,7 @@ TEST_F(EnvironmentEditTest, EachRateEntryKeepsItsRuleAndReachesItsTable) {
         if (c.message)
             ui::TestScript::Answer(ui::vbOK);
         Type(kEnv, c.row, c.col, QString::fromUtf8(c.typed));
-        EXPECT_FALSE(Grid(kEnv).EditInProgress()) << c.name;
+        EXPECT_FALSE(Grid(kEnv).Editing().EditInProgress()) << c.name;
         EXPECT_EQ(Cell(c.sheet, c.row, c.col), QString::fromUtf8(c.cell)) << c.name;
         const QVariant stored = Table(*c.query, c.key);
         EXPECT_EQ(stored.typeId() == QMetaType::QString ? QVariant(stored.toString()) : stored, c.stored)
@@ -177,7 +177,7 @@ TEST_F(EnvironmentEditTest, EachRateEntryKeepsItsRuleAndReachesItsTable) {
         if (c.title) {
             EXPECT_EQ(Titles(), QStringList{QString::fromUtf8(c.title)}) << c.name;
         }
-        if (Grid(kEnv).EditInProgress())
+        if (Grid(kEnv).Editing().EditInProgress())
             Key(Qt::Key_Escape);
     }
     // The parity's other side follows; the rate of a labour kind in the main currency too.
@@ -396,7 +396,7 @@ TEST_F(EnvironmentEditTest, ThePickListOfTimeUnitsAndCurrenciesWritesWhatIsPicke
     EXPECT_EQ(units, (QStringList{"Seconde", "Minute", "Heure", "Jour", "Semaine", "Mois"}));
     EXPECT_EQ(combo.Text(), QStringLiteral("Heure"));
     // Under the cell, from its left.
-    const QRect cell = ui::ToPixels(Grid(kEnv).CellRectangle(5, 6));
+    const QRect cell = ui::ToPixels(Grid(kEnv).View().CellRectangle(5, 6));
     EXPECT_EQ(combo.x(), Grid(kEnv).x() + cell.left());
 
     // "Jour" picked and the list left: seven hours a unit, the currency filled in.
@@ -426,7 +426,7 @@ TEST_F(EnvironmentEditTest, ThePickListOfTimeUnitsAndCurrenciesWritesWhatIsPicke
     // The list waits for its cell to be in view.
     Grid(kEnv).SetActiveCell(5, 21);
     EXPECT_FALSE(combo.isVisibleTo(w_));
-    Grid(kEnv).ShowActiveCell();
+    Grid(kEnv).View().ShowActiveCell();
     Grid(kEnv).SetActiveCell(6, 21);
     ASSERT_TRUE(combo.isVisibleTo(w_));
     EXPECT_EQ(combo.List(0), QStringLiteral("EUR"));

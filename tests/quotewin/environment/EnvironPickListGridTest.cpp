@@ -22,7 +22,7 @@ protected:
     void Pick(int sheet, int row, int col, const QString& picked) {
         OnSheet(sheet);
         Grid(kEnv).SetActiveCell(row, col);
-        Grid(kEnv).ShowActiveCell();
+        Grid(kEnv).View().ShowActiveCell();
         Grid(kEnv).SetActiveCell(row, col);
         Env().Combo1_GotFocus();
         Env().ComboPickedText = picked;
@@ -77,7 +77,7 @@ TEST_F(EnvironPickListTest, TheListLeavesOutShortCodesAndAPickOfTheSameEntryWrit
     slot.CurrencyCodes[5] = QStringLiteral(" chf ");
     OnSheet(kLabour);
     Grid(kEnv).SetActiveCell(6, 21);
-    Grid(kEnv).ShowActiveCell();
+    Grid(kEnv).View().ShowActiveCell();
     Grid(kEnv).SetActiveCell(7, 21);
     const QStringList listed = Listed();
     EXPECT_FALSE(listed.contains(QStringLiteral("FR")));
@@ -151,7 +151,7 @@ TEST_F(EnvironSheetGridTest, TheGridToolSetsTheVisibleSizeAndTheGridOfTheSheet) 
     EXPECT_EQ(book.MaxRow(kFree), 65536);
     EXPECT_EQ(book.MaxCol(kFree), 10);
     EXPECT_FALSE(book.Display().View(kFree).gridLines);
-    EXPECT_EQ(Grid(kEnv).OutsideColor(), 0xFFFFFF);
+    EXPECT_EQ(Grid(kEnv).Display().OutsideColor(), 0xFFFFFF);
     EXPECT_TRUE(Marked());
     // One row, and the cancel: nothing more changes.
     TestScript::AnswerFormAs<SheetGrid>([](SheetGrid& d) {

@@ -143,7 +143,7 @@ TEST_F(EnvironmentVariablesTest, DeleteTypedOnTheGridEmptiesTheActiveCell) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         EXPECT_EQ(d.Book().TextRC(2, 1), QString());
         EXPECT_EQ(d.Book().TextRC(3, 1), QStringLiteral("remise"));
-        EXPECT_FALSE(d.F1Book1->EditInProgress());
+        EXPECT_FALSE(d.F1Book1->Editing().EditInProgress());
         d.Command1_Click(1);
     });
     ForMainOnly::ShowGlobalEnvir();

@@ -41,7 +41,7 @@ protected:
     static void TypeInto(Poste* w, int row, int col, const QString& text) {
         ui::SheetControl& grid = Grid(w);
         QWidget* view = grid.focusProxy();
-        const QPoint at = ui::ToPixels(grid.CellRectangle(row, col)).center() - view->pos();
+        const QPoint at = ui::ToPixels(grid.View().CellRectangle(row, col)).center() - view->pos();
         // The click activates the window too, as it does after a progress window closed.
         QApplication::setActiveWindow(view->window());
         QTest::mouseClick(view, Qt::LeftButton, {}, at);

@@ -102,8 +102,8 @@ TEST_F(BillKeysTest, F2ByColumnAndTheShortcutsLeftToTheToolbar) {
     for (const Case& c : {Case{5, false}, Case{27, true}, Case{2, true}, Case{12, false}}) {
         Focus(kBill, 7, c.col);
         Press(Qt::Key_F2);
-        EXPECT_EQ(Grid(kBill).EditInProgress(), c.edits) << c.col;
-        if (Grid(kBill).EditInProgress())
+        EXPECT_EQ(Grid(kBill).Editing().EditInProgress(), c.edits) << c.col;
+        if (Grid(kBill).Editing().EditInProgress())
             Press(Qt::Key_Escape);
     }
     sheet::Workbook& book = Book(kBill);
@@ -115,7 +115,7 @@ TEST_F(BillKeysTest, F2ByColumnAndTheShortcutsLeftToTheToolbar) {
     Press(Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(Cell(), QPoint(7, 2));
     EXPECT_EQ(book.TextSRC(0, 7, 2), before);
-    EXPECT_FALSE(Grid(kBill).EditInProgress());
+    EXPECT_FALSE(Grid(kBill).Editing().EditInProgress());
     Press(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_EQ(w_->TheWhereAmIStringValue, QStringLiteral("M"));
 
@@ -124,8 +124,8 @@ TEST_F(BillKeysTest, F2ByColumnAndTheShortcutsLeftToTheToolbar) {
     for (const Case& c : {Case{4, true}, Case{5, false}}) {
         Focus(kBill, 5, c.col);
         Press(Qt::Key_F2);
-        EXPECT_EQ(Grid(kBill).EditInProgress(), c.edits) << c.col;
-        if (Grid(kBill).EditInProgress())
+        EXPECT_EQ(Grid(kBill).Editing().EditInProgress(), c.edits) << c.col;
+        if (Grid(kBill).Editing().EditInProgress())
             Press(Qt::Key_Escape);
     }
 }

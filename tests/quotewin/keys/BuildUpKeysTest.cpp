@@ -91,7 +91,7 @@ TEST_F(BuildUpKeysTest, DownOnTheLastRowGoesOnIntoTheNextTasksBlock) {
     // The last line of the last block laid.
     const int beforeCross = w->BuildUp().Cursor().LastMinuteRow() - 1;
     Put(w, 2, beforeCross, desc);
-    Grid(w, 2).ShowActiveCell();
+    Grid(w, 2).View().ShowActiveCell();
     const QString lastTask = TaskOf(w, beforeCross);
     ASSERT_FALSE(lastTask.isEmpty());
     const int offset = OffsetFromTop(w);
@@ -114,11 +114,11 @@ TEST_F(BuildUpKeysTest, DownOnTheLastRowGoesOnIntoTheNextTasksBlock) {
     // From the last tasks on, the sheet holds them all: no task comes after the last one.
     Reopen(w, 29);
     Put(w, 2, w->BuildUp().Cursor().LastMinuteRow() - 1, desc);
-    const int row = book.Row(), top = Grid(w, 2).TopRow();
+    const int row = book.Row(), top = Grid(w, 2).View().TopRow();
     const QString open = w->State().TaskCurrentlyOpen;
     Press(Qt::Key_Down);
     EXPECT_EQ(book.Row(), row);
-    EXPECT_EQ(Grid(w, 2).TopRow(), top);
+    EXPECT_EQ(Grid(w, 2).View().TopRow(), top);
     EXPECT_EQ(w->State().TaskCurrentlyOpen, open);
     EXPECT_TRUE(Grid(w, 2).isEnabled());
 }
@@ -140,10 +140,10 @@ TEST_F(BuildUpKeysTest, UpOnTheFirstRowGoesBackIntoThePreviousTasksBlock) {
 
     Reopen(w, 1);
     Put(w, 2, 1, desc);
-    const int top = Grid(w, 2).TopRow();
+    const int top = Grid(w, 2).View().TopRow();
     Press(Qt::Key_Up);
     EXPECT_EQ(book.Row(), 1);
-    EXPECT_EQ(Grid(w, 2).TopRow(), top);
+    EXPECT_EQ(Grid(w, 2).View().TopRow(), top);
 }
 
 // A page is 80 % of the sheet's height in the rows that show; at the end of the sheet the page
@@ -155,7 +155,7 @@ TEST_F(BuildUpKeysTest, APageIsFourFifthsOfTheSheetAndGoesOnAcrossTheEnd) {
     const int desc = Col(w, Description);
     const int start = RowOf(w, 1, 1);
     Put(w, 2, start, desc);
-    const int page = int(0.8 * Grid(w, 2).HeightTwips());
+    const int page = int(0.8 * Grid(w, 2).View().HeightTwips());
     int sum = 0, expected = 0;
     for (int r = start; r < w->BuildUp().Cursor().LastMinuteRow(); ++r)
         if (book.Layout().IsRowVisible(r) && (sum += book.Layout().RowHeight(r)) > page) {
@@ -279,7 +279,7 @@ TEST_F(BuildUpKeysTest, AKeyArrivingWhileAnotherIsHandledIsDropped) {
     Press(Qt::Key_Down);
     Press(Qt::Key_A);
     EXPECT_EQ(book.Row(), RowOf(w, 1, 1));
-    EXPECT_FALSE(Grid(w, 2).EditInProgress());
+    EXPECT_FALSE(Grid(w, 2).Editing().EditInProgress());
     w->MinuteKeyDownBusy = false;
     // Nor does a key reach a sheet while the windows are held.
     WindowsLocked = true;
@@ -380,7 +380,7 @@ TEST_F(BuildUpKeysTest, ALockedCellRefusesLettersAndDigitsAlike) {
         Put(w, 2, row, col);
         Press(key);
         EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Edition impossible !")}) << key;
-        EXPECT_FALSE(Grid(w, 2).EditInProgress()) << key;
+        EXPECT_FALSE(Grid(w, 2).Editing().EditInProgress()) << key;
         EXPECT_EQ(book.TextSRC(0, row, col), before) << key;
     }
 }

@@ -43,7 +43,7 @@ TEST_F(EnvironmentKeysTest, ALetterPicksFromTheComboOfATimeUnit) {
     ASSERT_TRUE(w_->Combo1->isVisible());
     Keys(QStringLiteral("m"));
     EXPECT_EQ(w_->Combo1->List(w_->Combo1->ListIndex()).left(1), QStringLiteral("M"));
-    EXPECT_FALSE(Grid(kEnv).EditInProgress());
+    EXPECT_FALSE(Grid(kEnv).Editing().EditInProgress());
     // No unit begins with Q: the key goes on to the cell, which the sheet keeps locked.
     ui::TestScript::Answer(ui::vbOK);
     Grid(kEnv).setFocus(Qt::MouseFocusReason);
@@ -52,7 +52,7 @@ TEST_F(EnvironmentKeysTest, ALetterPicksFromTheComboOfATimeUnit) {
     EXPECT_EQ(w_->Combo1->ListIndex(), picked);
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Les cellules verrouillées ne peuvent être modifiées")});
-    EXPECT_FALSE(Grid(kEnv).EditInProgress());
+    EXPECT_FALSE(Grid(kEnv).Editing().EditInProgress());
 }
 
 // In the first pricing mode the first key typed into a coefficient makes it a forced one: its row

@@ -68,7 +68,7 @@ protected:
         return ui::ToPixels(QPoint(xTwips, yTwips)) - View(w, index)->pos();
     }
     static QPoint CellCentre(Poste* w, int index, int row, int col) {
-        const QRect cell = Grid(w, index).CellRectangle(row, col);
+        const QRect cell = Grid(w, index).View().CellRectangle(row, col);
         return PixelOf(w, index, cell.center().x(), cell.center().y());
     }
     // The task of a build-up row (column 2) and its line number (column 3).
@@ -78,7 +78,7 @@ protected:
     static int OffsetFromTop(Poste* w) {
         const sheet::Workbook& book = Sheet(w);
         int offset = 0;
-        for (int r = Grid(w, 2).TopRow(); r < book.Row(); ++r)
+        for (int r = Grid(w, 2).View().TopRow(); r < book.Row(); ++r)
             if (book.Layout().IsRowVisible(r))
                 offset += book.Layout().RowHeight(r);
         return offset;

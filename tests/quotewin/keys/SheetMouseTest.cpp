@@ -101,7 +101,7 @@ TEST_F(SheetMouseTest, TheRightButtonOpensTheMenuOfEachSheet) {
     // Below the last row holding data.
     ui::TestScript::ClearLog();
     const int below = bill.LastUsedRow() + 1;
-    Grid(w, kBill).SetTopRow(std::max(1, below - 3));
+    Grid(w, kBill).View().SetTopRow(std::max(1, below - 3));
     PressAt(w, kBill, CellCentre(w, kBill, below, 3), Qt::RightButton);
     EXPECT_EQ(MenuShown(), QString());
     ASSERT_EQ(ui::TestScript::Log().size(), 1u);
@@ -131,8 +131,8 @@ TEST_F(SheetMouseTest, ARightClickOnTheFreeAreasTitlesMakesASpecificColumn) {
     w->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& bill = *w->State().BillBook;
     constexpr int kColumn = 28; // AB
-    Grid(w, kBill).SetLeftColumn(kColumn - 1);
-    const QRect title = Grid(w, kBill).CellRectangle(1, kColumn);
+    Grid(w, kBill).View().SetLeftColumn(kColumn - 1);
+    const QRect title = Grid(w, kBill).View().CellRectangle(1, kColumn);
     const QPoint at = PixelOf(w, kBill, title.center().x(), std::min(600, title.center().y()));
     ui::TestScript::Answer(ui::vbOK);
     ui::TestScript::AnswerFormAs<ScriptInHeader>([=](ScriptInHeader& d) {
@@ -242,7 +242,7 @@ TEST_F(SheetMouseTest, APressHeldOnAPriceSwitchesTheTaskToTotalPrice) {
     ui::LetTimePass(600);
     EXPECT_TRUE(w->PriceToggleArmed);
     MoveTo(w, kBill, unit);
-    EXPECT_EQ(Grid(w, kBill).MousePointer(), 99);
+    EXPECT_EQ(Grid(w, kBill).Display().MousePointer(), 99);
     ReleaseAt(w, kBill, total);
     EXPECT_FALSE(w->PriceToggleArmed);
     EXPECT_TRUE(byTotal());
@@ -269,7 +269,7 @@ TEST_F(SheetMouseTest, ADoubleClickOpensTheSheetTheCoefficientsOrAnEdit) {
     sheet::Workbook& bill = *w->State().BillBook;
     w->UnForcedCellsColor = bill.Formats().Resolve(bill.Formats().FormatSRC(1, 5, 5).fill.foreground);
     DoubleClick(w, kBill, 5, 2);
-    EXPECT_TRUE(Grid(w, kBill).EditInProgress());
+    EXPECT_TRUE(Grid(w, kBill).Editing().EditInProgress());
     QTest::keyClick(Focused(), Qt::Key_Escape);
     bool opened = false;
     w->EnvirWord |= 0x800;
@@ -292,11 +292,11 @@ TEST_F(SheetMouseTest, AWidthDraggedOnTheBuildUpSheetIsStoredClamped) {
     const int desc = Col(w, Description);
     sheet::Workbook& book = Sheet(w);
     ui::SheetControl& grid = Grid(w, kBuildUp);
-    grid.SetLeftColumn(std::max(1, desc - 1));
+    grid.View().SetLeftColumn(std::max(1, desc - 1));
     // In the column headings, which lie within the caption rows where the columns are resized.
     constexpr int kCaption = 150;
     const auto edgeOf = [&](int col) {
-        const QRect head = grid.RangeToTwips(1, col, 1, col);
+        const QRect head = grid.View().RangeToTwips(1, col, 1, col);
         return PixelOf(w, kBuildUp, head.right() + 1, kCaption);
     };
     const auto drag = [&](int col, int toTwips) {
@@ -304,7 +304,7 @@ TEST_F(SheetMouseTest, AWidthDraggedOnTheBuildUpSheetIsStoredClamped) {
         MoveTo(w, kBuildUp, from);
         ASSERT_FALSE(book.Protection().Protected());
         PressAt(w, kBuildUp, from);
-        const QRect head = grid.RangeToTwips(1, col, 1, col);
+        const QRect head = grid.View().RangeToTwips(1, col, 1, col);
         const QPoint to = PixelOf(w, kBuildUp, head.left() + toTwips, kCaption);
         DragTo(w, kBuildUp, to);
         ReleaseAt(w, kBuildUp, to);
@@ -317,7 +317,7 @@ TEST_F(SheetMouseTest, AWidthDraggedOnTheBuildUpSheetIsStoredClamped) {
     EXPECT_FALSE(book.Layout().ColHidden(desc));
     const int unit = Col(w, Unit);
     ASSERT_GT(unit, 0);
-    grid.SetLeftColumn(std::max(1, unit - 1));
+    grid.View().SetLeftColumn(std::max(1, unit - 1));
     drag(unit, -300);
     EXPECT_TRUE(book.Layout().ColHidden(unit));
     // Back among the lines, the protection is on again.

@@ -98,7 +98,7 @@ TEST_F(WheelAndSplittersTest, TheTechnicalColumnsAreHiddenAgainAfterAHeadingWasD
     w->MenuStrip(QStringLiteral("B"));
     sheet::Workbook& bill = *w->State().BillBook;
     bill.Layout().SetColHidden(10, 26, false);
-    const QPoint heading = PixelOf(w, kBill, Grid(w, kBill).RowHeadingWidthTwips() + 300, 100);
+    const QPoint heading = PixelOf(w, kBill, Grid(w, kBill).View().RowHeadingWidthTwips() + 300, 100);
     QTest::mouseClick(View(w, kBill), Qt::LeftButton, {}, heading);
     QApplication::processEvents();
     EXPECT_TRUE(w->Timer5->Enabled());

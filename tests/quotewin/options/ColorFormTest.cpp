@@ -30,7 +30,7 @@ protected:
     }
     static void ClickCell(ColorForm& form, int row, int col) {
         QWidget* view = form.Colors->focusProxy();
-        const QPoint at = ui::ToPixels(form.Colors->CellRectangle(row, col)).center() - view->pos();
+        const QPoint at = ui::ToPixels(form.Colors->View().CellRectangle(row, col)).center() - view->pos();
         QTest::mouseClick(view, Qt::LeftButton, {}, at);
     }
     static std::vector<int32_t> Shown(ColorForm& form) {

@@ -147,8 +147,8 @@ TEST_F(FindDlgTest, AMatchOutOfViewIsScrolledToAndAnEmptySheetSaysSo) {
     Env().SetTextSRC(kFree, 5000, 40, QStringLiteral("loin"));
     const QPoint at = Find({"loin"}, 1, 1);
     EXPECT_EQ(at, QPoint(40, 5000));
-    EXPECT_EQ(Grid(1).TopRow(), 4999);
-    EXPECT_EQ(Grid(1).LeftColumn(), 39);
+    EXPECT_EQ(Grid(1).View().TopRow(), 4999);
+    EXPECT_EQ(Grid(1).View().LeftColumn(), 39);
     Env().Ranges().ClearCells(kFree, sheet::Range::All(), sheet::ClearKind::Contents);
     Grid(1).SetActiveCell(3, 3);
     TestScript::ClearLog();

@@ -62,8 +62,8 @@ protected:
             book.SetNumberSRC(0, cell.row, 3, 1);
         }
         book.SetActiveCell(cell.row, cell.col);
-        Grid(grid).StartCellEdit();
-        ASSERT_TRUE(Grid(grid).EditInProgress());
+        Grid(grid).Editing().StartCellEdit();
+        ASSERT_TRUE(Grid(grid).Editing().EditInProgress());
     }
     // After an edit, whatever its end: the tab strip usable, the view's own tool off and the five
     // other view tools on.
@@ -105,7 +105,7 @@ TEST_F(PosteEditLockTest, StartOfAnEditLocksTheToolsAndTheViewSwitch) {
         EXPECT_EQ(Disabled(ViewTools), ViewTools) << c.view;
         EXPECT_EQ(Disabled(NewTaskTools), c.newTaskLocked ? NewTaskTools : QStringList{}) << c.view;
         EXPECT_FALSE(w_->TabStrip1[1]->isEnabled()) << c.view;
-        Grid(c.grid).CancelCellEdit();
+        Grid(c.grid).Editing().CancelCellEdit();
         ExpectViewToolsAfterEdit(QString::fromLatin1(c.view));
     }
 }
@@ -162,10 +162,10 @@ TEST_F(PosteEditLockTest, EachEndOfAnEditReleasesItsOwnTools) {
         for (const QString& id : watched)
             Tool(id).SetEnabled(false);
         if (c.accept)
-            Grid(c.grid).FinishCellEdit();
+            Grid(c.grid).Editing().FinishCellEdit();
         else
-            Grid(c.grid).CancelCellEdit();
-        EXPECT_FALSE(Grid(c.grid).EditInProgress()) << c.name;
+            Grid(c.grid).Editing().CancelCellEdit();
+        EXPECT_FALSE(Grid(c.grid).Editing().EditInProgress()) << c.name;
         EXPECT_EQ(Enabled(watched), QString::fromUtf8(c.enabled).split(u' ')) << c.name;
         ExpectViewToolsAfterEdit(QString::fromLatin1(c.view));
     }
@@ -177,7 +177,7 @@ TEST_F(PosteEditLockTest, EraseToolComesBackOnlyWhereItWas) {
     w_->MenuStrip(QStringLiteral("N"));
     EnableAll();
     StartEdit(2);
-    Grid(2).FinishCellEdit();
+    Grid(2).Editing().FinishCellEdit();
     EXPECT_FALSE(Tool(QStringLiteral("ID_Effacer")).Enabled());
     ExpectViewToolsAfterEdit(QStringLiteral("N"));
 
@@ -186,7 +186,7 @@ TEST_F(PosteEditLockTest, EraseToolComesBackOnlyWhereItWas) {
         EnableAll();
         Tool(QStringLiteral("ID_Effacer")).SetEnabled(before);
         StartEdit(0);
-        Grid(0).FinishCellEdit();
+        Grid(0).Editing().FinishCellEdit();
         EXPECT_EQ(Tool(QStringLiteral("ID_Effacer")).Enabled(), before);
     }
 }
@@ -199,7 +199,7 @@ TEST_F(PosteEditLockTest, CancelInTheEnvironmentFollowsItsLock) {
         EnableAll();
         StartEdit(1);
         EXPECT_TRUE(w_->EnvironEditInProgress);
-        Grid(1).CancelCellEdit();
+        Grid(1).Editing().CancelCellEdit();
         EXPECT_FALSE(w_->EnvironEditInProgress);
         EXPECT_EQ(Tool(QStringLiteral("ID_Insérer")).Enabled(), !locked) << locked;
         EXPECT_EQ(Tool(QStringLiteral("ID_Détruire")).Enabled(), !locked) << locked;
@@ -238,9 +238,9 @@ TEST_F(PosteEditLockTest, CancelledCoefficientEditGetsItsCalculatedCoefficientBa
         env.SetActiveCell(7, c.coeff);
         env.Selections().SetSelection(7, c.coeff, 7, c.coeff);
         w_->CoeffEditPrepared = c.prepared;
-        Grid(1).StartCellEdit();
-        ASSERT_TRUE(Grid(1).EditInProgress());
-        Grid(1).CancelCellEdit();
+        Grid(1).Editing().StartCellEdit();
+        ASSERT_TRUE(Grid(1).Editing().EditInProgress());
+        Grid(1).Editing().CancelCellEdit();
         const std::string name = std::to_string(c.sheet) + " mode " + std::to_string(c.pvMode);
         if (c.restored) {
             const QString reference =

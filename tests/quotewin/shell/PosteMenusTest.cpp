@@ -200,13 +200,13 @@ TEST_F(PosteMenusTest, OptionsEndTheCellEditAndKeepTheWindowsLockedWhileShown) {
     // The designation of a task's row, which an edit started without a key may change.
     bill.SetActiveCell(7, 2);
     ui::SheetControl& grid = Grid(0);
-    grid.StartCellEdit();
-    ASSERT_TRUE(grid.EditInProgress());
-    grid.SetEditText(QStringLiteral("typed"));
+    grid.Editing().StartCellEdit();
+    ASSERT_TRUE(grid.Editing().EditInProgress());
+    grid.Editing().SetEditText(QStringLiteral("typed"));
     bool shown = false;
     ui::TestScript::AnswerFormAs<OptionForm>([&](OptionForm& form) {
         shown = true;
-        EXPECT_FALSE(grid.EditInProgress());
+        EXPECT_FALSE(grid.Editing().EditInProgress());
         EXPECT_TRUE(WindowsLocked);
         EXPECT_FALSE(w_->isEnabled());
         EXPECT_FALSE(main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_OPTRound")).Enabled() &&

@@ -447,13 +447,13 @@ TEST_F(PosteViewsTest, ASwitchIsRefusedWhileACellIsEditedAndRunsOnceTheEditEnds)
     ASSERT_NE(w, nullptr);
     auto* grid = qobject_cast<ui::SheetControl*>(w->F1Book1(0));
     ASSERT_NE(grid, nullptr);
-    grid->StartCellEdit();
-    ASSERT_TRUE(grid->EditInProgress());
+    grid->Editing().StartCellEdit();
+    ASSERT_TRUE(grid->Editing().EditInProgress());
     w->MenuStrip(QStringLiteral("M"));
     w->TabStrip1[1]->SetSelectedItem(4);
     EXPECT_EQ(w->TheWhereAmIString(), QStringLiteral("A"));
     EXPECT_EQ(w->TabStrip1[1]->SelectedKey(), QStringLiteral("A"));
-    grid->CancelCellEdit();
+    grid->Editing().CancelCellEdit();
     w->TabStrip1[1]->SetSelectedItem(4);
     EXPECT_EQ(w->TheWhereAmIString(), QStringLiteral("M"));
     EXPECT_EQ(w->State().TaskCurrentlyOpen, kWall);

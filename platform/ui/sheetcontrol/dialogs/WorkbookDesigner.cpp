@@ -82,13 +82,13 @@ WorkbookDesigner::WorkbookDesigner(const sheet::Workbook& book, QWidget* parent)
         });
     });
     connect(FormatButton, &QPushButton::clicked, this,
-            [this] { Command([this] { Sheet->FormatCellsDialog(FormatPage::Number); }); });
+            [this] { Command([this] { Sheet->Dialogs().FormatCellsDialog(FormatPage::Number); }); });
     connect(NamesButton, &QPushButton::clicked, this,
-            [this] { Command([this] { Sheet->DefineNameDialog(); }); });
+            [this] { Command([this] { Sheet->Dialogs().DefineNameDialog(); }); });
     connect(FindButton, &QPushButton::clicked, this,
-            [this] { Command([this] { Sheet->FindReplaceDialog(); }); });
+            [this] { Command([this] { Sheet->Dialogs().FindReplaceDialog(); }); });
     connect(PageSetupButton, &QPushButton::clicked, this,
-            [this] { Command([this] { Sheet->PageSetupDialog(); }); });
+            [this] { Command([this] { Sheet->Dialogs().PageSetupDialog(); }); });
     connect(InsertRowsButton, &QPushButton::clicked, this, [this] {
         Command([this] {
             const sheet::Range r = copy_->Selections().Selection().front();
@@ -158,7 +158,7 @@ WorkbookDesigner::~WorkbookDesigner() {
 }
 
 void WorkbookDesigner::Command(const std::function<void()>& command) {
-    Sheet->FinishCellEdit();
+    Sheet->Editing().FinishCellEdit();
     try {
         command();
     } catch (const basic::Error& e) {
@@ -192,8 +192,8 @@ bool WorkbookDesigner::StoreFormulaBar() {
 }
 
 void WorkbookDesigner::accept() {
-    Sheet->FinishCellEdit();
-    if (Sheet->EditInProgress())
+    Sheet->Editing().FinishCellEdit();
+    if (Sheet->Editing().EditInProgress())
         return;
     QDialog::accept();
 }

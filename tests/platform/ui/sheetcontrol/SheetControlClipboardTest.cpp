@@ -57,7 +57,7 @@ TEST_F(SheetControlClipboard, CopyAndPasteKeepFormulasWithTheEnginesShiftAndGive
 
     // A range twice the block's height repeats it; values only leave the formula behind.
     control.SetSelection(10, 1, 15, 1);
-    control.EditPasteSpecial(sheet::CopyKind::Values);
+    control.Clipboard().EditPasteSpecial(sheet::CopyKind::Values);
     EXPECT_EQ(book.NumberRC(15, 2), 5.0);
     EXPECT_EQ(book.FormulaSRC(0, 15, 2), QString());
     EXPECT_EQ(book.NumberRC(13, 1), 2.0);
@@ -65,7 +65,7 @@ TEST_F(SheetControlClipboard, CopyAndPasteKeepFormulasWithTheEnginesShiftAndGive
     // Another program's text on the system clipboard wins over our older copy.
     ui::Clipboard::SetText(QStringLiteral("7\tdeux\r\n=1+1\r\n"));
     control.SetSelection(20, 1, 20, 1);
-    control.EditPaste();
+    control.Clipboard().EditPaste();
     EXPECT_EQ(book.NumberRC(20, 1), 7.0);
     EXPECT_EQ(book.TextRC(20, 2), QStringLiteral("deux"));
     EXPECT_EQ(book.FormulaSRC(0, 21, 1), QStringLiteral("1+1"));
@@ -85,7 +85,7 @@ TEST_F(SheetControlClipboard, CutClearsTheSourceAndLockedCellsRefuse) {
     // A protected sheet: cells are locked unless unlocked.
     book.Protection().SetProtected(true);
     control.SetSelection(4, 4, 4, 4);
-    EXPECT_THROW(control.EditCut(), basic::Error);
+    EXPECT_THROW(control.Clipboard().EditCut(), basic::Error);
     EXPECT_EQ(book.TextRC(4, 4), QStringLiteral("déplacé"));
     ui::TestScript::Answer(ui::vbOK);
     Ctrl(Qt::Key_V);
@@ -114,8 +114,8 @@ TEST_F(SheetControlClipboard, SelectedObjectsCopyAndPasteIntoAnotherControl) {
     QStringList events;
     QObject::connect(&second, &SheetControl::ObjectEvent,
                      [&](int, int kind, int oid) { events << QStringLiteral("%1 %2").arg(kind).arg(oid); });
-    ASSERT_TRUE(second.CanPaste());
-    second.EditPaste();
+    ASSERT_TRUE(second.Clipboard().CanPaste());
+    second.Clipboard().EditPaste();
     ASSERT_EQ(other.Objects().ObjectCount(), 1);
     const int pasted = other.Objects().SelectedObjectId(1);
     EXPECT_EQ(other.Objects().Object(pasted).type, sheet::ObjectType::Oval);

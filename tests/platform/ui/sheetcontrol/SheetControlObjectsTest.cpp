@@ -48,7 +48,7 @@ protected:
     }
     QWidget* Grid() { return control.focusProxy(); }
     QPoint At(int row, int col) {
-        return ui::ToPixels(control.CellRectangle(row, col)).center() - Grid()->pos();
+        return ui::ToPixels(control.View().CellRectangle(row, col)).center() - Grid()->pos();
     }
     // A solid red rectangle over rows r1..r2 and columns c1..c2, whole cells.
     int Box(int r1, int c1, int r2, int c2, int32_t color = 0x0000FF) {
@@ -65,7 +65,7 @@ protected:
     QImage Shot() { return Grid()->grab().toImage(); }
     // Top-left corner of a cell on the grid view.
     QPoint Corner(int row, int col) {
-        return ui::ToPixels(control.CellRectangle(row, col)).topLeft() - Grid()->pos();
+        return ui::ToPixels(control.View().CellRectangle(row, col)).topLeft() - Grid()->pos();
     }
     void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
         QTest::mousePress(Grid(), Qt::LeftButton, mods, from);
@@ -142,16 +142,16 @@ TEST_F(SheetControlObjects, ObjectsArePaintedAndHitInEveryFrozenPane) {
     const int top = Box(1, 3, 1, 3);     // in the frozen rows, over a scrolled column
     const int below = Box(60, 1, 60, 1); // in the frozen column, over scrolled rows
     const int far = Box(61, 5, 61, 5);   // in the scrolling part only
-    control.SetFrozenPanes(2, 1);
-    control.SetTopLeft(58, 2);
+    control.Display().SetFrozenPanes(2, 1);
+    control.View().SetTopLeft(58, 2);
     const QImage shot = Shot();
     for (auto [row, col, id] : {std::tuple{1, 3, top}, {60, 1, below}, {61, 5, far}}) {
         EXPECT_EQ(shot.pixelColor(At(row, col)), QColor(255, 0, 0)) << row << "," << col;
         const QPoint twips = ui::ToTwips(At(row, col) + Grid()->pos());
-        EXPECT_EQ(control.ObjectAtPosition(twips.x(), twips.y()), id) << row << "," << col;
+        EXPECT_EQ(control.Objects().ObjectAtPosition(twips.x(), twips.y()), id) << row << "," << col;
     }
     // Scrolled away: the frozen-row object stays put over column C, nothing shows where it was.
-    control.SetTopLeft(58, 4);
+    control.View().SetTopLeft(58, 4);
     EXPECT_NE(Shot().pixelColor(At(1, 4)), QColor(255, 0, 0));
     EXPECT_EQ(Shot().pixelColor(At(61, 5)), QColor(255, 0, 0));
 }
@@ -235,7 +235,7 @@ TEST_F(SheetControlObjects, SelectedObjectsMoveTogetherUnlessEditingIsOff) {
     // A protected sheet, or the switch off, leave objects where they are; they can still be chosen.
     for (bool protectedSheet : {true, false}) {
         book.Protection().SetProtected(protectedSheet);
-        control.SetObjectEditing(protectedSheet);
+        control.Objects().SetObjectEditing(protectedSheet);
         log.clear();
         Drag(Corner(4, 4), Corner(9, 9)); // a's handle
         Drag(At(3, 3), At(8, 8));
@@ -248,19 +248,19 @@ TEST_F(SheetControlObjects, SelectedObjectsMoveTogetherUnlessEditingIsOff) {
 TEST_F(SheetControlObjects, DropDownListOpensOnAClickAndAChoiceWritesTheLinkedCell) {
     const int id = DropDown({"Heure", "Jour", "Semaine"}, QStringLiteral("$F$1"));
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 3));
-    ASSERT_EQ(control.OpenDropDownId(), id);
+    ASSERT_EQ(control.Objects().OpenDropDownId(), id);
     ASSERT_TRUE(List() && List()->isVisible());
     EXPECT_EQ(List()->count(), 3);
     EXPECT_EQ(List()->item(1)->text(), QStringLiteral("Jour"));
     EXPECT_TRUE(List()->hasFocus());
-    EXPECT_GE(List()->geometry().top(), ui::ToPixels(control.CellRectangle(2, 2)).bottom())
+    EXPECT_GE(List()->geometry().top(), ui::ToPixels(control.View().CellRectangle(2, 2)).bottom())
         << "the list drops below the field";
     EXPECT_EQ(book.Objects().SelectedObjectCount(), 0) << "working a list does not select it";
     EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 1 %1").arg(id)}));
 
     log.clear();
     ClickEntry(1);
-    EXPECT_EQ(control.OpenDropDownId(), 0);
+    EXPECT_EQ(control.Objects().OpenDropDownId(), 0);
     EXPECT_FALSE(List()->isVisible());
     EXPECT_EQ(book.Objects().Object(id).value, 2);
     EXPECT_EQ(book.NumberRC(1, 6), 2.0);
@@ -279,14 +279,14 @@ TEST_F(SheetControlObjects, DropDownListOpensOnAClickAndAChoiceWritesTheLinkedCe
     // Escape and a click elsewhere close it without a choice.
     for (bool escape : {true, false}) {
         QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
-        ASSERT_EQ(control.OpenDropDownId(), id);
+        ASSERT_EQ(control.Objects().OpenDropDownId(), id);
         log.clear();
         QTest::keyClick(List(), Qt::Key_Down);
         if (escape)
             QTest::keyClick(List(), Qt::Key_Escape);
         else
             QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(10, 1));
-        EXPECT_EQ(control.OpenDropDownId(), 0);
+        EXPECT_EQ(control.Objects().OpenDropDownId(), 0);
         EXPECT_FALSE(List()->isVisible());
         EXPECT_EQ(book.NumberRC(1, 6), 1.0);
         EXPECT_FALSE(log.contains("Modified")) << escape;
@@ -295,9 +295,9 @@ TEST_F(SheetControlObjects, DropDownListOpensOnAClickAndAChoiceWritesTheLinkedCe
     // Selected with Ctrl+click for its settings, F4 opens it from the keyboard.
     QTest::mouseClick(Grid(), Qt::LeftButton, Qt::ControlModifier, At(2, 2));
     ASSERT_EQ(book.Objects().SelectedObjectId(1), id);
-    EXPECT_EQ(control.OpenDropDownId(), 0);
+    EXPECT_EQ(control.Objects().OpenDropDownId(), 0);
     QTest::keyClick(Grid(), Qt::Key_F4);
-    EXPECT_EQ(control.OpenDropDownId(), id);
+    EXPECT_EQ(control.Objects().OpenDropDownId(), id);
     QTest::keyClick(List(), Qt::Key_Down);
     QTest::keyClick(List(), Qt::Key_Enter);
     EXPECT_EQ(book.NumberRC(1, 6), 2.0);
@@ -311,7 +311,7 @@ TEST_F(SheetControlObjects, DropDownEntriesComeFromItsInputRange) {
     o.sourceRange = QStringLiteral("$H$1:$H$2");
     book.Objects().SetObject(o);
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
-    ASSERT_EQ(control.OpenDropDownId(), id);
+    ASSERT_EQ(control.Objects().OpenDropDownId(), id);
     ASSERT_EQ(List()->count(), 2);
     ClickEntry(1);
     EXPECT_EQ(book.NumberRC(20, 1), 2.0);
@@ -328,7 +328,7 @@ TEST_F(SheetControlObjects, DropDownEntriesComeFromItsInputRange) {
     o.sourceRange.clear();
     book.Objects().SetObject(o);
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
-    EXPECT_EQ(control.OpenDropDownId(), 0);
+    EXPECT_EQ(control.Objects().OpenDropDownId(), 0);
 }
 
 TEST_F(SheetControlObjects, FocusEventsComeOnceForTheGridAndItsEditor) {
@@ -347,7 +347,7 @@ TEST_F(SheetControlObjects, FocusEventsComeOnceForTheGridAndItsEditor) {
     EXPECT_EQ(focus, QStringList({"Got"}));
     // Typing moves the focus into the in-cell editor: still inside the control.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
-    ASSERT_TRUE(control.EditInProgress());
+    ASSERT_TRUE(control.Editing().EditInProgress());
     EXPECT_EQ(focus, QStringList({"Got"}));
     other.activateWindow();
     other.setFocus();
@@ -370,7 +370,7 @@ TEST_F(SheetControlObjects, DragOverAndDropCarryTheSourceAndTwips) {
         &control, &SheetControl::DragDrop, [&](int index, const ui::DragSource& s, int x, int y) {
             seen << QStringLiteral("drop %1 %2 %3 %4").arg(index).arg(s.controlName).arg(x).arg(y);
             int row = 0, col = 0;
-            control.HitTest(x, y, row, col);
+            control.View().HitTest(x, y, row, col);
             seen << QStringLiteral("cell %1 %2").arg(row).arg(col);
         });
     ui::DragSource source;
@@ -395,7 +395,7 @@ TEST_F(SheetControlObjects, DialogsRaiseModifiedOnlyForAConfirmedChange) {
         d.Width->setValue(20);
         d.OkButton->click();
     });
-    EXPECT_TRUE(control.ColumnWidthDialog());
+    EXPECT_TRUE(control.Dialogs().ColumnWidthDialog());
     EXPECT_EQ(book.Layout().ColWidth(3), 20 * 256);
     EXPECT_EQ(log, QStringList({"Modified"}));
 
@@ -404,7 +404,7 @@ TEST_F(SheetControlObjects, DialogsRaiseModifiedOnlyForAConfirmedChange) {
         d.Width->setValue(5);
         d.CancelButton->click();
     });
-    EXPECT_FALSE(control.ColumnWidthDialog());
+    EXPECT_FALSE(control.Dialogs().ColumnWidthDialog());
     EXPECT_TRUE(log.isEmpty());
 
     // Going somewhere changes no content: a selection change only.
@@ -412,29 +412,29 @@ TEST_F(SheetControlObjects, DialogsRaiseModifiedOnlyForAConfirmedChange) {
         d.Reference->setText(QStringLiteral("D40"));
         d.OkButton->click();
     });
-    EXPECT_TRUE(control.GotoDialog());
+    EXPECT_TRUE(control.Dialogs().GotoDialog());
     EXPECT_EQ(control.Row(), 40);
-    EXPECT_GE(control.BottomVisibleRow(), 40);
+    EXPECT_GE(control.View().BottomVisibleRow(), 40);
     EXPECT_EQ(log, QStringList({"SelChange"}));
 
     // An edit in progress is stored before the dialog opens.
     log.clear();
     QTest::keyClicks(Grid(), QStringLiteral("7"));
     TestScript::AnswerFormAs<ui::RowHeightDialog>([](ui::RowHeightDialog& d) { d.CancelButton->click(); });
-    control.RowHeightDialog();
+    control.Dialogs().RowHeightDialog();
     EXPECT_EQ(book.NumberRC(40, 4), 7.0);
-    EXPECT_FALSE(control.EditInProgress());
+    EXPECT_FALSE(control.Editing().EditInProgress());
 }
 
 TEST_F(SheetControlObjects, ObjectFormatDialogActsOnTheSelectedObject) {
-    EXPECT_FALSE(control.ObjectFormatDialog()) << "no object selected";
+    EXPECT_FALSE(control.Dialogs().ObjectFormatDialog()) << "no object selected";
     const int id = Box(2, 2, 3, 3);
     book.Objects().SelectObject(id);
     TestScript::AnswerFormAs<ui::ObjectFormatDialog>([](ui::ObjectFormatDialog& d) {
         d.Printable->setChecked(false);
         d.OkButton->click();
     });
-    EXPECT_TRUE(control.ObjectFormatDialog());
+    EXPECT_TRUE(control.Dialogs().ObjectFormatDialog());
     EXPECT_FALSE(book.Objects().Object(id).printable);
     EXPECT_EQ(log, QStringList({QStringLiteral("ObjectEvent 2 %1").arg(id), "Modified"}));
 }
@@ -444,10 +444,10 @@ TEST_F(SheetControlObjects, RefusedFormulaKeepsTheOldContentWhileTheEditorStaysO
     QTest::keyClicks(Grid(), QStringLiteral("=1+"));
     TestScript::Answer(ui::vbOK);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(control.EditInProgress());
-    EXPECT_EQ(control.EditText(), QStringLiteral("=1+"));
+    EXPECT_TRUE(control.Editing().EditInProgress());
+    EXPECT_EQ(control.Editing().EditText(), QStringLiteral("=1+"));
     EXPECT_EQ(book.NumberRC(1, 1), 42.0);
-    control.CancelCellEdit();
+    control.Editing().CancelCellEdit();
     EXPECT_EQ(book.NumberRC(1, 1), 42.0);
 }
 

@@ -60,7 +60,7 @@ protected:
     QWidget* Grid() { return control.focusProxy(); }
     // Pixel centre of a cell on the grid view.
     QPoint At(int row, int col) {
-        const QRect px = ui::ToPixels(control.CellRectangle(row, col));
+        const QRect px = ui::ToPixels(control.View().CellRectangle(row, col));
         return px.center() - Grid()->pos();
     }
     void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
@@ -81,10 +81,10 @@ TEST_F(SheetControlTest, TypingOpensTheEditorAndEnterStoresTheEntryThenMovesDown
     control.SetActiveCell(2, 2);
     log.clear();
     Type(QStringLiteral("=1+2"));
-    EXPECT_TRUE(control.EditInProgress());
-    EXPECT_EQ(control.EditText(), QStringLiteral("=1+2"));
+    EXPECT_TRUE(control.Editing().EditInProgress());
+    EXPECT_EQ(control.Editing().EditText(), QStringLiteral("=1+2"));
     Key(Qt::Key_Return);
-    EXPECT_FALSE(control.EditInProgress());
+    EXPECT_FALSE(control.Editing().EditInProgress());
     EXPECT_EQ(book.FormulaRC(2, 2), QStringLiteral("1+2"));
     EXPECT_EQ(book.NumberRC(2, 2), 3.0);
     EXPECT_EQ(control.Row(), 3);
@@ -105,8 +105,8 @@ TEST_F(SheetControlTest, F2ProposesTheEntryThatTheHandlerMayRewrite) {
             t.clear();
     };
     Key(Qt::Key_F2);
-    ASSERT_TRUE(control.EditInProgress());
-    EXPECT_EQ(control.EditText(), QString());
+    ASSERT_TRUE(control.Editing().EditInProgress());
+    EXPECT_EQ(control.Editing().EditText(), QString());
     EXPECT_TRUE(log.contains("StartEdit '0'"));
 }
 
@@ -116,25 +116,25 @@ TEST_F(SheetControlTest, TypedStartEditShowsTheCharacterAndTheHandlersTextIsTheE
     book.SetTextRC(1, 1, QStringLiteral("old"));
     QString typedSeen;
     startEdit = [&](QString& t, bool&) {
-        typedSeen = control.TypedAtStartEdit();
+        typedSeen = control.Editing().TypedAtStartEdit();
         if (t == QStringLiteral("="))
             t = QStringLiteral("12");
     };
     Type(QStringLiteral("="));
-    ASSERT_TRUE(control.EditInProgress());
+    ASSERT_TRUE(control.Editing().EditInProgress());
     EXPECT_EQ(typedSeen, QStringLiteral("="));
-    EXPECT_EQ(control.EditText(), QStringLiteral("12"));
-    EXPECT_TRUE(control.TypedAtStartEdit().isEmpty());
+    EXPECT_EQ(control.Editing().EditText(), QStringLiteral("12"));
+    EXPECT_TRUE(control.Editing().TypedAtStartEdit().isEmpty());
     Key(Qt::Key_Escape);
     Key(Qt::Key_F2);
     EXPECT_TRUE(typedSeen.isEmpty());
-    EXPECT_EQ(control.EditText(), QStringLiteral("old"));
+    EXPECT_EQ(control.Editing().EditText(), QStringLiteral("old"));
 }
 
 TEST_F(SheetControlTest, RefusedStartEditOpensNothingAndReportsTheCancel) {
     startEdit = [](QString&, bool& cancel) { cancel = true; };
     Type(QStringLiteral("x"));
-    EXPECT_FALSE(control.EditInProgress());
+    EXPECT_FALSE(control.Editing().EditInProgress());
     EXPECT_EQ(book.TextRC(1, 1), QString());
     EXPECT_EQ(log.filter("CancelEdit").size(), 1);
 }
@@ -148,18 +148,18 @@ TEST_F(SheetControlTest, EndEditCancelKeepsEditingWithTheHandlersText) {
     };
     Type(QStringLiteral("bad"));
     Key(Qt::Key_Return);
-    EXPECT_TRUE(control.EditInProgress());
-    EXPECT_EQ(control.EditText(), QStringLiteral("fix me"));
+    EXPECT_TRUE(control.Editing().EditInProgress());
+    EXPECT_EQ(control.Editing().EditText(), QStringLiteral("fix me"));
     EXPECT_EQ(book.TextRC(1, 1), QString());
     EXPECT_EQ(control.Row(), 1);
 }
 
 TEST_F(SheetControlTest, CancelCellEditInsideEndEditKeepsTheOldContent) {
     book.SetTextRC(1, 1, QStringLiteral("old"));
-    endEdit = [this](QString&, bool&) { control.CancelCellEdit(); };
+    endEdit = [this](QString&, bool&) { control.Editing().CancelCellEdit(); };
     Type(QStringLiteral("new"));
     Key(Qt::Key_Return);
-    EXPECT_FALSE(control.EditInProgress());
+    EXPECT_FALSE(control.Editing().EditInProgress());
     EXPECT_EQ(book.TextRC(1, 1), QStringLiteral("old"));
     EXPECT_TRUE(log.contains("CancelEdit"));
     EXPECT_FALSE(log.contains("Modified"));
@@ -169,26 +169,26 @@ TEST_F(SheetControlTest, NestedEndEditIsRaisedButOnlyTheFirstConfirmationStores)
     int calls = 0;
     endEdit = [&](QString& t, bool&) {
         if (++calls == 1) {
-            control.FinishCellEdit(); // what pumping events during a message can bring
+            control.Editing().FinishCellEdit(); // what pumping events during a message can bring
             t = QStringLiteral("kept");
         }
     };
     Type(QStringLiteral("typed"));
-    control.FinishCellEdit();
+    control.Editing().FinishCellEdit();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(book.TextRC(1, 1), QStringLiteral("kept"));
-    EXPECT_FALSE(control.EditInProgress());
+    EXPECT_FALSE(control.Editing().EditInProgress());
 }
 
 TEST_F(SheetControlTest, EscapeCancelsAndStartCellEditKeepsTheContent) {
     book.SetTextRC(1, 1, QStringLiteral("abc"));
-    control.StartCellEdit();
-    ASSERT_TRUE(control.EditInProgress());
-    EXPECT_EQ(control.EditText(), QStringLiteral("abc"));
+    control.Editing().StartCellEdit();
+    ASSERT_TRUE(control.Editing().EditInProgress());
+    EXPECT_EQ(control.Editing().EditText(), QStringLiteral("abc"));
     Type(QStringLiteral("d"));
-    EXPECT_EQ(control.EditText(), QStringLiteral("abcd"));
+    EXPECT_EQ(control.Editing().EditText(), QStringLiteral("abcd"));
     Key(Qt::Key_Escape);
-    EXPECT_FALSE(control.EditInProgress());
+    EXPECT_FALSE(control.Editing().EditInProgress());
     EXPECT_EQ(book.TextRC(1, 1), QStringLiteral("abc"));
     EXPECT_TRUE(log.contains("CancelEdit"));
 }
@@ -200,9 +200,9 @@ TEST_F(SheetControlTest, HandlersConsumeKeysAndDropCharacters) {
     consumeKey = -1;
     dropChar = 'a';
     Type(QStringLiteral("a"));
-    EXPECT_FALSE(control.EditInProgress());
+    EXPECT_FALSE(control.Editing().EditInProgress());
     Type(QStringLiteral("b"));
-    EXPECT_EQ(control.EditText(), QStringLiteral("b"));
+    EXPECT_EQ(control.Editing().EditText(), QStringLiteral("b"));
 }
 
 TEST_F(SheetControlTest, KeysMoveAndExtendTheSelectionSkippingHiddenRows) {
@@ -304,57 +304,57 @@ TEST_F(SheetControlTest, DoubleClickEditsWithoutClearing) {
     book.SetTextRC(2, 2, QStringLiteral("kept"));
     QTest::mouseClick(Grid(), Qt::LeftButton, {}, At(2, 2));
     QTest::mouseDClick(Grid(), Qt::LeftButton, {}, At(2, 2));
-    ASSERT_TRUE(control.EditInProgress());
-    EXPECT_EQ(control.EditText(), QStringLiteral("kept"));
+    ASSERT_TRUE(control.Editing().EditInProgress());
+    EXPECT_EQ(control.Editing().EditText(), QStringLiteral("kept"));
 }
 
 TEST_F(SheetControlTest, ScrollingKeepsTheActiveCellInViewAndReportsTopLeft) {
     control.SetActiveCell(500, 1);
-    control.ShowActiveCell();
+    control.View().ShowActiveCell();
     EXPECT_TRUE(log.contains("TopLeft"));
-    EXPECT_LE(control.TopRow(), 500);
-    EXPECT_GE(control.BottomVisibleRow(), 500);
-    const int top = control.TopRow();
+    EXPECT_LE(control.View().TopRow(), 500);
+    EXPECT_GE(control.View().BottomVisibleRow(), 500);
+    const int top = control.View().TopRow();
     control.PageDown();
     EXPECT_GT(control.Row(), 500);
-    EXPECT_GE(control.BottomVisibleRow(), control.Row());
-    EXPECT_GE(control.TopRow(), top);
+    EXPECT_GE(control.View().BottomVisibleRow(), control.Row());
+    EXPECT_GE(control.View().TopRow(), top);
     log.clear();
-    control.SetTopRow(65536);
-    EXPECT_EQ(control.TopRow(), 65536);
+    control.View().SetTopRow(65536);
+    EXPECT_EQ(control.View().TopRow(), 65536);
     EXPECT_EQ(log.count("TopLeft"), 1);
     QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), {}, QPoint(0, 120), Qt::NoButton, {},
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(Grid(), &wheel);
-    EXPECT_EQ(control.TopRow(), 65533);
+    EXPECT_EQ(control.View().TopRow(), 65533);
 }
 
 TEST_F(SheetControlTest, GeometryAndHitTestAgreeWithFrozenPanesAndZoom) {
     book.Layout().SetColWidthTwips(1, 1, 1500);
     book.Layout().SetRowHeight(2, 2, 600);
     for (int zoom : {100, 50, 200}) {
-        control.SetViewScale(zoom);
-        control.SetFrozenPanes(2, 1);
-        control.SetTopLeft(40, 5);
+        control.Display().SetViewScale(zoom);
+        control.Display().SetFrozenPanes(2, 1);
+        control.View().SetTopLeft(40, 5);
         for (auto [r, c] : {std::pair{1, 1}, {2, 1}, {40, 5}, {41, 6}, {2, 6}}) {
             bool visible = false;
-            const QRect t = control.CellRectangle(r, c, &visible);
+            const QRect t = control.View().CellRectangle(r, c, &visible);
             EXPECT_TRUE(visible) << zoom << " " << r << "," << c;
             int hr = 0, hc = 0;
-            control.HitTest(t.center().x(), t.center().y(), hr, hc);
+            control.View().HitTest(t.center().x(), t.center().y(), hr, hc);
             EXPECT_EQ(hr, r) << zoom;
             EXPECT_EQ(hc, c) << zoom;
         }
         bool visible = true;
-        control.CellRectangle(10, 3, &visible); // scrolled away under the frozen rows
+        control.View().CellRectangle(10, 3, &visible); // scrolled away under the frozen rows
         EXPECT_FALSE(visible);
-        EXPECT_EQ(control.RowHeightTwips(2), 600 * zoom / 100);
+        EXPECT_EQ(control.View().RowHeightTwips(2), 600 * zoom / 100);
     }
     int r = -1, c = -1;
-    control.HitTest(15, 15, r, c);
+    control.View().HitTest(15, 15, r, c);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(c, 0);
-    EXPECT_EQ(control.RowAtPosition(control.RowTopTwips(41) + 20), 41);
+    EXPECT_EQ(control.View().RowAtPosition(control.View().RowTopTwips(41) + 20), 41);
 }
 
 TEST_F(SheetControlTest, DisplaySwitchesReadBack) {
@@ -362,17 +362,17 @@ TEST_F(SheetControlTest, DisplaySwitchesReadBack) {
     EXPECT_FALSE(control.Repaint());
     control.SetRepaint(true);
     EXPECT_TRUE(control.Repaint());
-    control.SetGridLinesShown(false);
+    control.Display().SetGridLinesShown(false);
     EXPECT_FALSE(book.Display().View().gridLines);
-    control.SetRowHeadingsShown(false);
-    EXPECT_EQ(control.RowHeadingWidthTwips(), 0);
-    EXPECT_THROW(control.SetViewScale(401), basic::Error);
-    control.SetViewScale(150);
+    control.Display().SetRowHeadingsShown(false);
+    EXPECT_EQ(control.View().RowHeadingWidthTwips(), 0);
+    EXPECT_THROW(control.Display().SetViewScale(401), basic::Error);
+    control.Display().SetViewScale(150);
     EXPECT_EQ(book.Display().View().zoom, 150);
 }
 
 TEST_F(SheetControlTest, ToolModeDragDrawsASelectedRectangle) {
-    control.SetToolMode(2);
+    control.Objects().SetToolMode(2);
     QTest::mousePress(Grid(), Qt::LeftButton, {}, At(2, 2));
     QTest::mouseMove(Grid(), At(4, 3));
     QTest::mouseRelease(Grid(), Qt::LeftButton, {}, At(4, 3));
@@ -384,7 +384,7 @@ TEST_F(SheetControlTest, ToolModeDragDrawsASelectedRectangle) {
     EXPECT_EQ(book.Objects().SelectedObjectCount(), 1);
     EXPECT_EQ(control.SelectionRange(), QString());
     EXPECT_EQ(control.SelectedRangeCount(), 0);
-    EXPECT_EQ(control.ToolMode(), 0);
+    EXPECT_EQ(control.Objects().ToolMode(), 0);
 }
 
 // ---- painting ----------------------------------------------------------------------------------

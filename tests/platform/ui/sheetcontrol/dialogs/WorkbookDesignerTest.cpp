@@ -41,7 +41,7 @@ TEST(WorkbookDesigner, EditsACopyThatReplacesTheContentOnlyOnOk) {
         d.OkButton->click();
     });
     TestScript::Answer(ui::vbOK); // the refused formula
-    EXPECT_TRUE(control.WorkbookDesigner());
+    EXPECT_TRUE(control.Dialogs().WorkbookDesigner());
     EXPECT_EQ(control.Book().NumberSRC(1, 2, 1), 15.0);
     EXPECT_EQ(control.Book().NumSheets(), 2);
     EXPECT_EQ(modified.count(), 1);
@@ -50,7 +50,7 @@ TEST(WorkbookDesigner, EditsACopyThatReplacesTheContentOnlyOnOk) {
         d.Copy().SetNumberRC(1, 1, 99);
         d.CancelButton->click();
     });
-    EXPECT_FALSE(control.WorkbookDesigner());
+    EXPECT_FALSE(control.Dialogs().WorkbookDesigner());
     EXPECT_EQ(control.Book().NumberSRC(1, 1, 1), 5.0);
     EXPECT_EQ(modified.count(), 1);
 }
@@ -111,7 +111,7 @@ TEST(WorkbookDesigner, RenamesAndDeletesSheetsWithTheWorkbooksRefusals) {
         EXPECT_EQ(copy.NumSheets(), 1);
         d.OkButton->click();
     });
-    ASSERT_TRUE(control.WorkbookDesigner());
+    ASSERT_TRUE(control.Dialogs().WorkbookDesigner());
     EXPECT_TRUE(TestScript::Unused().isEmpty()) << TestScript::Unused().join(" | ").toStdString();
     EXPECT_EQ(control.Book().NumSheets(), 1);
     EXPECT_EQ(control.Book().SheetName(1), QStringLiteral("Prix"));
@@ -144,7 +144,7 @@ TEST(FileDialogs, SaveAsWritesInTheChosenTypeAndOpenReadsItBack) {
     QString path = QStringLiteral("C:\\CLASSEURS\\essai");
     sheet::FileType type = sheet::FileType::Workbook;
     TestScript::AnswerPaths({QStringLiteral("C:\\CLASSEURS\\essai.xlsx")});
-    ASSERT_TRUE(control.SaveFileAsDialog(path, type));
+    ASSERT_TRUE(control.Dialogs().SaveFileAsDialog(path, type));
     EXPECT_EQ(path, QStringLiteral("C:\\CLASSEURS\\essai.xlsx"));
     EXPECT_EQ(type, sheet::FileType::Spreadsheet);
     const ui::DialogRecord& asked = TestScript::Log().back();
@@ -152,14 +152,14 @@ TEST(FileDialogs, SaveAsWritesInTheChosenTypeAndOpenReadsItBack) {
     EXPECT_EQ(asked.text, QStringLiteral("Enregistrer sous"));
 
     TestScript::AnswerCancel();
-    EXPECT_FALSE(control.SaveFileAsDialog(path, type));
+    EXPECT_FALSE(control.Dialogs().SaveFileAsDialog(path, type));
     EXPECT_EQ(path, QStringLiteral("C:\\CLASSEURS\\essai.xlsx"));
 
     ui::SheetControl other;
     QString opened;
     sheet::FileType read = sheet::FileType::Workbook;
     TestScript::AnswerPaths({QStringLiteral("C:\\CLASSEURS\\essai.xlsx")});
-    ASSERT_TRUE(other.OpenFileDialog(opened, read));
+    ASSERT_TRUE(other.Dialogs().OpenFileDialog(opened, read));
     EXPECT_EQ(TestScript::Log().back().text, QStringLiteral("Ouvrir fichier..."));
     EXPECT_EQ(opened, QStringLiteral("C:\\CLASSEURS\\essai.xlsx"));
     EXPECT_EQ(read, sheet::FileType::Spreadsheet);

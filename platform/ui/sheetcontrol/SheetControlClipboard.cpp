@@ -26,9 +26,9 @@ bool SystemTextIsOurs() {
 
 } // namespace
 
-void SheetControl::EditCopy() {
-    FinishCellEdit();
-    sheet::Workbook& b = Book();
+void SheetControlClipboard::EditCopy() {
+    c_.edit_.FinishCellEdit();
+    sheet::Workbook& b = c_.Book();
     if (b.Objects().SelectedObjectCount() > 0) {
         ObjectBuffer::Shared().CopySelection(b);
         CellClipboard::Shared().Clear();
@@ -41,68 +41,68 @@ void SheetControl::EditCopy() {
     Clipboard::SetText(OurText());
 }
 
-void SheetControl::EditCut() {
-    FinishCellEdit();
-    sheet::Workbook& b = Book();
+void SheetControlClipboard::EditCut() {
+    c_.edit_.FinishCellEdit();
+    sheet::Workbook& b = c_.Book();
     const sheet::Range r = b.Selections().Selection().front();
     if (b.Protection().RangeHasLockedCells(0, r))
         sheet::Fail(sheet::err::LockedCells,
                     QStringLiteral("Impossible de couper des cellules verrouillées"));
     EditCopy();
     b.Ranges().ClearCells(0, r, sheet::ClearKind::All, true);
-    emit Modified(index_);
+    emit c_.Modified(c_.index_);
 }
 
-bool SheetControl::CanPaste() const {
+bool SheetControlClipboard::CanPaste() const {
     return !ObjectBuffer::Shared().IsEmpty() || !CellClipboard::Shared().IsEmpty() || Clipboard::HasText();
 }
 
-void SheetControl::SelectPasted(const sheet::Range& range) {
-    const int r = Row(), c = CurrentColumn();
-    ChangeSelection([&] {
-        Book().Objects().ClearObjectSelection();
-        Book().Selections().SetSelection(range.row1, range.col1, range.row2, range.col2);
+void SheetControlClipboard::SelectPasted(const sheet::Range& range) {
+    const int r = c_.Row(), c = c_.CurrentColumn();
+    c_.ChangeSelection([&] {
+        c_.Book().Objects().ClearObjectSelection();
+        c_.Book().Selections().SetSelection(range.row1, range.col1, range.row2, range.col2);
         if (range.Contains(r, c))
-            Book().SetActiveCell(r, c);
+            c_.Book().SetActiveCell(r, c);
     });
 }
 
-void SheetControl::EditPaste() {
-    FinishCellEdit();
-    sheet::Workbook& b = Book();
+void SheetControlClipboard::EditPaste() {
+    c_.edit_.FinishCellEdit();
+    sheet::Workbook& b = c_.Book();
     const sheet::Range dst = b.Selections().Selection().front();
     if (!ObjectBuffer::Shared().IsEmpty()) {
         std::vector<int> ids;
-        ChangeSelection([&] { ids = ObjectBuffer::Shared().Paste(b); });
-        Redraw();
+        c_.ChangeSelection([&] { ids = ObjectBuffer::Shared().Paste(b); });
+        c_.Redraw();
         for (int id : ids)
-            emit ObjectEvent(index_, 2, id);
-        emit Modified(index_);
+            emit c_.ObjectEvent(c_.index_, 2, id);
+        emit c_.Modified(c_.index_);
         return;
     }
     if (!CellClipboard::Shared().IsEmpty() && (SystemTextIsOurs() || !Clipboard::HasText())) {
         SelectPasted(CellClipboard::Shared().Paste(b, 0, dst));
-        emit Modified(index_);
+        emit c_.Modified(c_.index_);
         return;
     }
     if (!Clipboard::HasText())
         return;
     SelectPasted(CellClipboard::PasteText(
         b, 0, dst.row1, dst.col1, Clipboard::Text(), true,
-        [this](int sheet, int row, int col) { return KeepsEntryAsTyped(sheet, row, col); }));
-    emit Modified(index_);
+        [this](int sheet, int row, int col) { return c_.edit_.KeepsEntryAsTyped(sheet, row, col); }));
+    emit c_.Modified(c_.index_);
 }
 
-void SheetControl::EditPasteSpecial(sheet::CopyKind kind) {
-    FinishCellEdit();
-    sheet::Workbook& b = Book();
+void SheetControlClipboard::EditPasteSpecial(sheet::CopyKind kind) {
+    c_.edit_.FinishCellEdit();
+    sheet::Workbook& b = c_.Book();
     if (CellClipboard::Shared().IsEmpty())
         sheet::Fail(sheet::err::InvalidArgument, QStringLiteral("Rien à coller"));
     SelectPasted(CellClipboard::Shared().Paste(b, 0, b.Selections().Selection().front(), kind));
-    emit Modified(index_);
+    emit c_.Modified(c_.index_);
 }
 
-bool SheetControl::ClipboardKey(int key, int shift) {
+bool SheetControlClipboard::ClipboardKey(int key, int shift) {
     if ((shift & (vbCtrlMask | vbAltMask)) != vbCtrlMask || (key != kKeyC && key != kKeyV && key != kKeyX))
         return false;
     try {
@@ -113,7 +113,7 @@ bool SheetControl::ClipboardKey(int key, int shift) {
         else
             EditPaste();
     } catch (const basic::Error& err) {
-        MsgBox(err.Description(), vbExclamation, appName_);
+        MsgBox(err.Description(), vbExclamation, c_.display_.appName_);
     }
     return true;
 }
