@@ -259,19 +259,10 @@ BENCHMARK(BM_KillOptions)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 bool Open() {
     g_program->Main().MDIForm_Load();
-    // Ten chapters of 199 tasks: 2,000 tasks, the first chapter a branch of 200.
-    testsupport::QuotationShape shape;
-    shape.chapters = 10;
-    shape.tasksPerChapter = kBranch - 1;
-    shape.lines = 20000;
-    g_content = testsupport::RealisticContent(shape);
-    // Descriptions of nineteen rows: a bill of some 40,000 rows.
-    QStringList description;
-    for (int k = 0; k < 19; ++k)
-        description << QStringLiteral("Ligne %1 de la description, fourniture et pose comprises").arg(k + 1);
-    const QString memo = testsupport::DescriptionMemo(description);
-    for (testsupport::QuotationTask& t : g_content.tasks)
-        t.memo = memo;
+    // Ten chapters of 199 tasks: 2,000 tasks, the first chapter a branch of 200, with descriptions
+    // of nineteen rows: a bill of some 40,000 rows.
+    static_assert(kBranch - 1 == 199);
+    g_content = benchsupport::FortyThousandRowBill(20000);
     g_window = benchsupport::OpenBuiltQuotation(*g_program, QStringLiteral("Commandes.DEV"), g_content);
     if (!g_window)
         return false;

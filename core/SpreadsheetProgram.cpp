@@ -7,6 +7,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/winsys/Shell.h"
 
@@ -82,12 +83,18 @@ QString AskSpreadsheetProgram(QWidget* owner, bool& cancelled) {
         cancelled = true;
         return QString();
     }
+    // A choice that cannot be run is not remembered: the next export asks again.
+    if (!Runnable(chosen)) {
+        ui::MsgBox(TranslateText(QStringLiteral("Le programme choisi ne peut pas être lancé : ")) + chosen,
+                   ui::vbExclamation, QString());
+        return QString();
+    }
     try {
         fs::WriteTextLines(PathsFile(), {kTitleLine, chosen});
     } catch (const std::exception& e) {
         qCWarning(lcCore) << "spreadsheet program: the paths file was not written:" << e.what();
     }
-    return Runnable(chosen) ? chosen : QString();
+    return chosen;
 }
 
 bool StartSpreadsheetProgram(const QString& program, const QString& workbook) {
@@ -100,6 +107,19 @@ bool StartSpreadsheetProgram(const QString& program, const QString& workbook) {
         qCWarning(lcCore) << "spreadsheet program: did not start:" << program << e.what();
         return false;
     }
+}
+
+Handover HandOverWorkbook(const QString& workbook, QWidget* owner, const std::function<void()>& beforeDialog) {
+    QString program = LocateSpreadsheetProgram(DefaultProgramPath());
+    if (program.isEmpty()) {
+        if (beforeDialog)
+            beforeDialog();
+        bool cancelled = false;
+        program = AskSpreadsheetProgram(owner, cancelled);
+        if (cancelled)
+            return Handover::Cancelled;
+    }
+    return StartSpreadsheetProgram(program, workbook) ? Handover::Started : Handover::NotStarted;
 }
 
 bool OpenInSpreadsheet(const QString& workbook) {

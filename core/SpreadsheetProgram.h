@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -22,6 +23,12 @@ QString LocateSpreadsheetProgram(const QString& fallback = QString());
 QString AskSpreadsheetProgram(QWidget* owner, bool& cancelled);
 // Starts `program` (a Windows path) on `workbook`; false when it did not start.
 bool StartSpreadsheetProgram(const QString& program, const QString& workbook);
+// How a workbook's hand-over to the program ended.
+enum class Handover { Started, Cancelled, NotStarted };
+// The workbook handed to the program the paths file names (the default location without the
+// file), after asking the user for it over `owner` when it cannot be found; `beforeDialog` runs
+// just before the dialog opens (to unlock the windows).
+Handover HandOverWorkbook(const QString& workbook, QWidget* owner, const std::function<void()>& beforeDialog = {});
 // The workbook handed to the program the paths file names, else to this machine's spreadsheet
 // application (the desktop's, else the office suite's); false when none started.
 bool OpenInSpreadsheet(const QString& workbook);

@@ -34,12 +34,12 @@ template <int Format> void FormatCell(Context& c) {
 }
 
 template <int Kind, bool Alignment> void TaskRowsFont(Context& c) {
-    c.window->Bill().FormatCommands().SetTheFontsMenu(Kind, Alignment);
+    c.window->Bill().RowStyles().SetTheFontsMenu(Kind, Alignment);
 }
 
 // The row heights of the bill, automatic or by hand; the tools follow the new mode.
 template <bool Manual> void RowHeights(Context& c) {
-    c.window->Bill().FormatCommands().AutoRowSettings(Manual);
+    c.window->Bill().Display().AutoRowSettings(Manual);
     c.main.UpdateMenusForContext(false);
 }
 
@@ -61,7 +61,7 @@ const std::vector<Row>& FormatRows() {
         {{"ID_Bordure"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().BorderMnu_Click(); }}}},
         {{"ID_Remplissage"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().FillMnu_Click(); }}}},
         {{"ID_Formatnombre"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().FmnNumberMnu_Click(); }}}},
-        {{"ID_Hauteur..."}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().RowHeight(); }}}},
+        {{"ID_Hauteur..."}, {{"B", [](Context& c) { c.window->Bill().Display().RowHeight(); }}}},
         {{"ID_Ajustementautomatique"}, {{"B", RowHeights<false>}}},
         {{"ID_Ajustementmanuel"}, {{"B", RowHeights<true>}}},
         {{"ID_Protectiondescellules..."}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().ProtectMnu_Click(); }}}},

@@ -8,6 +8,7 @@
 #include "core/ForMainOnly_PriceMarks.h"
 #include "core/Globals.h"
 #include "mainwin/ForMainOnly_Launchers.h"
+#include "mainwin/ForMainOnly_OfficeExports.h"
 #include "mainwin/ForMainOnly_Pending.h"
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"

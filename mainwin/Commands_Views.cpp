@@ -80,7 +80,7 @@ void GridLines(Context& c) {
     if (c.view == u'E')
         c.window->State().EnvironBook->Display().SetGridLines(shown);
     else
-        c.window->Bill().FormatCommands().SheetShowGridLines(shown);
+        c.window->Bill().Display().SheetShowGridLines(shown);
     c.main.UpdateMenusForContext(false);
 }
 
@@ -176,7 +176,7 @@ const std::vector<Row>& ViewRows() {
         // --- What the sheets show.
         {{"ID_Affichertouteslesminutes"},
          {{"M", [](Context& c) { c.window->BuildUp().Commands().MmnuScreenItem_Click(11); }, Undo::Commit}}},
-        {{"ID_Libérerlesvolets", "ID_Figerlesvolets"}, {{"BM", [](Context& c) { c.window->Bill().FormatCommands().FreesPanesToggle(); }}}},
+        {{"ID_Libérerlesvolets", "ID_Figerlesvolets"}, {{"BM", [](Context& c) { c.window->Bill().Display().FreesPanesToggle(); }}}},
         {{"ID_Afficherlagrille"}, {{"ABE", GridLines}}},
         {{"ID_PremiereLigne"}, {{"+", FirstBillLine}}},
         {{"ID_Grouperàl'impression"},

@@ -50,7 +50,7 @@ const std::vector<Row>& WindowMenuRows() {
           {"E", [](Context& c) { c.window->Environment().Commands().EAlignMnu_Click(); }}}},
         {{"ID_Couleurdecaractères"}, {{"B", [](Context& c) { c.window->Bill().FormatCommands().FontMnu_Click(); }}}},
         {{"ID_Largeurdecolonne"},
-         {{"B", [](Context& c) { c.window->Bill().FormatCommands().ColumnWidth(); }},
+         {{"B", [](Context& c) { c.window->Bill().Display().ColumnWidth(); }},
           {"E", [](Context& c) { c.window->Environment().Commands().EColumnWidth(); }}}},
         // --- The environment's format, print, object and grid commands.
         {{"ID_Bordure"}, {{"E", [](Context& c) { c.window->Environment().Commands().EBorderMnu_Click(); }}}},

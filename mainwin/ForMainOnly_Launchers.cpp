@@ -5,6 +5,10 @@
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
 #include "core/URLCalls.h"
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "platform/ui/dialogs/CommonDialog.h"
+#include "platform/ui/windows/WindowLock.h"
 #include "mainwin/Log.h"
 #include "management/MultiNomenclatures.h"
 #include "mainwin/ToolPersonalization.h"
@@ -71,7 +75,43 @@ void ShowSimulations() {
     if (!window)
         return;
     window->State().Journal(QStringLiteral("ShowSimulations()"));
-    window->GiveFocusTOActiveControl();
+    if (SimulationsForm)
+        SimulationsForm();
+    else
+        qCWarning(lcMainwin) << "the quantity-scenario dialog is not available";
+    // The dialog may have closed the window it was shown over.
+    if (dynamic_cast<Poste*>(CurrentQuotationWindow()) == window)
+        window->GiveFocusTOActiveControl();
+}
+
+void ImportPennatFile() {
+    core::MainWindowLink* main = core::MainWindow();
+    ui::WindowLockGuard lock(EnableAllWindows, {}, false);
+    if (main)
+        main->SetStatusText(1, T("Choisir le fichier PENNAT"));
+    ui::CommonDialog dialog(main ? main->Window() : nullptr);
+    dialog.DefaultExt = Localize::KeepLiteral(QStringLiteral("ZXS"));
+    dialog.Filter = T("Fichiers PENNAT") + Localize::KeepLiteral(QStringLiteral("|*.ZXS"));
+    dialog.FilterIndex = 1;
+    dialog.DialogTitle = T("Importer un fichier PENNAT");
+    dialog.InitDir = LastQuotationFolder;
+    dialog.FileName = Localize::KeepLiteral(QStringLiteral("*.zxs"));
+    dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNPathMustExist | ui::cdlOFNHideReadOnly;
+    if (!dialog.ShowOpen())
+        return;
+    const QString chosen = dialog.FileName.trimmed();
+    if (chosen.isEmpty())
+        return;
+    if (!EvolStateForm) {
+        qCWarning(lcMainwin) << "the tender conversion is not available:" << chosen;
+        return;
+    }
+    DialogText1 = chosen;
+    EvolStateForm();
+    lock.Release();
+    // The file command opens the quotation DialogText1 names.
+    if (DialogText1 != QLatin1String("CANCELED") && !DialogText1.trimmed().isEmpty() && Poste::MainFileCommand)
+        Poste::MainFileCommand(100);
 }
 
 void ShowNotAvailable() {

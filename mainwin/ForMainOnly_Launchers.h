@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 // The small launchers of the main window's commands: the messages of the tree commands, the
 // quantity scenarios, and the outside programs and pages that the tools start.
@@ -7,9 +8,19 @@ namespace ForMainOnly {
 
 // Tells the user that the structure of the quotation is locked, and where to unlock it.
 void ShowStructureLocked();
-// The quantity scenarios of the current quotation, then the focus back on it. The scenarios
-// come with the printing of quotations; until then only the call is journaled on the window.
+// The quantity-scenario dialog over the current quotation, then the focus back on its active
+// control.
 void ShowSimulations();
+// Shows the quantity-scenario dialog modally; set by the dialog's own module. Unset, the
+// launcher logs that no dialog is there and only gives the focus back.
+inline std::function<void()> SimulationsForm;
+// A tender file chosen and handed to the conversion dialog, which turns it into a new quotation;
+// that quotation is then opened. A cancel, in the file dialog or in the conversion, opens nothing.
+void ImportPennatFile();
+// Shows the conversion dialog modally over DialogText1 (the tender file's path), which it leaves
+// holding "CANCELED" or the new quotation's path; set by the dialog's own module. Unset, the
+// import logs that no conversion is there and opens nothing.
+inline std::function<void()> EvolStateForm;
 // Tells the user that the insertion of spreadsheet groups is not available.
 void ShowNotAvailable();
 // The chooser of the quotation files of one sorted bill of materials.

@@ -17,19 +17,11 @@ void Record(const QString& call) {
 
 } // namespace
 
-void ExportBordereauToExcel() {
-    Record(QStringLiteral("ExportBordereauToExcel()"));
-}
-
 void ExportQuotationToWordMerge() {
     if (ExportToWordMerge)
         ExportToWordMerge();
     else
         Record(QStringLiteral("ExportToWordMerge()"));
-}
-
-void ImportPennatFile() {
-    Record(QStringLiteral("ImportPennatFile()"));
 }
 
 void ShowPennatOrder() {

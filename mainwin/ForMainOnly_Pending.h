@@ -9,13 +9,9 @@ class Poste;
 // program's log alone with no quotation open); the tool-state engine keeps their tools disabled.
 namespace ForMainOnly {
 
-// The bill exported to a spreadsheet-application file.
-void ExportBordereauToExcel();
 // The quotation's fields as a mail-merge source for the word processor (the management window's
 // hook when the office exports have set it).
 void ExportQuotationToWordMerge();
-// A tender file chosen and turned into a new quotation.
-void ImportPennatFile();
 // The order form of the tender service.
 void ShowPennatOrder();
 

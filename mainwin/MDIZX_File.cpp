@@ -23,6 +23,7 @@
 #include "quotefile/RecentFiles.h"
 #include "quotefile/forms/DefaultFile.h"
 #include "quotefile/forms/Sharing.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/shell/Poste.h"
 
 namespace {
@@ -48,6 +49,12 @@ void MDIZX::InstallFileCommands() {
     ForMainOnly::SharingSaveCommand = [] {
         if (Poste* window = WindowOf(CurrentQuotationSlot))
             window->MnuFileItem_Click(4);
+    };
+    // The sharing and scenario dialogs, the options, the view switch and the reindex lay out the
+    // task sheet of the quotation in front.
+    ForMainOnly::ShowShareAndSimColumns = [] {
+        if (Poste* window = WindowOf(CurrentQuotationSlot))
+            window->Bill().ShareSimColumns().ShowShareAndSimColumns();
     };
     ForMainOnly::SetRecentFileTool = [this](int number, bool visible, const QString& caption,
                                             const QString& description, const QString& category) {

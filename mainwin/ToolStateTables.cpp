@@ -211,34 +211,7 @@ constexpr ToolStateRow Rows[] = {
 // The tools whose routine of these views only records its call for now.
 // clang-format off
 constexpr PendingToolRow Pending[] = {
-    // Display and nomenclature.
-    {"ID_Libérerlesvolets",                  "BM"},
-    {"ID_Figerlesvolets",                    "BM"},
-    {"ID_Afficherlagrille",                  "AB"},
-    // The bill's formats.
-    {"ID_Bordure",                           "B"},
-    {"ID_Remplissage",                       "B"},
-    {"ID_Formatnombre",                      "B"},
-    {"ID_Protectiondescellules...",          "B"},
-    {"ID_Hauteur...",                        "B"},
-    {"ID_Ajustementautomatique",             "B"},
-    {"ID_Ajustementmanuel",                  "B"},
-    {"ID_Policesdespostessimples",           "ATBMNE"},
-    {"ID_Policesdessoustotaux",              "ATBMNE"},
-    {"ID_Policesdutotalgénéral",             "ATBMNE"},
-    {"ID_Alignementdessoustotaux",           "ATBMNE"},
-    {"ID_Alignementdutotalgénéral",          "ATBMNE"},
-    {"ID_Bold",                              "ATBMNE"},
-    {"ID_Italic",                            "ATBMNE"},
-    {"ID_Underline",                         "ATBMNE"},
-    {"ID_AlignLeft",                         "ATBMNE"},
-    {"ID_AlignRight",                        "ATBMNE"},
-    {"ID_Center",                            "ATBMNE"},
-    {"ID_Fusionneretcentrer",                "ATBMNE"},
-    {"ID_Currency",                          "ATBMNE"},
-    {"ID_Percent",                           "ATBMNE"},
-    {"ID_Virgule",                           "ATBMNE"},
-    {"ID_Date",                              "ATBMNE"},
+    // The bill's specific columns.
     {"ID_Colonnesàdonnéesspécifiques",       "B"},
     // Data and parameters.
     {"ID_AccessData",                        "M"},
@@ -247,7 +220,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Chargerparamètres",                 "ABME"},
     // Exports and the tender service.
     {"ID_DocumentMsWord",                    "AB"},
-    {"ID_WorkSheetMsExcel",                  "ABMN"},
     {"ID_ExportsSuivi",                      "ABME"},
     {"ID_Exporterpennat",                    "ABME"},
     {"ID_Importerpennat",                    "XABME"},

@@ -45,6 +45,23 @@ inline QString MainRoadTask() {
     return testsupport::RealisticTaskIndex(25 / 2, 79 / 2);
 }
 
+// Ten chapters of 199 tasks (2,000 tasks) whose descriptions run to nineteen rows: a bill of
+// some 40,000 rows.
+inline testsupport::QuotationContent FortyThousandRowBill(int lines) {
+    testsupport::QuotationShape shape;
+    shape.chapters = 10;
+    shape.tasksPerChapter = 199;
+    shape.lines = lines;
+    testsupport::QuotationContent content = testsupport::RealisticContent(shape);
+    QStringList description;
+    for (int k = 0; k < 19; ++k)
+        description << QStringLiteral("Ligne %1 de la description, fourniture et pose comprises").arg(k + 1);
+    const QString memo = testsupport::DescriptionMemo(description);
+    for (testsupport::QuotationTask& t : content.tasks)
+        t.memo = memo;
+    return content;
+}
+
 // The window's quotation closed without saving, for another one to open in its place.
 inline void CloseWithoutSaving(Poste*& window) {
     window->State().NeedToSave = 0;

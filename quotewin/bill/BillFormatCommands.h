@@ -1,13 +1,20 @@
 #pragma once
 #include "quotewin/shell/PosteArea.h"
 
+#include "platform/sheet/SheetTypes.h"
+
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
-// The bill's format and display commands, owned by the bill: the format bar that follows the
-// active cell, the format dialogs of its edit menu, and the commands of the main toolbar that,
-// until the bill's own formatting comes, each record their call on the window while the
-// tool-state engine keeps their tools disabled.
+namespace sheet {
+struct CellFormat;
+}
+
+// The bill's format commands, owned by the bill: the format bar that follows the active cell,
+// the gated format dialogs, the format bar's buttons, the colours, and the designation column
+// whose look the task memos keep.
 class BillFormatCommands : public PosteArea {
 public:
     using PosteArea::PosteArea;
@@ -27,39 +34,73 @@ public:
     // shown (after a question) or hidden again on both sheets.
     void Frame3_DblClick();
 
-    // --- The format dialogs of the bill's edit menu (BillFormatCommands_Dialogs.cpp): the control's
-    // own font, alignment and column-width dialogs on the selection, with the sheet's protection
-    // off meanwhile, the quotation marked modified and the format bar following.
+    // --- The gates (BillFormatCommands_Dialogs.cpp). A command formats only where the user's
+    // format survives a rebuild: the free columns from AA, the comment zone under the totals,
+    // and the designation column, whose look the task memos keep.
+    enum class Gate { G1, G2, G3 };
+    // The verdict of a gate on the ranges of the selection and the zone answer: every range must
+    // lie where the gate allows it, whatever cell of it is active.
+    static bool GatePasses(Gate gate, const std::vector<sheet::Range>& selection, int zone);
+    // The gated commands, each with its gate and its refusal.
+    enum class Refusal { R1, R2 };
+    struct GatedCommand {
+        const char* name;
+        Gate gate;
+        Refusal refusal;
+    };
+    static const std::vector<GatedCommand>& GatedCommands();
+    // The refusal's message as shown, text, icon and title.
+    static void ShowRefusal(Refusal refusal);
+
+    // --- The format dialogs (BillFormatCommands_Dialogs.cpp): the control's own dialogs on the
+    // selection, with the sheet's protection off meanwhile and the quotation marked modified.
+    // Font and alignment: on the designation column the dialog shows the first unlocked cell and
+    // its choice is carried to every unlocked designation of the selection and its memos.
     void FontMnu_Click();
     void AlignMnu_Click();
-    void ColumnWidth();
-    // The row height item of the edit menu does nothing: row heights follow the designations.
-    void RowHeightMnu_Click();
-
-    // --- The commands still to come (BillFormatCommands.cpp).
-    // The grid lines of the task sheet (views A) or of the bill (B) shown or hidden.
-    void SheetShowGridLines(bool shown);
-    // The panes of the bill or of the build-up sheet frozen when free, freed when frozen.
-    void FreesPanesToggle();
-    // "BOLD", "NOBOLD", "ITALIC", "NOITALIC", "UNDERLINE" or "NOUNDERLINE" on the selection.
-    void TheToolFormat(const QString& setWhat);
-    // 0 left, 1 right, 2 centre, 3 merged and centred.
-    void ToolAlign(int index);
-    // 0 currency, 1 percentage, 2 decimal, 3 date.
-    void ToolFormatCell(int formatCell);
-    // The font (alignment when alignment) of the simple task rows (0), the subtotals (1) or the
-    // grand total (2).
-    void SetTheFontsMenu(int kind, bool alignment);
-    // Automatic (false) or manual (true) row heights.
-    void AutoRowSettings(bool manual);
-    void RowHeight();
+    void Police();
+    void Alignement();
     void BorderMnu_Click();
     void FillMnu_Click();
     void FmnNumberMnu_Click();
+    void FormatNomber();
     void ProtectMnu_Click();
+    void ProtectCell();
     void AssignSpecCols();
-    // The font of the designations of the selected task rows: changeWhat 3 its name, 4 its size
-    // (whole points), 5 the whole font; the task memos keep it.
+
+    // --- The format bar's buttons (BillFormatCommands_Tools.cpp): in view B on the bill, by the
+    // direct path (free columns, comment zone) or the designation path; in view E on the
+    // environment's selection where it may change; in other views nothing.
+    // "BOLD", "NOBOLD", "ITALIC", "NOITALIC", "UNDERLINE" or "NOUNDERLINE" on the selection.
+    void TheToolFormat(const QString& setWhat);
+    // 0 left, 1 right, 2 centre, 3 centred across the selection.
+    void ToolAlign(int index);
+    // 0 currency, 1 percentage, 2 thousands, 3 date.
+    void ToolFormatCell(int formatCell);
+    // 0 left, 1 centre, 2 right, 3 across the selection; no gate.
+    void imgAlign_Click(int index);
+    // The last chosen text or fill colour on the selected cells, or on the selected objects.
+    void lblTextColor_Click();
+    void lblFillColor_Click();
+    void SetObjectColor(int thePaletteEntry);
+    int16_t TextOrFillColorFlag = 1;
+    int CurrentTextColorIndex = 1;
+    int CurrentFillColorIndex = 2;
+
+    // --- The designation column (BillFormatCommands_Designation.cpp): one change carried to
+    // every unlocked designation cell of a selection lying wholly in column B, and the memos of
+    // exactly the tasks whose blocks it touched recorded again.
+    // changeWhat: 0 bold, 1 italic, 2 underline, 3 name (the cells keep their own sizes in whole
+    // points for 0 to 3), 4 size in whole points, 5 the whole font.
     void AssignFonts(const QString& fontText, int fontSize, bool bold, bool italic, bool underline, bool strikeout,
                      int32_t color, bool outline, bool shadow, int changeWhat);
+    void ApplyAlignmentToSelection(int horizontal, bool wordWrap, int vertical, int orientation);
+
+private:
+    // The walk of the two members above: `change` applied to each unlocked designation cell;
+    // false when the selection is not wholly in column B.
+    bool Propagate(const std::function<void(sheet::CellFormat&)>& change, bool lockWindows);
+    // The font or alignment dialog of Police and Alignement.
+    void FormatDialog(bool font);
+    bool EditInProgress() const;
 };

@@ -6,11 +6,16 @@
 
 #include "quotewin/bill/PosteBill.h"
 
+#include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/sheet/Workbook.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/BillZones.h"
+#include "quotewin/environment/EnvironGuards.h"
+#include "quotewin/shell/PosteState.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QPointer>
@@ -344,4 +349,93 @@ void BillRowStyles::X_GetAndAssignFontsAndAlignement() {
     if (control)
         control->setVisible(true);
     state_.RunningRecall = false;
+}
+
+void BillRowStyles::SetTheFontsMenu(int kind, bool forAlignment) {
+    state_.Journal(QStringLiteral("SetTheFontsMenu(%1,%2)").arg(kind).arg(forAlignment ? "true" : "false"));
+    sheet::Workbook& book = window_.Bill().Book();
+    auto* grid = qobject_cast<ui::SheetControl*>(window_.F1Book1(0));
+    if (!grid || book.NumSheets() < EditionSheet)
+        return;
+    const int savedSheet = book.Sheet();
+    const std::vector<sheet::Range> selection = book.Selections().Selection(EditionSheet);
+    const int savedRow = book.Row(EditionSheet), savedCol = book.Col(EditionSheet);
+    const EnvironGuards::PaintingOff painting(book);
+    const RecallGuard recall(state_.RunningRecall);
+    struct Back {
+        sheet::Workbook& book;
+        int sheet, row, col;
+        const std::vector<sheet::Range>& selection;
+        ~Back() {
+            LogFailureOf("bill: the selection after a row style", [&] {
+                if (!selection.empty())
+                    book.Selections().SetSelection(selection, EditionSheet);
+                book.SetActiveCell(std::max(row, 1), std::max(col, 1), EditionSheet);
+                book.SetSheet(sheet);
+            });
+        }
+    } back{book, savedSheet, savedRow, savedCol, selection};
+    book.SetSheet(EditionSheet);
+
+    const auto setAlignment = [&](int col, int h, bool wrap, int v, int orientation) {
+        Format(book, EditionSheet, 1, col, 1, col, [&](sheet::CellFormat& f) {
+            f.alignment.horizontal = int8_t(h);
+            f.alignment.wrap = wrap;
+            f.alignment.vertical = int8_t(v);
+            f.alignment.orientation = int16_t(orientation);
+        });
+    };
+    const auto setFont = [&](int col, const Poste::RowFont& font) {
+        Format(book, EditionSheet, 1, col, 1, col, [&](sheet::CellFormat& f) { ApplyFont(book, f, font); });
+    };
+    Poste::RowFont taskFont = window_.NTp;
+    taskFont.Bold = true;
+    taskFont.CrColor = 0;
+    // A style cell the dialog opens on shows the style in force: one that is not valid, or whose
+    // size is no number, is filled from the window's styles first.
+    for (const int col : {kStyleSubTotal, kStyleTotal, kStyleTask}) {
+        bool valid = false;
+        LogFailureOf("bill: a style cell", [&] {
+            double size = 0;
+            valid = book.Formats().PatternSRC(EditionSheet, 1, col).pattern == kMarkPattern &&
+                    basic::TryParseNumber(basic::Trim(book.TextSRC(EditionSheet, 1, col)), size);
+        });
+        if (valid)
+            continue;
+        if (col == kStyleSubTotal) {
+            setAlignment(col, window_.STHAlign, window_.STbWordWrap, window_.STVAlign, window_.STnOrientation);
+            setFont(col, window_.STp);
+        } else if (col == kStyleTotal) {
+            setAlignment(col, MTHAlign, MTbWordWrap, MTVAlign, MTnOrientation);
+            setFont(col, window_.MTp);
+        } else {
+            setFont(col, taskFont);
+        }
+        const int16_t size = col == kStyleSubTotal ? window_.STp.Size : col == kStyleTotal ? window_.MTp.Size : taskFont.Size;
+        MarkStyleCell(col, 0, 0, size, std::nullopt);
+    }
+    int col = 0;
+    if (kind == 1)
+        col = kStyleSubTotal;
+    else if (kind == 2)
+        col = kStyleTotal;
+    else if (kind == 0 && !forAlignment)
+        col = kStyleTask;
+    if (!col)
+        return;
+    if (col == kStyleTask)
+        setFont(col, taskFont);
+    book.Selections().SetSelection(1, col, 1, col, EditionSheet);
+    book.SetActiveCell(1, col, EditionSheet);
+    {
+        EnvironGuards::ProtectionOff unprotected(book, true);
+        if (forAlignment)
+            grid->Dialogs().AlignmentDialog();
+        else
+            grid->Dialogs().FontDialog();
+    }
+    LoadRowStyles();
+    if (kind == 0)
+        window_.NTp.CrColor = 0;
+    X_AssignFontsAndAlignment();
 }

@@ -19,6 +19,10 @@ public:
     // The styles and settings of the style cells; X_AssignFontsAndAlignment applies them.
     // Styles copied from another quotation's P1:Z2, applied.
     void X_GetAndAssignFontsAndAlignement();
+    // The font (alignment when forAlignment) of the task rows (0), the sub-totals (1) or the grand
+    // total (2) through the control's dialog on its style cell, then applied to the rows; the
+    // task rows always end in black.
+    void SetTheFontsMenu(int kind, bool forAlignment);
     int16_t MTHAlign = 4;
     bool MTbWordWrap = true;
     int16_t MTVAlign = 2;

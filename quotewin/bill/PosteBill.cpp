@@ -42,7 +42,7 @@ void PosteBill::ShowBordereauAfterLoad() {
 }
 
 int PosteBill::TaskSheetWidth() const {
-    return window_.TheSimColsAreShown ? 46 : window_.TheShareColsAreShown ? 41 : BillCells::kSellingTotal;
+    return BillShareSimColumns::UsedColumns(window_.TheShareColsAreShown, window_.TheSimColsAreShown);
 }
 
 void PosteBill::KeepTaskSheetWidth() {

@@ -3,10 +3,12 @@
 #include "quotefile/TaskTextForm.h"
 #include "quotewin/bill/BillCellCommands.h"
 #include "quotewin/bill/BillCoefficients.h"
+#include "quotewin/bill/BillDisplayCommands.h"
 #include "quotewin/bill/BillForcedPrices.h"
 #include "quotewin/bill/BillFormatCommands.h"
 #include "quotewin/bill/BillPrint.h"
 #include "quotewin/bill/BillRowStyles.h"
+#include "quotewin/bill/BillShareSimColumns.h"
 #include "quotewin/bill/BillTaskMemos.h"
 #include "quotewin/bill/BillTaxLines.h"
 #include "quotewin/bill/PosteBillInput.h"
@@ -56,14 +58,9 @@ public:
     void KeepTaskSheetWidth();
 
     // --- The commands of the bill's menus, each journaled on the window (PosteBill_Commands.cpp;
-    // the cell commands are the bill's CellCommands()).
-    // The find dialog over the bill, then the toolbar and the tree follow the cell found.
-    void FindMnu_Click();
-    void GotoMnu_Click();
+    // the cell commands are the bill's CellCommands(), the display commands its Display()).
     // The grid settings of the environment's active sheet.
     void TheSheetGrid();
-    void NameMnu_Click();
-    void PasteNameMenu_Click();
     // The calculation menu of the bill by number (11 automatic modifications).
     void MnuCalcItem_Click(int index);
 
@@ -360,6 +357,8 @@ public:
 public:
     // The bill's format and display commands of the main toolbar.
     BillFormatCommands& FormatCommands() { return format_; }
+    // Row heights, column widths, grid lines, panes, zoom, names, find and go-to.
+    BillDisplayCommands& Display() { return display_; }
     // The printouts of the bill and its page commands.
     BillPrint& Print() { return print_; }
     // The cell commands of the bill's sheets, their rows, columns, options and pricing modes.
@@ -374,9 +373,12 @@ public:
     BillTaxLines& TaxLines() { return taxLines_; }
     // The task memos: the designation blocks of the bill recorded into the tasks and back.
     BillTaskMemos& Memos() { return memos_; }
+    // The sharing and quantity-scenario columns of the task sheet.
+    BillShareSimColumns& ShareSimColumns() { return shareSim_; }
 
 private:
     BillFormatCommands format_{window_, state_};
+    BillDisplayCommands display_{window_, state_};
     BillPrint print_{window_, state_};
     BillCellCommands cells_{window_, state_};
     BillForcedPrices forced_{window_, state_};
@@ -384,4 +386,5 @@ private:
     BillRowStyles rowStyles_{window_, state_};
     BillTaxLines taxLines_{window_, state_};
     BillTaskMemos memos_{window_, state_};
+    BillShareSimColumns shareSim_{window_, state_};
 };

@@ -655,8 +655,7 @@ void PosteBill::FinishSheets(int32_t g, int32_t last, int32_t lastTaskRow) {
 
     outline(TaskSheet, 1, 2, 1, true);
     book.Layout().SetColHidden(kKey, kHeadingRow, true, TaskSheet);
-    const bool extraColumns = window_.TheShareColsAreShown || window_.TheSimColsAreShown;
-    book.SetMaxCol(extraColumns ? kAlternateQty + 4 : kSellingTotal, TaskSheet);
+    book.SetMaxCol(TaskSheetWidth(), TaskSheet);
     book.Protection().SetAllowResize(false);
     book.Protection().SetAllowDragFill(false);
     // The selling-price flag the formulas of column H and I read.

@@ -213,8 +213,7 @@ void PosteBill::ConfigureBillSheet() {
         }
         book.Layout().SetRowHidden(1, 2, false);
         book.Display().SetGridLines(book.NumberSRC(BillCells::EditionSheet, 1, 24) != 0);
-        const int columns = window_.TheSimColsAreShown ? 46 : window_.TheShareColsAreShown ? 41 : 9;
-        book.SetMaxCol(columns);
+        book.SetMaxCol(TaskSheetWidth());
         book.Display().SetFrozenPanes(2, 0);
         // The task sheet is a list beside the tree, which scrolls it.
         if (grid) {

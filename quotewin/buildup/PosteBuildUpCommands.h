@@ -93,6 +93,10 @@ public:
     // The article or group of the current line found in its base.
     void FindTheCurrentArticle();
 
+    // The build-up sheet's columns frozen up to the active one, after the checks that the rest
+    // stays reachable and the user's confirmation, or freed when frozen.
+    void FreezeMinutePanes();
+
 private:
     // The walk of both searches through the lines in the table cursor's index order. `examine`
     // gives the column of a match on a line it may take (never line 0 nor a folded line), 0 for

@@ -134,16 +134,9 @@ void EnvironmentImports::XportToExcel() {
         }
     }
 
-    QString program = SpreadsheetProgram::LocateSpreadsheetProgram(SpreadsheetProgram::DefaultProgramPath());
-    if (program.isEmpty()) {
-        bool cancelled = false;
-        lock.Release();
-        program = SpreadsheetProgram::AskSpreadsheetProgram(DialogOwner(window_), cancelled);
-        if (cancelled)
-            return;
-    }
-    if (!program.isEmpty() && !SpreadsheetProgram::StartSpreadsheetProgram(program, file))
-        qCWarning(lcQuotewin) << "environment export: the spreadsheet application did not start:" << program;
+    if (SpreadsheetProgram::HandOverWorkbook(file, DialogOwner(window_), [&] { lock.Release(); }) ==
+        SpreadsheetProgram::Handover::NotStarted)
+        qCWarning(lcQuotewin) << "environment export: the spreadsheet application did not start on" << file;
     ui::DoEvents();
 }
 

@@ -99,10 +99,10 @@ void PosteMenus::PopUpEditItem_Click(int index) {
         window_.Bill().FormatCommands().AlignMnu_Click();
         break;
     case 17:
-        window_.Bill().FormatCommands().ColumnWidth();
+        window_.Bill().Display().ColumnWidth();
         break;
     case 18:
-        window_.Bill().FormatCommands().RowHeightMnu_Click();
+        window_.Bill().Display().RowHeightMnu_Click();
         break;
     case 19:
         // The tax and euro lines come with the bill's own editing.

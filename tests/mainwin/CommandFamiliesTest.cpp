@@ -103,17 +103,19 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         {"M", "ID_AccessData", {"CallTheArticleBase()"}, false},
         {"B", "ID_Réindexerledevis", {"MnuDataItem_Click(20)", "ReindexCurrentFile(true)"}, false},
         // Formats: the bill's, and the build-up styles whose undo point opens in every view.
-        {"B", "ID_Bordure", {"BorderMnu_Click()"}, false},
+        // The bill's border refuses the window's first cell, outside the free area.
+        {"B", "ID_Bordure", {"BorderMnu_Click()"}, false, ""},
         {"T", "ID_Bordure", {}, false},
         {"B", "ID_Bold", {"TheToolFormat(NOBOLD)"}, false},
         {"A", "ID_AlignRight", {"ToolAlign(1)"}, false},
-        {"B", "ID_Policesdessoustotaux", {"SetTheFontsMenu(1,false)"}, false},
+        {"B", "ID_Policesdessoustotaux", {"SetTheFontsMenu(1,false)"}, false, "FontDialog"},
         {"M", "ID_Bold_Minutes", {"CommitAndBeginTrans(false,gras)", "MinuteSetFont(-1,0,-1)"}, true, ""},
         {"B", "ID_Italic_Minutes", {"CommitAndBeginTrans(false,italique)"}, true, ""},
         // Display.
         {"B", "ID_Afficherlagrille", {"SheetShowGridLines(true)"}, false},
         {"B", "ID_Libérerlesvolets", {"FreesPanesToggle()"}, false},
-        {"M", "ID_Figerlesvolets", {"FreesPanesToggle()"}, false},
+        // The build-up's columns do not fit the window the test shows: told.
+        {"M", "ID_Figerlesvolets", {"FreesPanesToggle()"}, false, ""},
         {"M", "ID_Affichertouteslesminutes", {"CommitAndBeginTrans(true,)", "MmnuScreenItem_Click(11)"}, true},
         {"M", "ID_PresMinutes", {"CommitAndBeginTrans(true,)", "ApplyColumnAttributes()"}, true, "MinutesAttrib"},
         {"N", "ID_RefreshNOM", {"RefreshTheNoms()"}, false},
@@ -267,8 +269,7 @@ TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
     const struct {
         const char* view;
         const char* id;
-    } cases[] = {{"B", "ID_Bordure"}, {"B", "ID_Afficherlagrille"}, {"M", "ID_AccessData"},
-                 {"B", "ID_ExportsSuivi"}};
+    } cases[] = {{"M", "ID_AccessData"}, {"B", "ID_ExportsSuivi"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.view) + " " + c.id);
         Poste* w = OpenIn(QString::fromLatin1(c.view));

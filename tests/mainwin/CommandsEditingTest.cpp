@@ -244,6 +244,7 @@ TEST_F(CommandsEditingTest, TheEditToolsReachTheAreaOfEachView) {
         // refuse the price summary that its second sheet shows at A1.
         const QString view = QString::fromLatin1(c.view);
         if (id == QLatin1String("ID_Rechercher") || id == QLatin1String("ID_RemoveBookmark") ||
+            id == QString::fromUtf8("ID_Définirunnom...") ||
             id == QLatin1String("ID_FindReplace") || id == QLatin1String("ID_Collerunnom...") ||
             (view == QLatin1String("E") && id == QString::fromUtf8("ID_Allerà...")))
             ui::TestScript::AnswerForm([](QWidget& f) { f.close(); });

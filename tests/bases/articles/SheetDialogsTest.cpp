@@ -112,7 +112,7 @@ TEST_F(SheetDialogsTest, TheBillAndTheEnvironmentPasteANameIntoTheEnvironmentWor
         names << environment.DefinedNames().NameAt(i);
     names.sort(Qt::CaseInsensitive);
     AnswerPasteName(offered, int(names.indexOf(QStringLiteral("ENV_Zone"))), &title);
-    quotation->Bill().PasteNameMenu_Click();
+    quotation->Bill().Display().PasteNameMenu_Click();
     EXPECT_EQ(offered, names);
     EXPECT_TRUE(offered.contains(QStringLiteral("Coef")));
     EXPECT_EQ(title, QStringLiteral("Coller un nom|&Coller le nom"));
@@ -142,7 +142,7 @@ TEST_F(SheetDialogsTest, TheBillAndTheEnvironmentPasteANameIntoTheEnvironmentWor
     TestScript::ClearLog();
     AnswerPasteName(offered, 0);
     TestScript::Answer(ui::vbOK);
-    quotation->Bill().PasteNameMenu_Click();
+    quotation->Bill().Display().PasteNameMenu_Click();
     EXPECT_TRUE(MessageShown(QStringLiteral("Vous ne pouvez coller un nom dans des cellules verrouillées.")))
         << ScriptLog();
     EXPECT_EQ(environment.FormulaRC(41, 3), QString());

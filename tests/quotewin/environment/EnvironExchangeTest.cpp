@@ -46,13 +46,7 @@ protected:
         return path;
     }
     // The programs started since the log was cleared, each with its arguments.
-    static QStringList Launches() {
-        QStringList started;
-        for (const ui::DialogRecord& r : TestScript::Log())
-            if (r.kind == ui::DialogKind::Launch)
-                started << (QStringList{r.text} + r.arguments).join(u' ');
-        return started;
-    }
+    static QStringList Launches() { return testsupport::LaunchesShown(); }
     static const ui::DialogRecord* FileDialog() {
         const ui::DialogRecord* found = nullptr;
         for (const ui::DialogRecord& r : TestScript::Log())

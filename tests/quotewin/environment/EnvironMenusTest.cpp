@@ -30,13 +30,7 @@ protected:
             calls << call;
         return calls;
     }
-    QStringList Forms() const {
-        QStringList names;
-        for (const ui::DialogRecord& r : TestScript::Log())
-            if (r.kind == ui::DialogKind::Form)
-                names << r.text;
-        return names;
-    }
+    static QStringList Forms() { return testsupport::FormsShown(); }
 };
 
 TEST_F(EnvironMenusTest, ObjectsTakeTheirFramesWhateverTheSelectionAndComeSelected) {

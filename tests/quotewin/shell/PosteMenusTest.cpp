@@ -105,7 +105,7 @@ TEST_F(PosteMenusTest, EditMenuBillItemsRunTheirCommands) {
         {15, "FontMnu_Click()", ""},
         {16, "AlignMnu_Click()", ""},
         {17, "ColumnWidth()", "ColumnWidthDialog"},
-        {18, "RowHeightMnu_Click()", nullptr},
+        {18, "RowHeightMnu_Click()", "RowHeightDialog"},
         {4, nullptr, nullptr},
         {5, nullptr, nullptr},
         {11, nullptr, nullptr},

@@ -47,4 +47,20 @@ void CheckScript() {
     ui::TestScript::Reset();
 }
 
+QStringList FormsShown() {
+    QStringList names;
+    for (const ui::DialogRecord& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::Form)
+            names << r.text;
+    return names;
+}
+
+QStringList LaunchesShown() {
+    QStringList started;
+    for (const ui::DialogRecord& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::Launch)
+            started << (QStringList{r.text} + r.arguments).join(u' ');
+    return started;
+}
+
 } // namespace testsupport

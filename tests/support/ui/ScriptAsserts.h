@@ -30,6 +30,10 @@ std::string ScriptLog();
 ::testing::AssertionResult MessageShownStartingWith(const QString& prefix);
 // No message box was shown.
 ::testing::AssertionResult NoMessageShown();
+// The names of the modal forms shown so far, in order.
+QStringList FormsShown();
+// The programs started so far, each with its arguments, joined by blanks.
+QStringList LaunchesShown();
 
 // Reports now, as failures of the running test, what the script kept: failures raised without a
 // handler, and answers still queued (which are then dropped). The test main calls it at the end
