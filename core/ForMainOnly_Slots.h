@@ -44,6 +44,10 @@ public:
     virtual std::optional<QString> NodeFullPath(const QString& key) const = 0;
     // Runs the window's unload; the window is gone afterwards.
     virtual void Unload() = 0;
+    // The code of the quotation's main currency, and the colour (RGB) of its sheets' grid lines:
+    // windows showing lines of the quotation outside it take them.
+    virtual QString MasterMoneyOfWindow() const { return {}; }
+    virtual int32_t GetGridColor() const { return 0xC0C0C0; }
 };
 
 // Everything kept per open quotation outside its window.

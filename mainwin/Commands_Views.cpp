@@ -6,6 +6,7 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "mainwin/ForMainOnly_Launchers.h"
 #include "mainwin/ForMainOnly_Pending.h"
 #include "mainwin/GestionSSMenu.h"
 #include "mainwin/MDIZX.h"

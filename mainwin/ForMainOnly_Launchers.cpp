@@ -3,17 +3,20 @@
 #include "bases/files/Wendrix_WebUpdate.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Localize.h"
+#include "core/MainWindowLink.h"
 #include "core/URLCalls.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 #include "platform/ui/windows/WindowLock.h"
 #include "mainwin/Log.h"
+#include "management/MultiNomenclatures.h"
 #include "mainwin/ToolPersonalization.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/winsys/Shell.h"
 #include "quotefile/ForMainOnly_Save.h"
@@ -111,6 +114,11 @@ void ImportPennatFile() {
 
 void ShowNotAvailable() {
     ui::MsgBox(T("Insérer groupes XL"), ui::vbInformation, T("BETA VERSION - Non dispo"));
+}
+
+void ShowMultiNomenclatures() {
+    MultiNomenclatures dialog(core::MainWindow() ? core::MainWindow()->Window() : nullptr);
+    ui::ShowModal(dialog);
 }
 
 QString SiteProgramPath() {

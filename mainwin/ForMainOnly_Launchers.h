@@ -20,6 +20,8 @@ void ImportPennatFile();
 inline std::function<void()> EvolStateForm;
 // Tells the user that the insertion of spreadsheet groups is not available.
 void ShowNotAvailable();
+// The chooser of the quotation files of one sorted bill of materials.
+void ShowMultiNomenclatures();
 
 // --- The outside programs. Each is started with an argument list, never through a shell; a
 // program that is missing, not executable or that does not start is named in a message, and

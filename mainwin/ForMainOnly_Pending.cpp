@@ -28,8 +28,4 @@ void ShowPennatOrder() {
     Record(QStringLiteral("PennatOrder.Show()"));
 }
 
-void ShowMultiNomenclatures() {
-    Record(QStringLiteral("MultiNomenclatures.Show()"));
-}
-
 } // namespace ForMainOnly

@@ -4,8 +4,7 @@
 class Poste;
 
 // The dialogs and exports that the main window's commands open on behalf of later parts of the
-// program: the office exports, the search prefixes, the tender service, the
-// nomenclatures over several quotations and the branch picker of the nomenclature. Until each
+// program: the office exports, the search prefixes, the tender service and the branch picker of the nomenclature. Until each
 // comes, its launcher shows nothing and records its call on the current quotation window (the
 // program's log alone with no quotation open); the tool-state engine keeps their tools disabled.
 namespace ForMainOnly {
@@ -15,7 +14,5 @@ namespace ForMainOnly {
 void ExportQuotationToWordMerge();
 // The order form of the tender service.
 void ShowPennatOrder();
-// The nomenclature over several quotation files.
-void ShowMultiNomenclatures();
 
 } // namespace ForMainOnly

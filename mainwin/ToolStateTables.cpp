@@ -211,9 +211,6 @@ constexpr ToolStateRow Rows[] = {
 // The tools whose routine of these views only records its call for now.
 // clang-format off
 constexpr PendingToolRow Pending[] = {
-    // Display and nomenclature.
-    {"ID_Exportverssystèmedecommande",       "N"},
-    {"ID_Trismultiples",                     "XATBMNE"},
     // The bill's specific columns.
     {"ID_Colonnesàdonnéesspécifiques",       "B"},
     // Data and parameters.

@@ -5,12 +5,15 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "management/Commande.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/Log.h"
+#include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/nomenclature/NomenclatureRun.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/shell/PosteState.h"
@@ -103,8 +106,15 @@ void PosteNomenclature::PasteInNOM() {
 void PosteNomenclature::ExportToNomOrder() {
     state_.Journal(QStringLiteral("ExportToNomOrder()"));
     if (window_.NomGroupTheRows != 0) {
-        // The ordering window comes with its own commands; until then its showing is journaled.
         state_.Journal(QStringLiteral("Commande.Show(%1)").arg(window_.NomGroupTheRows));
+        PosteBuildUp& buildUp = window_.BuildUp();
+        Commande::Source source;
+        source.book = state_.BuildUpBook;
+        source.sheet = kSheet;
+        source.colOfField = [&buildUp](int field) { return int(buildUp.GetTheColFromField(int16_t(field))); };
+        source.fieldOfCol = [&buildUp](int column) { return int(buildUp.GetTheStoredColInt(column)); };
+        Commande dialog(std::move(source), &window_);
+        ui::ShowModal(dialog);
         return;
     }
     const int answer = ui::MsgBox(T("Les lignes doivent être groupées pour accèder à cette fonction.") +

@@ -1,5 +1,7 @@
 #include "quotewin/shell/PosteLinks.h"
 
+#include "platform/ui/sheetcontrol/CellPainter.h"
+
 #include "management/ManagementForm.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/TreeView.h"
@@ -57,6 +59,15 @@ void PosteSlotLink::EndHighlighter() {
 
 std::optional<QString> PosteSlotLink::NodeFullPath(const QString& key) const {
     return window_.Tree().NodeFullPath(key);
+}
+
+QString PosteSlotLink::MasterMoneyOfWindow() const {
+    return window_.MasterMoney;
+}
+
+int32_t PosteSlotLink::GetGridColor() const {
+    // The window's sheets draw their grid lines in the sheet control's standard colour.
+    return int32_t(ui::CellPaintOptions().gridColor.rgb() & 0xFFFFFF);
 }
 
 void PosteSlotLink::Unload() {

@@ -35,6 +35,8 @@ public:
     void EndHighlighter() override;
     std::optional<QString> NodeFullPath(const QString& key) const override;
     void Unload() override;
+    QString MasterMoneyOfWindow() const override;
+    int32_t GetGridColor() const override;
 
     // The window's own slot (the file command sets it after loading).
     int16_t QuotationIDValue = 0;

@@ -269,7 +269,7 @@ TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
     const struct {
         const char* view;
         const char* id;
-    } cases[] = {{"N", "ID_Exportverssystèmedecommande"}, {"B", "ID_ExportsSuivi"}};
+    } cases[] = {{"B", "ID_ExportsSuivi"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.view) + " " + c.id);
         Poste* w = OpenIn(QString::fromLatin1(c.view));

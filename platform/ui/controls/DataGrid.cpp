@@ -55,6 +55,10 @@ public:
             return {};
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(columns[size_t(index.column())].alignment);
+        if (role == Qt::BackgroundRole) {
+            const QColor& fill = columns[size_t(index.column())].background;
+            return fill.isValid() ? QVariant(fill) : QVariant();
+        }
         if (role != Qt::DisplayRole)
             return {};
         return Text(index.row(), index.column());

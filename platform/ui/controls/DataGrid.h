@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db/Recordset.h"
 
+#include <QColor>
 #include <QHash>
 #include <QString>
 #include <QTableView>
@@ -27,6 +28,8 @@ struct DataGridColumn {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QString format;
     bool visible = true;
+    // The fill of the column's cells; none: the grid's own.
+    QColor background = {};
 };
 
 // The read-only grid bound to a recordset, as a data control and its grid were: the rows are the

@@ -3,7 +3,9 @@
 // typed one, and the repricing of one row that leaves its task unmarked.
 #include "tests/quotewin/nomenclature/NomenclatureFixture.h"
 
+#include "management/Commande.h"
 #include "mainwin/MDIZX.h"
+#include "platform/ui/controls/Buttons.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
@@ -137,7 +139,13 @@ TEST_F(NomenclatureCommandsTest, TheExportAsksForGroupedRowsAndOpensTheOrderingW
     for (const int grouping : {1, 2}) {
         w->NomGroupTheRows = int16_t(grouping);
         ui::TestScript::ClearLog();
+        bool shown = false;
+        ui::TestScript::AnswerFormAs<Commande>([&](Commande& d) {
+            shown = true;
+            d.Command3->click();
+        });
         Click("ID_Exportverssystèmedecommande");
+        EXPECT_TRUE(shown) << grouping;
         EXPECT_TRUE(Messages().empty()) << grouping;
         EXPECT_TRUE(Journaled(w, QStringLiteral("Commande.Show(%1)").arg(grouping))) << grouping;
     }
