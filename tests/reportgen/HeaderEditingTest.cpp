@@ -973,13 +973,24 @@ TEST_F(MinutesHeaderTest, TheMinutesOnlyFirstPageHidesTheDefinitionRowsAndRefuse
     for (const char* id : {"ID_SeeAllCols", "ID_KillColumn", "ID_AddColumn"})
         EXPECT_FALSE(Tool(id).Visible()) << id;
     const int last = Templ().MaxRow(1);
-    const QString before = Templ().TextSRC(1, last, 5);
+    // A column the minutes' layout shows: the control takes the cursor off hidden ones.
+    int shown = 4;
+    while (shown < Templ().MaxCol(1) &&
+           (Templ().Layout().ColHidden(shown, 1) || Templ().Layout().ColWidthTwips(shown, 1) == 0))
+        ++shown;
+    const QString before = Templ().TextSRC(1, last, shown);
     ui::TestScript::Answer(ui::vbOK);
-    TypeInCell(last, 5, QStringLiteral("Z"));
+    FocusCell(last, shown);
+    // The cursor is put on the filled row once the page holds the focus, as a click there does.
+    Templ().SetActiveCell(last, shown);
+    QApplication::processEvents();
+    testsupport::TypeText(QApplication::focusWidget(), QStringLiteral("Z"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
     EXPECT_EQ(ui::TestScript::MessageTexts(),
               QStringList{QStringLiteral("Impossible d'éditer ou d'insérer dans la zone sélectionnée car elle est "
                                          "remplie automatiquement en fonction de la trame retenue pour les minutes !")});
-    EXPECT_EQ(Templ().TextSRC(1, last, 5), before);
+    EXPECT_EQ(Templ().TextSRC(1, last, shown), before);
     // The minutes' columns of this quotation are narrower than a page: leaving says so and
     // widens the hidden column 2, which the report does not show.
     int visible = 0;
