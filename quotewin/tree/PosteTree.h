@@ -1,4 +1,5 @@
 #pragma once
+#include "core/TaskTreeNodes.h"
 #include "quotewin/shell/PosteArea.h"
 
 #include <QPoint>
@@ -83,20 +84,8 @@ public:
 
     // --- The index, the nodes and their pictures (PosteTree_Model.cpp)
     // Pictures of the tree's image list; their meaning is fixed, the pictures are ours.
-    enum Picture : int {
-        PicBranch = 1,
-        PicBranchOpen = 2,
-        PicTask = 3,
-        PicHourlyRates = 4,
-        PicCurrencies = 5,
-        PicOption = 7,
-        PicForced = 8,
-        PicByTotal = 9,
-        PicSupplies = 10,
-        PicOptionBranch = 11,
-        PicOptionBranchOpen = 12,
-        PicTaskSelected = 13,
-    };
+    using Picture = TaskTreeNodes::Picture;
+    using enum TaskTreeNodes::Picture;
     // The node key of a screen position, and the position read back from a key (-1 for a key
     // that does not start with a number).
     static QString NodeKey(int position);

@@ -1,5 +1,7 @@
 #include "quotewin/tree/PosteTree.h"
 
+#include "core/TaskTreeNodes.h"
+
 #include "core/ForMainOnly.h"
 #include "core/ForMainOnly_PriceMarks.h"
 #include "core/ForMainOnly_Slots.h"
@@ -27,7 +29,7 @@ const QString kPositionField = QStringLiteral("WPRPosOnScreen");
 } // namespace
 
 QString PosteTree::NodeKey(int position) {
-    return QString::number(position) + QLatin1Char('A');
+    return TaskTreeNodes::NodeKey(position);
 }
 
 int PosteTree::KeyPosition(const QString& key) {
@@ -144,8 +146,7 @@ void PosteTree::AddTaskNode(const QString& parent, const QString& key, const QSt
 }
 
 std::pair<int, int> PosteTree::LeafPictures(bool forced, bool byTotal, bool option) {
-    const int picture = forced ? PicForced : byTotal ? PicByTotal : option ? PicOption : PicTask;
-    return {picture, picture == PicTask ? PicTaskSelected : picture};
+    return TaskTreeNodes::LeafPictures(forced, byTotal, option);
 }
 
 void PosteTree::ColourTreeNodes() {

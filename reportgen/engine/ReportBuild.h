@@ -64,6 +64,28 @@ public:
     // ---- Bill report (ReportBuild_Bill.cpp)
     void BuildBordereauReport(bool withMinutesDetail);
 
+    // ---- Amounts in words in the bill report (ReportBuild_Words.cpp), M the grand-total row
+    // and T the total lines under it as the bill gives them. Each inserted row counts in
+    // ReportRowCount.
+    void WordsUnderGrandTotal(int M, int T);
+    void WordsUnderTotalWithTax(int M);
+    void WordsUnderTotalLines(int M, int T);
+    void WordsUnderPricedLines();
+    // The words of a report row's amount, in the language and currency words of the profile.
+    QString WordsOfRow(int row) const;
+
+    // ---- Folded branches (ReportBuild_Folds.cpp): the fold marks of the bill's tree checked
+    // against the quotation and copied, the report rows of each folded branch marked, and the
+    // marked runs closed up onto their branch's line.
+    void CheckFoldMarks();
+    // The rows of each folded branch marked, then closed up.
+    void FoldBranches(int M);
+    void MarkFoldedBranches(int M);
+    // Closes every marked run onto the line above it. In the bill report a run ends on its
+    // first unmarked row, and the rows removed leave the report's row count; otherwise it ends
+    // on the first unmarked row whose designation begins with "SOUS TOTAL".
+    void CloseFoldedBranches(bool billReport);
+
     // ---- Build-up details under the bill rows (ReportBuild_Details.cpp)
     void ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused = 0);
 

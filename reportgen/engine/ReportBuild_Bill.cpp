@@ -163,9 +163,26 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         report.Layout().SetRowHidden(M + Tl + 1, M + Tl + 1, true, 1);
     }
 
+    // 10. Amount in words under the grand total.
+    WordsUnderGrandTotal(M, Tl);
+
     // 11. Special columns.
     bool closingDone = false;
     LaySpecialColumns(closingDone);
+
+    // 12, 13. Amounts in words under the total with tax, and under each total line.
+    WordsUnderTotalWithTax(M);
+    WordsUnderTotalLines(M, Tl);
+
+    // 14. Check of the folded branches.
+    CheckFoldMarks();
+
+    // 19. Folded branches, marked while the rows above the grand total are still those of the
+    // bill and closed before the words of the priced lines take their rows.
+    FoldBranches(M);
+
+    // 15. Amounts in words under priced lines and sub-totals.
+    WordsUnderPricedLines();
 
     // 16. The coefficient column, and the closing pass of the special columns.
     last = report.LastDataRow(1);

@@ -43,6 +43,29 @@ public:
     std::vector<int32_t> KeptBreakRows;
     std::vector<bool> KeptBreakManual;
     int KeptBreakIndex = 0;
+    // The most breaks a re-application keeps; the pages past them are made anew.
+    static constexpr int kMostKeptBreaks = 2000;
+    // The separators of the report in order with their kinds, but for the one that opens the
+    // options area (ReportPages_Edits.cpp).
+    void RecordKeptBreaks();
+    // "Appliquer": the report rebuilt from fresh figures, on Yes with its breaks and folds kept
+    // and replayed, on No with both dropped; Cancel changes nothing.
+    void ReapplyCurrentValues();
+    // A manual page break before the current row of the report, with the page header under it
+    // and the rest paginated anew; a beep and nothing changed where the rows around refuse it.
+    void InsertManualPageBreak();
+    // Why a manual break may not go before row c: 0 when it may, else the step that refuses it
+    // (inside the first-page header, on or next to a separator, inside a page header or within
+    // three rows after one).
+    int32_t ManualBreakRefusedAt(int32_t c) const;
+    bool IsSeparatorRow(int32_t row) const;
+    // The placeholder of a manual break inserted at a row, which the next pass turns into the
+    // manual separator and its header.
+    void PlaceManualMark(int32_t row);
+    // Rows of the areas a report lacks, and the page height that makes a break due at once.
+    static constexpr int32_t kNoAreaRow = 100000;
+    static constexpr int64_t kPageAlreadyFull = 100000;
+    static constexpr int kManualColumn = 256;
     bool ForceRebuildOnLeave = false;
     // Sub-totals of the build-up expansion, cleared by every full pass.
     std::array<std::array<double, 9>, 41> SubTotalAccumulators = {};

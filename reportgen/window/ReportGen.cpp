@@ -30,6 +30,7 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     CreateReportControls();
     CreateReportToolbar();
     headers_ = std::make_unique<ReportHeaders>(*this);
+    options_ = std::make_unique<ReportOptions>(*this);
     // The report sheet's keys page on before the sheet moves.
     InstallReportSheetKeys();
 }

@@ -5,6 +5,7 @@
 #include "reportgen/engine/ReportPages.h"
 #include "reportgen/engine/ReportProfiles.h"
 #include "reportgen/engine/ReportWindowLink.h"
+#include "reportgen/window/ReportOptions.h"
 #include "reportgen/window/ReportOutputs.h"
 #include "reportgen/window/headers/ReportHeaders.h"
 
@@ -115,6 +116,9 @@ public:
 
     // ---- The header pages of the template, in the report's place (reportgen/window/headers/)
     ReportHeaders& Headers() { return *headers_; }
+
+    // ---- The report options, the price validity and the blank report (ReportOptions.cpp)
+    ReportOptions& Options() { return *options_; }
 
     // ---- The load-profile command (reportgen/window/ReportGen_Tools.cpp)
     // The load-profile command: the list dialog, then its answer.
@@ -234,4 +238,5 @@ private:
     std::unique_ptr<ReportEngine> engine_;
     std::unique_ptr<ReportOutputs> outputs_;
     std::unique_ptr<ReportHeaders> headers_;
+    std::unique_ptr<ReportOptions> options_;
 };

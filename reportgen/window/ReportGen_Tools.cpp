@@ -18,8 +18,10 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "quotefile/forms/MinutesAttrib.h"
 #include "reportgen/window/EmulateListBox.h"
+#include "reportgen/window/LettersSums.h"
 #include "reportgen/window/ReportMinuteLayoutStore.h"
 #include "reportgen/window/Photo.h"
+#include "reportgen/window/SelectTree.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -67,13 +69,19 @@ void ReportGen::ExportToWord() {}
 
 void ReportGen::ShowMacroDialog() {}
 
-void ReportGen::ReapplyCurrentValues() {}
-
-void ReportGen::ShowBranchSelection() {
-    DialogText1.clear();
+void ReportGen::ReapplyCurrentValues() {
+    Pages().ReapplyCurrentValues();
 }
 
-void ReportGen::ShowAmountsInWords() {}
+void ReportGen::ShowBranchSelection() {
+    ReportSelectTree dialog(*this, this);
+    ui::ShowModal(dialog, *this);
+}
+
+void ReportGen::ShowAmountsInWords() {
+    LettersSums dialog(*this, this);
+    ui::ShowModal(dialog, *this);
+}
 
 void ReportGen::ShowMinuteLayoutDialog() {
     // The dialog edits this window's own copy of the layout; the quotation's stays as it is.
@@ -83,11 +91,14 @@ void ReportGen::ShowMinuteLayoutDialog() {
 }
 
 void ReportGen::ReportOptionCommand(const QString& id, bool pressed) {
-    Q_UNUSED(id);
+    // The tool's new state is not read: each option sets it from its flag.
     Q_UNUSED(pressed);
+    Options().Command(id);
 }
 
-void ReportGen::InsertManualPageBreak() {}
+void ReportGen::InsertManualPageBreak() {
+    Pages().InsertManualPageBreak();
+}
 
 void ReportGen::RebuildBeforeOutput() {
     if (TheReportGenIsLoaded && ShouldRepaginate && ShowOnlyTheMinutes) {
@@ -209,6 +220,7 @@ void ReportGen::UpdateToolStates() {
     if (ID_PVPR)
         ID_PVPR->setEnabled(Build().SellingPricesRequired());
     ShowToolsOfMode();
+    Options().ShowOptionStates();
 }
 
 // ---- The load-profile command ------------------------------------------------------------------

@@ -13,7 +13,10 @@
 #include "platform/winsys/LaunchHook.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "platform/ui/controls/Buttons.h"
+#include "reportgen/window/LettersSums.h"
 #include "reportgen/window/ReportGen.h"
+#include "reportgen/window/SelectTree.h"
 #include "tests/reportgen/ReportWindowFixture.h"
 
 #include "platform/basic/Conversions.h"
@@ -112,6 +115,7 @@ TEST_F(ReportToolsTest, TheThreeBarsCarryTheirToolsInOrderWithKindsAndTips) {
         EXPECT_EQ(tool.ToolTipText(), QString::fromUtf8(c.tip)) << c.id;
     }
     // The two price-validity tools are one option group: pressing one releases the other.
+    ui::TestScript::Answers({ui::vbOK, ui::vbOK});
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_PRValid")));
     ASSERT_TRUE(bars_->UserClick(QStringLiteral("ID_PVValid")));
     EXPECT_EQ(bars_->Tools(QStringLiteral("ID_PRValid")).State(), 0);
@@ -609,6 +613,13 @@ TEST_F(ReportWindowTest, KindsShownAsColumnsKeepTheGroupDetailOffAfterEveryUnloc
 TEST_F(ReportWindowTest, ToolsOfDialogsNotYetThereRebuildNothing) {
     g_->ShowOnlyTheMinutes = false;
     g_->Book[1]->SetTextSRC(1, 3, 2, QStringLiteral("marque"));
+    // The branch picker and the words dialog cancelled, the blank report refused.
+    ui::TestScript::AnswerFormAs<ReportSelectTree>([](ReportSelectTree& d) {
+        d.Timer1_Timer();
+        d.Command2->click();
+    });
+    ui::TestScript::AnswerFormAs<LettersSums>([](LettersSums& d) { d.Command2->click(); });
+    ui::TestScript::Answer(ui::vbNo);
     for (const char* id : {"ID_MatchTree", "ID_Letters", "ID_Macro", "ID_LastPage", "ID_Reinit"}) {
         ASSERT_TRUE(bars_->Tools(QString::fromUtf8(id)).Enabled()) << id;
         bars_->UserClick(bars_->Tools(QString::fromUtf8(id)));

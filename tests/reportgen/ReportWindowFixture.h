@@ -5,7 +5,11 @@
 #include "core/Globals.h"
 #include "platform/ui/TestScript.h"
 #include "platform/winsys/LaunchHook.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/controls/TreeView.h"
+#include "quotewin/shell/Poste.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
+#include "quotewin/tree/PosteTree.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ReportGen.h"
 #include "tests/support/OpenQuotationFixture.h"
@@ -24,6 +28,10 @@ protected:
         PassThroughReportGen::ReportHandOver h = PassThroughReportGen::CollectReportHandOver(*Current(), CurrentQuotationSlot);
         if (change)
             change(h);
+        // The leaf marks of the tree sheet, as the quotation window's hand-off writes them.
+        ui::TreeView& tree = *Current()->Tree().CatalogTree;
+        for (int k = 0; tree.Exists(PosteTree::NodeKey(k)); ++k)
+            Current()->BillWorkbook().SetNumberSRC(1, k + 3, 253, tree.Children(PosteTree::NodeKey(k)) == 0 ? -1 : 0);
         PassThroughReportGen::WriteHandOverFiles(ProgramFolder, h, Current()->BillWorkbook());
         ASSERT_TRUE(PassThroughReportGen::Main({}));
         for (QWidget* w : QApplication::topLevelWidgets())

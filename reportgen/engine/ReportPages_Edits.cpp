@@ -1,0 +1,183 @@
+// Edits of the report's pages that outlive a rebuild: re-applying the current values with the
+// page breaks and the fold state kept, replayed onto the rebuilt report.
+#include "reportgen/engine/ReportPages.h"
+
+#include "core/Localize.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/MsgBox.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/ReportWindowLink.h"
+
+#include <QApplication>
+#include <algorithm>
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+} // namespace
+
+void ReportPages::RecordKeptBreaks() {
+    KeptBreakRows.clear();
+    KeptBreakManual.clear();
+    const sheet::Workbook& report = *state_.Book[1];
+    const QString manualMark = QStringLiteral(" ") + state_.PageSep;
+    const int last = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
+    for (int j = 1; j <= last && int(KeptBreakRows.size()) < kMostKeptBreaks; ++j) {
+        const QString mark = report.TextSRC(1, j, 1);
+        if (mark != state_.PageSep && mark != manualMark)
+            continue;
+        // The break that opens the options area comes back with the area itself.
+        if (report.TextSRC(1, j + state_.OptionHeaderRows + 1, 1) == state_.OptionsHeaderTitle)
+            continue;
+        KeptBreakRows.push_back(j);
+        KeptBreakManual.push_back(mark == manualMark);
+    }
+}
+
+void ReportPages::ReapplyCurrentValues() {
+    const int answer =
+        ui::MsgBox(T(QStringLiteral("Désirez vous conserver les sauts de page et l'état (plié/déplié) de la structure "
+                                    "arborescente ?")),
+                   ui::vbYesNoCancel | ui::vbQuestion, T(QStringLiteral("Conserver les sauts de page ?")));
+    if (answer == ui::vbNo) {
+        state_.KeepFoldState = false;
+        sheet::Workbook& bill = *state_.Book[3];
+        for (int r = 3; r <= sheet::kMaxRows && !bill.TextSRC(1, r, 10).isEmpty(); ++r)
+            bill.SetTextSRC(1, r, 256, QString());
+        RemoveAllPageBreaks();
+        return;
+    }
+    if (answer != ui::vbYes) {
+        window_.FocusReport();
+        return;
+    }
+    RecordKeptBreaks();
+    SavedPrintableHeight = PrintableHeight;
+    state_.RestoringKeptLayout = true;
+    state_.KeepFoldState = true;
+    NoAutoBreaks = true;
+    RemoveAllPageBreaks();
+    NoAutoBreaks = false;
+    if (!KeptBreakRows.empty()) {
+        state_.LastLineMade = 0;
+        KeptBreakIndex = 0;
+        window_.ShowReport(false);
+        window_.SetStatusText(T(QStringLiteral("Pagination en cours...")));
+        window_.ShowStatusPanel(true);
+        ui::DoEventsExceptUserInput();
+        PositionPageBreaks(false, 65535, true, true);
+        window_.ShowStatusPanel(false);
+        window_.ShowReport(true);
+    }
+    PrintableHeight = SavedPrintableHeight;
+    state_.RestoringKeptLayout = false;
+}
+
+namespace {
+
+// The state every page-break edit leaves on every way out, a refusal or a throw included: the
+// sheet repainted, its events heard again, the pointer back, the sheet and its scroll bar
+// enabled and focused.
+class PageEditGuard {
+public:
+    PageEditGuard(ReportGenState& state, ReportWindowLink& window) : state_(state), window_(window) {
+        state_.SheetEventsMuted = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        window_.EnableReport(false);
+    }
+    ~PageEditGuard() {
+        state_.Book[1]->SetRepaint(true);
+        state_.SheetEventsMuted = false;
+        QApplication::restoreOverrideCursor();
+        window_.EnableReport(true);
+        window_.FocusReport();
+    }
+    PageEditGuard(const PageEditGuard&) = delete;
+    PageEditGuard& operator=(const PageEditGuard&) = delete;
+
+private:
+    ReportGenState& state_;
+    ReportWindowLink& window_;
+};
+
+} // namespace
+
+bool ReportPages::IsSeparatorRow(int32_t row) const {
+    if (row < 1 || row >= sheet::kMaxRows)
+        return false;
+    const QString mark = state_.Book[1]->TextSRC(1, row, 1);
+    return mark == state_.PageSep || mark == QStringLiteral(" ") + state_.PageSep;
+}
+
+int32_t ReportPages::ManualBreakRefusedAt(int32_t c) const {
+    const sheet::Workbook& report = *state_.Book[1];
+    const int last = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
+    if (c < state_.FirstHeaderRows + 2)
+        return 1;
+    int freeRow = kNoAreaRow;
+    int optionsRow = kNoAreaRow;
+    for (int r = 1; r <= last; ++r) {
+        const QString mark = report.TextSRC(1, r, 1);
+        if (mark == QLatin1String("START FREE AREA HERE"))
+            freeRow = r;
+        if (mark == state_.OptionsHeaderTitle) {
+            optionsRow = r;
+            break;
+        }
+    }
+    for (int r = c; r <= c + 2; ++r)
+        if (r < last && IsSeparatorRow(r))
+            return 4;
+    int down = 0;
+    if (c >= optionsRow)
+        down = std::max({c - state_.OptionHeaderRows - 3, 2, optionsRow - 5});
+    else if (c >= freeRow)
+        down = std::max({c - 4, 2, freeRow - 5});
+    else
+        down = std::max({c - state_.CommonHeaderRows - 3, 2, state_.FirstHeaderRows - 2});
+    for (int r = c; r >= down; --r)
+        if (IsSeparatorRow(r))
+            return 5;
+    return 0;
+}
+
+void ReportPages::InsertManualPageBreak() {
+    PageEditGuard guard(state_, window_);
+    sheet::Workbook& report = *state_.Book[1];
+    const std::vector<sheet::Range> selection = report.Selections().Selection(1);
+    const int32_t c = report.Row(1);
+    if (ManualBreakRefusedAt(c) != 0) {
+        ui::Beep();
+        return;
+    }
+    report.SetRepaint(false);
+    report.Ranges().ClearCells(1, sheet::Range{1, kManualColumn, sheet::kMaxRows, kManualColumn},
+                               sheet::ClearKind::Contents);
+    if (IsSeparatorRow(c) || IsSeparatorRow(c - 1)) {
+        ui::Beep();
+        return;
+    }
+    RemovePageHeadersFrom(c);
+    LastHeaderRow = 0;
+    state_.LastLineMade = c;
+    // A break is due at once.
+    PageHeightSoFar = kPageAlreadyFull;
+    PlaceManualMark(c);
+    if (!selection.empty())
+        report.Selections().SetSelection(selection, 1);
+    PositionPageBreaks(false, 0, false, false);
+    window_.ArrangeControls();
+}
+
+void ReportPages::PlaceManualMark(int32_t row) {
+    sheet::Workbook& report = *state_.Book[1];
+    report.Ranges().InsertCells(1, sheet::Range::Rows(row, row), sheet::Shift::Down);
+    report.Layout().SetRowHeight(row, row, 80, 1);
+    report.Ranges().ClearCells(1, sheet::Range{row, 1, row, kManualColumn}, sheet::ClearKind::All);
+    report.SetTextSRC(1, row, 1, QStringLiteral(" ") + state_.PageSep);
+    report.SetTextSRC(1, row, kManualColumn, QStringLiteral("MANUAL"));
+}
