@@ -502,3 +502,65 @@ TEST_F(ReportReapplyTest, CancelNoAndYesLeaveTheFoldsAndBreaksAsThePartSays) {
 }
 
 } // namespace
+
+namespace {
+
+using ReportManualBreakTest = ReportReapplyTest;
+
+TEST_F(ReportManualBreakTest, ABreakIsRefusedInsideAndNextToHeadersAndPlacedElsewhereWithItsHeader) {
+    ASSERT_FALSE(HasFatalFailure());
+    Paginate();
+    const QStringList breaks = Separators();
+    ASSERT_GE(breaks.size(), 3);
+    const int b1 = breaks[1].toInt();
+    const int common = g_->CommonHeaderRows;
+    const auto column = [&](int col) {
+        QStringList cells;
+        for (int r = 1; r <= Report().LastUsedRow(1); ++r)
+            cells << Text(r, col);
+        return cells;
+    };
+    struct Case {
+        const char* where;
+        int row;
+    };
+    const Case refused[] = {
+        {"in the first-page header", g_->FirstHeaderRows + 1},
+        {"on a separator", b1},
+        {"just above a separator", b1 - 1},
+        {"two rows above a separator", b1 - 2},
+        {"inside the page header", b1 + 1},
+        {"three rows after the header", b1 + common + 3},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.where);
+        const QStringList before = column(1);
+        const QStringList labels = column(2);
+        ui::TestScript::ClearLog();
+        g_->Book[1]->SetActiveCell(c.row, 2, 1);
+        ASSERT_TRUE(g_->SSActiveToolBars1->UserClick(QStringLiteral("ID_InsertPageBreak")));
+        ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+        EXPECT_EQ(ui::TestScript::Log()[0].kind, ui::DialogKind::Beep);
+        EXPECT_EQ(column(1), before);
+        EXPECT_EQ(column(2), labels);
+        EXPECT_FALSE(g_->SheetEventsMuted);
+        EXPECT_TRUE(g_->ReportView->isEnabled());
+    }
+
+    // Four rows after the header: a manual break with the common header under it.
+    const int c = b1 + common + 4;
+    const QString label = Text(c, 2);
+    ui::TestScript::ClearLog();
+    g_->Book[1]->SetActiveCell(c, 2, 1);
+    ASSERT_TRUE(g_->SSActiveToolBars1->UserClick(QStringLiteral("ID_InsertPageBreak")));
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_EQ(Text(c, 1), QStringLiteral(" ") + g_->PageSep);
+    EXPECT_EQ(Text(c + common + 1, 2), label) << "the row asked opens the new page under its header";
+    Paginate();
+    const QStringList after = Separators();
+    EXPECT_EQ(after.mid(0, 2), breaks.mid(0, 2));
+    EXPECT_TRUE(after.contains(QStringLiteral("%1m").arg(c))) << after.join(u' ').toStdString();
+    EXPECT_FALSE(g_->IntegrityCheckFailed);
+}
+
+} // namespace
