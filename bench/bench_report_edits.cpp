@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 #include <sqlite3.h>
 
@@ -37,6 +38,9 @@ class EditsCase : public benchmark::Fixture {
 public:
     void SetUp(benchmark::State&) override {
         generator = std::make_unique<benchsupport::ReportGeneratorBench>(*g_program, g_path, 1);
+        if (!*generator)
+            for (const QString& line : ui::TestScript::DescribeLog())
+                fprintf(stderr, "%s\n", qPrintable(line));
     }
     void TearDown(benchmark::State&) override { generator.reset(); }
     // The fold marks of every chapter, or none, in this run's marks and the profile's.
