@@ -62,6 +62,20 @@ public:
     // The placeholder of a manual break inserted at a row, which the next pass turns into the
     // manual separator and its header.
     void PlaceManualMark(int32_t row);
+    // The rows between which a dragged break may be dropped (strictly), from the separator above
+    // it, the header sizes of the pages and the separator below it.
+    struct DragLimits {
+        int32_t low = 0;
+        int32_t high = 0;
+    };
+    DragLimits DragLimitsOf(int32_t breakRow) const;
+    // The separator row above a row, 0 when none.
+    int32_t SeparatorAbove(int32_t row) const;
+    // The break of `draggedRow` dropped on row a: a manual break there and the pages made anew;
+    // false after the beep of a refused row (nothing changed) or the message of a lost mark.
+    bool MovePageBreak(int32_t draggedRow, int32_t a, const DragLimits& limits);
+    // The manual break of a row removed, the pass restarted after the separator above it.
+    void RemoveManualPageBreak(int32_t breakRow);
     // Rows of the areas a report lacks, and the page height that makes a break due at once.
     static constexpr int32_t kNoAreaRow = 100000;
     static constexpr int64_t kPageAlreadyFull = 100000;

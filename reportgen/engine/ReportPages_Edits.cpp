@@ -181,3 +181,121 @@ void ReportPages::PlaceManualMark(int32_t row) {
     report.SetTextSRC(1, row, 1, QStringLiteral(" ") + state_.PageSep);
     report.SetTextSRC(1, row, kManualColumn, QStringLiteral("MANUAL"));
 }
+
+int32_t ReportPages::SeparatorAbove(int32_t row) const {
+    for (int32_t r = row - 1; r >= 1; --r)
+        if (IsSeparatorRow(r))
+            return r;
+    return 0;
+}
+
+ReportPages::DragLimits ReportPages::DragLimitsOf(int32_t breakRow) const {
+    const int32_t above = SeparatorAbove(breakRow);
+    const int32_t g = above > 0 ? above : 1;
+    const int last = std::min(state_.Book[1]->LastUsedRow(1), sheet::kMaxRows - 1);
+    int32_t next = sheet::kMaxRows;
+    for (int32_t r = breakRow + 1; r <= last; ++r)
+        if (IsSeparatorRow(r)) {
+            next = r;
+            break;
+        }
+    int32_t base = 0;
+    if (PagedFirstHeaderRows >= g)
+        base = PagedFirstHeaderRows + 1;
+    else if (g + 1 < OptionsAreaRow - PagedOptionHeaderRows || OptionsAreaRow <= 0)
+        base = g + PagedCommonHeaderRows;
+    else
+        base = g + PagedOptionHeaderRows;
+    return {std::max(base + 1, PagedFirstHeaderRows + 1), std::min(next - 1, int32_t(sheet::kMaxRows))};
+}
+
+bool ReportPages::MovePageBreak(int32_t draggedRow, int32_t a, const DragLimits& limits) {
+    PageEditGuard guard(state_, window_);
+    sheet::Workbook& report = *state_.Book[1];
+    const std::vector<sheet::Range> selection = report.Selections().Selection(1);
+    if (a == draggedRow) {
+        ui::Beep();
+        return false;
+    }
+    report.SetRepaint(false);
+    report.Ranges().ClearCells(1, sheet::Range{1, kManualColumn, sheet::kMaxRows, kManualColumn},
+                               sheet::ClearKind::Contents);
+    if (a <= limits.low || a >= limits.high || a <= PagedFirstHeaderRows || IsSeparatorRow(a) ||
+        IsSeparatorRow(a - 1)) {
+        ui::Beep();
+        return false;
+    }
+    if (OptionsAreaRow - PagedOptionHeaderRows >= a || OptionsAreaRow == 0)
+        OptionsAreaRow = 0;
+    report.SetTextSRC(1, a, kManualColumn, QStringLiteral("MANUAL"));
+    int32_t s = 1;
+    for (int32_t r = std::min(a, draggedRow) - 1; r >= 1; --r)
+        if (report.TextSRC(1, r, 1) == state_.PageSep) {
+            s = r;
+            break;
+        }
+    LastHeaderRow = 0;
+    state_.LastLineMade = s;
+    // The automatic break at s is made again where it was.
+    PageHeightSoFar = s == 1 ? 0 : kPageAlreadyFull;
+    if (report.TextSRC(1, draggedRow, 1) == state_.PageSep) {
+        s = a;
+        state_.LastLineMade = a;
+    }
+    // The dragged break now reads as automatic and goes with its header.
+    report.SetTextSRC(1, draggedRow, 1, state_.PageSep);
+    RemovePageHeadersFrom(s);
+    int32_t m = 0;
+    for (int32_t r = a; r >= std::max(1, a - 300) && !m; --r)
+        if (report.TextSRC(1, r, kManualColumn) == QLatin1String("MANUAL"))
+            m = r;
+    for (int32_t r = a; r <= std::min(sheet::kMaxRows - 1, a + 300) && !m; ++r)
+        if (report.TextSRC(1, r, kManualColumn) == QLatin1String("MANUAL"))
+            m = r;
+    if (m == 0) {
+        ui::MsgBox(T(QStringLiteral("Erreur, impossible de placer le saut de page !")), ui::vbCritical, QString());
+        // The report is never left half paginated: its pages are made again from the break
+        // before the one dragged.
+        PositionPageBreaks(false, 0, false, false);
+        window_.ArrangeControls();
+        return false;
+    }
+    PlaceManualMark(m);
+    if (!selection.empty())
+        report.Selections().SetSelection(selection, 1);
+    PositionPageBreaks(false, 0, false, false);
+    window_.ArrangeControls();
+    return true;
+}
+
+void ReportPages::RemoveManualPageBreak(int32_t breakRow) {
+    PageEditGuard guard(state_, window_);
+    sheet::Workbook& report = *state_.Book[1];
+    report.SetRepaint(false);
+    report.Ranges().ClearCells(1, sheet::Range{1, kManualColumn, sheet::kMaxRows, kManualColumn},
+                               sheet::ClearKind::Contents);
+    report.SetTextSRC(1, breakRow, 1, state_.PageSep);
+    const int32_t p = SeparatorAbove(breakRow);
+    const int32_t r = p > 0 ? p + 1 : 1;
+    PageHeightSoFar = 0;
+    LastHeaderRow = 0;
+    state_.LastLineMade = r;
+    const int last = std::min(report.LastUsedRow(1), sheet::kMaxRows - 2);
+    for (int32_t k = r; k <= last; ++k) {
+        if (report.TextSRC(1, k, 1) == state_.OptionsHeaderTitle) {
+            state_.LastLineMade = k + 1;
+            break;
+        }
+        if (IsSeparatorRow(k))
+            break;
+    }
+    RemovePageHeadersFrom(r);
+    PositionPageBreaks(false, 0, false, false);
+    const int used = std::min(report.LastUsedRow(1), sheet::kMaxRows);
+    for (int32_t k = 1; k <= used; ++k)
+        if (report.TextSRC(1, k, 1) == state_.OptionsHeaderTitle) {
+            report.Layout().SetRowHidden(k, k, true, 1);
+            report.Layout().SetRowHeight(k, k, 0, 1);
+        }
+    window_.ArrangeControls();
+}

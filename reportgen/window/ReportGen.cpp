@@ -31,6 +31,7 @@ ReportGen::ReportGen(QWidget* parent) : QMainWindow(parent) {
     CreateReportToolbar();
     headers_ = std::make_unique<ReportHeaders>(*this);
     options_ = std::make_unique<ReportOptions>(*this);
+    breakBar_ = std::make_unique<ReportPageBreakBar>(*this);
     // The report sheet's keys page on before the sheet moves.
     InstallReportSheetKeys();
 }

@@ -7,6 +7,7 @@
 #include "reportgen/engine/ReportWindowLink.h"
 #include "reportgen/window/ReportOptions.h"
 #include "reportgen/window/ReportOutputs.h"
+#include "reportgen/window/ReportPageBreakBar.h"
 #include "reportgen/window/headers/ReportHeaders.h"
 
 #include <QMainWindow>
@@ -119,6 +120,9 @@ public:
 
     // ---- The report options, the price validity and the blank report (ReportOptions.cpp)
     ReportOptions& Options() { return *options_; }
+
+    // ---- The page-break bar over the report's separators (ReportGen_PageBreakBar.cpp)
+    ReportPageBreakBar& BreakBar() { return *breakBar_; }
 
     // ---- The load-profile command (reportgen/window/ReportGen_Tools.cpp)
     // The load-profile command: the list dialog, then its answer.
@@ -239,4 +243,5 @@ private:
     std::unique_ptr<ReportOutputs> outputs_;
     std::unique_ptr<ReportHeaders> headers_;
     std::unique_ptr<ReportOptions> options_;
+    std::unique_ptr<ReportPageBreakBar> breakBar_;
 };

@@ -17,6 +17,8 @@
 #include "platform/ui/controls/TreeView.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/SelectTree.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
+#include <QLabel>
 #include "tests/reportgen/ReportWindowFixture.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
@@ -561,6 +563,107 @@ TEST_F(ReportManualBreakTest, ABreakIsRefusedInsideAndNextToHeadersAndPlacedElse
     EXPECT_EQ(after.mid(0, 2), breaks.mid(0, 2));
     EXPECT_TRUE(after.contains(QStringLiteral("%1m").arg(c))) << after.join(u' ').toStdString();
     EXPECT_FALSE(g_->IntegrityCheckFailed);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportManualBreakTest, ABreakDroppedBetweenItsLimitsMovesAndAManualOneIsRemoved) {
+    ASSERT_FALSE(HasFatalFailure());
+    Paginate();
+    const QStringList breaks = Separators();
+    ASSERT_GE(breaks.size(), 3);
+    ReportPages& pages = g_->Pages();
+    const int b0 = breaks[0].toInt();
+    const int b1 = breaks[1].toInt();
+    const int b2 = breaks[2].toInt();
+    const ReportPages::DragLimits limits = pages.DragLimitsOf(b1);
+    EXPECT_EQ(limits.low, std::max(b0 + pages.PagedCommonHeaderRows + 1, pages.PagedFirstHeaderRows + 1));
+    EXPECT_EQ(limits.high, b2 - 1);
+
+    // Refused: its own row, at each limit, next to a separator.
+    for (int a : {b1, limits.low, limits.high, b1 + 1}) {
+        SCOPED_TRACE(a);
+        const QStringList before = Separators();
+        ui::TestScript::ClearLog();
+        EXPECT_FALSE(pages.MovePageBreak(b1, a, limits));
+        ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+        EXPECT_EQ(ui::TestScript::Log()[0].kind, ui::DialogKind::Beep);
+        EXPECT_EQ(Separators(), before);
+        EXPECT_FALSE(g_->SheetEventsMuted);
+    }
+
+    // The automatic break dragged up: a manual break takes its place at the row dropped on.
+    const int a = b1 - 4;
+    ASSERT_GT(a, limits.low);
+    ui::TestScript::ClearLog();
+    EXPECT_TRUE(pages.MovePageBreak(b1, a, limits));
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    Paginate();
+    QStringList moved = Separators();
+    EXPECT_EQ(moved[0], breaks[0]);
+    EXPECT_EQ(moved[1], QStringLiteral("%1m").arg(a)) << moved.join(u' ').toStdString();
+    EXPECT_FALSE(g_->IntegrityCheckFailed);
+
+    // A right click on it: automatic pages again from the separator above.
+    pages.RemoveManualPageBreak(a);
+    Paginate();
+    EXPECT_EQ(Separators(), breaks);
+    EXPECT_FALSE(g_->IntegrityCheckFailed);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportManualBreakTest, TheBarShowsOverSeparatorsWithTheirKindAndItsDropAndRightClickEditTheBreaks) {
+    ASSERT_FALSE(HasFatalFailure());
+    Paginate();
+    const QStringList breaks = Separators();
+    ASSERT_GE(breaks.size(), 3);
+    const int b1 = breaks[1].toInt();
+    ReportPageBreakBar& bar = g_->BreakBar();
+    ui::SheetControl& sheet = *g_->ReportView;
+    sheet.View().SetTopRow(b1 - 10);
+    const auto y = [&](int row) { return sheet.View().RowTopTwips(row) + 10; };
+    g_->KeyHandlingFlag = false;
+    g_->SheetEventsMuted = false;
+
+    bar.ReportMouseMove(y(b1 - 3));
+    EXPECT_FALSE(bar.SSFrame1->isVisible());
+    bar.ReportMouseMove(y(b1));
+    ASSERT_TRUE(bar.SSFrame1->isVisible());
+    EXPECT_EQ(bar.SSFrame1->text(), QStringLiteral("Saut de page automatique"));
+    EXPECT_EQ(bar.DraggedBreakRow, b1);
+    EXPECT_EQ(bar.Limits.low, g_->Pages().DragLimitsOf(b1).low);
+    EXPECT_EQ(bar.Limits.high, g_->Pages().DragLimitsOf(b1).high);
+    EXPECT_EQ(sheet.Display().MousePointer(), 9);
+    // A right click on an automatic break does nothing.
+    bar.SSFrame1_MouseDown(2);
+    EXPECT_EQ(Separators(), breaks);
+    bar.ReportMouseMove(y(b1 - 3));
+    EXPECT_FALSE(bar.SSFrame1->isVisible());
+    EXPECT_EQ(sheet.Display().MousePointer(), 0);
+    // Keys being handled: the mouse is not followed.
+    g_->KeyHandlingFlag = true;
+    bar.ReportMouseMove(y(b1));
+    EXPECT_FALSE(bar.SSFrame1->isVisible());
+    g_->KeyHandlingFlag = false;
+
+    // Dropped four rows higher: a manual break there, shown with its caption.
+    bar.ReportMouseMove(y(b1));
+    bar.ReportDrop(y(b1 - 4));
+    EXPECT_FALSE(bar.SSFrame1->isVisible());
+    Paginate();
+    ASSERT_EQ(Separators().value(1), QStringLiteral("%1m").arg(b1 - 4));
+    sheet.View().SetTopRow(b1 - 14);
+    bar.ReportMouseMove(y(b1 - 4));
+    ASSERT_TRUE(bar.SSFrame1->isVisible());
+    EXPECT_EQ(bar.SSFrame1->text(), QStringLiteral("Saut de page manuel (clic droit pour supprimer)"));
+    bar.SSFrame1_MouseDown(2);
+    Paginate();
+    EXPECT_EQ(Separators(), breaks);
 }
 
 } // namespace
