@@ -358,19 +358,26 @@ struct NumberPattern {
     std::vector<bool> empty;
 };
 
-const NumberPattern& ParsedNumberPattern(const QString& pattern) {
-    thread_local QHash<QString, NumberPattern> cache;
+// A pattern's parsed form, made on its first use and kept among the last few hundred patterns.
+template <typename Parsed, typename Parse> const Parsed& CachedPattern(const QString& pattern, Parse parse) {
+    thread_local QHash<QString, Parsed> cache;
     auto it = cache.constFind(pattern);
     if (it != cache.constEnd())
         return *it;
     if (cache.size() > 256)
         cache.clear();
-    NumberPattern parsed;
-    for (const QString& section : SplitSections(pattern)) {
-        parsed.sections.push_back(ParseNumberSection(section));
-        parsed.empty.push_back(section.isEmpty());
-    }
-    return *cache.insert(pattern, std::move(parsed));
+    return *cache.insert(pattern, parse(pattern));
+}
+
+const NumberPattern& ParsedNumberPattern(const QString& pattern) {
+    return CachedPattern<NumberPattern>(pattern, [](const QString& p) {
+        NumberPattern parsed;
+        for (const QString& section : SplitSections(p)) {
+            parsed.sections.push_back(ParseNumberSection(section));
+            parsed.empty.push_back(section.isEmpty());
+        }
+        return parsed;
+    });
 }
 
 QString FormatNumber(double value, const QString& pattern) {
@@ -606,19 +613,15 @@ struct DatePattern {
 };
 
 const DatePattern& ParsedDatePattern(const QString& pattern) {
-    thread_local QHash<QString, DatePattern> cache;
-    auto it = cache.constFind(pattern);
-    if (it != cache.constEnd())
-        return *it;
-    if (cache.size() > 256)
-        cache.clear();
-    DatePattern parsed;
-    parsed.tokens = TokenizeDate(SplitSections(pattern)[0]);
-    for (const DateToken& t : parsed.tokens)
-        if (t.type == DateToken::Token && (t.text == QLatin1String("am/pm") ||
-                                           t.text == QLatin1String("a/p") || t.text == QLatin1String("ampm")))
-            parsed.twelve = true;
-    return *cache.insert(pattern, std::move(parsed));
+    return CachedPattern<DatePattern>(pattern, [](const QString& p) {
+        DatePattern parsed;
+        parsed.tokens = TokenizeDate(SplitSections(p)[0]);
+        for (const DateToken& t : parsed.tokens)
+            if (t.type == DateToken::Token && (t.text == QLatin1String("am/pm") ||
+                                               t.text == QLatin1String("a/p") || t.text == QLatin1String("ampm")))
+                parsed.twelve = true;
+        return parsed;
+    });
 }
 
 int WeekOfYear(const QDate& d) {
