@@ -164,8 +164,8 @@ public:
             return;
         constexpr int kMargin = 3;
         const QRect area = option.rect.adjusted(kMargin, 0, -kMargin, 0);
+        // A text drawn into a rectangle is clipped to it.
         painter->save();
-        painter->setClipRect(option.rect);
         painter->setFont(option.font);
         painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(area, int(column.alignment) | Qt::TextSingleLine, text);
