@@ -11,6 +11,7 @@
 #include "platform/fs/FileLock.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/metrics/Twips.h"
+#include "tests/support/DragPlay.h"
 #include "tests/support/ui/ScriptAsserts.h"
 #include "platform/ui/windows/DragDrop.h"
 
@@ -222,6 +223,34 @@ TEST_F(GroupArticleDropTest, DroppedArticlesBecomeLinesOfTheGroupWhichIsRecorded
     Drop(*w, drag, sheet.View().RowTopTwips(1) + 20);
     EXPECT_EQ(Column(*w, 2).value(0), QStringLiteral("Tube"));
     EXPECT_EQ(LinesIn(*w->State().GroupObject, 1001).size(), 6);
+}
+
+TEST_F(GroupArticleDropTest, TheArticleGridsDragReachesTheContentSheetThroughItsDropTarget) {
+    MakePlumbing();
+    MakeSite();
+    ListGroupMatrix* w = OpenSiteShowing(QStringLiteral("A"));
+    ListArtMatrix* a = OpenArticles(3, QStringLiteral("Plomberie.ZXB"));
+    ASSERT_TRUE(w && a) << ScriptLog();
+    Choose(*a, QStringLiteral("Vanne"), QStringLiteral("2"));
+    ui::SheetControl& sheet = *w->F1BookGROUP[1];
+    QWidget* view = sheet.focusProxy();
+    ASSERT_NE(view, nullptr);
+    // Near the top of the first line, in the view's pixels.
+    const QPoint twips(3000, sheet.View().RowTopTwips(1) + 30);
+    const QPoint at = ui::ToPixels(twips) - view->mapTo(&sheet, QPoint(0, 0));
+    PlayDragOnto(view, at);
+    ui::DragSource source;
+    source.controlName = a->F1BookART->objectName();
+    source.formName = a->objectName();
+    source.myId = a->MyID;
+    source.control = a->F1BookART;
+    TestScript::ClearLog();
+    ui::StartDrag(*a->F1BookART, source, a->Cursors[5]);
+    StopPlayingDrags();
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+    EXPECT_EQ(Column(*w, 2), (QStringList{QStringLiteral("Vanne"), QStringLiteral("Tube")}));
+    EXPECT_EQ(LinesIn(*w->State().GroupObject, 1001).size(), 2);
+    EXPECT_FALSE(w->Frame2->isVisibleTo(w));
 }
 
 TEST_F(GroupArticleDropTest, ACalculationGroupTakesArticlesOnItsArticleSheetOnly) {
