@@ -157,6 +157,8 @@ void ListArtMatrixTransfer::InsertArticleInGroup(int PassedID, int TheRowInGroup
         for (int k = 1; k <= n; ++k) {
             const std::array<QVariant, 11> cells = GroupContentRow(contents.blocks[size_t(k - 1)], origin);
             const int r = after + k;
+            // Article lines show no row number, as the group's display lays them.
+            book.Display().SetRowHeadingText(r, QStringLiteral(" "), s);
             for (int c = 1; c <= 11; ++c) {
                 const QVariant& v = cells[size_t(c - 1)];
                 if (v.isNull())

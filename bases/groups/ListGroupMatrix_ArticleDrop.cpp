@@ -121,18 +121,15 @@ void GroupWindowContent::F1BookGROUP_DragDrop(int index, const ui::DragSource& s
             sheet.Editing().FinishCellEdit();
         window_.EnableDisable(false, false);
         ui::SetBusyCursor(true);
-        // The window's own guard: whatever the insertion does, the window comes back enabled.
-        ScopeExit enable([this] {
-            ui::SetBusyCursor(false);
-            if (!state_.unloaded_)
-                window_.EnableDisable(true, false);
-        });
-        const int self = state_.MyID;
-        articles->Transfer().InsertArticleInGroup(self, row);
-        enable.Dismiss();
-        ui::SetBusyCursor(false);
-        if (!state_.unloaded_)
-            window_.EnableDisable(true, false);
+        {
+            // Whatever the insertion does or refuses, the window comes back enabled.
+            ScopeExit enable([this] {
+                ui::SetBusyCursor(false);
+                if (!state_.unloaded_)
+                    window_.EnableDisable(true, false);
+            });
+            articles->Transfer().InsertArticleInGroup(state_.MyID, row);
+        }
         ui::DoEvents();
     }
     // A drop on the group list ends the drag of its own groups: nothing else to do here.
@@ -190,7 +187,7 @@ void ListGroupMatrix::ShowSourceArticle() {
     // The window that shows the base: its full name begins with the tested path, cut after the
     // "[" of a dated base so that any issue of it counts.
     QString tested = (folder + designation->fileName).trimmed().toUpper();
-    if (const qsizetype open = tested.indexOf(QLatin1Char('[')); open >= 0 && ForMainOnly::HasDatedShape(tested))
+    if (const qsizetype open = tested.lastIndexOf(QLatin1Char('[')); open >= 0 && ForMainOnly::HasDatedShape(tested))
         tested = tested.left(open + 1);
     for (const ArticleBaseSlot& slot : ArticleBaseSlots) {
         auto* w = slot.ArticleWindowInUse ? qobject_cast<ListArtMatrix*>(slot.ArticleBaseWindows) : nullptr;

@@ -207,6 +207,7 @@ TEST_F(GroupArticleDropTest, DroppedArticlesBecomeLinesOfTheGroupWhichIsRecorded
     EXPECT_EQ(book.TextSRC(1, 3, 9), QStringLiteral("OUI"));
     EXPECT_TRUE(book.TextSRC(1, 3, 10).isEmpty());
     EXPECT_EQ(book.NumberSRC(1, 3, 11), 1001.0);
+    EXPECT_EQ(book.Display().RowHeadingText(3, 1), book.Display().RowHeadingText(1, 1));
     // Recorded at once, and the article window's selection emptied.
     const QStringList lines = LinesIn(*w->State().GroupObject, 1001);
     ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
