@@ -172,6 +172,55 @@ void LoadParamRun::Record() {
     FreeBottomLines = p.FreeBottomLines;
 }
 
+int LoadParamRun::CopyGroups(bool billUsable, QString& failure) {
+    int failedGroup = -1;
+    const auto step = [&](int group, const std::function<void()>& act) {
+        if (failedGroup >= 0)
+            return;
+        try {
+            act();
+        } catch (const basic::Error& e) {
+            qCWarning(lcPrinting) << "parameter load: group" << group << "failed:" << e.what();
+            failedGroup = group;
+            failure = ForMainOnly::ErrorLines(e.Number(), e.Description());
+        }
+    };
+    using namespace LoadParamGroup;
+    LoadParamRun& r = *this;
+    const bool billParts = Ticked(BillAttributes) || Ticked(SpecificColumns);
+    if (Ticked(MinuteAttributes))
+        step(MinuteAttributes, [&] { LoadParamOptions::MinuteAttributes(r); });
+    if (Ticked(Options))
+        step(Options, [&] { LoadParamOptions::EnvironmentOptions(r); });
+    if (Ticked(PriceRounding))
+        step(PriceRounding, [&] { LoadParamOptions::PriceRounding(r); });
+    if (Ticked(QuantityRounding))
+        step(QuantityRounding, [&] { LoadParamOptions::QuantityRounding(r); });
+    if (Ticked(BillAttributes))
+        step(BillAttributes, [&] { LoadParamOptions::BillNumbers(r); });
+    if (billParts && billUsable)
+        step(Ticked(BillAttributes) ? BillAttributes : SpecificColumns, [&] { LoadParamRates::BillWorkbook(r); });
+    if (Ticked(Tax))
+        step(Tax, [&] { LoadParamOptions::Tax(r); });
+    step(Variables, [&] { LoadParamOptions::TextOptions(r); });
+    if (Ticked(HourlyRates))
+        step(HourlyRates, [&] { LoadParamRates::HourlyRates(r); });
+    if (Ticked(Currencies))
+        step(Currencies, [&] { LoadParamRates::Currencies(r); });
+    if (Ticked(SupplyKinds))
+        step(SupplyKinds, [&] { LoadParamRates::SupplyKinds(r); });
+    // The lists and the recalculation marks follow the rate tables once, whichever were copied.
+    if (Ticked(HourlyRates) || Ticked(Currencies) || Ticked(SupplyKinds))
+        step(Ticked(HourlyRates) ? HourlyRates : Ticked(Currencies) ? Currencies : SupplyKinds,
+             [&] { link.RefillRateLists(); });
+    if (Ticked(HourlyRates) || Ticked(Currencies))
+        step(Ticked(HourlyRates) ? HourlyRates : Currencies, [&] { link.RatesChanged(); });
+    if (Ticked(EnvironmentBook))
+        step(EnvironmentBook, [&] { LoadParamRates::EnvironmentWorkbook(r); });
+    step(failedGroup < 0 ? HourlyRates : failedGroup, [&] { link.CommitLoad(); });
+    return failedGroup;
+}
+
 // --- The dialog.
 
 LoadParam::LoadParam(LoadParamLink& link, QWidget* parent) : QDialog(parent), link_(link) {
@@ -492,50 +541,19 @@ void LoadParam::LoadDataEffective(const QString& fileToOpenParm) {
         recorded.environment = link_.EnvironmentBook().Clone();
 
     int failedGroup = -1;
-    const auto step = [&](int group, const std::function<void()>& act) {
-        if (failedGroup >= 0)
-            return;
-        try {
-            act();
-        } catch (const basic::Error& e) {
-            qCWarning(lcPrinting) << "parameter load: group" << group << "failed:" << e.what();
-            failedGroup = group;
-            failure_ = ForMainOnly::ErrorLines(e.Number(), e.Description());
-        }
-    };
     bool begun = false;
-    step(LoadParamGroup::HourlyRates, [&] {
+    try {
         link_.BeginLoad();
         begun = true;
-    });
+    } catch (const basic::Error& e) {
+        qCWarning(lcPrinting) << "parameter load: no transaction:" << e.what();
+        failedGroup = LoadParamGroup::HourlyRates;
+        failure_ = ForMainOnly::ErrorLines(e.Number(), e.Description());
+    }
     LoadParamRun& r = *run;
     using namespace LoadParamGroup;
-    if (r.Ticked(MinuteAttributes))
-        step(MinuteAttributes, [&] { LoadParamOptions::MinuteAttributes(r); });
-    if (r.Ticked(Options))
-        step(Options, [&] { LoadParamOptions::EnvironmentOptions(r); });
-    if (r.Ticked(PriceRounding))
-        step(PriceRounding, [&] { LoadParamOptions::PriceRounding(r); });
-    if (r.Ticked(QuantityRounding))
-        step(QuantityRounding, [&] { LoadParamOptions::QuantityRounding(r); });
-    if (r.Ticked(BillAttributes))
-        step(BillAttributes, [&] { LoadParamOptions::BillNumbers(r); });
-    if (billParts && billUsable)
-        step(r.Ticked(BillAttributes) ? BillAttributes : SpecificColumns,
-             [&] { LoadParamRates::BillWorkbook(r); });
-    if (r.Ticked(Tax))
-        step(Tax, [&] { LoadParamOptions::Tax(r); });
-    step(Variables, [&] { LoadParamOptions::TextOptions(r); });
-    if (r.Ticked(HourlyRates))
-        step(HourlyRates, [&] { LoadParamRates::HourlyRates(r); });
-    if (r.Ticked(Currencies))
-        step(Currencies, [&] { LoadParamRates::Currencies(r); });
-    if (r.Ticked(SupplyKinds))
-        step(SupplyKinds, [&] { LoadParamRates::SupplyKinds(r); });
-    if (r.Ticked(EnvironmentBook))
-        step(EnvironmentBook, [&] { LoadParamRates::EnvironmentWorkbook(r); });
     if (begun)
-        step(failedGroup < 0 ? HourlyRates : failedGroup, [&] { link_.CommitLoad(); });
+        failedGroup = r.CopyGroups(billUsable, failure_);
     CloseQuietly(source);
 
     if (failedGroup >= 0) {

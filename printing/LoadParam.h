@@ -94,6 +94,9 @@ struct LoadParamRun {
     // Reads both option tables of the source; raises when OptionsTable cannot be read.
     void ReadOptions();
     void Record();
+    // The ticked groups copied in their order (the load's transaction begun), then committed; the
+    // group that failed (-1 when none) with its failure's lines.
+    int CopyGroups(bool billUsable, QString& failure);
 };
 
 // The groups of options and column settings (LoadParam_Options.cpp).
@@ -107,7 +110,8 @@ void Tax(LoadParamRun& run);
 void TextOptions(LoadParamRun& run);
 } // namespace LoadParamOptions
 
-// The rate tables and the stored workbooks (LoadParam_Rates.cpp).
+// The rate tables and the stored workbooks (LoadParam_Rates.cpp). The pick lists are refilled and
+// the rates converted once after the tables, by the run.
 namespace LoadParamRates {
 void HourlyRates(LoadParamRun& run);
 void Currencies(LoadParamRun& run);

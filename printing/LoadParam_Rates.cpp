@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
+#include "core/SpecificColumnCodes.h"
 #include "core/Wendrix_Fields.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
@@ -162,7 +163,8 @@ void SpecificColumns(LoadParamRun& run, sheet::Workbook& bill, const sheet::Work
     QStringList french, local;
     for (const char* code : kSpecificCodes) {
         french << L(code);
-        local << Localize::CvMultiLang(L(code), language);
+        // The program's own table of the column codes: the word table knows none of them.
+        local << (language == L("EN") ? SpecificColumnCodes::EnglishForm(L(code)) : L(code));
     }
     const int lastRow = std::max(bill.LastDataRow(kBillSheet), 2);
     run.link.SetRunningRecall(true);
@@ -258,8 +260,6 @@ void HourlyRates(LoadParamRun& run) {
         slot.HourlyRateValues[i] = IsZeroOrNull(row.value(2)) ? 0 : row.value(2).toDouble();
     }
     CopyByPosition(*target, L("HoursRates"), source, current, names);
-    run.link.RefillRateLists();
-    run.link.RatesChanged();
 }
 
 void Currencies(LoadParamRun& run) {
@@ -287,8 +287,6 @@ void Currencies(LoadParamRun& run) {
         slot.CurrencyCodes[i] = code;
     }
     CopyByPosition(*target, L("CurrencyTable"), source, current, names);
-    run.link.RefillRateLists();
-    run.link.RatesChanged();
 }
 
 void SupplyKinds(LoadParamRun& run) {
@@ -305,7 +303,6 @@ void SupplyKinds(LoadParamRun& run) {
         target->Execute(L("UPDATE SupplyKind SET SupplyKindDescription = ? WHERE LineNumberSupplyKind = ?"),
                         {name, n});
     }
-    run.link.RefillRateLists();
 }
 
 bool BillWorkbook(LoadParamRun& run) {

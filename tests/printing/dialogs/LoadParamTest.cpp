@@ -3,7 +3,9 @@
 // and the other quotation left as it was.
 #include "tests/quotewin/bill/BillFixture.h"
 
+#include "core/SpecificColumnCodes.h"
 #include "platform/db/Connection.h"
+#include "platform/sheet/WorkbookFormats.h"
 #include "platform/sheet/WorkbookPrint.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/controls/ListControls.h"
@@ -95,6 +97,38 @@ protected:
         return v;
     }
     QuotationSlot& SlotOf() { return ForMainOnly::Slot(w_->QuotationIDValue); }
+    // The window's bill workbook with other attributes, page setup and specific columns, stored as
+    // the other quotation's bill.
+    QString SourceWithBill(const QString& code, const QString& language = QString()) {
+        std::unique_ptr<sheet::Workbook> book = Book(testsupport::kBill).Clone();
+        // The style cell of the sub-totals: marked, its size as its text, its font.
+        book->SetTextSRC(2, 1, 17, QStringLiteral("11"));
+        book->Formats().FormatRange(2, sheet::Range{1, 17, 1, 17}, [](sheet::CellFormat& f) {
+            f.font.name = QStringLiteral("Courier New");
+            f.font.size20 = 220;
+            f.fill.pattern = 5;
+        });
+        book->SetNumberSRC(2, 1, 23, 0);
+        book->SetTextSRC(2, 1, 27, code);
+        book->SetTextSRC(2, 2, 27, QStringLiteral("script"));
+        book->SetNumberSRC(2, 5, 27, 99);
+        book->SetTextSRC(2, 1, 28, QStringLiteral("AUTRE"));
+        book->SetNumberSRC(2, 5, 28, 42);
+        book->SetTextSRC(2, 1, 256, code);
+        sheet::PageSetup page = book->Print().Page(2);
+        page.header = QStringLiteral("En-tête de l'autre devis");
+        book->Print().SetPageSetup(page, 2);
+        const QString file = TempFolder + QStringLiteral("SOURCEBILL.TMP");
+        book->Write(file);
+        const QString source = Source();
+        Execute(source, QStringLiteral("DELETE FROM EnvironTable WHERE rowid NOT IN (SELECT rowid FROM EnvironTable "
+                                       "ORDER BY rowid LIMIT 1)"));
+        Execute(source, QStringLiteral("INSERT INTO EnvironTable (DataString, CurrentSheet) VALUES (?, 2)"),
+                {Bytes(file)});
+        if (!language.isEmpty())
+            SetText(source, QStringLiteral("Last_Language_Used"), language);
+        return source;
+    }
 };
 
 // The option groups, each copied by its rules: conversions, defaults, the reindex and tax flags.
@@ -312,6 +346,77 @@ TEST_F(LoadParamTest, AnOlderSourceIsConvertedOnlyOnAPrivateCopy) {
         EXPECT_EQ(Bytes(source), before);
     }
     EXPECT_EQ(w_->TVADouble, 7);
+}
+
+// The stored bill: its attribute cells, its page setup with the tax rate, and its specific
+// columns, the values of a known code's column cleared and laid out afresh.
+TEST_F(LoadParamTest, TheStoredBillGivesItsAttributesPageSetupAndSpecificColumns) {
+    const QString source = SourceWithBill(QStringLiteral("MO-PR"));
+    WithDialog([&](LoadParam& d) {
+        Tick(d, {LoadParamGroup::BillAttributes, LoadParamGroup::SpecificColumns, LoadParamGroup::Tax});
+        Choose(d, source);
+        d.Command1->Press();
+    });
+    EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty()) << testsupport::ScriptLog();
+    sheet::Workbook& bill = Book(testsupport::kBill);
+    EXPECT_EQ(bill.Formats().FormatSRC(2, 1, 17).font.name, QStringLiteral("Courier New"));
+    EXPECT_EQ(w_->STp.Name, QStringLiteral("Courier New"));
+    EXPECT_FALSE(bill.Display().View(2).gridLines);
+    EXPECT_EQ(bill.Print().Page(2).header, S("En-tête de l'autre devis"));
+    EXPECT_EQ(bill.TextSRC(2, 1, 27), QStringLiteral("MO-PR"));
+    EXPECT_EQ(bill.TextSRC(2, 2, 27), QStringLiteral("script"));
+    EXPECT_EQ(bill.TextSRC(2, 5, 27), QString());
+    EXPECT_EQ(bill.TextSRC(2, 1, 28), QStringLiteral("AUTRE"));
+    EXPECT_EQ(bill.NumberSRC(2, 5, 28), 42);
+}
+
+// A bill stored by a program in English: its codes take their French form, save the last column's.
+// The dialog refuses such a file (its language), so the copy is run on its own here.
+TEST_F(LoadParamTest, TheCodesOfABillStoredInEnglishAreRewrittenInFrench) {
+    const QString english = SpecificColumnCodes::EnglishForm(QStringLiteral("FO-PR"));
+    ASSERT_NE(english, QStringLiteral("FO-PR"));
+    const QString source = SourceWithBill(english, QStringLiteral("English"));
+    WithDialog([&](LoadParam& d) {
+        Tick(d, {LoadParamGroup::Tax});
+        Choose(d, source);
+        ui::TestScript::Answer(ui::vbOK);
+        d.Command1->Press();
+    });
+    EXPECT_EQ(ui::TestScript::MessageTexts().value(0),
+              S("Le fichier spécifié a été conçu ou enregistré avec une version de Zexora dans une langue différente "
+                "(English)\r\n\r\nChargez ce fichier sous Zexora pour en changer automatiquement la langue et "
+                "réitérez l'opération."));
+    ui::TestScript::ClearLog();
+
+    LoadParamWindow link(*w_);
+    const db::DatabasePtr d = TheWorkspace->OpenDatabase(source, false, true);
+    LoadParamRun run{link, *d, {}, {}, {}};
+    run.ticked[LoadParamGroup::SpecificColumns] = true;
+    run.ReadOptions();
+    ASSERT_TRUE(LoadParamRates::BillWorkbook(run));
+    d->Close();
+    sheet::Workbook& bill = Book(testsupport::kBill);
+    EXPECT_EQ(bill.TextSRC(2, 1, 27), QStringLiteral("FO-PR"));
+    EXPECT_EQ(bill.TextSRC(2, 2, 27), QStringLiteral("script"));
+    EXPECT_EQ(bill.TextSRC(2, 1, 256), english);
+    EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty()) << testsupport::ScriptLog();
+}
+
+// A damaged environment workbook in the other file: told, and the template takes its place.
+TEST_F(LoadParamTest, ADamagedEnvironmentGivesWayToTheTemplate) {
+    const QString source = Source([](QuotationContent& c) { c.environment = QByteArray("not a workbook"); });
+    WithDialog([&](LoadParam& d) {
+        Tick(d, {LoadParamGroup::EnvironmentBook});
+        Choose(d, source);
+        ui::TestScript::Answer(ui::vbOK);
+        d.Command1->Press();
+    });
+    const ui::DialogRecord* told = ui::TestScript::FindMessageStartingWith(
+        S("La feuille d'environnement du devis sélectionné est endommagée.\r\r"));
+    ASSERT_NE(told, nullptr) << testsupport::ScriptLog();
+    EXPECT_EQ(told->title.value_or(QString()), QStringLiteral("Chargement impossible"));
+    EXPECT_EQ(w_->PVMode, 0);
+    EXPECT_GE(w_->Environment().Book().NumSheets(), 9);
 }
 
 // The stored workbooks: an empty bill workbook leaves out the bill's parts with one message and
