@@ -178,12 +178,8 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
     state_.SheetEventsMuted = true;
     const sheet::SheetView savedView = report.Display().View(1);
     window_.EnableReport(false);
-    if (StartFilling) {
-        for (auto& row : SubTotalAccumulators)
-            row.fill(0);
-        SubTotalRows.fill(0);
-        SubTotalCount = 0;
-    }
+    if (StartFilling)
+        state_.SpecialTotals.Clear();
     const auto finish = [&] {
         report.SetRepaint(true);
         window_.EnableReport(true);
