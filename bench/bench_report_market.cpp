@@ -81,7 +81,7 @@ public:
         generator.reset();
         PassedEnvirWord = 0x2000;
     }
-    void Run(benchmark::State& state) {
+    void Measure(benchmark::State& state) {
         benchsupport::ReportGeneratorBench& g = *generator;
         if (!g) {
             state.SkipWithError("the report window did not start on the quotation");
@@ -105,7 +105,7 @@ public:
 
 // Arguments: report type (1 without detail, 0 with), special columns (0, 1), market bits.
 BENCHMARK_DEFINE_F(MarketCase, BM_Report)(benchmark::State& state) {
-    Run(state);
+    Measure(state);
 }
 BENCHMARK_REGISTER_F(MarketCase, BM_Report)
     ->Args({1, 0, 0})
