@@ -99,8 +99,6 @@ public:
     void WriteGroupSpecialValues(int row, const std::vector<SpecialLineFigures>& group, bool& errorShown);
     // The sub-total of each column asking for totals: the sum of the detail times the quantity.
     void WriteSubTotalSpecialFormulas(int emptyRow, int lastDetailRow, int subTotalRow);
-    // What the task's rows changed, recalculated, so that the totals read the sub-totals' values.
-    void RecalcDetailSpecialColumns();
     // The chapter totals from the row the last call reached to the last data row.
     void TotalDetailSpecialColumns();
 

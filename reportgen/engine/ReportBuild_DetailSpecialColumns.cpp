@@ -237,6 +237,10 @@ void ReportBuild::TotalDetailSpecialColumns() {
     for (int c = 10; c <= 50; ++c)
         if (AsksForTotals(t, c))
             columns.push_back(c);
+    // The sub-totals' formulas are read as values: the rows to total are recalculated first, once
+    // per pagination in practice, as the pass goes on from the last row afterwards.
+    if (!columns.empty() && from <= last)
+        report.Calc().Recalc();
     if (!columns.empty())
         for (int r = from; r <= last; ++r) {
             const int lv = int(std::lround(report.NumberSRC(1, r, 254)));
@@ -260,13 +264,3 @@ void ReportBuild::TotalDetailSpecialColumns() {
     }
 }
 
-void ReportBuild::RecalcDetailSpecialColumns() {
-    if (!state_.SpecialColumnsShown)
-        return;
-    // Switching the automatic recalculation on recalculates what changed since it was switched
-    // off: the task's rows, not the whole report again at every task.
-    sheet::WorkbookCalc& calc = state_.Book[1]->Calc();
-    const bool on = calc.AutoRecalc();
-    calc.SetAutoRecalc(true);
-    calc.SetAutoRecalc(on);
-}

@@ -524,8 +524,6 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
         }
         if (S > 0)
             S += LayTaskCoefficientRows(R, L);
-        // F4. The special columns' formulas valued before the totals read them.
-        RecalcDetailSpecialColumns();
         report.Ranges().ClearCells(1, sheet::Range::Cell(R, 110), sheet::ClearKind::Contents);
         insertedTo = S > 0 ? S : bottom;
         LastRow += insertedTo - E + 1;

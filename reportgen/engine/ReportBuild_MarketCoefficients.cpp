@@ -5,6 +5,7 @@
 
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
+#include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
@@ -14,6 +15,7 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 
+#include <QHash>
 #include <cmath>
 
 namespace {
@@ -36,12 +38,15 @@ QString RecordIndex(db::Recordset& tasks) {
     return tasks.Fields(QStringLiteral("WPRIndex")).asText().trimmed().toUpper();
 }
 
-// A price of the record as a number, or nothing when it holds Null or text.
-std::optional<double> Price(db::Recordset& tasks, const char* field) {
-    const QVariant v = tasks.Fields(QString::fromLatin1(field)).Value();
+// A price as a number, Null as 0, or nothing when it holds text.
+std::optional<double> NumberOf(const QVariant& v) {
     bool number = false;
     const double d = v.isNull() ? 0 : v.toDouble(&number);
-    return number ? std::optional<double>(d) : std::nullopt;
+    return number || v.isNull() ? std::optional<double>(d) : std::nullopt;
+}
+
+std::optional<double> Price(db::Recordset& tasks, const char* field) {
+    return NumberOf(tasks.Fields(QString::fromLatin1(field)).Value());
 }
 
 } // namespace
@@ -69,15 +74,28 @@ void ReportBuild::CopyForcedPrices() {
     if (!CoefficientsOnWholeBill())
         return;
     sheet::Workbook& report = *state_.Book[1];
-    db::Recordset& tasks = *state_.WPRRecordset;
+    // The forced prices of every task in one read, by index: a seek per bill line would cost as
+    // much again as the rest of the bill report.
+    struct Forced {
+        std::optional<double> unit;
+        std::optional<double> total;
+    };
+    QHash<QString, Forced> forced;
+    state_.QuotationDatabase->ReadRows(
+        QStringLiteral("SELECT WPRIndex, WPRForcedSellingPricePerUnit, WPRForcedSellingTotalPrice FROM WordProc"), {},
+        [&](const db::RowView& row) {
+            forced.insert(row.Text(0).trimmed().toUpper(), {NumberOf(row.Value(1)), NumberOf(row.Value(2))});
+        });
     const int last = report.LastDataRow(1);
     for (int r = 3; r <= last; ++r) {
         const QString index = report.TextSRC(1, r, 10);
         if (index.size() != 16)
             continue;
         const QString key = index.trimmed().toUpper();
-        // A bill line whose task is missing keeps the prices the bill gave it.
-        if (!SeekTask(tasks, key) || RecordIndex(tasks) != key) {
+        const auto found = forced.constFind(key);
+        // A bill line whose task is missing keeps the prices the bill gave it; so does one whose
+        // prices are not numbers: a row is never left with one of them forced.
+        if (found == forced.constEnd() || (key != kRootIndex && (!found->unit || !found->total))) {
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, r, 1)), ui::vbCritical, QString());
             continue;
         }
@@ -85,15 +103,8 @@ void ReportBuild::CopyForcedPrices() {
             report.SetTextSRC(1, r, 1, kRootIndex);
             continue;
         }
-        // Both prices or neither: a row is never left with one of them forced.
-        const std::optional<double> unit = Price(tasks, "WPRForcedSellingPricePerUnit");
-        const std::optional<double> total = Price(tasks, "WPRForcedSellingTotalPrice");
-        if (!unit || !total) {
-            ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, r, 1)), ui::vbCritical, QString());
-            continue;
-        }
-        report.SetNumberSRC(1, r, 8, *unit);
-        report.SetNumberSRC(1, r, 9, *total);
+        report.SetNumberSRC(1, r, 8, *found->unit);
+        report.SetNumberSRC(1, r, 9, *found->total);
     }
 }
 

@@ -195,6 +195,9 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         return;
     }
     report.SetRepaint(false);
+    // The detail laid on the way changes the rows the special columns' formulas read: they are
+    // recalculated once when the walk ends, not again after every bill line.
+    const auto recalcHeld = report.Calc().DeferRecalc();
 
     if (StartFilling) {
         OptionsAreaRow = 0;

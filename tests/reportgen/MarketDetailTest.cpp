@@ -52,6 +52,7 @@ testsupport::QuotationContent MarketDetailQuotation() {
         l.unit = QStringLiteral("u");
         l.quantity = q;
         l.totalCost = cost;
+        l.totalSupply = cost;
         l.fields = {{QStringLiteral("FreeField"), QStringLiteral("          ")},
                     {QStringLiteral("Familly"), QString::fromUtf8(family)},
                     {QStringLiteral("DatabaseSource"), kBase},
@@ -212,6 +213,44 @@ TEST_F(MarketDetailTest, EachMarketTypeSortsMergesAndGroupsTheDetailOfTheSameQuo
         EXPECT_NE(r.TextSRC(1, row, 149), QStringLiteral("AVERAGE THE ROW")) << row;
     }
     EXPECT_EQ(Detail(4), families);
+}
+
+TEST_F(MarketDetailTest, MergedRowsAverageTheSpecialColumnsAndWarnWhenTheTypeWasJustChosen) {
+    sheet::Workbook& t = *g_->Book[2];
+    t.Layout().SetColHidden(10, 10, false, 1);
+    t.Layout().SetColWidthTwips(10, 10, 1200, 1);
+    t.SetTextSRC(1, 2, 10, QStringLiteral("FO-PR"));
+    t.SetTextSRC(1, 3, 10, QStringLiteral("ID:00"));
+    const QString warning = QStringLiteral(
+        "Vous employez des colonnes spéciales dans une édition bordereau triée.\n\nAssurez vous de la compatibilité : "
+        "lorsque Zexora effectue les groupements de lignes identiques, il calcule la moyenne des montants ainsi "
+        "additionnés. Assurez vous que cela est bien compatible avec les formules utilisées.");
+    for (const bool check : {true, false}) {
+        SCOPED_TRACE(check);
+        g_->CheckSpecialColumnsOnBuild = check;
+        ui::TestScript::ClearLog();
+        if (check)
+            ui::TestScript::Answer(ui::vbOK);
+        g_->Build().SetReportTypeFlags(2);
+        g_->Timer1_Timer();
+        const auto messages = ui::TestScript::Messages();
+        ASSERT_EQ(messages.size(), check ? 1u : 0u) << testsupport::ScriptLog();
+        if (check) {
+            EXPECT_EQ(messages[0].text, warning);
+            EXPECT_EQ(messages[0].title, QStringLiteral("Attention aux colonnes spéciales"));
+        }
+        g_->Pages().RemovePageHeadersFrom(0);
+        const sheet::Workbook& r = *g_->Book[1];
+        int merged = 0;
+        for (int row = 1; row <= r.LastDataRow(1); ++row)
+            if (r.TextSRC(1, row, 2) == QLatin1String("Parpaings")) {
+                ++merged;
+                // 16 for 2 and 24 for 3 show 8 each per unit; merged, their sum over the 5 units.
+                EXPECT_DOUBLE_EQ(r.NumberSRC(1, row, 10), 16.0 / 5);
+                EXPECT_TRUE(r.TextSRC(1, row, 149).isEmpty());
+            }
+        EXPECT_EQ(merged, 1);
+    }
 }
 
 } // namespace
