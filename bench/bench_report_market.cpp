@@ -6,8 +6,8 @@
 // - "Bordereau avec minutes" of 2,000 tasks / 50,000 lines (the most the sheet holds once expanded)
 //   with six special columns (five data codes and one formula column with totals), against the
 //   same report without special columns;
-// - the same "Bordereau avec minutes" with the coefficient rows under each of the 2,000 tasks,
-//   against the same report without them.
+// - "Bordereau avec minutes" of 2,000 tasks / 40,000 lines (room left for the coefficient rows)
+//   with the coefficient rows under each task, against the same report without them.
 // Every task carries two coefficients, the root two more.
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportGeneratorBench.h"
@@ -36,10 +36,12 @@ constexpr int kPerTask = 0x800;
 // coefficients on the root and on every task.
 void Build(int perTask) {
     const int tasks = 2000;
-    testsupport::QuotationContent c = testsupport::RealisticPricedContent({20, tasks / 20, tasks * (perTask + 1)});
+    testsupport::QuotationContent c =
+        testsupport::RealisticPricedContent({20, tasks / 20, tasks * (perTask + 1)});
     for (testsupport::QuotationTask& t : c.tasks) {
         const bool root = t.index == testsupport::TaskIndex({1});
-        t.fields.emplace_back(MarketCoefficients::NameField(1), root ? QStringLiteral("Frais") : QStringLiteral("Aléas"));
+        t.fields.emplace_back(MarketCoefficients::NameField(1),
+                              root ? QStringLiteral("Frais") : QStringLiteral("Aléas"));
         t.fields.emplace_back(MarketCoefficients::ValueField(1), 1.05);
         t.fields.emplace_back(MarketCoefficients::ValueField(2), 0.9);
         if (root)
@@ -70,8 +72,8 @@ class MarketCase : public benchmark::Fixture {
 public:
     void SetUp(benchmark::State& state) override {
         const int type = int(state.range(0));
-        generator = std::make_unique<benchsupport::ReportGeneratorBench>(*g_program, g_quotations[type == 1 ? 50 : 25],
-                                                                         type);
+        generator = std::make_unique<benchsupport::ReportGeneratorBench>(
+            *g_program, g_quotations[int(state.range(3))], type);
         if (!*generator)
             return;
         DefineSpecialColumns(*(*generator)->Book[2], state.range(1) != 0);
@@ -103,16 +105,18 @@ public:
     int envirWord = 0;
 };
 
-// Arguments: report type (1 without detail, 0 with), special columns (0, 1), market bits.
+// Arguments: report type (1 without detail, 0 with), special columns (0, 1), market bits, lines
+// per task.
 BENCHMARK_DEFINE_F(MarketCase, BM_Report)(benchmark::State& state) {
     Measure(state);
 }
 BENCHMARK_REGISTER_F(MarketCase, BM_Report)
-    ->Args({1, 0, 0})
-    ->Args({1, 0, kWholeBill})
-    ->Args({0, 0, 0})
-    ->Args({0, 1, 0})
-    ->Args({0, 0, kPerTask})
+    ->Args({1, 0, 0, 50})
+    ->Args({1, 0, kWholeBill, 50})
+    ->Args({0, 0, 0, 25})
+    ->Args({0, 1, 0, 25})
+    ->Args({0, 0, 0, 20})
+    ->Args({0, 0, kPerTask, 20})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -125,14 +129,15 @@ int main(int argc, char** argv) {
     g_program = std::make_unique<testsupport::ProgramUnderTest>();
     Build(50);
     Build(25);
+    Build(20);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string run = "MarketCase/BM_Report/";
     const std::string it = "/iterations:3";
-    reporter.PrintRatio(run + "1/0/" + std::to_string(kWholeBill) + it, run + "1/0/0" + it);
-    reporter.PrintRatio(run + "0/1/0" + it, run + "0/0/0" + it);
-    reporter.PrintRatio(run + "0/0/" + std::to_string(kPerTask) + it, run + "0/0/0" + it);
+    reporter.PrintRatio(run + "1/0/" + std::to_string(kWholeBill) + "/50" + it, run + "1/0/0/50" + it);
+    reporter.PrintRatio(run + "0/1/0/25" + it, run + "0/0/0/25" + it);
+    reporter.PrintRatio(run + "0/0/" + std::to_string(kPerTask) + "/20" + it, run + "0/0/0/20" + it);
     g_program.reset();
     return 0;
 }

@@ -60,8 +60,8 @@ QString PercentText(double value) {
     return (percent > 0 ? QStringLiteral("+") : QString()) + text + QStringLiteral(" %");
 }
 
-double WriteRows(sheet::Workbook& report, int first, double amount, const std::vector<Coefficient>& coefficients,
-                 int decimals, bool percent) {
+double WriteRows(sheet::Workbook& report, int first, double amount,
+                 const std::vector<Coefficient>& coefficients, int decimals, bool percent) {
     int row = first;
     for (const Coefficient& c : coefficients) {
         report.SetTextSRC(1, row, 2, c.name);
@@ -84,13 +84,15 @@ void SignedIncrementFormat(sheet::Workbook& report, int r1, int r2) {
     const QString f = report.Formats().NumberFormatSRC(1, r1, 8);
     report.Selections().SetSelection(r1, 8, r2, 8, 1);
     try {
-        report.Formats().SetNumberFormat(QStringLiteral("+") + f + QStringLiteral(";-") + f + QStringLiteral(";0"));
+        report.Formats().SetNumberFormat(QStringLiteral("+") + f + QStringLiteral(";-") + f +
+                                         QStringLiteral(";0"));
     } catch (const basic::Error&) {
     }
 }
 
 QString AnomalyText(const QString& line) {
-    return Localize::TranslateText(QStringLiteral("Anomalie rencontrée dans la recherche des coefficients forcés au poste ")) +
+    return Localize::TranslateText(
+               QStringLiteral("Anomalie rencontrée dans la recherche des coefficients forcés au poste ")) +
            line + QLatin1Char(' ') + line + QStringLiteral("\r\n\r\n") +
            Localize::TranslateText(QStringLiteral("Essayez de réindexer le devis"));
 }

@@ -37,8 +37,8 @@ QString PercentText(double value);
 // The rows of the coefficients from `first` on: the name in column 2, the coefficient in column 4
 // (its percentage text when `percent`), the increment in column 8 and the running amount in column
 // 9, each amount rounded to `decimals`. Returns the last running amount.
-double WriteRows(sheet::Workbook& report, int first, double amount, const std::vector<Coefficient>& coefficients,
-                 int decimals, bool percent);
+double WriteRows(sheet::Workbook& report, int first, double amount,
+                 const std::vector<Coefficient>& coefficients, int decimals, bool percent);
 
 // Column 8 of rows r1 to r2 shows the sign of each increment: "+" f ";-" f ";0" on the format f it
 // had; a format the sheet refuses leaves the one it had.

@@ -52,7 +52,8 @@ private:
 
 const QString MarketDetail::kNoFamily = QStringLiteral("ZZZZZZZZZZ");
 
-MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window) : state_(state), window_(window) {}
+MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window)
+    : state_(state), window_(window) {}
 
 MarketDetail::~MarketDetail() {
     CloseBase();
@@ -115,10 +116,14 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
 
 QString MarketDetail::CodeOf(const MarketLineFields& line) const {
     switch (codeField_) {
-    case 1: return line.familly;
-    case 2: return line.supplier;
-    case 3: return line.userDefinedField;
-    default: return line.reference;
+    case 1:
+        return line.familly;
+    case 2:
+        return line.supplier;
+    case 3:
+        return line.userDefinedField;
+    default:
+        return line.reference;
     }
 }
 
@@ -156,14 +161,16 @@ int MarketDetail::SortAndMerge(int first, int last) {
     if (state_.SpecialColumnsShown)
         for (int k = 10; k <= std::min<int>(state_.LastColumn, 50); ++k) {
             const QString title = t.TextSRC(1, 2, k).trimmed();
-            if (title != QLatin1String("Libre") && title != QLatin1String("FORMULE") && !t.Layout().ColHidden(k, 1))
+            if (title != QLatin1String("Libre") && title != QLatin1String("FORMULE") &&
+                !t.Layout().ColHidden(k, 1))
                 specials.push_back(k);
         }
     const auto same = [&](int a, int b) {
         for (int c : {1, 2, 8})
             if (report.TextSRC(1, a, c) != report.TextSRC(1, b, c))
                 return false;
-        return !state_.MarketByFamilies || report.TextSRC(1, a, kFamilyColumn) == report.TextSRC(1, b, kFamilyColumn);
+        return !state_.MarketByFamilies ||
+               report.TextSRC(1, a, kFamilyColumn) == report.TextSRC(1, b, kFamilyColumn);
     };
     ProtectionOff unprotected(report);
     std::vector<int> averaged;
@@ -174,20 +181,24 @@ int MarketDetail::SortAndMerge(int first, int last) {
             continue;
         }
         for (int c : {4, 6, 9})
-            report.SetNumberSRC(1, reference, c, report.NumberSRC(1, reference, c) + report.NumberSRC(1, r, c));
+            report.SetNumberSRC(1, reference, c,
+                                report.NumberSRC(1, reference, c) + report.NumberSRC(1, r, c));
         if (!specials.empty()) {
             for (int k : specials)
-                report.SetNumberSRC(1, reference, k, report.NumberSRC(1, reference, k) + report.NumberSRC(1, r, k));
+                report.SetNumberSRC(1, reference, k,
+                                    report.NumberSRC(1, reference, k) + report.NumberSRC(1, r, k));
             if (averaged.empty() || averaged.back() != reference)
                 averaged.push_back(reference);
             if (state_.CheckSpecialColumnsOnBuild && !state_.SpecialColumnsWarningShown) {
                 state_.SpecialColumnsWarningShown = true;
-                ui::MsgBox(T(QStringLiteral("Vous employez des colonnes spéciales dans une édition bordereau triée.")) +
+                ui::MsgBox(T(QStringLiteral(
+                               "Vous employez des colonnes spéciales dans une édition bordereau triée.")) +
                                QStringLiteral("\n\n") +
-                               T(QStringLiteral("Assurez vous de la compatibilité : lorsque Zexora effectue les "
-                                                "groupements de lignes identiques, il calcule la moyenne des montants "
-                                                "ainsi additionnés. Assurez vous que cela est bien compatible avec "
-                                                "les formules utilisées.")),
+                               T(QStringLiteral(
+                                   "Assurez vous de la compatibilité : lorsque Zexora effectue les "
+                                   "groupements de lignes identiques, il calcule la moyenne des montants "
+                                   "ainsi additionnés. Assurez vous que cela est bien compatible avec "
+                                   "les formules utilisées.")),
                            ui::vbInformation, T(QStringLiteral("Attention aux colonnes spéciales")));
             }
         }
@@ -228,7 +239,8 @@ std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString
         collect();
         // The families whose codes begin the row's code are its parents, nearest first: each is
         // sought by its code rather than walked to through the families between them.
-        for (qsizetype n = std::min(code.size(), found.size()); n >= 1 && int(collected.size()) < kMaxTreeHeadings; --n) {
+        for (qsizetype n = std::min(code.size(), found.size());
+             n >= 1 && int(collected.size()) < kMaxTreeHeadings; --n) {
             const QString prefix = code.left(n);
             if (prefix == found)
                 continue;
@@ -397,6 +409,7 @@ void MarketDetail::StripReferences(int from, int to) {
             report.SetTextSRC(1, r, 1, StripLeadingZeros(reference));
         const QString label = report.TextSRC(1, r, 2);
         if (label.startsWith(kSubTotal))
-            report.SetTextSRC(1, r, 2, kSubTotal + StripLeadingZeros(label.mid(label.indexOf(u':') + 1).trimmed()));
+            report.SetTextSRC(1, r, 2,
+                              kSubTotal + StripLeadingZeros(label.mid(label.indexOf(u':') + 1).trimmed()));
     }
 }

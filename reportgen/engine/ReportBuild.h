@@ -88,6 +88,9 @@ public:
 
     // ---- Build-up details under the bill rows (ReportBuild_Details.cpp)
     void ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused = 0);
+    // A report that would pass the sheet's rows at `rows`: the pagination stops there, with its
+    // message; false otherwise.
+    bool DetailOverflows(int rows);
 
     // ---- Special columns on the detail rows (ReportBuild_DetailSpecialColumns.cpp)
     // The new rows `firstRow` to `lastRow` of a task take the bill row's special cells, the coded

@@ -56,7 +56,9 @@ QStringView Figure(const QString& d) {
 
 bool Matches(const QString& definition, const SpecialLineFigures& line) {
     const QStringView family = Family(definition);
-    const double kind = family == u"FO" ? line.supplyKind : family == u"MO" ? line.timeKind : line.localDouble;
+    const double kind = family == u"FO"   ? line.supplyKind
+                        : family == u"MO" ? line.timeKind
+                                          : line.localDouble;
     for (qsizetype i = 8; i + 2 <= definition.size(); i += 2) {
         bool number = false;
         const int item = definition.mid(i, 2).toInt(&number);
@@ -137,9 +139,11 @@ void ReportBuild::ShowDetailSpecialColumnsError(bool& shown) {
     if (shown)
         return;
     shown = true;
-    ui::MsgBox(T(QStringLiteral("Erreur rencontrée au remplissage des colonnes spécifiques.")) + QStringLiteral("\r\r") +
-                   T(QStringLiteral("Vérifiez, redéfinissez vos colonnes et réindexez éventuellement le devis.")),
-               ui::vbCritical, T(QStringLiteral("PROBLEME SUR LES COLONNES SPECIFIQUES")));
+    ui::MsgBox(
+        T(QStringLiteral("Erreur rencontrée au remplissage des colonnes spécifiques.")) +
+            QStringLiteral("\r\r") +
+            T(QStringLiteral("Vérifiez, redéfinissez vos colonnes et réindexez éventuellement le devis.")),
+        ui::vbCritical, T(QStringLiteral("PROBLEME SUR LES COLONNES SPECIFIQUES")));
 }
 
 void ReportBuild::PrepareDetailSpecialColumns(int billRow, int firstRow, int lastRow) {
@@ -151,7 +155,8 @@ void ReportBuild::PrepareDetailSpecialColumns(int billRow, int firstRow, int las
             report.SetNumberSRC(1, billRow, c, 0);
     // Each new row carries the bill row's cells, its formulas following the row.
     report.Ranges().CopyCells(1, sheet::Range{firstRow, 10, lastRow, state_.LastSpecialColumn}, report, 1,
-                              sheet::Range{billRow, 10, billRow, state_.LastSpecialColumn}, sheet::CopyKind::All);
+                              sheet::Range{billRow, 10, billRow, state_.LastSpecialColumn},
+                              sheet::CopyKind::All);
 }
 
 void ReportBuild::WriteDetailSpecialValues(int row, const SpecialLineFigures& line, bool& errorShown) {
@@ -171,7 +176,8 @@ void ReportBuild::WriteDetailSpecialValues(int row, const SpecialLineFigures& li
     }
 }
 
-void ReportBuild::WriteGroupSpecialValues(int row, const std::vector<SpecialLineFigures>& group, bool& errorShown) {
+void ReportBuild::WriteGroupSpecialValues(int row, const std::vector<SpecialLineFigures>& group,
+                                          bool& errorShown) {
     if (!state_.SpecialKindColumnsFound || group.empty())
         return;
     sheet::Workbook& report = *state_.Book[1];
@@ -206,8 +212,9 @@ void ReportBuild::WriteSubTotalSpecialFormulas(int emptyRow, int lastDetailRow, 
             continue;
         }
         const QString x = Wendrix::GetColumnLetters(c);
-        report.SetFormulaSRC(1, subTotalRow, c,
-                             QStringLiteral("SUM(%1%2:%1%3)*D%4").arg(x).arg(emptyRow).arg(lastDetailRow).arg(subTotalRow));
+        report.SetFormulaSRC(
+            1, subTotalRow, c,
+            QStringLiteral("SUM(%1%2:%1%3)*D%4").arg(x).arg(emptyRow).arg(lastDetailRow).arg(subTotalRow));
     }
 }
 
@@ -229,8 +236,8 @@ void ReportBuild::TotalDetailSpecialColumns() {
             from = marker + 1;
         } else if (!state_.SpecialTotalsErrorShown) {
             state_.SpecialTotalsErrorShown = true;
-            ui::MsgBox(T(QStringLiteral("Erreur de calcul des totaux dans les colonnes spéciales !")), ui::vbCritical,
-                       T(QStringLiteral("Erreur")));
+            ui::MsgBox(T(QStringLiteral("Erreur de calcul des totaux dans les colonnes spéciales !")),
+                       ui::vbCritical, T(QStringLiteral("Erreur")));
         }
     }
     std::vector<int> columns;
@@ -250,7 +257,8 @@ void ReportBuild::TotalDetailSpecialColumns() {
                 auto& sums = totals.SpecialLevelTotals[size_t(c - 10)];
                 int32_t& previous = totals.SpecialLastLevel[size_t(c - 10)];
                 if (lv < previous) {
-                    const double v = lv >= 2 ? sums[size_t(lv + 1)] * report.NumberSRC(1, r, 4) : sums[size_t(lv + 1)];
+                    const double v =
+                        lv >= 2 ? sums[size_t(lv + 1)] * report.NumberSRC(1, r, 4) : sums[size_t(lv + 1)];
                     report.SetNumberSRC(1, r, c, v);
                     sums[size_t(lv + 1)] = 0;
                 }
@@ -263,4 +271,3 @@ void ReportBuild::TotalDetailSpecialColumns() {
         totals.SpecialTotalsLastRow = last;
     }
 }
-

@@ -1,8 +1,6 @@
 // The build-up lines under the bill lines of "Bordereau avec minutes" and of the market reports,
 // and the walk of the report from the top that lays them as it reaches each bill line.
 #include "reportgen/engine/ReportBuild.h"
-#include "reportgen/engine/DetailSpecialColumns.h"
-#include "reportgen/engine/MarketDetail.h"
 
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -14,6 +12,8 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
+#include "reportgen/engine/DetailSpecialColumns.h"
+#include "reportgen/engine/MarketDetail.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
@@ -100,14 +100,16 @@ enum class LineField {
 const QString kLinesFromTaskQuery = QStringLiteral(
     "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
     "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
-    "LineSellingPrice, SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime, Familly, "
-    "DatabaseSource, Supplier, UserDefinedField FROM Minute WHERE TaskIndex >= ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+    "LineSellingPrice, SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime, "
+    "Familly, DatabaseSource, Supplier, UserDefinedField FROM Minute WHERE TaskIndex >= ?1 "
+    "ORDER BY TaskIndex, LineNumber LIMIT ?2");
 // The lines of one task, for a task longer than a batch.
 const QString kTaskLinesQuery = QStringLiteral(
     "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
     "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
-    "LineSellingPrice, SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime, Familly, "
-    "DatabaseSource, Supplier, UserDefinedField FROM Minute WHERE TaskIndex = ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+    "LineSellingPrice, SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime, "
+    "Familly, DatabaseSource, Supplier, UserDefinedField FROM Minute WHERE TaskIndex = ?1 "
+    "ORDER BY TaskIndex, LineNumber LIMIT ?2");
 constexpr int kBatchLines = 4096;
 
 // The lines of one task as the detail reads them, and whether its header line marks it to be
@@ -258,6 +260,20 @@ double MarginRate(const sheet::Workbook& report, int row) {
 
 } // namespace
 
+bool ReportBuild::DetailOverflows(int rows) {
+    if (rows <= sheet::kMaxRows)
+        return false;
+    state_.PaginationBlocked = true;
+    if (!state_.WeReGettingAnOldOne)
+        ui::MsgBox(T(QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de "
+                                    "65536 lignes). Vous ne pouvez éditer les minutes dans cet état.")) +
+                       QStringLiteral("\n\n") +
+                       T(QStringLiteral("utilisez un état de type Crystal Reports si vous souhaitez "
+                                        "éditer les minutes.")),
+                   ui::vbCritical, QString());
+    return true;
+}
+
 void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused) {
     Q_UNUSED(unused);
     sheet::Workbook& report = *state_.Book[1];
@@ -361,17 +377,8 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             }
         if (state_.ReportedCurLetterMode == 5)
             --E;
-        if (lastData + N + 3 > sheet::kMaxRows) {
-            state_.PaginationBlocked = true;
-            if (!state_.WeReGettingAnOldOne)
-                ui::MsgBox(T(QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de "
-                                            "65536 lignes). Vous ne pouvez éditer les minutes dans cet état.")) +
-                               QStringLiteral("\n\n") +
-                               T(QStringLiteral("utilisez un état de type Crystal Reports si vous souhaitez éditer les "
-                                                "minutes.")),
-                           ui::vbCritical, QString());
+        if (DetailOverflows(lastData + N + 3))
             break;
-        }
         report.Ranges().InsertCells(1, sheet::Range::Rows(E, E + N + 2), sheet::Shift::Down);
         if (insertedFrom == 0)
             insertedFrom = E;

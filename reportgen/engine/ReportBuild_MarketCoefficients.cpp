@@ -53,12 +53,18 @@ std::optional<double> Price(db::Recordset& tasks, const char* field) {
 
 int ReportBuild::RoundingDecimals(int rounding) {
     switch (rounding) {
-    case 0: return 2;
-    case 1: return 1;
-    case 2: return 0;
-    case 3: return -1;
-    case 4: return -2;
-    default: return 0;
+    case 0:
+        return 2;
+    case 1:
+        return 1;
+    case 2:
+        return 0;
+    case 3:
+        return -1;
+    case 4:
+        return -2;
+    default:
+        return 0;
     }
 }
 
@@ -82,8 +88,9 @@ void ReportBuild::CopyForcedPrices() {
     };
     QHash<QString, Forced> forced;
     state_.QuotationDatabase->ReadRows(
-        QStringLiteral("SELECT WPRIndex, WPRForcedSellingPricePerUnit, WPRForcedSellingTotalPrice FROM WordProc"), {},
-        [&](const db::RowView& row) {
+        QStringLiteral(
+            "SELECT WPRIndex, WPRForcedSellingPricePerUnit, WPRForcedSellingTotalPrice FROM WordProc"),
+        {}, [&](const db::RowView& row) {
             forced.insert(row.Text(0).trimmed().toUpper(), {NumberOf(row.Value(1)), NumberOf(row.Value(2))});
         });
     const int last = report.LastDataRow(1);
@@ -129,11 +136,13 @@ void ReportBuild::LayCoefficientBlock() {
     }
     if (RecordIndex(tasks) != kRootIndex) {
         if (!state_.CoeffAnomalyShown)
-            ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R - 1, 1)), ui::vbCritical, QString());
+            ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R - 1, 1)), ui::vbCritical,
+                       QString());
         state_.CoeffAnomalyShown = true;
         return;
     }
-    const std::optional<std::vector<MarketCoefficients::Coefficient>> named = MarketCoefficients::Named(tasks);
+    const std::optional<std::vector<MarketCoefficients::Coefficient>> named =
+        MarketCoefficients::Named(tasks);
     const std::optional<double> before = Price(tasks, "WPRForcedSellingTotalPrice");
     if (!named || !before) {
         if (!state_.CoeffAnomalyShown)
@@ -204,7 +213,7 @@ int ReportBuild::LayTaskCoefficientRows(int billRow, int lastDetailRow) {
         return 0;
     }
     const int K = int(named->size());
-    if (K == 0)
+    if (K == 0 || DetailOverflows(report.LastDataRow(1) + K + 3))
         return 0;
     report.Ranges().InsertCells(1, sheet::Range::Rows(L + 1, L + K + 3), sheet::Shift::Down);
     const int sub = L + K + 5;

@@ -43,12 +43,14 @@ void ReportBuild::LaySpecialColumns(bool& closingDone) {
         if (state_.SpecialColumnsWarningShown)
             return;
         state_.SpecialColumnsWarningShown = true;
-        ui::MsgBox(T(QStringLiteral("Une erreur de formule dans les colonnes spécifiques a été rencontrée !")) +
-                       QStringLiteral("\r\r") +
-                       T(QStringLiteral("La formulation est impérativement en anglais. Exemple : ROUND(A3*3.675,2). Le "
-                                        "séparateur de listes est toujours une virgule, le séparateur décimal est "
-                                        "toujours un point.")),
-                   ui::vbCritical, T(QStringLiteral("Erreur dans une formule")));
+        ui::MsgBox(
+            T(QStringLiteral("Une erreur de formule dans les colonnes spécifiques a été rencontrée !")) +
+                QStringLiteral("\r\r") +
+                T(QStringLiteral(
+                    "La formulation est impérativement en anglais. Exemple : ROUND(A3*3.675,2). Le "
+                    "séparateur de listes est toujours une virgule, le séparateur décimal est "
+                    "toujours un point.")),
+            ui::vbCritical, T(QStringLiteral("Erreur dans une formule")));
     };
     // A recalculation that fails leaves the engine's error values on the rows whose formula it
     // could not evaluate; the build goes on.
@@ -107,7 +109,8 @@ void ReportBuild::LaySpecialColumns(bool& closingDone) {
         report.Ranges().CopyCells(1, sheet::Range{1, 9, last, state_.LastSpecialColumn - 1}, report, 1,
                                   sheet::Range{1, 8, last, 8}, sheet::CopyKind::Formats);
     for (int c = 10; c <= state_.LastSpecialColumn; ++c) {
-        window_.SetStatusText(T(QStringLiteral("Traitement de la colonne spéciale ")) + Wendrix::GetColumnLetters(c));
+        window_.SetStatusText(T(QStringLiteral("Traitement de la colonne spéciale ")) +
+                              Wendrix::GetColumnLetters(c));
         if (t.Layout().ColHidden(c, 1))
             continue;
         if (!t.TextSRC(1, 4, c).startsWith(QLatin1String("cf"))) {
@@ -151,7 +154,8 @@ void ReportBuild::TotalSpecialColumns() {
                 if (d < 1 || d > 8)
                     continue;
                 if (d < previous) {
-                    const double v = d == 1 ? sums[size_t(d + 1)] : sums[size_t(d + 1)] * report.NumberSRC(1, l, 4);
+                    const double v =
+                        d == 1 ? sums[size_t(d + 1)] : sums[size_t(d + 1)] * report.NumberSRC(1, l, 4);
                     report.SetNumberSRC(1, l, c, v);
                     sums[size_t(d + 1)] = 0;
                 }

@@ -1,9 +1,9 @@
 // The special columns on the build-up rows of "Bordereau avec minutes": the figure each line gives
 // a column of its kind, the sums of condensed groups, the sub-total of each task and the chapter
 // totals, on the engine's figures and in the real report window on a real hand-over.
+#include "reportgen/engine/DetailSpecialColumns.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
-#include "reportgen/engine/DetailSpecialColumns.h"
 #include "reportgen/engine/ReportPages.h"
 #include "tests/reportgen/ReportWindowFixture.h"
 
@@ -42,19 +42,33 @@ using F = SpecialLineFigures;
 
 TEST(DetailSpecialColumnsFigures, EachCodeGivesItsFigureForBothSignsWithAndWithoutQuantity) {
     HandOverRates rates;
-    const SpecialLineFigures supply = Line({{&F::supplyKind, 5}, {&F::quantity, 4}, {&F::totalSupply, 100},
-                                            {&F::kspForSupply, 1.5}, {&F::freeDouble2, 7}, {&F::localDouble, 1}});
-    const SpecialLineFigures noQuantity = Line({{&F::supplyKind, 5}, {&F::pricePerUnit, 10}, {&F::coeffOnPrice, 2},
-                                                {&F::priceOff, 10}, {&F::localDouble, 1}, {&F::kspForSupply, 1.5}});
-    const SpecialLineFigures foreign = Line({{&F::supplyKind, 5}, {&F::pricePerUnit, 10}, {&F::localDouble, 2}});
-    const SpecialLineFigures labour = Line({{&F::timeKind, 4}, {&F::quantity, 2}, {&F::totalAmountForTime, 60},
-                                            {&F::kspForTime, 1.2}, {&F::totalTime, 3}, {&F::freeDouble2, -1}});
-    const SpecialLineFigures noTime = Line({{&F::timeKind, 4}, {&F::timePerUnit, 0.5}, {&F::coeffOnTime, 2},
-                                            {&F::kspForTime, 1.2}});
+    const SpecialLineFigures supply = Line({{&F::supplyKind, 5},
+                                            {&F::quantity, 4},
+                                            {&F::totalSupply, 100},
+                                            {&F::kspForSupply, 1.5},
+                                            {&F::freeDouble2, 7},
+                                            {&F::localDouble, 1}});
+    const SpecialLineFigures noQuantity = Line({{&F::supplyKind, 5},
+                                                {&F::pricePerUnit, 10},
+                                                {&F::coeffOnPrice, 2},
+                                                {&F::priceOff, 10},
+                                                {&F::localDouble, 1},
+                                                {&F::kspForSupply, 1.5}});
+    const SpecialLineFigures foreign =
+        Line({{&F::supplyKind, 5}, {&F::pricePerUnit, 10}, {&F::localDouble, 2}});
+    const SpecialLineFigures labour = Line({{&F::timeKind, 4},
+                                            {&F::quantity, 2},
+                                            {&F::totalAmountForTime, 60},
+                                            {&F::kspForTime, 1.2},
+                                            {&F::totalTime, 3},
+                                            {&F::freeDouble2, -1}});
+    const SpecialLineFigures noTime =
+        Line({{&F::timeKind, 4}, {&F::timePerUnit, 0.5}, {&F::coeffOnTime, 2}, {&F::kspForTime, 1.2}});
     const SpecialLineFigures noTimeAtAll = Line({{&F::timeKind, 4}});
-    const SpecialLineFigures currency = Line({{&F::localDouble, 2}, {&F::quantity, 2}, {&F::totalCost, 30},
-                                              {&F::lineSellingPrice, 50}});
-    const SpecialLineFigures currencyNoQuantity = Line({{&F::localDouble, 2}, {&F::totalCost, 30}, {&F::lineSellingPrice, 50}});
+    const SpecialLineFigures currency =
+        Line({{&F::localDouble, 2}, {&F::quantity, 2}, {&F::totalCost, 30}, {&F::lineSellingPrice, 50}});
+    const SpecialLineFigures currencyNoQuantity =
+        Line({{&F::localDouble, 2}, {&F::totalCost, 30}, {&F::lineSellingPrice, 50}});
     const struct {
         const char* definition;
         const SpecialLineFigures* line;
@@ -97,18 +111,22 @@ TEST(DetailSpecialColumnsFigures, EachCodeGivesItsFigureForBothSignsWithAndWitho
 }
 
 TEST(DetailSpecialColumnsFigures, AGroupSumsItsLinesAndADashCodeDividesByTheHeadQuantity) {
-    const SpecialLineFigures head = Line({{&F::supplyKind, 5}, {&F::quantity, 2}, {&F::totalSupply, 100},
-                                          {&F::freeDouble2, -1}});
-    const SpecialLineFigures below = Line({{&F::supplyKind, 5}, {&F::quantity, 3}, {&F::totalSupply, 60},
-                                           {&F::freeDouble2, 4}});
+    const SpecialLineFigures head =
+        Line({{&F::supplyKind, 5}, {&F::quantity, 2}, {&F::totalSupply, 100}, {&F::freeDouble2, -1}});
+    const SpecialLineFigures below =
+        Line({{&F::supplyKind, 5}, {&F::quantity, 3}, {&F::totalSupply, 60}, {&F::freeDouble2, 4}});
     const struct {
         const char* definition;
         double sum;
         bool divides;
-    } cases[] = {{"FO-PRID:05", 160, true}, {"FO+PRID:05", 160, false}, {"FO-PFID:05", 12, true}, {"FO+QTID:05", 5, false}};
+    } cases[] = {{"FO-PRID:05", 160, true},
+                 {"FO+PRID:05", 160, false},
+                 {"FO-PFID:05", 12, true},
+                 {"FO+QTID:05", 5, false}};
     for (const auto& c : cases) {
         const QString d = QString::fromLatin1(c.definition);
-        EXPECT_DOUBLE_EQ(special::GroupAddend(d, head) + special::GroupAddend(d, below), c.sum) << c.definition;
+        EXPECT_DOUBLE_EQ(special::GroupAddend(d, head) + special::GroupAddend(d, below), c.sum)
+            << c.definition;
         EXPECT_EQ(special::DividesByGroupQuantity(d), c.divides) << c.definition;
     }
 }
@@ -124,8 +142,8 @@ testsupport::QuotationContent DetailQuotation() {
         c.tasks.push_back(testsupport::MinuteTask(index, position, QString::fromUtf8(label), quantity, 10.0));
         c.lines.push_back(testsupport::HeaderLine(index, QString::fromUtf8(label)));
     };
-    const auto line = [&](const QString& t, int n, const char* text, const char* flags, double q, double supply,
-                          int kind) {
+    const auto line = [&](const QString& t, int n, const char* text, const char* flags, double q,
+                          double supply, int kind) {
         QuotationLine l;
         l.task = t;
         l.line = n;
@@ -183,7 +201,8 @@ protected:
     }
     // Columns J, K and L of a row, its formula for L.
     std::vector<double> Figures(int row) {
-        return {Report().NumberSRC(1, row, 10), Report().NumberSRC(1, row, 11), Report().NumberSRC(1, row, 12)};
+        return {Report().NumberSRC(1, row, 10), Report().NumberSRC(1, row, 11),
+                Report().NumberSRC(1, row, 12)};
     }
     // Every cell of columns 1 to 12 and of the working column 252, row by row.
     QStringList Cells() {
@@ -213,11 +232,8 @@ TEST_F(DetailSpecialColumnsTest, DetailRowsGroupsSubTotalsAndChapterTotalsCarryT
         const char* row;
         std::vector<double> figures;
     } rows[] = {
-        {"Parpaings", {2, 2, 4}},
-        {"Mortier", {5, 5, 10}},
-        {"Enduit", {0, 0, 0}},
-        {"Armatures", {80, 160, 160}},
-        {"Tuiles", {20, 20, 40}},
+        {"Parpaings", {2, 2, 4}},      {"Mortier", {5, 5, 10}},  {"Enduit", {0, 0, 0}},
+        {"Armatures", {80, 160, 160}}, {"Tuiles", {20, 20, 40}},
     };
     for (const auto& c : rows) {
         const int row = RowOf(QString::fromUtf8(c.row));
@@ -229,7 +245,8 @@ TEST_F(DetailSpecialColumnsTest, DetailRowsGroupsSubTotalsAndChapterTotalsCarryT
     const int wall = RowOf(QStringLiteral("Sous total poste : Mur"));
     ASSERT_GT(wall, 0);
     const int first = RowOf(QStringLiteral("Parpaings")) - 1;
-    EXPECT_EQ(r.FormulaSRC(1, wall, 10), QStringLiteral("SUM(J%1:J%2)*D%3").arg(first).arg(first + 4).arg(wall));
+    EXPECT_EQ(r.FormulaSRC(1, wall, 10),
+              QStringLiteral("SUM(J%1:J%2)*D%3").arg(first).arg(first + 4).arg(wall));
     EXPECT_EQ(Figures(wall)[0], (2 + 5 + 0 + 80) * 3);
     EXPECT_EQ(Figures(wall)[1], (2 + 5 + 0 + 160) * 3);
     EXPECT_EQ(r.TextSRC(1, wall, 12), QString());

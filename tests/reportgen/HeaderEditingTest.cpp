@@ -883,8 +883,8 @@ TEST_F(HeaderEditingTest, ADataColumnDefinedThroughTheDialogShowsItsValuesOnTheR
     // The sums the quotation's lines give, task by task.
     std::map<QString, double> sums;
     g_->QuotationDatabase->ReadRows(
-        QStringLiteral("SELECT TaskIndex, SUM(TotalSupply) FROM Minute WHERE LineNumber > 0 AND SupplyKind = 0 "
-                       "GROUP BY TaskIndex"),
+        QStringLiteral("SELECT TaskIndex, SUM(TotalSupply) FROM Minute "
+                       "WHERE LineNumber > 0 AND SupplyKind = 0 GROUP BY TaskIndex"),
         {}, [&](const db::RowView& row) { sums[row.Text(0).toUpper()] = row.Number(1); });
     ASSERT_FALSE(sums.empty());
     const sheet::Workbook& r = Report();

@@ -1,12 +1,13 @@
 // The market coefficients of a quotation priced with market selling prices, in the real report
 // window on a real hand-over: the forced prices and the block above the grand total when the
 // coefficients apply to the whole bill, the rows under each task's detail when they apply per task.
+#include "reportgen/engine/MarketCoefficients.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
-#include "reportgen/engine/MarketCoefficients.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "reportgen/engine/ReportPages.h"
 #include "tests/reportgen/ReportWindowFixture.h"
 
@@ -19,14 +20,16 @@ using testsupport::TaskIndex;
 const QString kRoot = TaskIndex({1});
 const QString kWall = TaskIndex({1, 1, 1});
 const QString kRoof = TaskIndex({1, 1, 2});
-const QString kAnomaly = QStringLiteral("Anomalie rencontrée dans la recherche des coefficients forcés au poste ");
+const QString kAnomaly =
+    QStringLiteral("Anomalie rencontrée dans la recherche des coefficients forcés au poste ");
 const QString kReindex = QStringLiteral("\r\n\r\nEssayez de réindexer le devis");
 const QString kBefore = QStringLiteral("Sous total général (avant coefficients)");
 
 constexpr int kWholeBill = 0x800 | 0x4000;
 constexpr int kPerTask = 0x800;
 
-std::vector<std::pair<QString, QVariant>> Coefficients(std::initializer_list<std::pair<const char*, double>> list) {
+std::vector<std::pair<QString, QVariant>>
+Coefficients(std::initializer_list<std::pair<const char*, double>> list) {
     std::vector<std::pair<QString, QVariant>> fields;
     int n = 1;
     for (const auto& [name, value] : list) {
@@ -47,7 +50,8 @@ testsupport::QuotationContent MarketQuotation() {
     root.fields.emplace_back(QStringLiteral("WPRForcedSellingTotalPrice"), 1000.0);
     c.tasks.push_back(root);
     c.tasks.push_back(testsupport::BranchTask(TaskIndex({1, 1}), 1, QStringLiteral("Maçonnerie")));
-    const auto task = [&](const QString& index, int position, const char* label, double quantity, double forced) {
+    const auto task = [&](const QString& index, int position, const char* label, double quantity,
+                          double forced) {
         QuotationTask t = testsupport::MinuteTask(index, position, QString::fromUtf8(label), quantity, 25.0);
         t.fields = {{QStringLiteral("WPRForcedSellingPricePerUnit"), forced},
                     {QStringLiteral("WPRForcedSellingTotalPrice"), forced * quantity}};
@@ -88,9 +92,7 @@ protected:
         ReportWindowFixture::SetUp();
         OpenBuilt(path_, MarketQuotation());
     }
-    void Start(int envirWord) {
-        StartPriced(envirWord);
-    }
+    void Start(int envirWord) { StartPriced(envirWord); }
     // A rebuild of the given type ("Bordereau sans minutes" 1, "Bordereau avec minutes" 0), the
     // report read without its page headers.
     void Rebuild(int type, int messages = 0) {
@@ -133,7 +135,8 @@ TEST_F(MarketCoefficientsTest, TheBitsChooseTheBlockAboveTheGrandTotalOrTheRowsU
         int envirWord;
         bool block;
         bool taskRows;
-    } cases[] = {{kWholeBill, true, false}, {kPerTask, false, true}, {0, false, false}, {0x4000, false, false}};
+    } cases[] = {
+        {kWholeBill, true, false}, {kPerTask, false, true}, {0, false, false}, {0x4000, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "EnvirWord " << c.envirWord);
         Start(c.envirWord);
@@ -154,8 +157,10 @@ TEST_F(MarketCoefficientsTest, TheBitsChooseTheBlockAboveTheGrandTotalOrTheRowsU
             const std::vector<QStringList> block{
                 {kBefore, QString(), QString(), QStringLiteral("1000")},
                 {QString(), QString(), QString(), QString()},
-                {QStringLiteral("Frais de chantier"), QStringLiteral("1.1"), QStringLiteral("100"), QStringLiteral("1100")},
-                {QStringLiteral("Remise"), QStringLiteral("0.95"), QStringLiteral("-55"), QStringLiteral("1045")},
+                {QStringLiteral("Frais de chantier"), QStringLiteral("1.1"), QStringLiteral("100"),
+                 QStringLiteral("1100")},
+                {QStringLiteral("Remise"), QStringLiteral("0.95"), QStringLiteral("-55"),
+                 QStringLiteral("1045")},
                 {QString(), QString(), QString(), QString()},
             };
             for (size_t i = 0; i < block.size(); ++i)
@@ -185,8 +190,8 @@ TEST_F(MarketCoefficientsTest, TheBitsChooseTheBlockAboveTheGrandTotalOrTheRowsU
             ASSERT_GT(before, 0);
             EXPECT_EQ(r.TextSRC(1, before - 2, 2), QStringLiteral("Mortier"));
             const std::vector<QStringList> rows{
-                {QStringLiteral("Sous total poste : Mur (avant coefficients)"), QStringLiteral("4"), QStringLiteral("80"),
-                 QStringLiteral("320")},
+                {QStringLiteral("Sous total poste : Mur (avant coefficients)"), QStringLiteral("4"),
+                 QStringLiteral("80"), QStringLiteral("320")},
                 {QString(), QString(), QString(), QString()},
                 {QStringLiteral("Aléas"), QStringLiteral("1.05"), QStringLiteral("4"), QStringLiteral("84")},
                 {QStringLiteral("Coefficient non nommé"), QStringLiteral("0.9"), QStringLiteral("-8.4"),
@@ -218,8 +223,8 @@ TEST_F(MarketCoefficientsTest, CoefficientsAsPercentagesAndTheirTexts) {
     const struct {
         double value;
         const char* text;
-    } texts[] = {{1.25, "+25 %"}, {0.5, "-50 %"}, {1, "0 %"}, {1.07, "+7 %"}, {1.123456, "+12.3456 %"},
-                 {0.99999, "-0.001 %"}, {3, "+200 %"}};
+    } texts[] = {{1.25, "+25 %"},          {0.5, "-50 %"},        {1, "0 %"},   {1.07, "+7 %"},
+                 {1.123456, "+12.3456 %"}, {0.99999, "-0.001 %"}, {3, "+200 %"}};
     for (const auto& t : texts)
         EXPECT_EQ(MarketCoefficients::PercentText(t.value), QString::fromUtf8(t.text)) << t.value;
 
@@ -281,6 +286,34 @@ TEST_F(MarketCoefficientsTest, TasksMissingFromTheTaskTableAreToldAndTheRestIsBu
         EXPECT_GT(RowOf(QStringLiteral("Sous total poste : Mur (avant coefficients)")), 0);
         EXPECT_GT(RowOf(QStringLiteral("Sous total poste : Toit")), 0);
     }
+}
+
+// Coefficient rows that the sheet cannot hold stop the detail as a detail too long does: the
+// task keeps its rows and its sub-total, the window stays usable.
+TEST_F(MarketCoefficientsTest, CoefficientRowsThatWouldPassTheSheetsRowsStopTheDetail) {
+    Start(kPerTask);
+    Rebuild(1);
+    sheet::Workbook& r = Report();
+    g_->Build().SetReportTypeFlags(0);
+    const int wall = RowOf(QStringLiteral("Mur"));
+    ASSERT_GT(wall, 0);
+    // Room for the wall's two lines and its sub-total, not for its three coefficient rows more.
+    r.SetTextSRC(1, sheet::kMaxRows - 6, 2, QStringLiteral("fin"));
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    g_->Build().ExpandMinuteDetails(wall, wall);
+    const auto messages = ui::TestScript::Messages();
+    ASSERT_EQ(messages.size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de "
+                             "65536 lignes). Vous ne pouvez éditer les minutes dans cet état.\n\n"
+                             "utilisez un état de type Crystal Reports si vous souhaitez éditer les "
+                             "minutes."));
+    EXPECT_TRUE(g_->PaginationBlocked);
+    EXPECT_GT(RowOf(QStringLiteral("Sous total poste : Mur")), 0);
+    EXPECT_EQ(RowOf(QStringLiteral("Sous total poste : Mur (avant coefficients)")), 0);
+    EXPECT_EQ(r.TextSRC(1, sheet::kMaxRows - 1, 2), QStringLiteral("fin"));
+    EXPECT_TRUE(g_->SSActiveToolBars1->Tools(QStringLiteral("ID_Fermer")).Enabled());
 }
 
 // The coefficients are read by their names; the table's order of fields puts name n at position

@@ -1,19 +1,18 @@
 // The detail of the "Marchés au bordereau" reports in the real report window on a real hand-over:
 // sorted rows with identical ones merged, family headings and sub-totals, the headings of the
 // family tree of the article base the lines came from, and references without leading zeros.
+#include "reportgen/engine/MarketDetail.h"
 #include "bases/files/Temporary.h"
 #include "core/Localize.h"
-#include "platform/db/Database.h"
 #include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/TableLayout.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
-#include "reportgen/engine/MarketDetail.h"
 #include "reportgen/engine/ReportPages.h"
 #include "tests/reportgen/ReportWindowFixture.h"
-
 
 namespace {
 
@@ -25,9 +24,11 @@ TEST(MarketDetailReferences, LeadingZerosAreStrippedPartByPart) {
         const char* text;
         const char* stripped;
     } cases[] = {{"01.02.03", "1.2.3"}, {"0105 0020", "105 20"}, {"00.01", "00.1"}, {"007", "7"},
-                 {"R0012", "R0012"}, {"0001.0020", "1.20"}, {"000", "000"}, {"", ""}};
+                 {"R0012", "R0012"},    {"0001.0020", "1.20"},   {"000", "000"},    {"", ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(MarketDetail::StripLeadingZeros(QString::fromLatin1(c.text)), QString::fromLatin1(c.stripped)) << c.text;
+        EXPECT_EQ(MarketDetail::StripLeadingZeros(QString::fromLatin1(c.text)),
+                  QString::fromLatin1(c.stripped))
+            << c.text;
 }
 
 const QString kBase = QStringLiteral("01 - BASE.ZXB");
@@ -42,8 +43,8 @@ testsupport::QuotationContent MarketDetailQuotation() {
     const QString wall = TaskIndex({1, 1, 1});
     c.tasks.push_back(testsupport::MinuteTask(wall, 2, QStringLiteral("Mur"), 1.0, 100.0));
     c.lines.push_back(testsupport::HeaderLine(wall, QStringLiteral("Mur")));
-    const auto line = [&](int n, const char* text, const char* reference, const char* family, double q, double cost,
-                          double sell) {
+    const auto line = [&](int n, const char* text, const char* reference, const char* family, double q,
+                          double cost, double sell) {
         QuotationLine l;
         l.task = wall;
         l.line = n;
@@ -107,7 +108,8 @@ protected:
         const QString folder = Folder + QStringLiteral("Bases\\");
         if (!fs::FolderExists(folder))
             fs::MkDir(folder);
-        db::DatabasePtr base = TheWorkspace->CreateDatabase(folder + QStringLiteral("BASE.ZXB"), db::dbLangGeneral);
+        db::DatabasePtr base =
+            TheWorkspace->CreateDatabase(folder + QStringLiteral("BASE.ZXB"), db::dbLangGeneral);
         db::CreateTableFromLayout(*base, Temporary::TreeTableLayout());
         db::RecordsetPtr tree = base->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
         const std::pair<const char*, const char*> families[] = {
@@ -221,10 +223,12 @@ TEST_F(MarketDetailTest, MergedRowsAverageTheSpecialColumnsAndWarnWhenTheTypeWas
     t.Layout().SetColWidthTwips(10, 10, 1200, 1);
     t.SetTextSRC(1, 2, 10, QStringLiteral("FO-PR"));
     t.SetTextSRC(1, 3, 10, QStringLiteral("ID:00"));
-    const QString warning = QStringLiteral(
-        "Vous employez des colonnes spéciales dans une édition bordereau triée.\n\nAssurez vous de la compatibilité : "
-        "lorsque Zexora effectue les groupements de lignes identiques, il calcule la moyenne des montants ainsi "
-        "additionnés. Assurez vous que cela est bien compatible avec les formules utilisées.");
+    const QString warning =
+        QStringLiteral("Vous employez des colonnes spéciales dans une édition bordereau triée.\n\nAssurez "
+                       "vous de la compatibilité : "
+                       "lorsque Zexora effectue les groupements de lignes identiques, il calcule la moyenne "
+                       "des montants ainsi "
+                       "additionnés. Assurez vous que cela est bien compatible avec les formules utilisées.");
     for (const bool check : {true, false}) {
         SCOPED_TRACE(check);
         g_->CheckSpecialColumnsOnBuild = check;

@@ -57,7 +57,8 @@ protected:
             h.EnvirWord = int16_t(0x2000 | envirWord);
         });
         if (g_)
-            g_->QuotationDatabase->Execute(QStringLiteral("UPDATE Minute SET Unit = '' WHERE LineNumber = 0"));
+            g_->QuotationDatabase->Execute(
+                QStringLiteral("UPDATE Minute SET Unit = '' WHERE LineNumber = 0"));
     }
     void TearDown() override {
         winsys::SetLaunchInterceptor(nullptr);

@@ -8,10 +8,11 @@
 
 namespace {
 
-const QString kFormulaError = QStringLiteral(
-    "Une erreur de formule dans les colonnes spécifiques a été rencontrée !\r\rLa formulation est impérativement en "
-    "anglais. Exemple : ROUND(A3*3.675,2). Le séparateur de listes est toujours une virgule, le séparateur décimal "
-    "est toujours un point.");
+const QString kFormulaError = QStringLiteral("Une erreur de formule dans les colonnes spécifiques a été "
+                                             "rencontrée !\r\rLa formulation est impérativement en "
+                                             "anglais. Exemple : ROUND(A3*3.675,2). Le séparateur de listes "
+                                             "est toujours une virgule, le séparateur décimal "
+                                             "est toujours un point.");
 
 class SpecialColumnsTest : public testsupport::ReportWindowFixture {
 protected:
@@ -25,7 +26,8 @@ protected:
     sheet::Workbook& Templ() { return *g_->Book[2]; }
     sheet::Workbook& Report() { return *g_->Book[1]; }
     // Template column c shown at `width` twips (0 hidden), with the three definition rows.
-    void Define(int c, int width, const QString& code, const QString& definition, const QString& totals = {}) {
+    void Define(int c, int width, const QString& code, const QString& definition,
+                const QString& totals = {}) {
         sheet::Workbook& t = Templ();
         t.Layout().SetColHidden(c, c, width == 0, 1);
         if (width > 0)
