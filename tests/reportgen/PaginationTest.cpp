@@ -13,9 +13,7 @@
 #include <memory>
 
 // Lists of texts in failure messages.
-inline void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << list.join(QLatin1Char(',')).toStdString();
-}
+#include "tests/support/ui/ScriptAsserts.h"
 
 namespace {
 

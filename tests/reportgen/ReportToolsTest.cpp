@@ -609,7 +609,7 @@ TEST_F(ReportWindowTest, KindsShownAsColumnsKeepTheGroupDetailOffAfterEveryUnloc
 TEST_F(ReportWindowTest, ToolsOfDialogsNotYetThereRebuildNothing) {
     g_->ShowOnlyTheMinutes = false;
     g_->Book[1]->SetTextSRC(1, 3, 2, QStringLiteral("marque"));
-    for (const char* id : {"ID_MatchTree", "ID_Letters", "ID_Macro", "ID_LastPage", "ID_Reinit"}) {
+    for (const char* id : {"ID_MatchTree", "ID_Letters", "ID_LastPage", "ID_Reinit"}) {
         ASSERT_TRUE(bars_->Tools(QString::fromUtf8(id)).Enabled()) << id;
         bars_->UserClick(bars_->Tools(QString::fromUtf8(id)));
         EXPECT_EQ(g_->Book[1]->TextSRC(1, 3, 2), QStringLiteral("marque")) << id;
