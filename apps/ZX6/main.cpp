@@ -4,7 +4,6 @@
 #include "exchange/ModifAuto.h"
 #include "mainwin/MDIZX.h"
 #include "management/ManagementRegister.h"
-#include "reportgen/window/ReportOutputs.h"
 #include "platform/basic/Error.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Display.h"
@@ -49,8 +48,6 @@ int main(int argc, char** argv) {
         DefSheetTemplate::LayOut(winsys::DefaultProgramFolder());
         // The empty management register the defaults dialog can point at, made in code.
         ManagementRegister::LayOutDefault();
-        // The master document of the report's exports to the word processor, made in code.
-        ReportOutputs::LayOutMasterDocument(winsys::DefaultProgramFolder());
         winsys::LoadRegional();
     } catch (const basic::Error& e) {
         std::fprintf(stderr, "ZX6: %s\n", e.what());

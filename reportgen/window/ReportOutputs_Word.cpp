@@ -57,7 +57,8 @@ void ReportOutputs::LayOutMasterDocument(const QString& folder) {
 
 void ReportOutputs::ExportToWord() {
     sheet::Workbook& report = *s_.Book[1];
-    const sheet::Range sel = report.Selections().Selection(kWordSheet).front();
+    const std::vector<sheet::Range>& ranges = report.Selections().Selection(kWordSheet);
+    const sheet::Range sel = ranges.empty() ? sheet::Range::Cell(1, 1) : ranges.front();
     if (int64_t(sel.Rows()) * int64_t(sel.Cols()) <= 2) {
         ui::MsgBox(TranslateText(QStringLiteral("Sélectionnez une zone, des lignes ou des colonnes pour définir ce que "
                                                 "vous souhaitez exporter vers Ms Winword SVP.")),
