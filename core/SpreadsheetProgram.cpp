@@ -21,8 +21,6 @@ namespace {
 using Localize::KeepLiteral;
 using Localize::TranslateText;
 
-const QString kTitleLine = QStringLiteral("MS EXCEL");
-
 // A path that names a program this user may start.
 bool Runnable(const QString& windowsPath) {
     const QString path = windowsPath.trimmed();
@@ -36,44 +34,75 @@ bool Runnable(const QString& windowsPath) {
     }
 }
 
+bool OpenInSpreadsheetApplication(const QString& document) {
+    return winsys::OpenInSpreadsheetApplication(fs::ToNative(document));
+}
+
+bool OpenWithTheDesktop(const QString& document) { return winsys::OpenUrl(document); }
+
+// The program here seldom bears the name the first filter shows: the second lets any be chosen.
+QString DialogFilter(const QString& first) {
+    return first + KeepLiteral(QStringLiteral("|")) + TranslateText(QStringLiteral("Tous les programmes (*)")) +
+           KeepLiteral(QStringLiteral("|*"));
+}
+
 } // namespace
 
-QString DefaultProgramPath() {
-    return KeepLiteral(QStringLiteral("C:\\Program Files\\Microsoft Office\\Office\\EXCEL.EXE"));
+const ProgramKind& Spreadsheet() {
+    static const ProgramKind kind{
+        KeepLiteral(QStringLiteral("ZXAPPPaths.INI")),
+        KeepLiteral(QStringLiteral("MS EXCEL")),
+        KeepLiteral(QStringLiteral("C:\\Program Files\\Microsoft Office\\Office\\EXCEL.EXE")),
+        TranslateText(QStringLiteral("Spécifier l'emplacement de Ms EXCEL")),
+        DialogFilter(TranslateText(QStringLiteral("Ms EXCEL (EXCEL.EXE)")) + KeepLiteral(QStringLiteral("|excel.exe"))),
+        KeepLiteral(QStringLiteral("EXCEL.EXE")),
+        &OpenInSpreadsheetApplication,
+    };
+    return kind;
 }
 
-QString PathsFile() {
-    return SystemFolder + KeepLiteral(QStringLiteral("ZXAPPPaths.INI"));
+const ProgramKind& WordProcessor() {
+    static const ProgramKind kind{
+        KeepLiteral(QStringLiteral("ZXAPPPath2.INI")),
+        KeepLiteral(QStringLiteral("MS WINWORD")),
+        KeepLiteral(QStringLiteral("C:\\Program Files\\Microsoft Office\\Office\\WINWORD.EXE")),
+        TranslateText(QStringLiteral("Spécifier l'emplacement de Ms Winword")),
+        DialogFilter(TranslateText(QStringLiteral("Ms WINWORD (WINWORD.EXE)")) + KeepLiteral(QStringLiteral("|Winword.exe"))),
+        KeepLiteral(QStringLiteral("WINWORD.EXE")),
+        &OpenWithTheDesktop,
+    };
+    return kind;
 }
 
-QString LocateSpreadsheetProgram(const QString& fallback) {
+QString PathsFile(const ProgramKind& kind) { return SystemFolder + kind.pathsFileName; }
+
+QString Locate(const ProgramKind& kind, const QString& fallback) {
     QString candidate = fallback;
+    const QString file = PathsFile(kind);
     try {
-        if (fs::FileExists(PathsFile())) {
-            const QStringList lines = fs::ReadTextLines(PathsFile());
+        if (fs::FileExists(file)) {
+            const QStringList lines = fs::ReadTextLines(file);
             candidate.clear();
             if (!lines.isEmpty())
-                candidate = lines[0].trimmed().compare(kTitleLine, Qt::CaseInsensitive) == 0 && lines.size() > 1
+                candidate = lines[0].trimmed().compare(kind.titleLine, Qt::CaseInsensitive) == 0 && lines.size() > 1
                                 ? lines[1]
                                 : lines[0];
         }
     } catch (const std::exception& e) {
-        qCWarning(lcCore) << "spreadsheet program: the paths file was not read:" << e.what();
+        qCWarning(lcCore) << "outside program: the paths file was not read:" << file << e.what();
     }
     return Runnable(candidate) ? candidate.trimmed() : QString();
 }
 
-QString AskSpreadsheetProgram(QWidget* owner, bool& cancelled) {
+QString Ask(const ProgramKind& kind, QWidget* owner, bool& cancelled) {
     cancelled = false;
     ui::CommonDialog dialog(owner);
     dialog.DefaultExt = KeepLiteral(QStringLiteral("EXE"));
-    // The program here seldom bears the name the first filter shows: the second lets any be chosen.
-    dialog.Filter = TranslateText(QStringLiteral("Ms EXCEL (EXCEL.EXE)")) + KeepLiteral(QStringLiteral("|excel.exe|")) +
-                    TranslateText(QStringLiteral("Tous les programmes (*)")) + KeepLiteral(QStringLiteral("|*"));
+    dialog.Filter = kind.dialogFilter;
     dialog.FilterIndex = 1;
-    dialog.DialogTitle = TranslateText(QStringLiteral("Spécifier l'emplacement de Ms EXCEL"));
+    dialog.DialogTitle = kind.dialogTitle;
     dialog.InitDir = KeepLiteral(QStringLiteral("C:\\"));
-    dialog.FileName = KeepLiteral(QStringLiteral("EXCEL.EXE"));
+    dialog.FileName = kind.proposedName;
     dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNHideReadOnly;
     if (!dialog.ShowOpen()) {
         cancelled = true;
@@ -91,12 +120,38 @@ QString AskSpreadsheetProgram(QWidget* owner, bool& cancelled) {
         return QString();
     }
     try {
-        fs::WriteTextLines(PathsFile(), {kTitleLine, chosen});
+        fs::WriteTextLines(PathsFile(kind), {kind.titleLine, chosen});
     } catch (const std::exception& e) {
-        qCWarning(lcCore) << "spreadsheet program: the paths file was not written:" << e.what();
+        qCWarning(lcCore) << "outside program: the paths file was not written:" << e.what();
     }
     return chosen;
 }
+
+Handover OpenResult(const ProgramKind& kind, const QString& document, QWidget* owner, bool ask,
+                    const std::function<void()>& beforeDialog) {
+    const QString program = Locate(kind);
+    if (!program.isEmpty() && StartSpreadsheetProgram(program, document))
+        return Handover::Started;
+    if (kind.desktopOpener && kind.desktopOpener(document))
+        return Handover::Started;
+    if (!ask)
+        return Handover::NotStarted;
+    if (beforeDialog)
+        beforeDialog();
+    bool cancelled = false;
+    const QString chosen = Ask(kind, owner, cancelled);
+    if (cancelled)
+        return Handover::Cancelled;
+    return StartSpreadsheetProgram(chosen, document) ? Handover::Started : Handover::NotStarted;
+}
+
+QString DefaultProgramPath() { return Spreadsheet().defaultPath; }
+
+QString PathsFile() { return PathsFile(Spreadsheet()); }
+
+QString LocateSpreadsheetProgram(const QString& fallback) { return Locate(Spreadsheet(), fallback); }
+
+QString AskSpreadsheetProgram(QWidget* owner, bool& cancelled) { return Ask(Spreadsheet(), owner, cancelled); }
 
 bool StartSpreadsheetProgram(const QString& program, const QString& workbook) {
     if (!Runnable(program))
@@ -105,7 +160,7 @@ bool StartSpreadsheetProgram(const QString& program, const QString& workbook) {
         winsys::StartDetached(fs::ToNative(program.trimmed()), {fs::ToNative(workbook)});
         return true;
     } catch (const std::exception& e) {
-        qCWarning(lcCore) << "spreadsheet program: did not start:" << program << e.what();
+        qCWarning(lcCore) << "outside program: did not start:" << program << e.what();
         return false;
     }
 }
@@ -131,10 +186,7 @@ bool OpenInTheApplication(const QString& workbook) {
 
 bool OpenInSpreadsheet(const QString& workbook) {
     // The program the user set comes first, then the spreadsheet application of this machine.
-    const QString program = LocateSpreadsheetProgram();
-    if (!program.isEmpty() && StartSpreadsheetProgram(program, workbook))
-        return true;
-    return winsys::OpenInSpreadsheetApplication(fs::ToNative(workbook));
+    return OpenResult(Spreadsheet(), workbook, nullptr, false) == Handover::Started;
 }
 
 } // namespace SpreadsheetProgram

@@ -5,6 +5,7 @@
 #include "platform/winsys/Install.h"
 #include "platform/winsys/Regional.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/ReportOutputs.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     DECLARES::PrepareApplication(app);
     try {
         winsys::EnsureInstallRoot();
+        // The master document of the exports to the word processor, made in code.
+        ReportOutputs::LayOutMasterDocument(winsys::DefaultProgramFolder());
         winsys::LoadRegional();
     } catch (const basic::Error& e) {
         std::fprintf(stderr, "ZX6RGN: %s\n", e.what());

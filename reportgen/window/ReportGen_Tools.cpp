@@ -20,6 +20,7 @@
 #include "reportgen/window/EmulateListBox.h"
 #include "reportgen/window/LettersSums.h"
 #include "reportgen/window/ReportMinuteLayoutStore.h"
+#include "reportgen/window/Macro.h"
 #include "reportgen/window/Photo.h"
 #include "reportgen/window/SelectTree.h"
 
@@ -64,10 +65,15 @@ void ReportGen::ShowSnapshotWindow() {
 // The commands whose windows come with their own work. Until then each entry receives what its
 // tool passes and leaves the report as it is; the dialogs among them answer as cancelled, so
 // that the caller rebuilds nothing.
-void ReportGen::ExportToWord() {}
+void ReportGen::ExportToWord() {
+    Outputs().ExportToWord();
+}
 
 
-void ReportGen::ShowMacroDialog() {}
+void ReportGen::ShowMacroDialog() {
+    Macro macro(*this, this);
+    ui::ShowModal(macro, *this);
+}
 
 void ReportGen::ReapplyCurrentValues() {
     Pages().ReapplyCurrentValues();

@@ -4,6 +4,12 @@
 
 class ReportGen;
 struct ReportGenState;
+namespace ui {
+class CommonDialog;
+}
+namespace MacroFile {
+struct Slot;
+}
 
 // The outputs of the report window: the print dialog and its page setup, the export copy in
 // Book(0), the spreadsheet export with its options and automation window, and the state of an
@@ -73,6 +79,32 @@ public:
     void LockExportCopy();
     void ShowExportPanel(const QString& text);
     void FinishExport();
+    // "Impossible d'enregistrer : " and its advice; "Impossible de détruire le fichier " and its.
+    static QString CannotSaveMessage(const QString& description);
+    static QString CannotDeleteMessage(const QString& file);
+    // The save dialog, titled and filtered by the caller, asks where a copy of `source` goes; the
+    // copy is made there, its failure told. The name chosen; "" after a cancel or a failure.
+    QString SaveCopyWithDialog(const QString& source, ui::CommonDialog& dialog);
+
+    // ---- Export to the word processor (ReportOutputs_Word.cpp)
+    // The program the document was last handed to; "" while none was found.
+    QString PathForWord;
+    // The selected area of the report as a document made from the master document, opened or
+    // saved where the user chooses.
+    void ExportToWord();
+    // ZXMASTERDOC.docx of the program folder and ZXWDTEMP.docx of the temporary folder.
+    static QString MasterDocumentFile();
+    static QString WordDocumentFile();
+    // The master document laid out in the program folder `folder` when it is not there yet.
+    static void LayOutMasterDocument(const QString& folder);
+
+    // ---- Spreadsheet macros (ReportOutputs_Macros.cpp)
+    // A slot's chain: its profile loaded, the report paginated and exported, the master workbook
+    // copied over the result and the result opened (or announced). Each failure is told
+    // and ends the run.
+    void RunMacroSlot(const MacroFile::Slot& slot);
+    // Only a regular file with a spreadsheet extension is ever deleted or replaced by a run.
+    static bool ReplaceableWorkbook(const QString& path);
 
     // ---- Sending by mail (ReportOutputs_Mail.cpp)
     // DEVIS.xlsx of the temporary folder, compressed on request, handed to the mail program.

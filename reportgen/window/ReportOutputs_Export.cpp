@@ -35,16 +35,6 @@ constexpr int kSheet = 1;
 constexpr int32_t kPaginationComplete = 99999;
 QString T(const QString& s) { return TranslateText(s); }
 
-QString CannotSaveMessage(const QString& description) {
-    return T(QStringLiteral("Impossible d'enregistrer : ")) + description + QStringLiteral("\r\n\r\n") +
-           T(QStringLiteral("Vérifiez que le fichier ne soit pas ouvert et qu'il reste suffisament de place sur l'unité"));
-}
-
-QString CannotDeleteMessage(const QString& file) {
-    return T(QStringLiteral("Impossible de détruire le fichier ")) + file + QStringLiteral("\r\r") +
-           T(QStringLiteral("Assurez vous que Ms Excel n'est pas actuellement ouvert avec ce fichier à l'écran."));
-}
-
 QString Description(const std::exception& e) {
     if (const auto* b = dynamic_cast<const basic::Error*>(&e))
         return b->Description();
@@ -61,6 +51,33 @@ bool OptionLine(const QStringList& lines, int index, bool fallback) {
 }
 
 } // namespace
+
+QString ReportOutputs::CannotSaveMessage(const QString& description) {
+    return T(QStringLiteral("Impossible d'enregistrer : ")) + description + QStringLiteral("\r\n\r\n") +
+           T(QStringLiteral("Vérifiez que le fichier ne soit pas ouvert et qu'il reste suffisament de place sur l'unité"));
+}
+
+QString ReportOutputs::CannotDeleteMessage(const QString& file) {
+    return T(QStringLiteral("Impossible de détruire le fichier ")) + file + QStringLiteral("\r\r") +
+           T(QStringLiteral("Assurez vous que Ms Excel n'est pas actuellement ouvert avec ce fichier à l'écran."));
+}
+
+QString ReportOutputs::SaveCopyWithDialog(const QString& source, ui::CommonDialog& dialog) {
+    dialog.Flags = ui::cdlOFNOverwritePrompt | ui::cdlOFNCreatePrompt | ui::cdlOFNHideReadOnly |
+                   ui::cdlOFNNoReadOnlyReturn;
+    if (!dialog.ShowSave())
+        return QString();
+    const QString name = dialog.FileName.trimmed();
+    if (name.isEmpty())
+        return QString();
+    try {
+        fs::FileCopy(source, name);
+        return name;
+    } catch (const std::exception& e) {
+        ui::MsgBox(CannotSaveMessage(Description(e)), ui::vbCritical, QString());
+        return QString();
+    }
+}
 
 bool ReportOutputs::OutputRefusedForPrices() {
     if (s_.WeReGettingAnOldOne)
@@ -274,19 +291,8 @@ void ReportOutputs::ExportToExcel() {
             dialog.InitDir = FileDialogFolder;
             dialog.FileName = QStringLiteral("*.xlsx");
         }
-        dialog.Flags = ui::cdlOFNOverwritePrompt | ui::cdlOFNCreatePrompt | ui::cdlOFNHideReadOnly |
-                       ui::cdlOFNNoReadOnlyReturn;
-        if (dialog.ShowSave()) {
-            const QString name = dialog.FileName.trimmed();
-            if (!name.isEmpty()) {
-                try {
-                    fs::FileCopy(xltemp, name);
-                    LastExportFile = name;
-                } catch (const std::exception& e) {
-                    ui::MsgBox(CannotSaveMessage(Description(e)), ui::vbCritical, QString());
-                }
-            }
-        }
+        if (const QString name = SaveCopyWithDialog(xltemp, dialog); !name.isEmpty())
+            LastExportFile = name;
     }
     FinishExport();
 }

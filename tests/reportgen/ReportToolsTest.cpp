@@ -620,7 +620,7 @@ TEST_F(ReportWindowTest, ToolsOfDialogsNotYetThereRebuildNothing) {
     });
     ui::TestScript::AnswerFormAs<LettersSums>([](LettersSums& d) { d.Command2->click(); });
     ui::TestScript::Answer(ui::vbNo);
-    for (const char* id : {"ID_MatchTree", "ID_Letters", "ID_Macro", "ID_LastPage", "ID_Reinit"}) {
+    for (const char* id : {"ID_MatchTree", "ID_Letters", "ID_LastPage", "ID_Reinit"}) {
         ASSERT_TRUE(bars_->Tools(QString::fromUtf8(id)).Enabled()) << id;
         bars_->UserClick(bars_->Tools(QString::fromUtf8(id)));
         EXPECT_EQ(g_->Book[1]->TextSRC(1, 3, 2), QStringLiteral("marque")) << id;

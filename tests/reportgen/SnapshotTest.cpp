@@ -44,6 +44,14 @@ protected:
         PassedGlobalPVIsWrong = false;
     }
 
+    // The exchange strings the dialog answered in are left empty for the tests after.
+    void TearDown() override {
+        DialogText1.clear();
+        DialogText2.clear();
+        DialogText7.clear();
+        DialogText9.clear();
+        ReportWindowFixture::TearDown();
+    }
     // The dialog as the user finds it once its list is filled.
     void Opened(Photo& p) {
         clock_.Advance(150);
