@@ -218,9 +218,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Chargerparamètres",                 "ABME"},
     // Exports and the tender service.
     {"ID_DocumentMsWord",                    "AB"},
-    {"ID_ExportsSuivi",                      "ABME"},
-    {"ID_Exporterpennat",                    "ABME"},
-    {"ID_Importerpennat",                    "XABME"},
     {"ID_Commanderuneprestation",            "XATBMNE"},
 };
 // clang-format on
