@@ -216,9 +216,8 @@ constexpr PendingToolRow Pending[] = {
     // Data and parameters.
     {"ID_Générerbasespécifique",             "AB"},
     {"ID_Chargerparamètres",                 "ABME"},
-    // Exports and the tender service.
+    // Exports.
     {"ID_DocumentMsWord",                    "AB"},
-    {"ID_Commanderuneprestation",            "XATBMNE"},
 };
 // clang-format on
 

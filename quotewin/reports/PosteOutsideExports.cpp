@@ -59,6 +59,16 @@ QStringList SiteValueLines(const SiteValues& v) {
             n(v.minuteOriented ? 8192 : 0), n(v.sharedRoundedMinute)};
 }
 
+std::vector<PriceTask> ReadPriceTasks(db::Database& d) {
+    std::vector<PriceTask> tasks;
+    d.ReadRows(QStringLiteral("SELECT \"WPRIndex\", \"WPRPosOnScreen\", \"WPRLabel\", \"WPRQuantity\", "
+                              "\"WPRForcedSellingPricePerUnit\" FROM \"WordProc\""),
+               {}, [&](const db::RowView& r) {
+                   tasks.push_back({r.Text(0), int(r.Number(1)), r.Text(2), r.Number(3), r.Number(4)});
+               });
+    return tasks;
+}
+
 QStringList PriceLines(std::vector<PriceTask> tasks) {
     std::vector<size_t> byIndex(tasks.size());
     for (size_t i = 0; i < byIndex.size(); ++i)
@@ -341,12 +351,7 @@ void PosteReportHandOff::PennatExternal() {
     try {
         storedName = TextOption(*state_.WPRObject, QStringLiteral("PENNAT_FileName"));
         startFolder = TextOption(*state_.WPRObject, QStringLiteral("PENNAT_PathName")).trimmed();
-        state_.WPRObject->ReadRows(
-            QStringLiteral("SELECT \"WPRIndex\", \"WPRPosOnScreen\", \"WPRLabel\", \"WPRQuantity\", "
-                           "\"WPRForcedSellingPricePerUnit\" FROM \"WordProc\""),
-            {}, [&](const db::RowView& r) {
-                tasks.push_back({r.Text(0), int(r.Number(1)), r.Text(2), r.Number(3), r.Number(4)});
-            });
+        tasks = ReadPriceTasks(*state_.WPRObject);
     } catch (const basic::Error& e) {
         ui::SetBusyCursor(false);
         ui::MsgBox(T("Impossible de lire le devis :") + CR + e.Description(), ui::vbCritical, QString());

@@ -9,6 +9,10 @@
 // routine here; the routines of the window that write them and start the programs are
 // PosteReportHandOff's (PosteOutsideExports.cpp), which waits for the site program with the same
 // poll as for the report generator.
+namespace db {
+class Database;
+}
+
 namespace PosteOutsideExports {
 
 inline const QString SiteProgramName = QStringLiteral("ZXXport.EXE");
@@ -47,6 +51,8 @@ struct PriceTask {
     double quantity = 0;
     double forcedSellingPrice = 0;
 };
+// The tasks of the quotation as the price text reads them. Raises the engine's error.
+std::vector<PriceTask> ReadPriceTasks(db::Database& d);
 // The header and one line per leaf task in display order, up to the first task whose index
 // begins with "FF" or "ZZ"; numbers with two decimals and the regional separator.
 QStringList PriceLines(std::vector<PriceTask> tasks);

@@ -5,9 +5,12 @@
 #include "exchange/pennat/DisplayPennat.h"
 #include "exchange/pennat/EvolState.h"
 #include "exchange/pennat/PennatConversion.h"
+#include "exchange/pennat/PennatOrder.h"
 #include "exchange/pennat/PennatSheet.h"
 #include "mainwin/ForMainOnly_Launchers.h"
 #include "platform/fs/FileLock.h"
+#include "platform/ui/print/PrintSetup.h"
+#include "platform/ui/print/Printer.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotefile/TaskTextForm.h"
@@ -454,6 +457,53 @@ TEST_F(PennatTest, ATargetInUseIsRefusedAndAnotherNameAsked) {
         << ScriptLog();
     EXPECT_EQ(Bytes(held), before);
     EXPECT_TRUE(fs::FileExists(other));
+}
+
+// The order form: the missing form told once, the entries typed found again at the next opening
+// after the print, kept in the user's copy while the shipped form stays as it came.
+TEST_F(PennatTest, TheOrderFormKeepsTheUsersEntriesInHisOwnCopy) {
+    const QString shipped = PennatOrder::ShippedFormPath();
+    if (fs::FileExists(shipped))
+        fs::Kill(shipped);
+    if (fs::FileExists(PennatOrder::UserFormPath()))
+        fs::Kill(PennatOrder::UserFormPath());
+    TestScript::Answer(ui::vbOK);
+    {
+        PennatOrder w;
+        w.Timer1_Timer();
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Le fichier ") + shipped + QStringLiteral(" est introuvable !")});
+
+    PennatOrder::LayOutForm(ProgramFolder);
+    const QByteArray before = Bytes(shipped);
+    TestScript::ClearLog();
+    {
+        PennatOrder w;
+        w.Timer1_Timer();
+        sheet::Workbook& book = w.F1Book1->Book();
+        EXPECT_EQ(book.Row(), 15);
+        EXPECT_EQ(book.Col(), 2);
+        EXPECT_TRUE(book.Protection().Protected());
+        book.SetEntryRC(15, 2, QStringLiteral("Entreprise Martin"), true);
+        EXPECT_EQ(book.TextRC(15, 2), QStringLiteral("Entreprise Martin"));
+        ui::Printer& printer = ui::ThePrinter();
+        printer.Select(ui::Printer::PdfPrinterName);
+        const QString pdf = fs::ToNative(TempFolder) + QStringLiteral("/commande.pdf");
+        printer.SetOutputFile(pdf);
+        ui::PrinterChoice choice;
+        choice.printerName = QStringLiteral("PDF");
+        TestScript::AnswerValue(choice.ToVariant());
+        w.Command1->click();
+        EXPECT_TRUE(QFile::exists(pdf)) << ScriptLog();
+        EXPECT_EQ(book.Print().Page().scale, 200);
+    }
+    EXPECT_TRUE(TestScript::Messages().empty()) << ScriptLog();
+    EXPECT_EQ(Bytes(shipped), before);
+    PennatOrder again;
+    again.Timer1_Timer();
+    EXPECT_EQ(again.F1Book1->Book().TextRC(15, 2), QStringLiteral("Entreprise Martin"));
 }
 
 // Long labels of build-up lines are cut at their last blank before 250 characters.
