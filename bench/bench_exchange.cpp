@@ -9,6 +9,7 @@
 #include "bench/support/WindowBench.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "platform/db/Collation.h"
 #include "platform/db/DBEngine.h"
 #include "exchange/pennat/PennatConversion.h"
 #include "exchange/pennat/PennatSheet.h"
@@ -122,6 +123,7 @@ void BM_BaselineReadAndInsert(benchmark::State& state) {
         QFile::copy(fs::ToNative(kEmpty), QString::fromUtf8(raw));
         sqlite3* db = nullptr;
         sqlite3_open_v2(raw.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        db::detail::RegisterFunctions(db);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* task = nullptr;
         sqlite3_prepare_v2(db,
@@ -130,7 +132,8 @@ void BM_BaselineReadAndInsert(benchmark::State& state) {
                            -1, &task, nullptr);
         for (const QVariantList& v : g_rows.tasks) {
             Bind(task, v);
-            sqlite3_step(task);
+            if (sqlite3_step(task) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_reset(task);
         }
         sqlite3_finalize(task);
@@ -141,7 +144,8 @@ void BM_BaselineReadAndInsert(benchmark::State& state) {
                            -1, &line, nullptr);
         for (const QVariantList& v : g_rows.lines) {
             Bind(line, v);
-            sqlite3_step(line);
+            if (sqlite3_step(line) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_reset(line);
         }
         sqlite3_finalize(line);
@@ -173,6 +177,7 @@ int Depth(const unsigned char* index) {
 void BM_BaselinePriceText(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(fs::ToNative(kPriced)).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    db::detail::RegisterFunctions(db);
     const QString twoDecimals = QStringLiteral("0.00");
     for (auto _ : state) {
         sqlite3_stmt* s = nullptr;
@@ -180,6 +185,10 @@ void BM_BaselinePriceText(benchmark::State& state) {
                            "SELECT WPRIndex, WPRLabel, WPRQuantity, WPRForcedSellingPricePerUnit FROM WordProc "
                            "ORDER BY WPRPosOnScreen, WPRIndex",
                            -1, &s, nullptr);
+        if (!s) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            break;
+        }
         struct Row {
             QByteArray index;
             QString line;
@@ -212,6 +221,9 @@ void BM_BaselinePriceText(benchmark::State& state) {
         ::rename(temporary.constData(), target.constData());
     }
     sqlite3_close(db);
+    // The two texts are the same, byte for byte.
+    if (fs::ReadAllBytes(kOurText) != fs::ReadAllBytes(kRawText))
+        state.SkipWithError("the baseline's text differs from ours");
 }
 
 BENCHMARK(BM_ConvertTender)->Iterations(3)->Unit(benchmark::kMillisecond);
