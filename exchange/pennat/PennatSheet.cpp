@@ -130,8 +130,9 @@ void LayOut(Workbook& book) {
         f.alignment.horizontal = 3;
         f.alignment.wrap = true;
     });
-    // "Niveau" centred across the level columns.
+    // "Niveau" centred across the level columns, which the narrow columns show only merged.
     FormatCells(book, Range{1, kFirstLevel, 1, kLastLevel}, [](sheet::CellFormat& f) { f.alignment.horizontal = 7; });
+    book.Layout().MergeCells(Range{1, kFirstLevel, 1, kLastLevel});
     book.Layout().SetColWidthTwips(kCode, kCode, 2000);
     book.Layout().SetColWidthTwips(kItem, kItem, 2000);
     book.Layout().SetColWidthTwips(kLabel, kLabel, 15000);
