@@ -916,6 +916,7 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
                  w.GiveFocusToSSSheet();
          }}},
         {QStringLiteral("ID_Base"), {false, false, false, [](W& w, const QString&) { w.ChooseAnotherBase(); }}},
+        {QStringLiteral("ID_FromBaseToGroup"), {false, false, false, [](W& w, const QString&) { w.ShowSourceArticle(); }}},
         {QStringLiteral("ID_CheckGroup"), {true, false, false, [](W& w, const QString&) { w.Checks().CheckGroups(); }}},
         {QStringLiteral("ID_NewGroup"), {false, true, true, [](W& w, const QString&) { w.List().AddNewGroup(); }}},
         {QStringLiteral("ID_KillGroup"), {false, true, true, [](W& w, const QString&) {
@@ -1001,10 +1002,6 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
 
 // The commands of the later steps: each says it was called, and its tool stays disabled (it has
 // no entry in the table) until the command is built.
-void ListGroupMatrix::ShowSourceArticle() {
-    qCInfo(lcBases) << "group window: the search of a line's article in its base is not available";
-}
-
 void ListGroupMatrix::ExportGroupToExcel() {
     qCInfo(lcBases) << "group window: the export of a group to a spreadsheet file is not available";
 }
