@@ -13,6 +13,7 @@
 #include "platform/winsys/Regional.h"
 #include "quotefile/PassThroughReportGen.h"
 #include "quotefile/QuotationLeftovers.h"
+#include "quotewin/environment/LoadParamWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
 
     DECLARES::InitMinuteColumnNames = PassThroughReportGen::InitMinuteColumnNames;
     ModifAuto::Install();
+    LoadParamWindow::Install();
     std::unique_ptr<MDIZX> mainWindow;
     DECLARES::ShowMainWindow = [&mainWindow] {
         mainWindow = std::make_unique<MDIZX>();
