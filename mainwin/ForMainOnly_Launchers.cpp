@@ -5,6 +5,7 @@
 #include "core/Localize.h"
 #include "core/MainWindowLink.h"
 #include "core/URLCalls.h"
+#include "exchange/pennat/EvolState.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "platform/ui/dialogs/CommonDialog.h"
@@ -100,12 +101,11 @@ void ImportPennatFile() {
     const QString chosen = dialog.FileName.trimmed();
     if (chosen.isEmpty())
         return;
-    if (!EvolStateForm) {
-        qCWarning(lcMainwin) << "the tender conversion is not available:" << chosen;
-        return;
-    }
     DialogText1 = chosen;
-    EvolStateForm();
+    if (EvolStateForm)
+        EvolStateForm();
+    else
+        EvolState::ShowOverDialogText1();
     lock.Release();
     // The file command opens the quotation DialogText1 names.
     if (DialogText1 != QLatin1String("CANCELED") && !DialogText1.trimmed().isEmpty() && Poste::MainFileCommand)

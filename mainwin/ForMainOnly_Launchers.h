@@ -14,9 +14,8 @@ void ShowSimulations();
 // A tender file chosen and handed to the conversion dialog, which turns it into a new quotation;
 // that quotation is then opened. A cancel, in the file dialog or in the conversion, opens nothing.
 void ImportPennatFile();
-// Shows the conversion dialog modally over DialogText1 (the tender file's path), which it leaves
-// holding "CANCELED" or the new quotation's path; set by the dialog's own module. Unset, the
-// import logs that no conversion is there and opens nothing.
+// Stands in for the conversion dialog, which is shown modally over DialogText1 (the tender file's
+// path) and leaves it holding "CANCELED" or the new quotation's path; unset, the real one shows.
 inline std::function<void()> EvolStateForm;
 // Tells the user that the insertion of spreadsheet groups is not available.
 void ShowNotAvailable();

@@ -1,6 +1,7 @@
 #include "mainwin/ForMainOnly_Pending.h"
 
 #include "core/ForMainOnly_Slots.h"
+#include "exchange/pennat/PennatOrder.h"
 #include "mainwin/Log.h"
 #include "management/ManagementForm.h"
 #include "quotewin/shell/Poste.h"
@@ -25,7 +26,7 @@ void ExportQuotationToWordMerge() {
 }
 
 void ShowPennatOrder() {
-    Record(QStringLiteral("PennatOrder.Show()"));
+    PennatOrder::ShowOverMain();
 }
 
 } // namespace ForMainOnly

@@ -215,12 +215,8 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Colonnesàdonnéesspécifiques",       "B"},
     // Data and parameters.
     {"ID_Générerbasespécifique",             "AB"},
-    // Exports and the tender service.
+    // Exports.
     {"ID_DocumentMsWord",                    "AB"},
-    {"ID_ExportsSuivi",                      "ABME"},
-    {"ID_Exporterpennat",                    "ABME"},
-    {"ID_Importerpennat",                    "XABME"},
-    {"ID_Commanderuneprestation",            "XATBMNE"},
 };
 // clang-format on
 

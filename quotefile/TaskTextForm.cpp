@@ -1,5 +1,7 @@
 #include "quotefile/TaskTextForm.h"
 
+#include "platform/sheet/Workbook.h"
+
 #include "platform/basic/Error.h"
 
 #include <algorithm>
@@ -54,6 +56,27 @@ double NumberAt(const QStringList& items, qsizetype i) {
 }
 
 } // namespace
+
+Line LineOfCell(const sheet::Workbook& book, int sheet, int row, int col) {
+    const sheet::CellFormat& format = book.Formats().FormatSRC(sheet, row, col);
+    const sheet::Font font = book.Formats().FontSRC(sheet, row, col);
+    Line l;
+    l.text = book.TextSRC(sheet, row, col);
+    l.hAlign = format.alignment.horizontal;
+    l.wordWrap = format.alignment.wrap;
+    l.vAlign = format.alignment.vertical;
+    l.orientation = format.alignment.orientation;
+    l.fontName = font.name;
+    l.fontSize = font.size20;
+    l.bold = font.bold;
+    l.italic = font.italic;
+    l.underline = font.underline;
+    l.strike = font.strikeout;
+    l.color = book.Formats().Resolve(font.color);
+    l.outline = font.outline;
+    l.shadow = font.shadow;
+    return l;
+}
 
 QString Encode(const std::vector<Line>& lines) {
     qsizetype size = 8;

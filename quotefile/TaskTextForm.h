@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace sheet {
+class Workbook;
+}
+
 // The spreadsheet text form of a task text (WPRDataMemo): the number of lines, then 14 fields per
 // line, every item followed by "|~|"; stored in pieces of 128 characters, the last one padded
 // with spaces.
@@ -28,6 +32,9 @@ struct Line {
     bool shadow = false;
     bool operator==(const Line&) const = default;
 };
+
+// The line of a sheet cell: its text, alignment and font as a task memo records them.
+Line LineOfCell(const sheet::Workbook& book, int sheet, int row, int col);
 
 // The form of the lines, numbers with the leading space of non-negative numbers (" 3", "-1").
 QString Encode(const std::vector<Line>& lines);

@@ -2,6 +2,7 @@
 #include "core/DECLARES.h"
 #include "core/Globals.h"
 #include "exchange/ModifAuto.h"
+#include "exchange/pennat/PennatOrder.h"
 #include "mainwin/MDIZX.h"
 #include "management/ManagementRegister.h"
 #include "platform/basic/Error.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         winsys::EnsureInstallRoot();
         // The templates made by the program's own code join the default files.
         DefSheetTemplate::LayOut(winsys::DefaultProgramFolder());
+        PennatOrder::LayOutForm(winsys::DefaultProgramFolder());
         // The empty management register the defaults dialog can point at, made in code.
         ManagementRegister::LayOutDefault();
         winsys::LoadRegional();

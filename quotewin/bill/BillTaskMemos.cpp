@@ -273,24 +273,7 @@ bool BillTaskMemos::RecordTaskMemo(int32_t& row, QString& taskKey, bool& synced,
 }
 
 TaskTextForm::Line BillTaskMemos::MemoLineOfRow(const sheet::Workbook& book, int row) {
-    const sheet::CellFormat& format = book.Formats().FormatSRC(EditionSheet, row, kDesignation);
-    const sheet::Font font = book.Formats().FontSRC(EditionSheet, row, kDesignation);
-    form::Line l;
-    l.text = book.TextSRC(EditionSheet, row, kDesignation);
-    l.hAlign = format.alignment.horizontal;
-    l.wordWrap = format.alignment.wrap;
-    l.vAlign = format.alignment.vertical;
-    l.orientation = format.alignment.orientation;
-    l.fontName = font.name;
-    l.fontSize = font.size20;
-    l.bold = font.bold;
-    l.italic = font.italic;
-    l.underline = font.underline;
-    l.strike = font.strikeout;
-    l.color = book.Formats().Resolve(font.color);
-    l.outline = font.outline;
-    l.shadow = font.shadow;
-    return l;
+    return TaskTextForm::LineOfCell(book, EditionSheet, row, kDesignation);
 }
 
 bool BillTaskMemos::StoreMemoFormats(const QString& encoded, const QString& taskKey) {

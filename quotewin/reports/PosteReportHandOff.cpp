@@ -368,7 +368,8 @@ void PosteReportHandOff::Timer21_Timer() {
     window_.Timer21->SetEnabled(false);
     if (OutsideJob.compare(ReportJob, Qt::CaseInsensitive) == 0)
         BuildReportAndPrint(true);
-    // The site export's own hand-off plugs in here with WorkFollowerJob once it exists.
+    else if (OutsideJob.compare(WorkFollowerJob, Qt::CaseInsensitive) == 0)
+        ExportToWorkFollower(true);
 }
 
 void PosteReportHandOff::Timer20_Timer() {

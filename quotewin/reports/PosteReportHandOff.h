@@ -43,12 +43,15 @@ public:
     // The program last started from here, kept until it is seen to have ended.
     std::unique_ptr<winsys::StartedProcess> OutsideProcess;
 
-    // --- The exports to the outside programs still to come (PosteReportHandOff_ExportsLeast.cpp):
-    // each records its call on the window, and the tool-state engine keeps their tools disabled.
-    // The hand-over files of the site follow-up program written and the program started.
+    // --- The exports to the outside programs (PosteOutsideExports.cpp).
+    // The command (false) or the poll (true): the hand-over files of the site follow-up program
+    // written after the undo point is committed, the program started and waited for.
     void ExportToWorkFollower(bool fromTimer);
-    // The export to the tender editions program.
+    // The tender service's price text written, then its editions program started on the
+    // configuration file the user picks.
     void PennatExternal();
+    // The configuration file picked at the last tender export of this window.
+    QString LastPennatCnfFile;
 
 private:
     // Steps of the hand-off.

@@ -125,9 +125,11 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         {"M", "ID_Jaune", {"CommitAndBeginTrans(false,marqueur jaune)", "SetStabilo(3,1)"}, true, ""},
         {"B", "ID_GommeStabilo", {"SetStabilo(0,7)"}, false},
         // Exports and parameters.
-        {"B", "ID_ExportsSuivi", {"ExportToWorkFollower(false)"}, false},
-        {"M", "ID_ExportsSuivi", {"CommitAndBeginTrans(true,)", "ExportToWorkFollower(false)"}, true},
-        {"E", "ID_Exporterpennat", {"PennatExternal()"}, false},
+        // The exports stop at their first message here: prices to recalculate or a program missing;
+        // the site export commits the undo point in every view before it writes its files.
+        {"B", "ID_ExportsSuivi", {"ExportToWorkFollower(false)", "CommitAndBeginTrans(true,)"}, true, ""},
+        {"M", "ID_ExportsSuivi", {"CommitAndBeginTrans(true,)", "ExportToWorkFollower(false)"}, true, ""},
+        {"E", "ID_Exporterpennat", {"PennatExternal()"}, false, ""},
         {"B", "ID_Chargerparamètres", {"MnuVentilItem_Click(8)", "MMnuVentilItem_Click(8)", "LoadParam.Show()"},
          false},
     };
@@ -269,7 +271,7 @@ TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
     const struct {
         const char* view;
         const char* id;
-    } cases[] = {{"B", "ID_ExportsSuivi"}};
+    } cases[] = {{"B", "ID_DocumentMsWord"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.view) + " " + c.id);
         Poste* w = OpenIn(QString::fromLatin1(c.view));
