@@ -1,6 +1,9 @@
 #include "bases/articles/DefSheetTemplate.h"
 #include "core/DECLARES.h"
 #include "core/Globals.h"
+#include "exchange/ExportArticlesXL.h"
+#include "exchange/GetXLArticles.h"
+#include "exchange/GetXLGroups.h"
 #include "exchange/ModifAuto.h"
 #include "mainwin/MDIZX.h"
 #include "management/ManagementRegister.h"
@@ -58,6 +61,9 @@ int main(int argc, char** argv) {
 
     DECLARES::InitMinuteColumnNames = PassThroughReportGen::InitMinuteColumnNames;
     ModifAuto::Install();
+    GetXLArticles::Install();
+    ExportArticlesXL::Install();
+    GetXLGroups::Install();
     std::unique_ptr<MDIZX> mainWindow;
     DECLARES::ShowMainWindow = [&mainWindow] {
         mainWindow = std::make_unique<MDIZX>();

@@ -81,12 +81,16 @@ public:
     void F1BookGROUP_KeyDown(int index, int& keyCode, int shift);
     // Whether a tool has a command; the others stay disabled whatever the mode would give them.
     static bool HasCommand(const QString& id);
-    // Commands that later steps complete: each only says it was called.
+    // A later step completes this one: it only says it was called.
     void ShowSourceArticle();
+    // The content book to and from the spreadsheet application, the list of groups read from a
+    // spreadsheet file and its groups marked.
     void ExportGroupToExcel();
     void ImportGroupFromExcel();
     void GetXLGroups();
     void SelectGroupsFromList();
+    // The list dialog, shown modally over the window on DialogText9; set by the program.
+    static inline std::function<void(ListGroupMatrix&)> GetXLGroupsForm;
     // Closes the window as its close box does; false when the close was refused.
     bool UnloadMe();
     // The marked-group count and the corner panel.
