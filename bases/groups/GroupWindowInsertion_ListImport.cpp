@@ -16,6 +16,8 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+
+#include <QHash>
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
 
@@ -80,12 +82,16 @@ void GroupWindowInsertion::SelectGroupsFromList() {
     }
     sheet::Workbook& book = window_.F1BookGROUP[0]->Book();
     const int rows = state_.ListedGroupCount_;
-    // The rows' names and references, trimmed and in one case, read once for every group asked.
-    std::vector<std::pair<QString, QString>> keys;
-    keys.reserve(size_t(std::max(rows, 0)));
-    for (int r = 1; r <= rows; ++r)
-        keys.emplace_back(window_.List().ListText(r, 2).trimmed().toCaseFolded(),
-                          window_.List().ListText(r, 3).trimmed().toCaseFolded());
+    // The first row of each name, of each reference and of each pair, trimmed and in one case,
+    // read once for every group asked.
+    QHash<QString, int> byName, byReference, byPair;
+    for (int r = rows; r >= 1; --r) {
+        const QString name = window_.List().ListText(r, 2).trimmed().toCaseFolded();
+        const QString reference = window_.List().ListText(r, 3).trimmed().toCaseFolded();
+        byName.insert(name, r);
+        byReference.insert(reference, r);
+        byPair.insert(name + QChar(u'\n') + reference, r);
+    }
     int lastFound = 0;
     bool missing = false;
     // The marks of ToggleGroupMark, the sheet recalculated and painted once for all of them.
@@ -94,13 +100,12 @@ void GroupWindowInsertion::SelectGroupsFromList() {
     for (const GroupListTransfer::Pointer& p : pointers) {
         const QString name = p.name.trimmed().toCaseFolded(), reference = p.reference.trimmed().toCaseFolded();
         int found = 0;
-        for (int r = 1; r <= rows && found == 0; ++r) {
-            const auto& [rowName, rowReference] = keys[size_t(r - 1)];
-            const bool byName = !name.isEmpty() && rowName == name;
-            const bool byReference = !reference.isEmpty() && rowReference == reference;
-            if (!name.isEmpty() && !reference.isEmpty() ? byName && byReference : byName || byReference)
-                found = r;
-        }
+        if (!name.isEmpty() && !reference.isEmpty())
+            found = byPair.value(name + QChar(u'\n') + reference);
+        else if (!name.isEmpty())
+            found = byName.value(name);
+        else if (!reference.isEmpty())
+            found = byReference.value(reference);
         if (found == 0) {
             missing = true;
             if (ui::MsgBox(T("Le groupe : ") + p.name + QStringLiteral(" / ") + p.reference +
