@@ -70,11 +70,11 @@ void BM_LoadDefineRecalcTheSheetFile(benchmark::State& state) {
     double sum = 0;
     for (auto _ : state) {
         book.Read(g_sheetFile);
-        book.SetDefinedName(QStringLiteral("ENV_NomDeFichier"), QStringLiteral("\"\""));
-        book.SetDefinedName(QStringLiteral("ENV_CheminDeFichier"), QStringLiteral("\"\""));
+        book.DefinedNames().SetDefinedName(QStringLiteral("ENV_NomDeFichier"), QStringLiteral("\"\""));
+        book.DefinedNames().SetDefinedName(QStringLiteral("ENV_CheminDeFichier"), QStringLiteral("\"\""));
         for (size_t i = 0; i < std::size(names); ++i)
-            book.SetDefinedName(QString::fromUtf8(names[i]), QString::fromLatin1(values[i]));
-        book.Recalc();
+            book.DefinedNames().SetDefinedName(QString::fromUtf8(names[i]), QString::fromLatin1(values[i]));
+        book.Calc().Recalc();
         sum = 0;
         for (int c = 1; c <= 3; ++c)
             sum += book.ValueSRC(0, 2, c).number;

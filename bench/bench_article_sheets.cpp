@@ -252,10 +252,10 @@ void BM_RawSheetRecordAndReload(benchmark::State& state) {
         fs::WriteAllBytesAtomic(file, g_raw->ReadSheet(rid));
         book.Read(file);
         for (int i = 0; i < 6; ++i)
-            book.DefineText(QString::fromUtf8(names[i]), QStringLiteral("Article"));
+            book.DefinedNames().DefineText(QString::fromUtf8(names[i]), QStringLiteral("Article"));
         for (int i = 6; i < 12; ++i)
-            book.DefineNumber(QString::fromUtf8(names[i]), 12.5);
-        book.SetTopLeft(1, 1);
+            book.DefinedNames().DefineNumber(QString::fromUtf8(names[i]), 12.5);
+        book.Display().SetTopLeft(1, 1);
         book.SetActiveCell(2, 1);
     }
     if (book.NumberRC(2, 1) <= 0)

@@ -180,7 +180,7 @@ bool FillRaw(const Fixture& f) {
     book.SetNumSheets(2);
     book.SetSheetName(1, QStringLiteral("Arborescence"));
     book.SetSheetName(2, QStringLiteral("Edition"));
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     for (const Fixture::Entry& e : f.cells) {
         if (e.formula)
             book.SetFormulaSRC(e.sheet, e.row, e.col, e.text);
@@ -189,8 +189,8 @@ bool FillRaw(const Fixture& f) {
         else
             book.SetNumberSRC(e.sheet, e.row, e.col, e.number);
     }
-    book.SetAutoRecalc(true);
-    book.Recalc();
+    book.Calc().SetAutoRecalc(true);
+    book.Calc().Recalc();
     return read > 0;
 }
 

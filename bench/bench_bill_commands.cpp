@@ -60,7 +60,7 @@ void SelectTask(int position) {
 
 void SelectBill(int row1, int col1, int row2, int col2) {
     Bill().SetSheet(kEdition);
-    Bill().SetSelection(row1, col1, row2, col2, kEdition);
+    Bill().Selections().SetSelection(row1, col1, row2, col2, kEdition);
     Bill().SetActiveCell(row1, col1, kEdition);
 }
 
@@ -83,10 +83,10 @@ void BM_OptionBranch(benchmark::State& state) {
 int MoveRows(sheet::Workbook& book, int first, int last, int at) {
     const int size = last - first + 1;
     book.SetMaxRow(std::min(sheet::kMaxRows, book.MaxRow(kEdition) + size), kEdition);
-    book.InsertCells(kEdition, sheet::Range::Rows(at, at + size - 1), sheet::Shift::Down);
+    book.Ranges().InsertCells(kEdition, sheet::Range::Rows(at, at + size - 1), sheet::Shift::Down);
     const int from = first >= at ? first + size : first;
-    book.MoveCells(kEdition, sheet::Range::Rows(from, from + size - 1), at - from, 0);
-    book.DeleteCells(kEdition, sheet::Range::Rows(from, from + size - 1), sheet::Shift::Up);
+    book.Ranges().MoveCells(kEdition, sheet::Range::Rows(from, from + size - 1), at - from, 0);
+    book.Ranges().DeleteCells(kEdition, sheet::Range::Rows(from, from + size - 1), sheet::Shift::Up);
     return first >= at ? at : at - size;
 }
 
@@ -187,8 +187,8 @@ void BM_BaselineInsertDeleteRows(benchmark::State& state) {
     const int from = g_middleHeading + 1;
     for (auto _ : state) {
         book.SetMaxRow(book.MaxRow(kEdition) + kRows, kEdition);
-        book.InsertCells(kEdition, sheet::Range::Rows(from, from + kRows - 1), sheet::Shift::Down);
-        book.DeleteCells(kEdition, sheet::Range::Rows(from, from + kRows - 1), sheet::Shift::Up);
+        book.Ranges().InsertCells(kEdition, sheet::Range::Rows(from, from + kRows - 1), sheet::Shift::Down);
+        book.Ranges().DeleteCells(kEdition, sheet::Range::Rows(from, from + kRows - 1), sheet::Shift::Up);
         book.SetMaxRow(book.MaxRow(kEdition) - kRows, kEdition);
     }
 }
@@ -218,7 +218,7 @@ void BM_BaselineDesignations(benchmark::State& state) {
     sheet::Workbook& book = Bill();
     const int s = g_middleHeading + 1;
     for (auto _ : state)
-        book.CopyCells(kEdition, sheet::Range{s, 2, s + kDesignations - 1, 2}, book, kEdition,
+        book.Ranges().CopyCells(kEdition, sheet::Range{s, 2, s + kDesignations - 1, 2}, book, kEdition,
                        sheet::Range{s, kFreeTo + kFreeCols, s + kDesignations - 1, kFreeTo + kFreeCols});
 }
 
@@ -239,7 +239,7 @@ void BM_PasteFreeArea(benchmark::State& state) {
 void BM_BaselineFreeArea(benchmark::State& state) {
     sheet::Workbook& book = Bill();
     for (auto _ : state)
-        book.CopyCells(kEdition, sheet::Range{kFreeFrom, kFreeTo, kFreeFrom + kFreeRows - 1, kFreeTo + kFreeCols - 1},
+        book.Ranges().CopyCells(kEdition, sheet::Range{kFreeFrom, kFreeTo, kFreeFrom + kFreeRows - 1, kFreeTo + kFreeCols - 1},
                        book, kEdition,
                        sheet::Range{kFreeFrom, kFreeCol, kFreeFrom + kFreeRows - 1, kFreeCol + kFreeCols - 1});
 }

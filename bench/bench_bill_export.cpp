@@ -45,10 +45,10 @@ void Baseline(benchmark::State& state, int sheetNumber, int lastWorking) {
     const sheet::Range block{1, 1, rows, cols};
     for (auto _ : state) {
         sheet::Workbook out;
-        out.CopyCells(1, block, bill, sheetNumber, block, sheet::CopyKind::Formats);
-        out.CopyCells(1, block, bill, sheetNumber, block, sheet::CopyKind::Values);
+        out.Ranges().CopyCells(1, block, bill, sheetNumber, block, sheet::CopyKind::Formats);
+        out.Ranges().CopyCells(1, block, bill, sheetNumber, block, sheet::CopyKind::Values);
         if (cols >= 10)
-            out.DeleteCells(1, sheet::Range{1, 10, sheet::kMaxRows, std::min(lastWorking, cols)}, sheet::Shift::Left);
+            out.Ranges().DeleteCells(1, sheet::Range{1, 10, sheet::kMaxRows, std::min(lastWorking, cols)}, sheet::Shift::Left);
         out.Write(file, sheet::FileType::SpreadsheetV5);
     }
 }

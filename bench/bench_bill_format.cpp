@@ -52,7 +52,7 @@ void ReadBlocks() {
     };
     for (int r = 3; r <= last; ++r) {
         const int task = int(book.NumberSRC(kEdition, r, kBlockColumn));
-        const bool locked = book.LockedSRC(kEdition, r, kDesignation);
+        const bool locked = book.Formats().LockedSRC(kEdition, r, kDesignation);
         if (task > 0) {
             close(r - 1);
             g_blocks.push_back({});
@@ -73,7 +73,7 @@ void BM_BoldWholeColumnB(benchmark::State& state) {
     bool bold = true;
     for (auto _ : state) {
         book.SetSheet(kEdition);
-        book.SetSelection(1, kDesignation, sheet::kMaxRows, kDesignation, kEdition);
+        book.Selections().SetSelection(1, kDesignation, sheet::kMaxRows, kDesignation, kEdition);
         book.SetActiveCell(3, kDesignation, kEdition);
         g_window->Bill().FormatCommands().AssignFonts(QStringLiteral("Arial"), 10, bold, false, false, false, 0, false,
                                                       false, 0);
@@ -81,7 +81,7 @@ void BM_BoldWholeColumnB(benchmark::State& state) {
     }
     // The last pass set the opposite of `bold`.
     const int probe = g_blocks[5].runs.empty() ? 3 : g_blocks[5].runs.front().row1;
-    if (book.FontSRC(kEdition, probe, kDesignation).bold == bold || !ui::TestScript::Messages().empty())
+    if (book.Formats().FontSRC(kEdition, probe, kDesignation).bold == bold || !ui::TestScript::Messages().empty())
         state.SkipWithError("the designations were not made bold");
 }
 
@@ -93,7 +93,7 @@ void BM_BaselineBold(benchmark::State& state) {
         std::vector<BillTaskMemos::MemoToRecord> memos;
         for (const Block& b : g_blocks) {
             for (const sheet::Range& r : b.runs)
-                book.FormatRange(kEdition, r, [&](sheet::CellFormat& f) { f.font.bold = bold; });
+                book.Formats().FormatRange(kEdition, r, [&](sheet::CellFormat& f) { f.font.bold = bold; });
             if (b.heading && !b.runs.empty())
                 memos.push_back({b.heading, b.key, false, true});
         }
@@ -121,12 +121,12 @@ void BM_BaselineShareAndSimColumns(benchmark::State& state) {
     const int last = book.LastUsedRow(kTaskSheet);
     ui::TreeView& tree = *g_window->Tree().CatalogTree;
     for (auto _ : state) {
-        book.CopyCells(kTaskSheet, sheet::Range{3, 41, last, 46}, book, kTaskSheet, sheet::Range{3, 4, last, 4},
+        book.Ranges().CopyCells(kTaskSheet, sheet::Range{3, 41, last, 46}, book, kTaskSheet, sheet::Range{3, 4, last, 4},
                        sheet::CopyKind::Formats);
         for (int r = 3; r <= last; ++r) {
             const QString node = PosteTree::NodeKey(r - 3);
             const bool locked = !tree.Exists(node) || tree.Children(node) > 0;
-            book.FormatRange(kTaskSheet, sheet::Range{r, 41, r, 41}, [&](sheet::CellFormat& f) { f.locked = locked; });
+            book.Formats().FormatRange(kTaskSheet, sheet::Range{r, 41, r, 41}, [&](sheet::CellFormat& f) { f.locked = locked; });
         }
     }
 }

@@ -116,13 +116,13 @@ void BM_BaselineCellLoop(benchmark::State& state) {
     for (auto _ : state) {
         for (int k = 0; k < kRows; ++k) {
             cells[size_t(k)].text = book.TextSRC(2, g_heading + k, 2);
-            cells[size_t(k)].font = book.FontSRC(2, g_heading + k, 2);
+            cells[size_t(k)].font = book.Formats().FontSRC(2, g_heading + k, 2);
             cells[size_t(k)].label = book.TextSRC(2, g_heading + k, 1);
         }
         for (int k = 0; k < kRows; ++k) {
             const Cell& c = cells[size_t(k)];
             book.SetTextSRC(2, g_heading + k, 2, c.text);
-            book.FormatRange(2, sheet::Range{g_heading + k, 2, g_heading + k, 2}, [&](sheet::CellFormat& f) {
+            book.Formats().FormatRange(2, sheet::Range{g_heading + k, 2, g_heading + k, 2}, [&](sheet::CellFormat& f) {
                 f.font = c.font;
                 f.locked = false;
             });

@@ -150,26 +150,26 @@ void Baseline(benchmark::State& state, const std::string& what) {
         // The bill rows of the branch: 200 task rows and their presentation rows.
         const int first = 4, editionFirst = g_editionFirst, editionLast = g_editionLast;
         if (copies) {
-            target.CopyCells(1, sheet::Range::Rows(first, first + kBranch - 1), *g_book, 1,
+            target.Ranges().CopyCells(1, sheet::Range::Rows(first, first + kBranch - 1), *g_book, 1,
                              sheet::Range::Rows(first, first + kBranch - 1));
-            target.CopyCells(2, sheet::Range::Rows(editionFirst, editionLast), *g_book, 2,
+            target.Ranges().CopyCells(2, sheet::Range::Rows(editionFirst, editionLast), *g_book, 2,
                              sheet::Range::Rows(editionFirst, editionLast));
         }
         if (what == "paste") {
             sheet::Workbook& book = *g_book;
             book.SetMaxRow(std::min(sheet::kMaxRows, book.LastDataRow(1) + kBranch + 1), 1);
-            book.InsertCells(1, sheet::Range::Rows(first, first + kBranch - 1), sheet::Shift::Down);
-            book.CopyCells(1, sheet::Range::Rows(first, first + kBranch - 1), book, 1,
+            book.Ranges().InsertCells(1, sheet::Range::Rows(first, first + kBranch - 1), sheet::Shift::Down);
+            book.Ranges().CopyCells(1, sheet::Range::Rows(first, first + kBranch - 1), book, 1,
                            sheet::Range::Rows(first + kBranch, first + 2 * kBranch - 1));
             const int rows = editionLast - editionFirst + 1;
             book.SetMaxRow(std::min(sheet::kMaxRows, book.LastDataRow(2) + rows + 1), 2);
-            book.InsertCells(2, sheet::Range::Rows(editionFirst, editionLast), sheet::Shift::Down);
-            book.CopyCells(2, sheet::Range::Rows(editionFirst, editionLast), book, 2,
+            book.Ranges().InsertCells(2, sheet::Range::Rows(editionFirst, editionLast), sheet::Shift::Down);
+            book.Ranges().CopyCells(2, sheet::Range::Rows(editionFirst, editionLast), book, 2,
                            sheet::Range::Rows(editionLast + 1, editionLast + rows));
         }
         if (removes) {
-            g_book->DeleteCells(2, sheet::Range::Rows(editionFirst, editionLast), sheet::Shift::Up);
-            g_book->DeleteCells(1, sheet::Range::Rows(first, first + kBranch - 1), sheet::Shift::Up);
+            g_book->Ranges().DeleteCells(2, sheet::Range::Rows(editionFirst, editionLast), sheet::Shift::Up);
+            g_book->Ranges().DeleteCells(1, sheet::Range::Rows(first, first + kBranch - 1), sheet::Shift::Up);
         }
     }
     sqlite3_close(db);

@@ -238,7 +238,7 @@ int HiddenRows() {
     const sheet::Workbook& book = BuildUp().Book();
     int hidden = 0;
     for (int r = 1; r <= book.LastDataRow(1); ++r)
-        hidden += !book.IsRowVisible(r);
+        hidden += !book.Layout().IsRowVisible(r);
     return hidden;
 }
 
@@ -288,7 +288,7 @@ Painted PaintedRows() {
             if (!p.first)
                 p.first = r;
             p.last = r;
-            const sheet::CellFormat& f = book.FormatSRC(1, r, b.ThePositionOfDescro);
+            const sheet::CellFormat& f = book.Formats().FormatSRC(1, r, b.ThePositionOfDescro);
             p.rows.push_back({f.font.italic, f.font.bold, f.font.underline, f.fill.foreground});
         }
     return p;
@@ -326,7 +326,7 @@ void BM_BaselinePaintTheSameCells(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t i = 0; i < p.rows.size(); ++i) {
             const Painted::Row& r = p.rows[i];
-            book.FormatRange(1, sheet::Range::Cell(p.first + int(i), col), [&](sheet::CellFormat& f) {
+            book.Formats().FormatRange(1, sheet::Range::Cell(p.first + int(i), col), [&](sheet::CellFormat& f) {
                 f.font.italic = r.italic;
                 f.font.bold = r.bold;
                 f.font.underline = r.underline;

@@ -81,7 +81,7 @@ int TaskLines() {
 void SelectEveryLine() {
     sheet::Workbook& book = BuildUp().Book();
     const int first = g_laid.tasks.front().firstRow;
-    book.SetSelection(first, 1, first + kLines - 1, BuildUpFields::kLastSheetColumn);
+    book.Selections().SetSelection(first, 1, first + kLines - 1, BuildUpFields::kLastSheetColumn);
     book.SetActiveCell(first, BuildUp().GetTheColFromField(BuildUpFields::Description));
 }
 
@@ -89,7 +89,7 @@ void CursorOnLineOne() {
     sheet::Workbook& book = BuildUp().Book();
     const int first = g_laid.tasks.front().firstRow;
     const int col = BuildUp().GetTheColFromField(BuildUpFields::Description);
-    book.SetSelection(first, col, first, col);
+    book.Selections().SetSelection(first, col, first, col);
     book.SetActiveCell(first, col);
 }
 
@@ -197,9 +197,9 @@ int RawWritesAndLay(benchmark::State& state, const std::function<bool(sqlite3*)>
     sqlite3_stmt* s = nullptr;
     if (done && sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
-        book.SetAutoRecalc(false);
+        book.Calc().SetAutoRecalc(false);
         rows = benchsupport::WriteQueriedRows(book, s, g_laid, formulaColumn, g_laid.tasks.front().firstRow);
-        book.SetAutoRecalc(true);
+        book.Calc().SetAutoRecalc(true);
         sqlite3_finalize(s);
     }
     state.PauseTiming();
@@ -315,7 +315,7 @@ void FillFromLineOne() {
     sheet::Workbook& book = BuildUp().Book();
     const int first = g_laid.tasks.front().firstRow;
     const int col = BuildUp().GetTheColFromField(BuildUpFields::Quantity);
-    book.SetSelection(first, col, first, col);
+    book.Selections().SetSelection(first, col, first, col);
     book.SetActiveCell(first, col);
     ui::TestScript::AnswerFormAs<InsertDeleteLine>([](InsertDeleteLine& d) {
         d.TextBox->SetText(QString::number(kLines - 1));
@@ -368,7 +368,7 @@ void BM_BaselineRawUpdateAndRecalc(benchmark::State& state) {
 void SelectFirstThousandLines() {
     sheet::Workbook& book = BuildUp().Book();
     const int first = g_laid.tasks.front().firstRow;
-    book.SetSelection(first, 1, first + kInserted - 1, BuildUpFields::kLastSheetColumn);
+    book.Selections().SetSelection(first, 1, first + kInserted - 1, BuildUpFields::kLastSheetColumn);
     book.SetActiveCell(first, BuildUp().GetTheColFromField(BuildUpFields::Description));
 }
 

@@ -80,7 +80,7 @@ bool OpenLargeQuotation() {
 // The cursor on line 2 of the task, as a click puts it.
 void CursorOnLineTwo() {
     const int row = RowOf(2);
-    BuildUp().Book().SetSelection(row, BuildUp().ThePositionOfDescro, row, BuildUp().ThePositionOfDescro);
+    BuildUp().Book().Selections().SetSelection(row, BuildUp().ThePositionOfDescro, row, BuildUp().ThePositionOfDescro);
     BuildUp().Book().SetActiveCell(row, BuildUp().ThePositionOfDescro);
 }
 

@@ -317,10 +317,10 @@ void BM_BaselineMakeTheLineAndLayTheBlock(benchmark::State& state) {
             done = sqlite3_step(st) == SQLITE_DONE && done;
             sqlite3_reset(st);
         }
-        book.SetAutoRecalc(false);
+        book.Calc().SetAutoRecalc(false);
         LayTheBlock(db, columns, book, firstRow);
-        book.SetAutoRecalc(true);
-        book.Recalc();
+        book.Calc().SetAutoRecalc(true);
+        book.Calc().Recalc();
         state.PauseTiming();
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         state.ResumeTiming();
@@ -390,7 +390,7 @@ void BM_BaselineUpdateTheGroupAndWriteItsRows(benchmark::State& state) {
         sqlite3_bind_int(select, 2, kGroupFirst);
         sqlite3_bind_int(select, 3, kGroupFirst + kGroupLines);
         std::vector<std::pair<int, double>> lines;
-        book.SetAutoRecalc(false);
+        book.Calc().SetAutoRecalc(false);
         while (sqlite3_step(select) == SQLITE_ROW)
             lines.emplace_back(sqlite3_column_int(select, 1), sqlite3_column_double(select, 4));
         sqlite3_reset(select);
@@ -417,8 +417,8 @@ void BM_BaselineUpdateTheGroupAndWriteItsRows(benchmark::State& state) {
             }
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        book.SetAutoRecalc(true);
-        book.Recalc();
+        book.Calc().SetAutoRecalc(true);
+        book.Calc().Recalc();
     }
     sqlite3_finalize(update);
     if (!stored)

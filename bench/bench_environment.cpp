@@ -44,13 +44,13 @@ QByteArray EnvironmentBytes() {
     sheet::Workbook book;
     EnvironTemplate::Build(book);
     for (int s : {3, 4, 8}) {
-        book.SetProtected(false, s);
+        book.Protection().SetProtected(false, s);
         for (int r = 5; r <= 103; ++r) {
             book.SetTextSRC(s, r, 2, QStringLiteral("Type %1 de la feuille %2").arg(r - 4).arg(s));
             book.SetNumberSRC(s, r, 3, r * 12.5);
             book.SetNumberSRC(s, r, 4, r * 0.75);
         }
-        book.SetProtected(true, s);
+        book.Protection().SetProtected(true, s);
     }
     book.Write(g_rawFile, sheet::FileType::Workbook);
     QFile file(fs::ToNative(g_rawFile));

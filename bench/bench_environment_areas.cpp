@@ -62,11 +62,11 @@ void BM_BuildEnvironmentSheet(benchmark::State& state) {
 // The same cells through the setters of the selection, one block at a time.
 void Paint(sheet::Workbook& book, const sheet::Range& r, int32_t color, bool locked,
            const char* format = nullptr) {
-    book.SetSelection(r.row1, r.col1, r.row2, r.col2);
-    book.SetPattern(1, color, color);
-    book.SetProtection(locked, false);
+    book.Selections().SetSelection(r.row1, r.col1, r.row2, r.col2);
+    book.Formats().SetPattern(1, color, color);
+    book.Formats().SetProtection(locked, false);
     if (format)
-        book.SetNumberFormat(QString::fromLatin1(format));
+        book.Formats().SetNumberFormat(QString::fromLatin1(format));
 }
 
 void Blocks(sheet::Workbook& book, std::span<const map::Block> blocks) {
@@ -77,12 +77,12 @@ void Blocks(sheet::Workbook& book, std::span<const map::Block> blocks) {
 
 void Widths(sheet::Workbook& book, int s, std::span<const map::Widths> widths, int zeroFrom) {
     for (const map::Widths& w : widths)
-        book.SetColWidth(w.col1, w.col2, w.width, s);
-    book.SetColWidth(zeroFrom, zeroFrom + 9, 0, s);
+        book.Layout().SetColWidth(w.col1, w.col2, w.width, s);
+    book.Layout().SetColWidth(zeroFrom, zeroFrom + 9, 0, s);
 }
 
 void PlainLayout(sheet::Workbook& book, const QuotationSlot& slot) {
-    book.SetAutoRecalc(false);
+    book.Calc().SetAutoRecalc(false);
     struct Sheet {
         int s, rows, cols;
     };
@@ -91,18 +91,18 @@ void PlainLayout(sheet::Workbook& book, const QuotationSlot& slot) {
         book.SetSheet(e.s);
         book.SetMaxRow(e.rows, e.s);
         book.SetMaxCol(e.cols, e.s);
-        book.SetSelection(1, 1, e.rows, e.cols);
-        book.SetProtection(true, false);
-        book.SetRowHeight(3, 3, 1200, e.s);
-        book.SetFrozenPanes(3, 0, e.s);
-        book.SetProtected(true, e.s);
+        book.Selections().SetSelection(1, 1, e.rows, e.cols);
+        book.Formats().SetProtection(true, false);
+        book.Layout().SetRowHeight(3, 3, 1200, e.s);
+        book.Display().SetFrozenPanes(3, 0, e.s);
+        book.Protection().SetProtected(true, e.s);
     }
     book.SetSheet(3);
     Blocks(book, map::LabourBlocks);
     Paint(book, {4, 20, 100, 23}, map::LightOrange, false, map::AmountFormat);
     Paint(book, {5, 22, 103, 22}, map::LightOrange, false, map::HoursFormat);
     Widths(book, 3, map::LabourWidths, 24);
-    book.SetColHidden(9, 19, true, 3);
+    book.Layout().SetColHidden(9, 19, true, 3);
     for (int k = 1; k <= 99; ++k) {
         const int r = k + 4;
         book.SetTextSRC(3, r, 2, QStringLiteral("Ouvrier %1").arg(k));
@@ -138,9 +138,9 @@ void PlainLayout(sheet::Workbook& book, const QuotationSlot& slot) {
     book.SetFormulaSRC(3, 3, 23, QStringLiteral("\"L'heure en \" & Monnaies!B4"));
     book.SetSheet(9);
     Blocks(book, map::CustomColumnBlocks);
-    book.SetColWidth(4, 13, 0, 9);
-    book.SetAutoRecalc(true);
-    book.Recalc();
+    book.Layout().SetColWidth(4, 13, 0, 9);
+    book.Calc().SetAutoRecalc(true);
+    book.Calc().Recalc();
 }
 
 void BM_BaselinePlainSetters(benchmark::State& state) {

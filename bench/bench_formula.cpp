@@ -133,7 +133,7 @@ double BaselineRecalcSeconds() {
 std::unique_ptr<Workbook> Build() {
     auto book = std::make_unique<Workbook>();
     book->SetRepaint(false);
-    book->SetAutoRecalc(false);
+    book->Calc().SetAutoRecalc(false);
     for (int r = 1; r <= kRows; ++r) {
         book->SetNumberSRC(1, r, 1, Input(r));
         book->SetFormulaSRC(1, r, 2, QStringLiteral("ROUND(A%1*1.196,2)").arg(r));
@@ -142,8 +142,8 @@ std::unique_ptr<Workbook> Build() {
                                    : QStringLiteral("IF(B%1<>0,C%2+B%1,C%2)").arg(r).arg(r - 1));
         book->SetFormulaSRC(1, r, 4, QStringLiteral("SUM(B%1:B%2)").arg(std::max(1, r - 9)).arg(r));
     }
-    book->Recalc();
-    book->SetAutoRecalc(true);
+    book->Calc().Recalc();
+    book->Calc().SetAutoRecalc(true);
     return book;
 }
 
@@ -157,7 +157,7 @@ const Workbook& Built() {
 double FullRecalcSeconds() {
     static const double s = [] {
         std::unique_ptr<Workbook> book = Built().Clone();
-        return Best(5, [&] { book->Recalc(); });
+        return Best(5, [&] { book->Calc().Recalc(); });
     }();
     return s;
 }
@@ -203,7 +203,7 @@ void BM_BaselineRecalc(benchmark::State& state) {
 void BM_Recalc100000Formulas(benchmark::State& state) {
     std::unique_ptr<Workbook> book = Built().Clone();
     Measure(
-        state, BaselineRecalcSeconds(), [] {}, [&] { book->Recalc(); });
+        state, BaselineRecalcSeconds(), [] {}, [&] { book->Calc().Recalc(); });
 }
 
 // Changes an input near the end: only its own row and the rest of the running total follow.
@@ -219,8 +219,8 @@ void BM_DeleteInsert1000Rows(benchmark::State& state) {
     Measure(
         state, BaselineRecalcSeconds(), [&] { book = Built().Clone(); },
         [&] {
-            book->DeleteRange(20000, 1, 20999, 256, Shift::Up);
-            book->InsertRange(20000, 1, 20999, 256, Shift::Down);
+            book->Ranges().DeleteRange(20000, 1, 20999, 256, Shift::Up);
+            book->Ranges().InsertRange(20000, 1, 20999, 256, Shift::Down);
         });
 }
 
@@ -233,13 +233,13 @@ void BM_DeleteInsert1000RowsIndexRebuilt(benchmark::State& state) {
         state, BaselineRecalcSeconds(),
         [&] {
             book = Built().Clone();
-            book->SetDefinedName(QStringLiteral("Inutilise"), QStringLiteral("1"));
+            book->DefinedNames().SetDefinedName(QStringLiteral("Inutilise"), QStringLiteral("1"));
         },
         [&] {
-            book->DeleteRange(20000, 1, 20999, 256, Shift::Up);
-            book->RenameDefinedName(QStringLiteral("Inutilise"), QStringLiteral("Inutilise2"));
-            book->InsertRange(20000, 1, 20999, 256, Shift::Down);
-            book->RenameDefinedName(QStringLiteral("Inutilise2"), QStringLiteral("Inutilise"));
+            book->Ranges().DeleteRange(20000, 1, 20999, 256, Shift::Up);
+            book->DefinedNames().RenameDefinedName(QStringLiteral("Inutilise"), QStringLiteral("Inutilise2"));
+            book->Ranges().InsertRange(20000, 1, 20999, 256, Shift::Down);
+            book->DefinedNames().RenameDefinedName(QStringLiteral("Inutilise2"), QStringLiteral("Inutilise"));
         });
 }
 
@@ -249,23 +249,23 @@ void BM_DeleteInsert1000RowsFullRecalc(benchmark::State& state) {
     Measure(
         state, BaselineRecalcSeconds(), [&] { book = Built().Clone(); },
         [&] {
-            book->DeleteRange(20000, 1, 20999, 256, Shift::Up);
-            book->Recalc();
-            book->InsertRange(20000, 1, 20999, 256, Shift::Down);
-            book->Recalc();
+            book->Ranges().DeleteRange(20000, 1, 20999, 256, Shift::Up);
+            book->Calc().Recalc();
+            book->Ranges().InsertRange(20000, 1, 20999, 256, Shift::Down);
+            book->Calc().Recalc();
         });
 }
 
 // Ten thousand formulas of column B replaced by copies of the one above them, and their readers
 // (the rest of the running total, the sliding sums) recalculated.
 void BM_FillDown10000Formulas(benchmark::State& state) {
-    MeasureBulk(state, [](Workbook& book) { book.FillDown(1, Range{kBulkRow - 1, 2, kBulkRow + 9999, 2}); });
+    MeasureBulk(state, [](Workbook& book) { book.Ranges().FillDown(1, Range{kBulkRow - 1, 2, kBulkRow + 9999, 2}); });
 }
 
 // Ten thousand rows, inputs and formulas, sorted by their input in descending order.
 void BM_Sort10000Rows(benchmark::State& state) {
     MeasureBulk(state, [](Workbook& book) {
-        book.Sort(1, Range{kBulkRow, 1, kBulkRow + 9999, 4}, true, {SortKey{1, false}});
+        book.Ranges().Sort(1, Range{kBulkRow, 1, kBulkRow + 9999, 4}, true, {SortKey{1, false}});
     });
 }
 
@@ -273,16 +273,16 @@ void BM_Sort10000Rows(benchmark::State& state) {
 // follows.
 void BM_Move10000Rows(benchmark::State& state) {
     MeasureBulk(state, [](Workbook& book) {
-        book.MoveCells(1, Range{kBulkRow, 1, kBulkRow + 9999, 4}, 0, 10);
+        book.Ranges().MoveCells(1, Range{kBulkRow, 1, kBulkRow + 9999, 4}, 0, 10);
     });
 }
 
 // The fill followed by the full recalculation it used to cost.
 void BM_FillDown10000FormulasFullRecalc(benchmark::State& state) {
     MeasureBulk(state, [](Workbook& book) {
-        book.SetAutoRecalc(false);
-        book.FillDown(1, Range{kBulkRow - 1, 2, kBulkRow + 9999, 2});
-        book.Recalc();
+        book.Calc().SetAutoRecalc(false);
+        book.Ranges().FillDown(1, Range{kBulkRow - 1, 2, kBulkRow + 9999, 2});
+        book.Calc().Recalc();
     });
 }
 

@@ -374,7 +374,7 @@ void BM_EngineBoldAlone(benchmark::State& state) {
     for (auto _ : state) {
         sheet::FontChange change;
         change.bold = ++pressed % 2 == 1;
-        book.SetFont(change);
+        book.Formats().SetFont(change);
     }
 }
 

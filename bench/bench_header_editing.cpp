@@ -78,7 +78,7 @@ void FillFirstPage(sheet::Workbook& t) {
     for (int r = 7; r <= 56; ++r)
         for (int c = 1; c <= 50; ++c) {
             t.SetTextSRC(1, r, c, QStringLiteral("x"));
-            t.FormatRange(1, sheet::Range::Cell(r, c), [&](sheet::CellFormat& f) {
+            t.Formats().FormatRange(1, sheet::Range::Cell(r, c), [&](sheet::CellFormat& f) {
                 f.font.name = QString::fromLatin1(fonts[(r + c) % 3]);
                 f.font.size20 = int16_t(160 + 20 * ((r + c) % 3));
                 f.font.bold = false;
@@ -98,10 +98,10 @@ void BM_BoldOnAFullFirstPage(benchmark::State& state) {
     bool on = false;
     for (auto _ : state) {
         on = !on;
-        t.SetSelection(7, 1, 56, 50, 1);
+        t.Selections().SetSelection(7, 1, 56, 50, 1);
         g->Headers().ApplyFontStyle(QString(), 0, on, 0);
     }
-    if (t.FontSRC(1, 30, 30).bold != on)
+    if (t.Formats().FontSRC(1, 30, 30).bold != on)
         state.SkipWithError("the page was not made bold");
     g->Headers().ToggleHeaderEditing(true, 1);
 }
@@ -120,9 +120,9 @@ void BM_BaselineSetFontCellByCell(benchmark::State& state) {
         on = !on;
         for (int c = 1; c <= 50; ++c)
             for (int r = 7; r <= 56; ++r) {
-                t.SetSelection(r, c, r, c, 1);
-                const sheet::Font f = t.GetFont();
-                t.SetFont(f.name, f.size20 / 20, on ? 1 : 0, -1, -1, -1, -1, -1, -1);
+                t.Selections().SetSelection(r, c, r, c, 1);
+                const sheet::Font f = t.Formats().GetFont();
+                t.Formats().SetFont(f.name, f.size20 / 20, on ? 1 : 0, -1, -1, -1, -1, -1, -1);
             }
     }
 }
@@ -152,13 +152,13 @@ void BM_BaselineCopyWidthsIntoFourSheets(benchmark::State& state) {
     sheet::Workbook& report = *g->Book[1];
     for (auto _ : state) {
         for (int c = 1; c <= 50; ++c) {
-            report.SetColWidthTwips(c, c, t.ColWidthTwips(c, 3), 1);
-            report.SetColHidden(c, c, t.ColHidden(c, 3), 1);
+            report.Layout().SetColWidthTwips(c, c, t.Layout().ColWidthTwips(c, 3), 1);
+            report.Layout().SetColHidden(c, c, t.Layout().ColHidden(c, 3), 1);
         }
         for (int s : {1, 3, 4})
             for (int c = 1; c <= 50; ++c) {
-                t.SetColWidthTwips(c, c, report.ColWidthTwips(c, 1), s);
-                t.SetColHidden(c, c, report.ColHidden(c, 1), s);
+                t.Layout().SetColWidthTwips(c, c, report.Layout().ColWidthTwips(c, 1), s);
+                t.Layout().SetColHidden(c, c, report.Layout().ColHidden(c, 1), s);
             }
     }
 }
@@ -183,7 +183,7 @@ void BM_InsertASpecialColumn(benchmark::State& state) {
         state.PauseTiming();
         FormulaColumns(t);
         t.SetTextSRC(1, 2, 50, QStringLiteral("Libre"));
-        t.SetSelection(1, 10, sheet::kMaxRows, 10, 1);
+        t.Selections().SetSelection(1, 10, sheet::kMaxRows, 10, 1);
         state.ResumeTiming();
         g->Headers().AddColumn();
     }
@@ -205,7 +205,7 @@ void BM_BaselineEngineInsertsAColumn(benchmark::State& state) {
         FormulaColumns(t);
         state.ResumeTiming();
         for (int s : {1, 3, 4})
-            t.InsertCells(s, sheet::Range::Cols(10, 10), sheet::Shift::Right);
+            t.Ranges().InsertCells(s, sheet::Range::Cols(10, 10), sheet::Shift::Right);
     }
 }
 

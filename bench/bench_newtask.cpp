@@ -146,8 +146,8 @@ void Baseline(benchmark::State& state, Road& road) {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         const int taskRow = p + 3;
         const int editionRow = int(road.book->NumberSRC(1, taskRow - 1, 13)) + 1;
-        road.book->InsertCells(2, sheet::Range::Rows(editionRow, editionRow + 1), sheet::Shift::Down);
-        road.book->InsertCells(1, sheet::Range::Rows(taskRow, taskRow), sheet::Shift::Down);
+        road.book->Ranges().InsertCells(2, sheet::Range::Rows(editionRow, editionRow + 1), sheet::Shift::Down);
+        road.book->Ranges().InsertCells(1, sheet::Range::Rows(taskRow, taskRow), sheet::Shift::Down);
     }
     road.made += n;
     for (sqlite3_stmt* p : s)

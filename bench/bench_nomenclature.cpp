@@ -233,14 +233,14 @@ void CopyTheSameRows(benchmark::State& state, int s, int e) {
     const int cols = view.MaxCol(1);
     std::vector<int> dropped;
     for (int c = cols; c >= 1; --c)
-        if (c <= 3 || view.ColHidden(c, 1) || view.ColWidthTwips(c, 1) < 100)
+        if (c <= 3 || view.Layout().ColHidden(c, 1) || view.Layout().ColWidthTwips(c, 1) < 100)
             dropped.push_back(c);
     for (auto _ : state) {
         sheet::Workbook& buffer = Buffer();
         buffer.ClearWorkbook();
-        buffer.CopyRange(2, 1, e - s + 2, cols, view, s, 1, e, cols);
+        buffer.Ranges().CopyRange(2, 1, e - s + 2, cols, view, s, 1, e, cols);
         for (int c : dropped)
-            buffer.DeleteCells(1, sheet::Range::Cols(c, c), sheet::Shift::Left);
+            buffer.Ranges().DeleteCells(1, sheet::Range::Cols(c, c), sheet::Shift::Left);
     }
     state.counters["rows"] = e - s + 1;
 }
@@ -452,7 +452,7 @@ void BM_RecapOfATaskOf9999Lines(benchmark::State& state) {
     }
     double total = -1;
     const auto recap = [&] {
-        Sheet().SetSelection(10, 5, 10, 5);
+        Sheet().Selections().SetSelection(10, 5, 10, 5);
         Sheet().SetActiveCell(10, 5);
         ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& shown) {
             total = DialogNumber7;
@@ -469,7 +469,7 @@ void BM_RecapOfATaskOf9999Lines(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state) {
         state.PauseTiming();
-        Sheet().SetSelection(10, 5, 10, 5);
+        Sheet().Selections().SetSelection(10, 5, 10, 5);
         Sheet().SetActiveCell(10, 5);
         ui::TestScript::AnswerForm(QStringLiteral("Recaps"), [&](QWidget& recap) {
             total = DialogNumber7;

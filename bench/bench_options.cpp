@@ -86,7 +86,7 @@ std::vector<Block> FindBlocks() {
 }
 
 void SetFonts(sheet::Workbook& book, const Block& b, const Police::LevelFont& font) {
-    book.FormatRange(EditionSheet, sheet::Range{b.first, kDesignation, b.last, kDesignation},
+    book.Formats().FormatRange(EditionSheet, sheet::Range{b.first, kDesignation, b.last, kDesignation},
                      [&](sheet::CellFormat& c) {
                          c.font.name = font.name;
                          c.font.size20 = int16_t(std::lround(font.size * 20));
@@ -97,7 +97,7 @@ void SetFonts(sheet::Workbook& book, const Block& b, const Police::LevelFont& fo
 }
 
 void FitRows(sheet::Workbook& book) {
-    book.SetRowHeightAuto(kFirstRow, kDesignation, int(book.NumberSRC(EditionSheet, 1, 11)), kDesignation, true,
+    book.Layout().SetRowHeightAuto(kFirstRow, kDesignation, int(book.NumberSRC(EditionSheet, 1, 11)), kDesignation, true,
                           EditionSheet);
 }
 

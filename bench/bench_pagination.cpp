@@ -36,13 +36,13 @@ std::unique_ptr<sheet::Workbook> Report(int pages) {
         book->SetNumberSRC(1, r, 111, r);
     }
     book->SetTextSRC(1, rows + 1, 2, QStringLiteral("MONTANT TOTAL"));
-    book->SetRowHeight(1, rows + 1, kRowHeight, 1);
-    book->SetColWidthTwips(1, kColumns, kColumnWidth, 1);
+    book->Layout().SetRowHeight(1, rows + 1, kRowHeight, 1);
+    book->Layout().SetColWidthTwips(1, kColumns, kColumnWidth, 1);
     // The description column wide enough for its text on one line.
-    book->SetColWidthTwips(2, 2, kDescriptionWidth, 1);
-    sheet::PageSetup page = book->Page(1);
+    book->Layout().SetColWidthTwips(2, 2, kDescriptionWidth, 1);
+    sheet::PageSetup page = book->Print().Page(1);
     page.leftMargin = page.rightMargin = page.topMargin = page.bottomMargin = 0;
-    book->SetPageSetup(page, 1);
+    book->Print().SetPageSetup(page, 1);
     return book;
 }
 
@@ -71,7 +71,7 @@ std::unique_ptr<ReportGen> Window() {
     t.SetTextSRC(1, 7, 2, QStringLiteral("Devis n° 1"));
     t.SetTextSRC(3, 1, 2, QStringLiteral("Désignation"));
     t.SetTextSRC(3, 2, 2, QStringLiteral("Suite"));
-    t.SetRowHeight(1, 2, 200, 3);
+    t.Layout().SetRowHeight(1, 2, 200, 3);
     t.SetTextSRC(4, 1, 2, QStringLiteral("Options"));
     g->Pages().ReadHeaderSizes();
     return g;
@@ -132,7 +132,7 @@ void BM_BaselineMeasuredLayout(benchmark::State& state) {
                 // line high: one whose every character could be the font's widest surely fits and
                 // is not measured, and only the wrapped texts that do not fit are laid out for
                 // their wrapped height.
-                if ((!text.contains(u'\n') && !book.FormatSRC(1, r, c).alignment.wrap) ||
+                if ((!text.contains(u'\n') && !book.Formats().FormatSRC(1, r, c).alignment.wrap) ||
                     double(text.size()) * widest <= width || metrics.horizontalAdvance(text) <= width) {
                     rowPixels = std::max(rowPixels, metrics.height());
                     continue;

@@ -195,7 +195,7 @@ void BM_BillCondensedLayout(benchmark::State& state) {
 void BM_BaselineBillEnginePrint(benchmark::State& state) {
     sheet::Workbook& book = *g_window->State().BillBook;
     g_window->MenuStrip(QStringLiteral("B"));
-    const sheet::PageSetup kept = book.Page();
+    const sheet::PageSetup kept = book.Print().Page();
     sheet::PageSetup page = kept;
     const int total = int(book.NumberSRC(2, 1, 13));
     const int last = int(book.NumberSRC(2, 1, 11));
@@ -211,13 +211,13 @@ void BM_BaselineBillEnginePrint(benchmark::State& state) {
     page.fitHeight = 1000;
     page.fitWidth = 1;
     page.footer = QStringLiteral("&B&\"Arial\"&8\nZexora V6  -  Page &P/&N");
-    book.SetPageSetup(page);
+    book.Print().SetPageSetup(page);
     int pages = 0;
     for (auto _ : state) {
         ui::ThePrinter().SetOutputFile(NextPdf());
         pages = ui::PrintSheet(book, 0, ui::ThePrinter());
     }
-    book.SetPageSetup(kept);
+    book.Print().SetPageSetup(kept);
     state.counters["pages"] = pages;
 }
 

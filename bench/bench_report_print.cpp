@@ -53,17 +53,17 @@ std::unique_ptr<sheet::Workbook> Report(int pages) {
             ++r;
         }
     }
-    book->SetRowHeight(1, r, kRowHeight, 1);
-    book->SetColWidthTwips(1, kColumns, kColumnWidth, 1);
-    book->SetColWidthTwips(2, 2, 4000, 1);
-    book->SetSelection(1, 2, r, 2, 1);
+    book->Layout().SetRowHeight(1, r, kRowHeight, 1);
+    book->Layout().SetColWidthTwips(1, kColumns, kColumnWidth, 1);
+    book->Layout().SetColWidthTwips(2, 2, 4000, 1);
+    book->Selections().SetSelection(1, 2, r, 2, 1);
     sheet::BorderChange frame;
     frame.left = frame.right = 1;
-    book->SetBorders(frame);
-    book->SetSelection(1, 1, 1, 1, 1);
-    sheet::PageSetup page = book->Page(1);
+    book->Formats().SetBorders(frame);
+    book->Selections().SetSelection(1, 1, 1, 1, 1);
+    sheet::PageSetup page = book->Print().Page(1);
     page.leftMargin = page.rightMargin = page.topMargin = page.bottomMargin = 0.4;
-    book->SetPageSetup(page, 1);
+    book->Print().SetPageSetup(page, 1);
     return book;
 }
 
@@ -111,7 +111,7 @@ void PaintPageCells(QPainter& painter, const sheet::Workbook& book, int first, i
     for (int r = first; r <= last; ++r) {
         double x = 0;
         for (int c = 1; c <= kColumns; ++c) {
-            const double w = book.ColWidthTwips(c, 1);
+            const double w = book.Layout().ColWidthTwips(c, 1);
             const QRectF cell(x, y, w, kRowHeight);
             painter.fillRect(cell, Qt::white);
             if (c == 2) {

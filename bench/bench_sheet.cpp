@@ -266,8 +266,8 @@ void BM_InsertDelete1000Rows(benchmark::State& state) {
     Measure(
         state, BaselineDeleteInsertSeconds(), [&] { book = Filled().Clone(); },
         [&] {
-            book->DeleteRange(20000, 1, 20999, 256, Shift::Up);
-            book->InsertRange(50000, 1, 50999, 256, Shift::Down);
+            book->Ranges().DeleteRange(20000, 1, 20999, 256, Shift::Up);
+            book->Ranges().InsertRange(50000, 1, 50999, 256, Shift::Down);
         });
 }
 
@@ -275,7 +275,7 @@ void BM_Copy10000Rows(benchmark::State& state) {
     std::unique_ptr<Workbook> book;
     Measure(
         state, BaselineCopySeconds(), [&] { book = Filled().Clone(); },
-        [&] { book->CopyRange(1, 21, 10000, 40, *book, 1, 1, 10000, 20); });
+        [&] { book->Ranges().CopyRange(1, 21, 10000, 40, *book, 1, 1, 10000, 20); });
 }
 
 void BM_Sort65536Rows(benchmark::State& state) {
@@ -283,7 +283,7 @@ void BM_Sort65536Rows(benchmark::State& state) {
     Measure(
         state, BaselineSortSeconds(), [&] { book = Filled().Clone(); },
         [&] {
-            book->Sort(1, Range{1, 1, kMaxRows, kCols}, true, {{2, true}, {1, false}});
+            book->Ranges().Sort(1, Range{1, 1, kMaxRows, kCols}, true, {{2, true}, {1, false}});
         });
 }
 
@@ -293,7 +293,7 @@ void BM_Recalc100000Formulas(benchmark::State& state) {
         state, BaselineRecalcSeconds(),
         [&] {
             book = std::make_unique<Workbook>();
-            book->SetAutoRecalc(false);
+            book->Calc().SetAutoRecalc(false);
             book->SetNumSheets(2);
             for (int r = 1; r <= kRows; ++r) {
                 const int sheet = r <= kMaxRows ? 1 : 2;
@@ -303,7 +303,7 @@ void BM_Recalc100000Formulas(benchmark::State& state) {
                 book->SetFormulaSRC(sheet, row, 3, QStringLiteral("A%1*B%1+1").arg(row));
             }
         },
-        [&] { book->Recalc(); });
+        [&] { book->Calc().Recalc(); });
 }
 
 // Fifty workbooks of 37 empty sheets as plain containers: per sheet, the record of each of its
@@ -340,8 +340,8 @@ void BM_EmptySheetsCostNothing(benchmark::State& state) {
             for (int i = 0; i < 50; ++i) {
                 Workbook b;
                 b.SetNumSheets(37);
-                b.SetSelection(1, 1, 65536, 256);
-                b.SetProtection(false, false);
+                b.Selections().SetSelection(1, 1, 65536, 256);
+                b.Formats().SetProtection(false, false);
             }
         });
 }

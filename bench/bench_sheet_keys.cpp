@@ -325,7 +325,7 @@ void BM_WidthReadBack(benchmark::State& state) {
     int width = 3000;
     for (auto _ : state) {
         state.PauseTiming();
-        book.SetColWidthTwips(unit, unit, width);
+        book.Layout().SetColWidthTwips(unit, unit, width);
         width = width == 3000 ? 3100 : 3000;
         state.ResumeTiming();
         BuildUp().Cursor().ReadBackColumnWidths();
@@ -339,7 +339,7 @@ void BM_BaselineReadTheWidths(benchmark::State& state) {
     long long sum = 0;
     for (auto _ : state) {
         for (int c = 1; c <= 255; ++c)
-            sum += book.ColHidden(c) ? 0 : book.ColWidthTwips(c);
+            sum += book.Layout().ColHidden(c) ? 0 : book.Layout().ColWidthTwips(c);
         benchmark::DoNotOptimize(sum);
     }
 }

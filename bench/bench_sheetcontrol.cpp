@@ -20,9 +20,9 @@ sheet::Workbook& BigBook() {
             b->SetNumberRC(r, 2, r * 1.25);
             b->SetNumberRC(r, 3, r % 17);
         }
-        b->SetSelection(1, 2, sheet::kMaxRows, 2);
-        b->SetNumberFormat(QStringLiteral("#,##0.00"));
-        b->SetSelection(1, 1, 1, 1);
+        b->Selections().SetSelection(1, 2, sheet::kMaxRows, 2);
+        b->Formats().SetNumberFormat(QStringLiteral("#,##0.00"));
+        b->Selections().SetSelection(1, 1, 1, 1);
         return b;
     }();
     return *book;

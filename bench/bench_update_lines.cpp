@@ -295,7 +295,7 @@ void RawUpdate(benchmark::State& state, const QString& task, int expected) {
                 if (sqlite3_column_bytes(f, 13) > 0) {
                     book.FromBytes(QByteArray(static_cast<const char*>(sqlite3_column_blob(f, 13)),
                                               sqlite3_column_bytes(f, 13)));
-                    book.Recalc();
+                    book.Calc().Recalc();
                     price = book.ValueSRC(0, 2, 1).number;
                     off = book.ValueSRC(0, 2, 2).number * 100;
                     time = book.ValueSRC(0, 2, 3).number;

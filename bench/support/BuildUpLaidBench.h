@@ -121,7 +121,7 @@ inline void QueryAndWrite(benchmark::State& state, PosteBuildUp& buildUp, const 
         return;
     for (auto _ : state) {
         sqlite3_stmt* s = query.Statement();
-        book.SetAutoRecalc(false);
+        book.Calc().SetAutoRecalc(false);
         rows = 0;
         for (const Laid::Task& task : laid.tasks) {
             sqlite3_bind_text(s, 1, task.key.constData(), int(task.key.size()), SQLITE_STATIC);
@@ -130,8 +130,8 @@ inline void QueryAndWrite(benchmark::State& state, PosteBuildUp& buildUp, const 
         }
         for (const Laid::Formula& f : laid.formulas)
             book.SetFormulaSRC(1, f.row, f.col, f.text);
-        book.SetAutoRecalc(true);
-        book.Recalc();
+        book.Calc().SetAutoRecalc(true);
+        book.Calc().Recalc();
     }
     if (rows != laid.rows)
         state.SkipWithError("the baseline did not read the rows laid");

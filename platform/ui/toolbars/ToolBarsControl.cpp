@@ -195,8 +195,7 @@ public:
         if (!c_.window_)
             return;
         if (!c_.Repaint()) {
-            if (std::find(c_.dirtyBands_.begin(), c_.dirtyBands_.end(), &band) == c_.dirtyBands_.end())
-                c_.dirtyBands_.push_back(&band);
+            c_.MarkBandDirty(band, what);
             return;
         }
         if (what & change::Entries)
@@ -321,8 +320,8 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
             bar && menuBar_->actions().contains(action) != tool.Visible() && HoldsTool(*bar, tool)) {
             if (!flushing_)
                 RebuildBand(*bar);
-            else if (std::find(dirtyBands_.begin(), dirtyBands_.end(), bar) == dirtyBands_.end())
-                dirtyBands_.push_back(bar);
+            else
+                MarkBandDirty(*bar, change::Entries);
         }
     }
     if (what & change::Enabled)
@@ -495,10 +494,23 @@ void ToolBarsControl::Flush() {
     flushing_ = false;
     auto bands = std::move(dirtyBands_);
     dirtyBands_.clear();
-    for (const Band* band : bands) {
-        RebuildBand(const_cast<Band&>(*band));
-        ApplyBandVisible(const_cast<Band&>(*band));
+    // A band only shown or hidden keeps its buttons: rebuilding it would make every one of them,
+    // combos included, anew.
+    for (const auto& [band, what] : bands) {
+        if (what & change::Entries)
+            RebuildBand(const_cast<Band&>(*band));
+        if (what & change::Visible)
+            ApplyBandVisible(const_cast<Band&>(*band));
     }
+}
+
+void ToolBarsControl::MarkBandDirty(const Band& band, unsigned what) {
+    const auto found = std::find_if(dirtyBands_.begin(), dirtyBands_.end(),
+                                    [&](const auto& entry) { return entry.first == &band; });
+    if (found == dirtyBands_.end())
+        dirtyBands_.emplace_back(&band, what);
+    else
+        found->second |= what;
 }
 
 QToolBar* ToolBarsControl::ToolBar(const QString& bandName) const {

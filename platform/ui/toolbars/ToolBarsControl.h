@@ -106,6 +106,7 @@ private:
     static bool HoldsTool(const Band& band, const Tool& tool);
     void ApplySettings();
     void Flush();
+    void MarkBandDirty(const Band& band, unsigned what);
     void ShowBarsMenu(QWidget* bar, const QPoint& pos);
     void UserLayoutGesture();
     QString TipOf(const Tool& tool) const;
@@ -121,7 +122,8 @@ private:
     std::unordered_map<const Tool*, QMenu*> menus_;
     std::unordered_map<const Band*, QToolBar*> toolBars_;
     std::unordered_map<const Tool*, unsigned> dirty_;
-    std::vector<const Band*> dirtyBands_;
+    // In the order they changed, with what changed of each.
+    std::vector<std::pair<const Band*, unsigned>> dirtyBands_;
     QHash<QString, QIcon> images_;
     QByteArray stateAtPress_;
     bool applying_ = false;

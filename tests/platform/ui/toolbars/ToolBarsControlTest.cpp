@@ -203,6 +203,27 @@ TEST_F(ToolBarsControlTest, WhileRepaintIsOffWidgetsWaitForTheEnd) {
     EXPECT_TRUE(bars.Action(QStringLiteral("ID_Italic"))->isChecked());
 }
 
+// A bar hidden and shown again while the repaint is off keeps its buttons and combos: making them
+// all anew at the end is what made switching between the report and its header pages slow.
+TEST_F(ToolBarsControlTest, ABarHiddenAndShownWhileRepaintIsOffKeepsItsButtons) {
+    QToolBar* poste = bars.ToolBar(QStringLiteral("Poste"));
+    const QWidget* combo = poste->widgetForAction(bars.Action(QStringLiteral("ID_Mode")));
+    ASSERT_NE(combo, nullptr);
+    {
+        ui::RepaintSuspension quiet(bars);
+        bars.ToolbarSetVisible(QStringLiteral("Poste"), false);
+        bars.ToolbarSetVisible(QStringLiteral("Marqueurs"), false);
+    }
+    EXPECT_FALSE(poste->isVisible());
+    EXPECT_FALSE(bars.ToolBar(QStringLiteral("Marqueurs"))->isVisible());
+    {
+        ui::RepaintSuspension quiet(bars);
+        bars.ToolbarSetVisible(QStringLiteral("Poste"), true);
+    }
+    EXPECT_TRUE(poste->isVisible());
+    EXPECT_EQ(poste->widgetForAction(bars.Action(QStringLiteral("ID_Mode"))), combo);
+}
+
 TEST_F(ToolBarsControlTest, OnlyAToolAddedWhileRepaintIsOffFreezesTheBarsUntilTheEnd) {
     QToolBar* poste = bars.ToolBar(QStringLiteral("Poste"));
     {
