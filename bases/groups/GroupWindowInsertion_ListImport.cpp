@@ -94,9 +94,12 @@ void GroupWindowInsertion::SelectGroupsFromList() {
     }
     int lastFound = 0;
     bool missing = false;
-    // The marks of ToggleGroupMark, the sheet recalculated and painted once for all of them.
+    // The marks of ToggleGroupMark, the list's totals recalculated and the sheet painted once for
+    // all of them.
     const bool repaint = book.RepaintOn();
+    const bool automatic = book.Calc().AutoRecalc();
     book.SetRepaint(false);
+    book.Calc().SetAutoRecalc(false);
     for (const GroupListTransfer::Pointer& p : pointers) {
         const QString name = p.name.trimmed().toCaseFolded(), reference = p.reference.trimmed().toCaseFolded();
         int found = 0;
@@ -123,6 +126,7 @@ void GroupWindowInsertion::SelectGroupsFromList() {
         book.SetNumberSRC(1, found, 1, quantity);
         lastFound = found;
     }
+    book.Calc().SetAutoRecalc(automatic);
     book.Calc().Recalc();
     book.SetRepaint(repaint);
     window_.UpdateSelectionState();
