@@ -1,6 +1,11 @@
 #pragma once
 #include "bases/articles/ListArtMatrixArea.h"
 #include "bases/articles/ListArtMatrixState.h"
+#include "bases/articles/TransferFile.h"
+
+#include <QVariant>
+#include <array>
+#include <cstdint>
 
 namespace ui {
 struct DragSource;
@@ -25,6 +30,23 @@ public:
     void F1BookART_DragDrop(const ui::DragSource& Source, int x, int y);
     void Command3_Click();
     void HideDropLine();
+
+    // The chosen articles laid into the content sheet of the group window of slot PassedID, after
+    // its row TheRowInGroup (0 at the top), and the group recorded; the selection emptied
+    // (ListArtMatrix_IntoGroup.cpp).
+    void InsertArticleInGroup(int PassedID, int TheRowInGroup);
+    // Where the articles of a transfer block come from and which group they join.
+    struct GroupRowOrigin {
+        bool virtualBase;     // the block's line 17 names the article's own base
+        int pathNumber;       // the window's data path
+        QString baseFileName; // the window's base file name
+        bool priceList;       // a price-list base: column 10 repeats the quantity
+        int32_t groupIndex;   // MasterGroupIndex of the group
+    };
+    // The eleven cells of the content-sheet row of one block: quantity, the five keys (supplier
+    // before the user field), path, base name (a dated name pointing to the newest issue), "OUI",
+    // the price-list quantity, the group's index. An empty cell is a null value.
+    static std::array<QVariant, 11> GroupContentRow(const TransferFile::Block& block, const GroupRowOrigin& origin);
 
     int DropRow() const { return s_.DropRow_; }
     int DragSourceSlot() const { return s_.DragSourceSlot_; }

@@ -9,6 +9,9 @@
 namespace sheet {
 class Workbook;
 }
+namespace ui {
+struct DragSource;
+}
 
 // The content sheet of a group window (sheet 1): the lines of the group selected in the list or
 // the tree, shown 250 ms after the selection moved, typed and checked cell by cell in edit mode,
@@ -52,6 +55,28 @@ public:
     void F1BookGROUP_CancelEdit(int index);
     void F1BookGROUP_KeyDown(int index, int& keyCode, int shift);
     void F1BookGROUP_Modified(int index);
+
+    // --- Articles dragged from an article window (ListGroupMatrix_ArticleDrop.cpp).
+    // Where the articles go for the pointer at `y` twips from the top of the sheet over `row`
+    // (whose top and height the sheet gives): the row they go after (0 before the first, -1
+    // nowhere), the marker's top in the sheet's twips (-1 hidden) and the article grid's pointer
+    // picture (4 drop allowed, 5 not).
+    struct DropProbe {
+        int y;
+        int row;
+        int rowTop;
+        int rowHeight;
+        bool calculation;
+        bool articlesShown; // the calculation group shows its article lines
+    };
+    struct DropPlace {
+        int dropRow;
+        int markerTop;
+        int cursor;
+    };
+    static DropPlace ArticleDropPlace(const DropProbe& probe);
+    void F1BookGROUP_DragOver(int index, const ui::DragSource& source, int x, int y, int state);
+    void F1BookGROUP_DragDrop(int index, const ui::DragSource& source, int x, int y);
 
     sheet::Workbook& ContentBook();
     int ArticleSheet() const;

@@ -67,7 +67,6 @@ private:
     // Marks, the press-and-hold and the drags.
     int HoldRow_ = 0;
     QPoint PressPoint_;
-    int ArticleDragWindow_ = 0;
     bool ClosedByInsertion_ = false;
     // The list file chosen last in this window, where the next choice starts.
     QString LastImportFile_;

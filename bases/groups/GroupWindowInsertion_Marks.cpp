@@ -4,6 +4,7 @@
 // the marked groups out of the list towards a build-up sheet.
 #include "bases/groups/GroupWindowInsertion.h"
 
+#include "bases/articles/ListArtMatrix.h"
 #include "bases/groups/GroupWindowCalc.h"
 #include "bases/groups/GroupWindowList.h"
 #include "bases/groups/GroupWindowState.h"
@@ -295,11 +296,7 @@ void GroupWindowInsertion::Timer7_Timer() {
 void GroupWindowInsertion::Timer2_Timer() {
     if (window_.Frame2 && window_.Frame2->isVisible())
         window_.Frame2->hide();
-    if (ArticleDragWindow_ > 0) {
-        const int id = ArticleDragWindow_ - 1000;
-        if (id >= 0 && size_t(id) < ArticleBaseSlots.size() && ArticleBaseSlots[size_t(id)].ArticleWindowInUse)
-            if (QWidget* w = ArticleBaseSlots[size_t(id)].ArticleBaseWindows)
-                w->setProperty("DragIconIndex", 5);
-    }
-    ArticleDragWindow_ = 0;
+    if (ListArtMatrix* w = DraggingArticleWindow(state_.ArticleDragWindow_))
+        w->DragIcon = w->Cursors[5];
+    state_.ArticleDragWindow_ = 0;
 }

@@ -95,6 +95,11 @@ struct GroupWindowState {
     // The node pressed last in the tree: the one a drag out of the tree carries.
     QString DragSourceNode_;
 
+    // --- Articles dragged over the content sheet: the row they would go after (-1 none) and
+    // 1000 + MyID of the article window whose grid is dragged (0 none).
+    int ArticleDropRow_ = -1;
+    int ArticleDragWindow_ = 0;
+
     // --- The group shown on the content sheet.
     QString ShownGroupBookmark_;
     QString CalcGroupBookmark_;

@@ -168,6 +168,8 @@ void ListGroupMatrix::BuildControls() {
     Frame9->setObjectName(QStringLiteral("Frame9"));
     Frame2 = new QWidget(Client);
     Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setAutoFillBackground(true);
+    Frame2->setPalette(QPalette(Qt::black));
     Frame2->hide();
     for (int i = 0; i < 6; ++i)
         Cursors[size_t(i)] = GroupWindowInsertion::PointerPicture(i);
@@ -212,7 +214,13 @@ void ListGroupMatrix::ConnectEvents() {
                 Handler(Insertion(), &GroupWindowInsertion::F1BookGROUP_MouseMove));
         connect(sheet, &ui::SheetControl::MouseUp, this,
                 Handler(Insertion(), &GroupWindowInsertion::F1BookGROUP_MouseUp));
+        connect(sheet, &ui::SheetControl::DragOver, this,
+                Handler(Content(), &GroupWindowContent::F1BookGROUP_DragOver));
+        connect(sheet, &ui::SheetControl::DragDrop, this,
+                Handler(Content(), &GroupWindowContent::F1BookGROUP_DragDrop));
     }
+    for (size_t i = 0; i < SSCheck1.size(); ++i)
+        connect(SSCheck1[i], &QAbstractButton::clicked, this, [this, i] { SSCheck1_Click(int(i)); });
     connect(Timer2, &ui::Timer::Tick, this, Handler(Insertion(), &GroupWindowInsertion::Timer2_Timer));
     connect(Timer7, &ui::Timer::Tick, this, Handler(Insertion(), &GroupWindowInsertion::Timer7_Timer));
     connect(TreeView1, &ui::TreeView::NodeClick, this,

@@ -74,6 +74,8 @@ public:
     bool ConfirmSelectionLoss(bool forFunction);
     void SSActiveToolBars1_ToolClick(ui::Tool& tool);
     void Check1_Click();
+    // A click or the space bar on a criterion box: one at least stays ticked (_ArticleDrop.cpp).
+    void SSCheck1_Click(int index);
     // The editing and key events of both sheets, each handed at once to the list (0) or to the
     // content sheet (1).
     void F1BookGROUP_StartEdit(int index, QString& editString, bool& cancel);
@@ -81,7 +83,8 @@ public:
     void F1BookGROUP_KeyDown(int index, int& keyCode, int shift);
     // Whether a tool has a command; the others stay disabled whatever the mode would give them.
     static bool HasCommand(const QString& id);
-    // A later step completes this one: it only says it was called.
+    // The article of the content-sheet line under the cursor shown in an article window
+    // (_ArticleDrop.cpp).
     void ShowSourceArticle();
     // The content book to and from the spreadsheet application, the list of groups read from a
     // spreadsheet file and its groups marked.

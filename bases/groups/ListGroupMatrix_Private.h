@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <functional>
 
+class ListArtMatrix;
+
 namespace groupwindow {
 
 inline const QString kCrLf = QStringLiteral("\r\n");
@@ -94,5 +96,8 @@ inline bool MoveToStoredGroup(db::Recordset& rs, const QString& bookmark, const 
     }
 }
 
+// The article window of ArticleDragWindow (1000 + its MyID) while it is still open; nullptr
+// otherwise (ListGroupMatrix_ArticleDrop.cpp).
+ListArtMatrix* DraggingArticleWindow(int articleDragWindow);
 
 } // namespace groupwindow

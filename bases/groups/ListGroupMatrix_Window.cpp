@@ -916,6 +916,7 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
                  w.GiveFocusToSSSheet();
          }}},
         {QStringLiteral("ID_Base"), {false, false, false, [](W& w, const QString&) { w.ChooseAnotherBase(); }}},
+        {QStringLiteral("ID_FromBaseToGroup"), {false, false, false, [](W& w, const QString&) { w.ShowSourceArticle(); }}},
         {QStringLiteral("ID_CheckGroup"), {true, false, false, [](W& w, const QString&) { w.Checks().CheckGroups(); }}},
         {QStringLiteral("ID_NewGroup"), {false, true, true, [](W& w, const QString&) { w.List().AddNewGroup(); }}},
         {QStringLiteral("ID_KillGroup"), {false, true, true, [](W& w, const QString&) {
@@ -1012,13 +1013,7 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
     };
 }
 
-// The search of a line's article comes with a later step: it says it was called, and its tool
-// stays disabled (it has no entry in the table) until it is built. The spreadsheet exchanges are
-// their areas', the list dialog the program's.
-void ListGroupMatrix::ShowSourceArticle() {
-    qCInfo(lcBases) << "group window: the search of a line's article in its base is not available";
-}
-
+// The spreadsheet exchanges are their areas', the list dialog the program's.
 void ListGroupMatrix::ExportGroupToExcel() {
     Content().ExportGroupToExcel();
 }

@@ -40,10 +40,6 @@ double FromLinear(double linear) {
     return day >= 0 ? day + fraction : day - fraction;
 }
 
-void CheckRange(double serial) {
-    if (!(serial > kFirstSerial - 1.0 && serial < kLastSerial))
-        Raise(err::Overflow);
-}
 
 int TwoDigitYear(int year) {
     if (year >= 0 && year < 30)
@@ -73,8 +69,13 @@ double DateSerialFromDateTime(const QDateTime& dateTime) {
     return FromLinear(days + local.time().msecsSinceStartOfDay() / kMsPerDay);
 }
 
+void CheckSerialRange(double serial) {
+    if (!(serial > kFirstSerial - 1.0 && serial < kLastSerial))
+        Raise(err::Overflow);
+}
+
 QDateTime DateTimeFromSerial(double serial) {
-    CheckRange(serial);
+    CheckSerialRange(serial);
     const double linear = Linear(serial);
     double day = std::floor(linear);
     int64_t ms = std::llround((linear - day) * kMsPerDay);
@@ -118,7 +119,7 @@ double DateSerial(int year, int month, int day) {
 double TimeSerial(int hour, int minute, int second) {
     const int64_t total = int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
     const double serial = FromLinear(total / 86400.0);
-    CheckRange(serial);
+    CheckSerialRange(serial);
     return serial;
 }
 
@@ -377,7 +378,7 @@ double CDate(const QVariant& value) {
             return s;
     }
     const double serial = CDbl(value);
-    CheckRange(serial);
+    CheckSerialRange(serial);
     return serial;
 }
 

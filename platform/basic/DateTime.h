@@ -13,6 +13,8 @@ double DateSerialFromDateTime(const QDateTime& dateTime);
 double DateSerialFromDate(const QDate& date);
 // Local date and time of a serial, to the millisecond; error 6 outside years 100 to 9999.
 QDateTime DateTimeFromSerial(double serial);
+// The same range check alone, for callers that need no date and time object.
+void CheckSerialRange(double serial);
 
 // From basic::Clock.
 double Now();

@@ -358,19 +358,26 @@ struct NumberPattern {
     std::vector<bool> empty;
 };
 
-const NumberPattern& ParsedNumberPattern(const QString& pattern) {
-    thread_local QHash<QString, NumberPattern> cache;
+// A pattern's parsed form, made on its first use and kept among the last few hundred patterns.
+template <typename Parsed, typename Parse> const Parsed& CachedPattern(const QString& pattern, Parse parse) {
+    thread_local QHash<QString, Parsed> cache;
     auto it = cache.constFind(pattern);
     if (it != cache.constEnd())
         return *it;
     if (cache.size() > 256)
         cache.clear();
-    NumberPattern parsed;
-    for (const QString& section : SplitSections(pattern)) {
-        parsed.sections.push_back(ParseNumberSection(section));
-        parsed.empty.push_back(section.isEmpty());
-    }
-    return *cache.insert(pattern, std::move(parsed));
+    return *cache.insert(pattern, parse(pattern));
+}
+
+const NumberPattern& ParsedNumberPattern(const QString& pattern) {
+    return CachedPattern<NumberPattern>(pattern, [](const QString& p) {
+        NumberPattern parsed;
+        for (const QString& section : SplitSections(p)) {
+            parsed.sections.push_back(ParseNumberSection(section));
+            parsed.empty.push_back(section.isEmpty());
+        }
+        return parsed;
+    });
 }
 
 QString FormatNumber(double value, const QString& pattern) {
@@ -415,7 +422,7 @@ struct Moment {
 };
 
 Moment MomentOf(double serial) {
-    DateTimeFromSerial(serial); // range check
+    CheckSerialRange(serial);
     const double day = std::trunc(serial);
     const double linear = day + std::fabs(serial - day);
     const int64_t total = std::llround(linear * 86400.0);
@@ -599,6 +606,24 @@ std::vector<DateToken> TokenizeDate(const QString& p) {
     return tokens;
 }
 
+// A date pattern cut into its tokens once: the same few patterns format whole columns.
+struct DatePattern {
+    std::vector<DateToken> tokens;
+    bool twelve = false;
+};
+
+const DatePattern& ParsedDatePattern(const QString& pattern) {
+    return CachedPattern<DatePattern>(pattern, [](const QString& p) {
+        DatePattern parsed;
+        parsed.tokens = TokenizeDate(SplitSections(p)[0]);
+        for (const DateToken& t : parsed.tokens)
+            if (t.type == DateToken::Token && (t.text == QLatin1String("am/pm") ||
+                                               t.text == QLatin1String("a/p") || t.text == QLatin1String("ampm")))
+                parsed.twelve = true;
+        return parsed;
+    });
+}
+
 int WeekOfYear(const QDate& d) {
     // Weeks start on Sunday; the week holding 1 January is the first.
     const QDate jan1(d.year(), 1, 1);
@@ -609,12 +634,9 @@ int WeekOfYear(const QDate& d) {
 QString FormatDate(double serial, const QString& pattern) {
     const RegionalSettings& r = Regional();
     const Moment m = MomentOf(serial);
-    std::vector<DateToken> tokens = TokenizeDate(SplitSections(pattern)[0]);
-    bool twelve = false;
-    for (const DateToken& t : tokens)
-        if (t.type == DateToken::Token && (t.text == QLatin1String("am/pm") ||
-                                           t.text == QLatin1String("a/p") || t.text == QLatin1String("ampm")))
-            twelve = true;
+    const DatePattern& parsed = ParsedDatePattern(pattern);
+    const std::vector<DateToken>& tokens = parsed.tokens;
+    const bool twelve = parsed.twelve;
 
     const int hour = m.seconds / 3600, minute = m.seconds / 60 % 60, second = m.seconds % 60;
     QString out;

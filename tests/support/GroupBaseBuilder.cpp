@@ -31,7 +31,10 @@ void AddGroups(const QString& path, const std::vector<GroupRow>& groups, const Q
 
 void AddGroupLines(const QString& path, int master, const std::vector<LineRow>& lines) {
     const db::DatabasePtr d = TheWorkspace->OpenDatabase(path);
+    // After the lines the group already has.
     int order = 0;
+    d->ReadRows(QStringLiteral("SELECT MAX(ArticleOrder) FROM ArticlesInGroup WHERE AuxGroupIndex = ?1"), {master},
+                [&](const db::RowView& row) { order = row.IsNull(0) ? 0 : int(row.Number(0)); });
     for (const LineRow& l : lines)
         d->Execute(QStringLiteral("INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, "
                                   "ArticleReference, ArticleFamilly, ArticleSupplier, ArticleUserField, "

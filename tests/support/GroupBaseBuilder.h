@@ -35,7 +35,7 @@ QString MakeGroupBase(const QString& folder, const QString& name);
 // The groups written into the table of a closed base, in one transaction.
 void AddGroups(const QString& path, const std::vector<GroupRow>& groups,
                const QString& table = QStringLiteral("Groups"));
-// The lines of the group numbered `master`, in their order.
+// The lines of the group numbered `master`, in their order, after those it already has.
 void AddGroupLines(const QString& path, int master, const std::vector<LineRow>& lines);
 // `count` groups "Groupe 00001"... referenced "R00001"..., numbered from 1001.
 std::vector<GroupRow> NumberedGroups(int count);

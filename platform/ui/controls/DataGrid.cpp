@@ -10,6 +10,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <optional>
 
 namespace ui {
 
@@ -71,22 +75,14 @@ public:
         return c.caption.isEmpty() ? c.field : c.caption;
     }
 
-    const QVariant& Value(int row, int column) const {
-        const std::vector<QVariant>& values = RowValues(row);
-        return values[size_t(column)];
-    }
+    const QVariant& Value(int row, int column) const { return RowValues(row).values[size_t(column)]; }
+    // A cell's text is made once while its row stays read: a repaint asks for it again and again.
     QString Text(int row, int column) const {
-        const QVariant& v = Value(row, column);
-        if (cellText)
-            return cellText(column, v);
-        const QString& format = columns[size_t(column)].format;
-        if (basic::IsNull(v))
-            return {};
-        try {
-            return format.isEmpty() ? basic::CStr(v) : basic::Format(v, format);
-        } catch (const basic::Error&) {
-            return v.toString();
-        }
+        CachedRow& cached = RowValues(row);
+        std::optional<QString>& text = cached.texts[size_t(column)];
+        if (!text)
+            text = TextOf(column, cached.values[size_t(column)]);
+        return *text;
     }
 
 private:
@@ -101,33 +97,88 @@ private:
             qWarning() << "grid: rows not counted:" << e.what();
         }
     }
+    struct CachedRow {
+        std::vector<QVariant> values;
+        std::vector<std::optional<QString>> texts;
+    };
+    QString TextOf(int column, const QVariant& v) const {
+        if (cellText)
+            return cellText(column, v);
+        const QString& format = columns[size_t(column)].format;
+        if (basic::IsNull(v))
+            return {};
+        try {
+            return format.isEmpty() ? basic::CStr(v) : basic::Format(v, format);
+        } catch (const basic::Error&) {
+            return v.toString();
+        }
+    }
     // The values of the bound fields of a row, read once while it stays in the cache; a field
     // that cannot be read shows empty.
-    const std::vector<QVariant>& RowValues(int row) const {
-        auto it = cache_.constFind(row);
-        if (it != cache_.constEnd())
+    CachedRow& RowValues(int row) const {
+        auto it = cache_.find(row);
+        if (it != cache_.end())
             return *it;
         if (cache_.size() >= kCachedRows)
             cache_.clear();
-        std::vector<QVariant> values(columns.size());
+        CachedRow cached;
+        cached.values.resize(columns.size());
+        cached.texts.resize(columns.size());
         try {
             recordset_->SetOrderPosition(row);
             for (size_t c = 0; c < columns.size(); ++c)
-                values[c] = recordset_->Fields(columns[c].field).Value();
+                cached.values[c] = recordset_->Fields(columns[c].field).Value();
         } catch (const basic::Error& e) {
             qWarning() << "grid: row" << row << "unreadable:" << e.what();
         }
-        return *cache_.insert(row, std::move(values));
+        return *cache_.insert(row, std::move(cached));
     }
 
     db::RecordsetPtr recordset_;
     int rows_ = 0;
-    mutable QHash<int, std::vector<QVariant>> cache_;
+    mutable QHash<int, CachedRow> cache_;
 };
+
+namespace {
+
+// The cells are plain texts on a fill: drawn straight, clipped to the cell as the grid always
+// showed them, rather than through the style's general item painting, which lays every text out
+// once to place it and again to elide it and made a page of a wide list slow to show.
+class DataGridDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const auto* model = static_cast<const DataGridModel*>(index.model());
+        const DataGridColumn& column = model->columns[size_t(index.column())];
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active)  ? QPalette::Active
+                                                                                    : QPalette::Inactive;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        else if (column.background.isValid())
+            painter->fillRect(option.rect, column.background);
+        const QString text = model->Text(index.row(), index.column());
+        if (text.isEmpty())
+            return;
+        constexpr int kMargin = 3;
+        const QRect area = option.rect.adjusted(kMargin, 0, -kMargin, 0);
+        // A text drawn into a rectangle is clipped to it.
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(area, int(column.alignment) | Qt::TextSingleLine, text);
+        painter->restore();
+    }
+};
+
+} // namespace
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new DataGridModel(this)) {
     KeyMap::InstallObserver();
     setModel(model_);
+    setItemDelegate(new DataGridDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

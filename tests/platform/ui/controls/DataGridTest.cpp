@@ -104,4 +104,32 @@ TEST_F(DataGridTest, ADoubleClickAndEnterReachTheWindow) {
     EXPECT_EQ(grid.Row(), 1);
 }
 
+// The cells are painted as their texts on their column's fill, the current row in the highlight,
+// and a text wider than its column stays inside its cell.
+TEST_F(DataGridTest, CellsShowTheirFillTheHighlightAndTextsKeptInsideTheirCell) {
+    std::vector<ui::DataGridColumn> columns = grid.Columns();
+    columns[0].background = QColor(255, 255, 0);
+    columns[0].widthTwips = 450;
+    grid.SetColumns(columns);
+    d->Execute(QStringLiteral("UPDATE \"T\" SET \"Name\" = 'WWWWWWWWWWWWWWWWWWWW'"));
+    grid.SetRecordset(
+        d->OpenRecordset(QStringLiteral("SELECT * FROM \"T\" ORDER BY \"Price\""), db::dbOpenSnapshot));
+    grid.setFocus();
+    const QImage shot = grid.viewport()->grab().toImage();
+    const auto rectOf = [&](int row, int col) { return grid.visualRect(grid.model()->index(row, col)); };
+    // Row 0 is current: highlighted across.
+    EXPECT_EQ(shot.pixelColor(rectOf(0, 1).topLeft() + QPoint(2, 2)),
+              grid.palette().color(QPalette::Active, QPalette::Highlight));
+    // Row 1: the name on its column's fill, its text cut at the cell's end; the price, right
+    // aligned, leaves the start of its cell blank.
+    EXPECT_EQ(shot.pixelColor(rectOf(1, 0).topLeft() + QPoint(1, 1)), QColor(255, 255, 0));
+    const QRect price = rectOf(1, 1);
+    const QColor base = grid.palette().color(QPalette::Active, QPalette::Base);
+    int marked = 0;
+    for (int x = price.left() + 1; x < price.left() + 12; ++x)
+        for (int y = price.top() + 1; y < price.bottom(); ++y)
+            marked += shot.pixelColor(x, y) != base;
+    EXPECT_EQ(marked, 0) << "the name's text ran into the next cell";
+}
+
 } // namespace
