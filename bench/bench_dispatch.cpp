@@ -7,6 +7,7 @@
 //   with the same captions, check kinds, shortcuts, hidden tools and combo lists.
 #include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/Timing.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -49,11 +51,27 @@ void PrepareWindow() {
     CurrentQuotationSlot = 0;
 }
 
+// The routine the tool lands on shows a message here (no line to insert on), which the test
+// script records: most of a click is that routine. The dispatcher's own share is the click less
+// the routine called straight, both timed in turns after the loop (dispatch_us, µs a click).
 void BM_ClickThroughTheDispatcher(benchmark::State& state) {
     QAction* insert = g_program->Main().SSToolBarsMDIZX->Action(QStringLiteral("ID_Insérer_minutes_Button"));
     for (auto _ : state)
         insert->trigger();
     state.counters["journal"] = double(g_window->CommandJournal().size());
+    constexpr int kTurns = 5, kCalls = 2000;
+    double click = 1e9, bare = 1e9;
+    for (int t = 0; t < kTurns; ++t) {
+        click = std::min(click, benchsupport::Seconds([&] {
+            for (int i = 0; i < kCalls; ++i)
+                insert->trigger();
+        }));
+        bare = std::min(bare, benchsupport::Seconds([] {
+            for (int i = 0; i < kCalls; ++i)
+                g_window->BuildUp().Commands().MMnuEditItem_Click(70);
+        }));
+    }
+    state.counters["dispatch_us"] = (click - bare) / kCalls * 1e6;
 }
 
 void BM_BaselineBareAction(benchmark::State& state) {

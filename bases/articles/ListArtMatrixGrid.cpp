@@ -321,8 +321,8 @@ void ListArtMatrixGrid::SetZeScroll() {
     w_.ReinitTimer10();
     int n = 0;
     try {
-        // The count is kept by the recordset: nothing needs to move to know it.
-        n = std::min(32767, int(w_.ListArtArticleRecordset->RecordCount()));
+        // The range stops at 32767: a larger base is not counted to its end for it.
+        n = int(w_.ListArtArticleRecordset->RecordCountUpTo(32767));
     } catch (const basic::Error&) {
         n = 0;
     }
@@ -333,6 +333,23 @@ void ListArtMatrixGrid::SetZeScroll() {
     w_.VScroll1->SetLargeChange(10);
     s_.IgnoreScrollEvent_ = false;
     s_.RecordsPerPercent_ = double(n) / 100.0;
+    // A base larger than the range is counted to its end a moment after its first page shows,
+    // while the user reads it, so that the first move away from the top does not wait for it.
+    if (n < 32767)
+        return;
+    if (!s_.CountTimer_) {
+        s_.CountTimer_ = new ui::Timer(QStringLiteral("CountTimer"), 300, false, &w_);
+        QObject::connect(s_.CountTimer_, &ui::Timer::Tick, &w_, [this] {
+            s_.CountTimer_->SetEnabled(false);
+            try {
+                if (!w_.Working() && !s_.unloaded_ && w_.ListArtArticleRecordset)
+                    w_.ListArtArticleRecordset->RecordCount();
+            } catch (const basic::Error&) {
+            }
+        });
+    }
+    s_.CountTimer_->SetEnabled(false);
+    s_.CountTimer_->SetEnabled(true);
 }
 
 void ListArtMatrixGrid::ShowScrollTip(int value) {

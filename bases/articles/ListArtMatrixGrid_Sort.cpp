@@ -177,7 +177,7 @@ void ListArtMatrixGrid::SizeColumns() {
     try {
         db::Recordset& rs = *w_.ListArtArticleRecordset;
         // A seek that found nothing in an empty table leaves it neither before nor after a record.
-        if (!(rs.BOF() && rs.EOF_()) && rs.RecordCount() > 0) {
+        if (!(rs.BOF() && rs.EOF_()) && rs.RecordCountUpTo(1) > 0) {
             bool current = !rs.NoMatch() && !rs.EOF_() && !rs.BOF();
             if (current) {
                 try {

@@ -55,8 +55,11 @@ using namespace ListArtMatrixTables;
 
 namespace {
 
+// At every move: a palette set again, even unchanged, makes the label resolve and repaint it.
 void SetColour(QLabel* label, const QColor& colour) {
     QPalette p = label->palette();
+    if (p.color(QPalette::WindowText) == colour)
+        return;
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
 }

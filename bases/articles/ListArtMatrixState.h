@@ -52,6 +52,8 @@ struct ListArtMatrixState {
     QString ScrollTargetBookmark_;
     // Writes the state file a moment after the last change that asked for it.
     ui::Timer* StateSaveTimer_ = nullptr;
+    // Counts a base larger than the scroll range a moment after its first page shows.
+    ui::Timer* CountTimer_ = nullptr;
     int IdleTickLimit_ = 2;
     int IdleTickCount_ = 0;
     std::array<QString, ListArtMatrixControls::kRows + 1> RowBookmarks_;

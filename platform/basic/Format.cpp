@@ -6,7 +6,10 @@
 
 #include <QDate>
 #include <QHash>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -144,12 +147,16 @@ void DecimalDigits(double v, int decimals, std::string& whole, std::string& frac
     fraction.clear();
     std::string frac;
     if (v > 0) {
-        const QByteArray e = QByteArray::number(v, 'e', 14); // d.dddddddddddddde[+-]XX
+        // d.dddddddddddddde[+-]XX, correctly rounded as QByteArray::number gives it, without its
+        // arbitrary-precision path: a panel formats a dozen numbers at every move.
+        char e[32];
+        const std::to_chars_result done = std::to_chars(e, e + sizeof e - 1, v, std::chars_format::scientific, 14);
+        *done.ptr = '\0';
+        const char* ePos = std::find(e, done.ptr, 'e');
         std::string digits;
         digits += e[0];
-        const qsizetype ePos = e.indexOf('e');
-        digits += e.mid(2, ePos - 2).toStdString();
-        const int exponent = e.mid(ePos + 1).toInt();
+        digits.append(e + 2, size_t(ePos - (e + 2)));
+        const int exponent = std::atoi(ePos + 1);
         const int k = exponent + 1; // digits before the point
         if (k > 0) {
             if (k >= int(digits.size())) {

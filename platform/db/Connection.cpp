@@ -984,10 +984,26 @@ void Connection::RollbackAtomic() {
     schemaVersion_ = -1;
 }
 
+// The pragma takes the file's shared lock to look for other connections' commits. A change that a
+// statement of this connection has already come across is in the pager's own version, which costs
+// no lock to read: while that stays and the last answer is younger than the checks of rows read
+// ahead allow (20 ms), the answer stands. Several checks of one move ask the file once.
 int64_t Connection::DataVersion() {
+    unsigned int pager = 0;
+    const bool known = sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &pager) == SQLITE_OK;
+    const int64_t now = CoarseMs();
+    if (known && dataVersionAsked_ >= 0 && pager == dataVersionPager_ && now - dataVersionAsked_ < 20)
+        return dataVersion_;
     static const QByteArray text("PRAGMA data_version");
     Stmt s = Prepare(text, dataVersionSlot_);
-    return s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
+    dataVersion_ = s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
+    s.Reset();
+    // The pager's version as the pragma left it: the pragma itself may have found a commit.
+    dataVersionAsked_ = known && sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &pager) == SQLITE_OK
+                            ? now
+                            : -1;
+    dataVersionPager_ = pager;
+    return dataVersion_;
 }
 
 } // namespace db::detail

@@ -73,11 +73,25 @@ struct Ladder {
 struct TableFigures {
     int64_t count = -1;
     RowSetMark countMark;
+    // A number of rows the table is known to hold at least, while the count itself is not kept.
+    int64_t atLeast = 0;
+    RowSetMark atLeastMark;
     struct KeptLadder {
         RowSetMark mark;
         std::shared_ptr<const Ladder> ladder;
     };
     QHash<QString, KeptLadder> ladders; // by index name in upper case
+    // The row ids of the first rows of an index's order, as far as a walk from the top has read
+    // them, kept while nothing at all is written (a changed key moves a row): the place of a row
+    // near the top, asked at every move of a grid, is then found without reading the file.
+    struct KeptHead {
+        RowSetMark mark;
+        uint64_t stamp = 0;
+        uint64_t writes = 0;
+        std::vector<int64_t> rids;
+        bool end = false; // the walk reached the end of the table
+    };
+    QHash<QString, KeptHead> heads; // by index name in upper case
 };
 
 // A prepared statement in use; reset and unbound when it goes out of scope, so that no statement
@@ -263,6 +277,11 @@ private:
     uint64_t useCounter_ = 0;
     uint64_t drops_ = 0; // statements of the cache finalized so far
     StmtSlot dataVersionSlot_;
+    // The last answer of the data-version pragma, when it was asked (-1: ask again) and the
+    // pager's version then.
+    int64_t dataVersion_ = 0;
+    int64_t dataVersionAsked_ = -1;
+    unsigned int dataVersionPager_ = 0;
     StmtSlot schemaVersionSlot_;
     Stmt PrepareText(const QByteArray& text, bool& cached);
     std::vector<TableInfo> tables_;

@@ -645,6 +645,13 @@ int32_t Recordset::RecordCount() {
     return int32_t(d_->TableCount());
 }
 
+int32_t Recordset::RecordCountUpTo(int32_t limit) {
+    CheckOpen();
+    if (d_->dyn.keys || d_->dyn.snap)
+        return std::min(RecordCount(), limit);
+    return int32_t(d_->TableCountUpTo(limit));
+}
+
 void Recordset::SetReadAhead(int rows) {
     CheckOpen();
     d_->readAhead = std::max(0, rows);
@@ -652,6 +659,43 @@ void Recordset::SetReadAhead(int rows) {
 
 uint64_t Recordset::RowsRead() const {
     return d_->rowsRead;
+}
+
+int64_t Recordset::Impl::KeptCount() {
+    const detail::TableFigures& f = conn->Figures(table.id);
+    return f.count >= 0 && conn->RowSetUnchanged(f.countMark) ? f.count : -1;
+}
+
+int64_t Recordset::Impl::KeptAtLeast() {
+    const detail::TableFigures& f = conn->Figures(table.id);
+    return f.atLeast > 0 && conn->RowSetUnchanged(f.atLeastMark) ? f.atLeast : 0;
+}
+
+// The count of a table whose rows outnumber the limit costs a walk of `limit` rows of its
+// smallest index instead of all of them; what it finds is kept as a lower bound of the count.
+int64_t Recordset::Impl::TableCountUpTo(int64_t limit) {
+    if (const int64_t kept = KeptCount(); kept >= 0)
+        return std::min(kept, limit);
+    if (limit <= 0)
+        return 0;
+    if (const int64_t least = KeptAtLeast(); least >= limit)
+        return limit;
+    conn->BeforeRead();
+    const detail::RowSetMark mark = conn->MarkRowSet();
+    Stmt s = conn->Prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT ?1)").arg(QuoteId(table.name)));
+    s.Bind(1, QVariant(qlonglong(limit)));
+    const int64_t n = s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
+    detail::TableFigures& kept = conn->Figures(table.id);
+    if (n < limit) {
+        // Fewer rows than the limit: that is the count itself.
+        ++conn->countsTaken;
+        kept.count = n;
+        kept.countMark = mark;
+    } else {
+        kept.atLeast = n;
+        kept.atLeastMark = mark;
+    }
+    return n;
 }
 
 int64_t Recordset::Impl::TableCount() {

@@ -88,6 +88,10 @@ public:
     uint64_t RowsRead() const;
 
     int32_t RecordCount();
+    // The record count when it is below `limit`, else `limit`: a table whose count is not kept yet
+    // counts no further than `limit` rows, so that a range bounded anyway costs the same on a
+    // table of any size.
+    int32_t RecordCountUpTo(int32_t limit);
     QString Bookmark() const;
     void SetBookmark(const QString& bookmark);
     // Dynasets and snapshots only (3251 on a table): 0-based position, -1 without current record.

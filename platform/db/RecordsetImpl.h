@@ -440,11 +440,19 @@ struct Recordset::Impl final : detail::KeyWaiter {
     std::optional<int64_t> PlaceNearTop();
     // The row count of the table, kept while no row is added or deleted.
     int64_t TableCount();
+    // The kept row count, -1 when none is kept; a number of rows known to be there at least, 0
+    // when none is known; the row count up to a limit.
+    int64_t KeptCount();
+    int64_t KeptAtLeast();
+    int64_t TableCountUpTo(int64_t limit);
     // The last rung at or before the current record.
     size_t RungOfCurrent() const;
     Row RungRow(size_t rung) const;
     int64_t TablePosition();
     int64_t WalkedPosition(int64_t limit = -1);
+    // The place of the current row among the first `limit` rows of the order, -1 when it is not
+    // among them, from the kept head of the order (read further when it is too short).
+    int64_t HeadPosition(int64_t limit);
     void SetTablePosition(int64_t position);
     int ComparePosition(const std::vector<QVariant>& a, int64_t ra, const std::vector<QVariant>& b,
                         int64_t rb) const;

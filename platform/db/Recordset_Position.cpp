@@ -51,11 +51,20 @@ int64_t Recordset::Impl::LadderStep(int64_t count) {
 // While no ladder is kept, the place of a row near the top is found by reading the row ids of the
 // first rows in the index's order, so that a base shown from its first rows does not scan the
 // whole index: at most kNearTop rows, and never more than a 16th of the table.
+// While the count is not kept, the rows a lower bound of it vouches for are walked first, so that a
+// row near the top needs no count of the whole table.
 std::optional<int64_t> Recordset::Impl::PlaceNearTop() {
     constexpr int64_t kNearTop = 16384;
     if (LadderKept())
         return std::nullopt;
-    const int64_t place = WalkedPosition(std::min(kNearTop, TableCount() / 16) + 1);
+    const auto walk = [&](int64_t rows) { return HeadPosition(std::min(kNearTop, rows / 16) + 1); };
+    int64_t place = -1;
+    if (KeptCount() < 0) {
+        place = walk(KeptAtLeast());
+        if (place >= 0)
+            return place;
+    }
+    place = walk(TableCount());
     return place >= 0 ? std::optional<int64_t>(place) : std::nullopt;
 }
 
@@ -160,6 +169,45 @@ int64_t Recordset::Impl::WalkedPosition(int64_t limit) {
         if (sqlite3_column_int64(s.get(), 0) == cur.rid)
             return i;
     return -1;
+}
+
+int64_t Recordset::Impl::HeadPosition(int64_t limit) {
+    detail::TableFigures::KeptHead& head = conn->Figures(table.id).heads[LadderName()];
+    const bool kept = (!head.rids.empty() || head.end) && head.stamp == conn->LocalStamp() &&
+                      head.writes == conn->FileWrites() && conn->RowSetUnchanged(head.mark);
+    if (kept) {
+        const size_t n = size_t(std::min<int64_t>(limit, int64_t(head.rids.size())));
+        for (size_t i = 0; i < n; ++i)
+            if (head.rids[i] == cur.rid)
+                return int64_t(i);
+        if (head.end || int64_t(head.rids.size()) >= limit)
+            return -1;
+    }
+    // Read from the top up to the row, and as far again (and a page or so) beyond it for the moves
+    // that follow, within the limit.
+    conn->BeforeRead();
+    detail::TableFigures::KeptHead walked;
+    walked.mark = conn->MarkRowSet();
+    walked.stamp = conn->LocalStamp();
+    walked.writes = conn->FileWrites();
+    Stmt s = conn->Prepare(QStringLiteral("SELECT \"_rid\" FROM %1%2 LIMIT ?1").arg(QuoteId(table.name), OrderBy(false)));
+    s.Bind(1, QVariant(qlonglong(limit)));
+    int64_t place = -1, until = limit;
+    while (int64_t(walked.rids.size()) < until) {
+        if (!s.Step()) {
+            walked.end = int64_t(walked.rids.size()) < limit;
+            break;
+        }
+        const int64_t rid = sqlite3_column_int64(s.get(), 0);
+        if (rid == cur.rid && place < 0) {
+            place = int64_t(walked.rids.size());
+            until = std::min(limit, 2 * place + 256);
+        }
+        walked.rids.push_back(rid);
+    }
+    s.Reset();
+    conn->Figures(table.id).heads[LadderName()] = std::move(walked);
+    return place;
 }
 
 void Recordset::Impl::SetTablePosition(int64_t position) {
@@ -310,6 +358,10 @@ double Recordset::PercentPosition() {
     }
     // The answer the ladder would give: the place of the rung at or before the row.
     if (const std::optional<int64_t> place = d_->PlaceNearTop()) {
+        // Before the first rung of any table of at least the rows known to be there: 0, whatever
+        // the count.
+        if (*place < d_->LadderStep(d_->KeptAtLeast()) && d_->KeptCount() < 0)
+            return 0;
         const int64_t n = d_->TableCount(), step = d_->LadderStep(n);
         return n > 0 ? 100.0 * double(*place / step * step) / double(n) : 0;
     }

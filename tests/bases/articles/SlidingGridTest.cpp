@@ -3,6 +3,8 @@
 #include "tests/bases/articles/ArticleWindowFixture.h"
 
 #include <QLabel>
+#include <cmath>
+#include <sqlite3.h>
 
 namespace {
 
@@ -85,6 +87,71 @@ TEST_F(SlidingGridTest, TheScrollRangeStopsAt32767AndAnEmptyBaseHasOneEmptyRow) 
         w->close();
         Settle();
     }
+    EXPECT_TRUE(NoMessageShown());
+}
+
+TEST_F(SlidingGridTest, ABaseLargerThanTheRangeShowsItsFirstPageUncountedAndTheThumbStandsWhereTheCountPutsIt) {
+    const QString path = MakeFilledBase(3, QStringLiteral("B40000.zxb"), 40000);
+    const Order order = OrderOf(path, 0);
+    ListArtMatrix* w = Open(3, QStringLiteral("B40000.zxb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    EXPECT_EQ(Conn(*w).countsTaken, 0u) << "the range stops at 32767 whatever the count";
+    EXPECT_EQ(w->VScroll1->Max(), 32767);
+    EXPECT_EQ(w->VScroll1->Value(), 0);
+    // Away from the top, the place of the row in a base of 40,000 articles: a rung every 40 rows.
+    Keys(*w, VkPageDown, 3);
+    const int place = PlaceOf(order, *w, Row(*w));
+    ASSERT_GE(place, 40);
+    EXPECT_EQ(w->VScroll1->Value(), int(std::lround(100.0 * (place / 40 * 40) / 40000 * 327.67)));
+    EXPECT_EQ(Conn(*w).countsTaken, 1u);
+    w->close();
+    Settle();
+
+    // Left on its first page, the base is counted a moment later.
+    w = Open(3, QStringLiteral("B40000.zxb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    EXPECT_EQ(Conn(*w).countsTaken, 0u);
+    Wait(600);
+    EXPECT_EQ(Conn(*w).countsTaken, 1u);
+    EXPECT_TRUE(NoMessageShown());
+}
+
+// Each move of the current row reads its article's row and nothing else from the base: its place
+// for the scroll bar comes from what earlier moves read. The check of other programs' commits is
+// counted apart: it is asked at most once a move.
+TEST_F(SlidingGridTest, EachMoveOfTheCurrentRowReadsOneStatementFromTheBase) {
+    const Order order = OrderOf(MakeFilledBase(3, QStringLiteral("Dix.zxb"), 10000), 0);
+    ListArtMatrix* w = Open(3, QStringLiteral("Dix.zxb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    const int col = w->ActiveIndexArticles + 2;
+    w->F1BookART->SetActiveCell(12, col);
+    struct Statements {
+        int reads = 0;
+        int versionChecks = 0;
+    } counted;
+    sqlite3* handle = Conn(*w).Handle();
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void* c, void*, void* x) {
+            auto& n = *static_cast<Statements*>(c);
+            (qstrncmp(static_cast<const char*>(x), "PRAGMA data_version", 19) == 0 ? n.versionChecks : n.reads)++;
+            return 0;
+        },
+        &counted);
+    constexpr int kMoves = 20;
+    QStringList shown;
+    for (int i = 0; i < kMoves; ++i) {
+        w->F1BookART->SetActiveCell(i % 2 ? 12 : 13, col);
+        shown << w->ShowInfo[0]->text();
+    }
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    EXPECT_EQ(counted.reads, kMoves);
+    EXPECT_LE(counted.versionChecks, kMoves);
+    EXPECT_EQ(shown.value(0), KeyOf(*w, 13));
+    EXPECT_EQ(shown.value(1), KeyOf(*w, 12));
+    // A rung every 10 rows.
+    const int place = PlaceOf(order, *w, 12);
+    EXPECT_EQ(w->VScroll1->Value(), int(std::lround(100.0 * (place / 10 * 10) / 10000 * 100)));
     EXPECT_TRUE(NoMessageShown());
 }
 
