@@ -5,21 +5,31 @@
 // plainest fast way: one raw SQLite statement summing the lines by kind and field with the internal
 // quantities joined in; one raw UPDATE on the same keys and the same task marks in one
 // transaction; one prepared UPDATE a task in one transaction and the same cells written in a loop.
+// And every group of parameters loaded from another quotation that stores the large bill and
+// environment workbooks, against the raw SQLite copies of the same rows with the same recalculation
+// marks, and the workbook engine reading the same stored workbooks.
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
+#include "core/Localize.h"
+#include "core/Wendrix_System.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
+#include "platform/fs/FileSystem.h"
+#include "printing/LoadParam.h"
 #include "printing/RecapSums.h"
 #include "quotewin/bill/BillScenarios.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/BuildUpCarryOver.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/LoadParamWindow.h"
+#include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -30,6 +40,7 @@ Poste* g_window = nullptr;
 testsupport::QuotationContent g_content;
 QString g_source;
 int g_sourceLine = 0;
+QString g_otherQuotation;
 
 bool Failed(benchmark::State& state) {
     if (ui::TestScript::Messages().empty() && ui::TestScript::TakeFailures().isEmpty())
@@ -183,12 +194,123 @@ void BM_BaselineScenarioCopy(benchmark::State& state) {
     }
 }
 
+// ---- every group of parameters from another quotation
+
+void BM_LoadEveryGroup(benchmark::State& state) {
+    LoadParamWindow link(*g_window);
+    int failed = -1;
+    for (auto _ : state) {
+        ui::TestScript::ClearLog();
+        const db::DatabasePtr source = TheWorkspace->OpenDatabase(g_otherQuotation, false, true);
+        LoadParamRun run{link, *source, {}, {}, {}};
+        run.ticked.fill(true);
+        run.ticked[8] = false;
+        run.ReadOptions();
+        run.Record();
+        const LoadParamRates::StoredBooks books = LoadParamRates::CheckStoredBooks(*source);
+        QString failure;
+        link.BeginLoad();
+        failed = run.CopyGroups(books.billRow && !books.billEmpty, failure);
+        source->Close();
+        if (failed >= 0 || Failed(state))
+            break;
+    }
+    state.counters["failed"] = failed;
+    g_window->State().NeedToSave = 0;
+}
+
+void BM_BaselineLoadEveryGroup(benchmark::State& state) {
+    benchsupport::RawQuery raw(benchsupport::WorkingCopyFileName(), "SELECT 1", SQLITE_OPEN_READWRITE);
+    benchsupport::RawQuery other(QFile::encodeName(fs::ToNative(g_otherQuotation)), "SELECT 1");
+    if (benchsupport::SkippedFor(raw, state) || benchsupport::SkippedFor(other, state))
+        return;
+    // Each rate table copied by position: its rows read from the other file, each written by one
+    // prepared UPDATE of the same fields.
+    struct Table {
+        const char* read;
+        const char* write;
+        int fields;
+    };
+    const Table tables[] = {
+        {"SELECT * FROM HoursRates WHERE LineNumberHoursRates BETWEEN 1 AND 99",
+         "UPDATE HoursRates SET HoursRatesDescription = ?1, HoursRatesValue = ?2, HoursRatesUnit = ?3, "
+         "HoursRatesMoney = ?4, UnitPerHour = ?5, HoursRatesInBasisDouble = ?6 WHERE LineNumberHoursRates = ?7",
+         7},
+        {"SELECT * FROM CurrencyTable WHERE LineNumberDouble BETWEEN 1 AND 99",
+         "UPDATE CurrencyTable SET MoneyDescription = ?1, KMoneyVersusBasis = ?2, KBasisVersusMoney = ?3 WHERE "
+         "LineNumberDouble = ?4",
+         4},
+        {"SELECT * FROM SupplyKind WHERE LineNumberSupplyKind BETWEEN 1 AND 99",
+         "UPDATE SupplyKind SET SupplyKindDescription = ?1 WHERE LineNumberSupplyKind = ?2", 2},
+    };
+    const QString scratch = TempFolder + QStringLiteral("BENCHBOOK.TMP");
+    for (auto _ : state) {
+        double options = 0;
+        for (const char* sql : {"SELECT OptionLabel, OptionValue FROM OptionsTable",
+                                "SELECT OptionTextLabel, OptionTextValue FROM OptionsTextTable"}) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(other.Connection(), sql, -1, &s, nullptr);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                options += sqlite3_column_bytes(s, 0);
+            sqlite3_finalize(s);
+        }
+        sqlite3_exec(raw.Connection(), "BEGIN", nullptr, nullptr, nullptr);
+        for (const Table& t : tables) {
+            sqlite3_stmt* r = nullptr;
+            sqlite3_stmt* w = nullptr;
+            sqlite3_prepare_v2(other.Connection(), t.read, -1, &r, nullptr);
+            sqlite3_prepare_v2(raw.Connection(), t.write, -1, &w, nullptr);
+            // The table's own field order puts the key first, whatever the physical columns.
+            const int columns = sqlite3_column_count(r);
+            while (sqlite3_step(r) == SQLITE_ROW) {
+                int key = 0;
+                int bound = 1;
+                for (int c = 0; c < columns; ++c) {
+                    const char* name = sqlite3_column_name(r, c);
+                    if (std::string(name).rfind("LineNumber", 0) == 0) {
+                        key = sqlite3_column_int(r, c);
+                        continue;
+                    }
+                    if (bound < t.fields)
+                        sqlite3_bind_value(w, bound++, sqlite3_column_value(r, c));
+                }
+                sqlite3_bind_int(w, t.fields, key);
+                sqlite3_step(w);
+                sqlite3_reset(w);
+            }
+            sqlite3_finalize(r);
+            sqlite3_finalize(w);
+        }
+        // The recalculation marks the rates ask for: line 0 of every task and every task record.
+        sqlite3_exec(raw.Connection(), "UPDATE Minute SET Unit = 'RECALC!' WHERE LineNumber = 0", nullptr, nullptr,
+                     nullptr);
+        sqlite3_exec(raw.Connection(), "UPDATE WordProc SET WPRDataIsWrong = -1", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw.Connection(), "COMMIT", nullptr, nullptr, nullptr);
+        // The two stored workbooks read by the engine.
+        sqlite3_stmt* books = nullptr;
+        sqlite3_prepare_v2(other.Connection(), "SELECT DataString FROM EnvironTable ORDER BY rowid", -1, &books, nullptr);
+        while (sqlite3_step(books) == SQLITE_ROW) {
+            QFile file(fs::ToNative(scratch));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(static_cast<const char*>(sqlite3_column_blob(books, 0)), sqlite3_column_bytes(books, 0));
+            file.close();
+            sheet::Workbook book;
+            book.Read(scratch);
+            options += book.NumSheets();
+        }
+        sqlite3_finalize(books);
+        benchmark::DoNotOptimize(options);
+    }
+}
+
 BENCHMARK(BM_RecapWholeQuotation)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRecapSql)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarryOver)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineCarryOver)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScenarioCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineScenarioCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadEveryGroup)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineLoadEveryGroup)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 bool Open() {
     g_program->Main().MDIForm_Load();
@@ -212,6 +334,27 @@ bool Open() {
     if (!clone)
         return false;
     clone->Seek(QStringLiteral("="), g_source, g_sourceLine);
+    // The other quotation: options and rates of its own, and the large workbooks of this one
+    // stored in it.
+    g_otherQuotation = testsupport::TestQuotationFolder + QStringLiteral("Autre.DEV");
+    testsupport::QuotationContent other = testsupport::RealisticPricedContent({2, 3, 12});
+    other.options = {{QStringLiteral("Shared_NbDecPrice"), 2}, {QStringLiteral("TVA_Double"), 5.5}};
+    testsupport::BuildQuotation(g_otherQuotation, other);
+    {
+        const QString bill = TempFolder + QStringLiteral("BENCHBILL.TMP");
+        const QString env = TempFolder + QStringLiteral("BENCHENV.TMP");
+        g_window->Bill().Book().Write(bill);
+        g_window->Environment().Book().Write(env);
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(g_otherQuotation);
+        const auto bytes = [](const QString& path) {
+            QFile file(fs::ToNative(path));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        d->Execute(QStringLiteral("DELETE FROM EnvironTable"));
+        d->Execute(QStringLiteral("INSERT INTO EnvironTable (DataString, CurrentSheet) VALUES (?, 2)"), {bytes(env)});
+        d->Execute(QStringLiteral("INSERT INTO EnvironTable (DataString, CurrentSheet) VALUES (?, 2)"), {bytes(bill)});
+        d->Close();
+    }
     const bool ok = !clone->NoMatch() && ui::TestScript::Messages().empty();
     ui::TestScript::ClearLog();
     return ok;
@@ -224,6 +367,7 @@ int main(int argc, char** argv) {
         argc, argv, g_program, Open,
         {{"BM_RecapWholeQuotation/iterations:3", "BM_BaselineRecapSql/iterations:3"},
          {"BM_CarryOver/iterations:3", "BM_BaselineCarryOver/iterations:3"},
-         {"BM_ScenarioCopy/iterations:3", "BM_BaselineScenarioCopy/iterations:3"}},
+         {"BM_ScenarioCopy/iterations:3", "BM_BaselineScenarioCopy/iterations:3"},
+         {"BM_LoadEveryGroup/iterations:3", "BM_BaselineLoadEveryGroup/iterations:3"}},
         [] { g_window = nullptr; });
 }

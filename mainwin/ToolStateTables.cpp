@@ -215,7 +215,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Colonnesàdonnéesspécifiques",       "B"},
     // Data and parameters.
     {"ID_Générerbasespécifique",             "AB"},
-    {"ID_Chargerparamètres",                 "ABME"},
     // Exports and the tender service.
     {"ID_DocumentMsWord",                    "AB"},
     {"ID_ExportsSuivi",                      "ABME"},

@@ -15,6 +15,7 @@
 #include "platform/winsys/Regional.h"
 #include "quotefile/PassThroughReportGen.h"
 #include "quotefile/QuotationLeftovers.h"
+#include "quotewin/environment/LoadParamWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     GetXLArticles::Install();
     ExportArticlesXL::Install();
     GetXLGroups::Install();
+    LoadParamWindow::Install();
     std::unique_ptr<MDIZX> mainWindow;
     DECLARES::ShowMainWindow = [&mainWindow] {
         mainWindow = std::make_unique<MDIZX>();

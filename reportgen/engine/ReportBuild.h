@@ -11,11 +11,14 @@
 namespace sheet {
 class Workbook;
 }
+struct SpecialLineFigures;
 
 // The build of the report (ReportBuild.cpp): the driver that every rebuild runs, its passes, the
 // report type and the parameter settings read from the template, the names defined in the books;
-// the template's columns and the special columns (ReportBuild_Template.cpp), the bill report
-// (ReportBuild_Bill.cpp) and the build-up lines laid under its rows (ReportBuild_Details.cpp).
+// the template's columns (ReportBuild_Template.cpp), the special columns
+// (ReportBuild_SpecialColumns.cpp), the bill report (ReportBuild_Bill.cpp), its market
+// coefficients (ReportBuild_MarketCoefficients.cpp) and the build-up lines laid under its rows
+// (ReportBuild_Details.cpp).
 // It pages the report through the pages and reads and keeps the profiles through the profiles.
 class ReportBuild : public ReportArea {
 public:
@@ -56,18 +59,54 @@ public:
     void ReadFreePriceViewFlag();
     // Parameter cell (25, 1) holds 0: the profile works with selling prices.
     bool SellingPricesRequired() const;
-    // Steps 1 to 4 of the special columns of the bill report, the closing pass, and the totals
-    // of "Bordereau sans minutes".
+    // ---- Special columns of the bill report (ReportBuild_SpecialColumns.cpp)
+    // Template column c is a formula column (row 2 reads "FORMULE") or asks for totals (row 5
+    // reads "Totaux OUI"), blanks around the text aside.
+    static bool IsFormulaColumn(const sheet::Workbook& t, int c);
+    static bool AsksForTotals(const sheet::Workbook& t, int c);
+    // The formulas, formats and values of the special columns of the bill report, the closing
+    // pass when a formula column is the last, and the totals of "Bordereau sans minutes".
     void LaySpecialColumns(bool& closingDone);
     void TotalSpecialColumns();
 
     // ---- Bill report (ReportBuild_Bill.cpp)
     void BuildBordereauReport(bool withMinutesDetail);
 
+    // ---- Market coefficients (ReportBuild_MarketCoefficients.cpp)
+    // The decimals of a rounding code of the hand-over: 0 to 4 give 2, 1, 0, -1, -2; others 0.
+    static int RoundingDecimals(int rounding);
+    // Market selling prices whose coefficients apply to the whole bill, or to each task.
+    static bool CoefficientsOnWholeBill();
+    static bool CoefficientsPerTask();
+    // The forced prices of the bill lines, and the root's marker on the grand-total row.
+    void CopyForcedPrices();
+    // The sub-total before coefficients and one row per named coefficient above the grand total.
+    void LayCoefficientBlock();
+    // The task's rows before and per coefficient above its sub-total, whose detail ends on
+    // `lastDetailRow`; the number of rows inserted.
+    int LayTaskCoefficientRows(int billRow, int lastDetailRow);
+
     // ---- Build-up details under the bill rows (ReportBuild_Details.cpp)
     void ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused = 0);
+    // A report that would pass the sheet's rows at `rows`: the pagination stops there, with its
+    // message; false otherwise.
+    bool DetailOverflows(int rows);
+
+    // ---- Special columns on the detail rows (ReportBuild_DetailSpecialColumns.cpp)
+    // The new rows `firstRow` to `lastRow` of a task take the bill row's special cells, the coded
+    // ones at 0.
+    void PrepareDetailSpecialColumns(int billRow, int firstRow, int lastRow);
+    // The per-unit figures of a detail row, the sums of a condensed group's row; a cell that
+    // cannot be written is told once per call of the detail (`errorShown`).
+    void WriteDetailSpecialValues(int row, const SpecialLineFigures& line, bool& errorShown);
+    void WriteGroupSpecialValues(int row, const std::vector<SpecialLineFigures>& group, bool& errorShown);
+    // The sub-total of each column asking for totals: the sum of the detail times the quantity.
+    void WriteSubTotalSpecialFormulas(int emptyRow, int lastDetailRow, int subTotalRow);
+    // The chapter totals from the row the last call reached to the last data row.
+    void TotalDetailSpecialColumns();
 
 private:
+    void ShowDetailSpecialColumnsError(bool& shown);
     // The build-up lines of the tasks that follow the last one laid, read ahead by one ordered
     // query (ReportBuild_Details.cpp); forgotten at each pass of the build.
     struct DetailLines;

@@ -133,6 +133,9 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
             report.SetNumberSRC(1, r, 254, Wendrix::GetIndexLevel(mark));
     }
 
+    // 6. Forced prices of a market quotation.
+    CopyForcedPrices();
+
     // 7. The working data beyond the shown columns.
     report.Ranges().CopyCells(1, sheet::Range{1, 110, std::max(1, last), 112}, report, 1,
                               sheet::Range{1, 10, std::max(1, last), 12}, sheet::CopyKind::Values);
@@ -173,6 +176,9 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     report.Formats().SetNumberFormat(QStringLiteral("0.0000"));
     if (!closingDone)
         FillSpecialColumnValues(state_.ReportRowCount, true, 0, false);
+
+    // 17. Coefficient lines of a market quotation.
+    LayCoefficientBlock();
 
     // 18. Totals of the special columns of the report without build-up detail.
     if (!state_.WithMinutesDetail && !state_.MarketBordereau && !state_.SortedMarketLines)

@@ -12,6 +12,8 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
+#include "reportgen/engine/DetailSpecialColumns.h"
+#include "reportgen/engine/MarketDetail.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
@@ -20,6 +22,7 @@
 #include <QHash>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -48,6 +51,9 @@ struct DetailLine {
     double freeDouble1 = 0;
     double freeDouble2 = 0;
     double lineSellingPrice = 0;
+    // What the special columns and the market detail read of the line.
+    SpecialLineFigures special;
+    MarketLineFields market;
 
     QChar Flag(int position) const { return position <= flags.size() ? flags.at(position - 1) : QLatin1Char(' '); }
     bool HeadsGroup() const { return Flag(3) == QLatin1Char('F') || Flag(3) == QLatin1Char('G'); }
@@ -74,7 +80,19 @@ enum class LineField {
     CoeffOnTime,
     FreeDouble1,
     FreeDouble2,
-    LineSellingPrice
+    LineSellingPrice,
+    // Read by the special columns only, an empty field as 0.
+    SupplyKind,
+    TotalSupply,
+    KSPForSupply,
+    TotalAmountForTime,
+    KSPForTime,
+    TotalTime,
+    // Read by the market detail only, an empty field as "".
+    Familly,
+    DatabaseSource,
+    Supplier,
+    UserDefinedField
 };
 
 // The lines of the tasks from ?1 on, in task and line order, ?2 lines at most: the report lays the
@@ -82,12 +100,16 @@ enum class LineField {
 const QString kLinesFromTaskQuery = QStringLiteral(
     "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
     "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
-    "LineSellingPrice FROM Minute WHERE TaskIndex >= ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+    "LineSellingPrice, SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime, "
+    "Familly, DatabaseSource, Supplier, UserDefinedField FROM Minute WHERE TaskIndex >= ?1 "
+    "ORDER BY TaskIndex, LineNumber LIMIT ?2");
 // The lines of one task, for a task longer than a batch.
 const QString kTaskLinesQuery = QStringLiteral(
     "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
     "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
-    "LineSellingPrice FROM Minute WHERE TaskIndex = ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+    "LineSellingPrice, SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime, "
+    "Familly, DatabaseSource, Supplier, UserDefinedField FROM Minute WHERE TaskIndex = ?1 "
+    "ORDER BY TaskIndex, LineNumber LIMIT ?2");
 constexpr int kBatchLines = 4096;
 
 // The lines of one task as the detail reads them, and whether its header line marks it to be
@@ -137,6 +159,30 @@ void ReadLine(const db::RowView& row, TaskLines& task) {
     l.freeDouble1 = number(LineField::FreeDouble1);
     l.freeDouble2 = number(LineField::FreeDouble2);
     l.lineSellingPrice = number(LineField::LineSellingPrice);
+    SpecialLineFigures& f = l.special;
+    f.quantity = l.quantity;
+    f.supplyKind = number(LineField::SupplyKind);
+    f.timeKind = l.timeKind;
+    f.localDouble = l.localDouble;
+    f.pricePerUnit = l.pricePerUnit;
+    f.coeffOnPrice = l.coeffOnPrice;
+    f.priceOff = l.priceOff;
+    f.timePerUnit = l.timePerUnit;
+    f.coeffOnTime = l.coeffOnTime;
+    f.totalSupply = number(LineField::TotalSupply);
+    f.kspForSupply = number(LineField::KSPForSupply);
+    f.totalAmountForTime = number(LineField::TotalAmountForTime);
+    f.kspForTime = number(LineField::KSPForTime);
+    f.totalTime = number(LineField::TotalTime);
+    f.totalCost = l.totalCost;
+    f.lineSellingPrice = l.lineSellingPrice;
+    f.freeDouble2 = l.freeDouble2;
+    MarketLineFields& m = l.market;
+    m.familly = text(LineField::Familly);
+    m.databaseSource = text(LineField::DatabaseSource);
+    m.reference = l.reference;
+    m.supplier = text(LineField::Supplier);
+    m.userDefinedField = text(LineField::UserDefinedField);
 }
 
 } // namespace
@@ -177,17 +223,6 @@ struct ReportBuild::DetailLines {
 
 namespace {
 
-int CostDecimals(int rounding) {
-    switch (rounding) {
-    case 0: return 2;
-    case 1: return 1;
-    case 2: return 0;
-    case 3: return -1;
-    case 4: return -2;
-    default: return 0;
-    }
-}
-
 double Rate(const std::array<double, 100>& rates, double index) {
     const int i = int(index);
     return i >= 0 && i < 100 ? rates[size_t(i)] : 0.0;
@@ -225,6 +260,20 @@ double MarginRate(const sheet::Workbook& report, int row) {
 
 } // namespace
 
+bool ReportBuild::DetailOverflows(int rows) {
+    if (rows <= sheet::kMaxRows)
+        return false;
+    state_.PaginationBlocked = true;
+    if (!state_.WeReGettingAnOldOne)
+        ui::MsgBox(T(QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de "
+                                    "65536 lignes). Vous ne pouvez éditer les minutes dans cet état.")) +
+                       QStringLiteral("\n\n") +
+                       T(QStringLiteral("utilisez un état de type Crystal Reports si vous souhaitez "
+                                        "éditer les minutes.")),
+                   ui::vbCritical, QString());
+    return true;
+}
+
 void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unused) {
     Q_UNUSED(unused);
     sheet::Workbook& report = *state_.Book[1];
@@ -234,10 +283,15 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
     report.Protection().SetProtected(false, 1);
     const bool autoRecalc = report.Calc().AutoRecalc();
     report.Calc().SetAutoRecalc(false);
-    const int costDecimals = CostDecimals(PassedSharedRoundedMinute);
+    const int costDecimals = RoundingDecimals(PassedSharedRoundedMinute);
     report.SetMaxRow(sheet::kMaxRows, 1);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool indexingShown = false;
+    bool specialErrorShown = false;
+    // The market detail of this call, with the article base it opens, closed on every way out.
+    std::optional<MarketDetail> market;
+    if (state_.MarketBordereau)
+        market.emplace(state_, window_);
     int32_t insertedFrom = 0;
     int32_t insertedTo = 0;
     db::Recordset& lines = *state_.MinuteRecordsets[0];
@@ -323,20 +377,13 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             }
         if (state_.ReportedCurLetterMode == 5)
             --E;
-        if (lastData + N + 3 > sheet::kMaxRows) {
-            state_.PaginationBlocked = true;
-            if (!state_.WeReGettingAnOldOne)
-                ui::MsgBox(T(QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de "
-                                            "65536 lignes). Vous ne pouvez éditer les minutes dans cet état.")) +
-                               QStringLiteral("\n\n") +
-                               T(QStringLiteral("utilisez un état de type Crystal Reports si vous souhaitez éditer les "
-                                                "minutes.")),
-                           ui::vbCritical, QString());
+        if (DetailOverflows(lastData + N + 3))
             break;
-        }
         report.Ranges().InsertCells(1, sheet::Range::Rows(E, E + N + 2), sheet::Shift::Down);
         if (insertedFrom == 0)
             insertedFrom = E;
+        // C5. The special columns of the new rows.
+        PrepareDetailSpecialColumns(R, E, E + N + 2);
         double order = report.NumberSRC(1, R, 111) + 1;
 
         // D. Writing the lines.
@@ -346,6 +393,9 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             report.SetTextSRC(1, row, 2, l.description);
             if (state_.DisplayRefOn)
                 report.SetTextSRC(1, row, 1, l.reference);
+            // D1. The family columns of the market reports.
+            if (market)
+                market->WriteFamilyColumns(row, l.market);
             report.SetTextSRC(1, row, 3, l.unit);
             report.SetNumberSRC(1, row, 111, order++);
             report.SetNumberSRC(1, row, 4, Wendrix::RoundValue(l.quantity, PassedNbDecRoundedQtyInMinutes));
@@ -371,6 +421,8 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                     report.SetNumberSRC(1, row, 7, MarginRate(report, row));
                 }
             }
+            // D6. The line's figures in the special columns.
+            WriteDetailSpecialValues(row, l.special, specialErrorShown);
             report.Selections().SetSelection(row, 1, row, sheet::kMaxCols, 1);
             report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, HandOver.NTpBold, HandOver.NTpItalic,
                                      HandOver.NTpUnderline, 0, 0, 0, 0);
@@ -381,10 +433,14 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                 const Shown& g = shown[size_t(k - 1)];
                 double selling = 0;
                 double cost = 0;
+                std::vector<SpecialLineFigures> figures;
                 for (size_t i = g.first; i < g.end; ++i) {
                     selling += taskLines[i].lineSellingPrice;
                     cost += taskLines[i].totalCost;
+                    figures.push_back(taskLines[i].special);
                 }
+                // D8. The group's sums in the special columns.
+                WriteGroupSpecialValues(row, figures, specialErrorShown);
                 if (report.TextSRC(1, row, 3).trimmed().isEmpty())
                     report.SetTextSRC(1, row, 3, QStringLiteral("Ens."));
                 if (report.NumberSRC(1, row, 4) == 0)
@@ -441,8 +497,16 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             report.SetNumberSRC(1, S, 6, kept6);
             report.SetNumberSRC(1, S, 9, kept9);
             report.SetNumberSRC(1, S, 7, MarginRate(report, S));
+            WriteSubTotalSpecialFormulas(E, E + N, S);
         }
-        const int bottom = S > 0 ? E + N + 1 : E + N;
+        // E3. The market reports' rows sorted and merged.
+        int L = E + N;
+        if (market) {
+            L = market->SortAndMerge(E + 1, L);
+            if (S > 0)
+                S = L + 2;
+        }
+        const int bottom = S > 0 ? L + 1 : L;
         report.Selections().SetSelection(E, 2, bottom, 2, 1);
         report.Formats().SetAlignment(2, 1, 1, -1);
         report.Selections().SetSelection(E, 1, bottom, 1, 1);
@@ -458,12 +522,27 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
         report.Selections().SetSelection(R, 3, R, 50, 1);
         report.Formats().SetPattern(1, 0xFFFFFF, 0xFFFFFF);
         report.Formats().SetProtection(true, false);
+        // F3. The task's market coefficients above its sub-total.
+        // F2. The market reports' order numbers and families.
+        if (market) {
+            L = market->NumberAndGroup(R, E + 1, L, S > 0);
+            if (S > 0)
+                S = L + 2;
+        }
+        if (S > 0)
+            S += LayTaskCoefficientRows(R, L);
         report.Ranges().ClearCells(1, sheet::Range::Cell(R, 110), sheet::ClearKind::Contents);
         insertedTo = S > 0 ? S : bottom;
         LastRow += insertedTo - E + 1;
     }
 
     // H. Closing passes, over the rows this call inserted.
+    // H1. The leading zeros of the references of the market report with the article base, over
+    // the rows this call walked: the pagination walks every row once.
+    if (market)
+        market->StripReferences(FirstRow, LastRow);
+    // H2. The chapter totals of the special columns, from the row the last call reached.
+    TotalDetailSpecialColumns();
     if (state_.SingleTaskQuotation && insertedFrom > 0) {
         for (int r = insertedFrom; r <= insertedTo; ++r)
             if (report.TextSRC(1, r, 253) == QLatin1String("ONLYONEMINUTE")) {

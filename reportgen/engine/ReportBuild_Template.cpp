@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
+#include "core/SpecificColumnCodes.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/db/Field.h"
@@ -38,41 +39,49 @@ const QStringList& StandardCaptions() {
     return captions;
 }
 
-// The codes 0 to 24 of the template head in their French and English forms.
-struct HeadCode {
+// The French form of a kind code in either language, "-" or "+" ("MT+CO" gives "FO+PR"), from
+// the code table both programs share; nothing for any other text.
+std::optional<QString> FrenchKindCode(const QString& text) {
+    if (text.size() != 5 || (text[2] != u'-' && text[2] != u'+'))
+        return std::nullopt;
+    QString dash = text;
+    dash[2] = u'-';
+    for (const SpecificColumnCodes::Code& code : SpecificColumnCodes::Table())
+        if (dash == QLatin1String(code.french) || dash == QLatin1String(code.english)) {
+            QString french = QString::fromLatin1(code.french);
+            french[2] = text[2];
+            return french;
+        }
+    return std::nullopt;
+}
+
+// The form of a French kind code in the report's language.
+QString KindCodeIn(const QString& french, int language) {
+    return language == 1 ? SpecificColumnCodes::EnglishForm(french) : french;
+}
+
+// The head's other words in their French and English forms: the totals flags of row 5 and the
+// format of row 4 taken from column H.
+struct HeadWord {
     const char16_t* french;
     const char16_t* english;
 };
-constexpr HeadCode kHeadCodes[25] = {
-    {u"FO-PR", u"MT-CO"},      {u"FO-PV", u"MT-SP"},     {u"MO-PR", u"WF-CO"},     {u"MO-PV", u"WF-SP"},
-    {u"MO-HR", u"WF-HR"},      {u"MN-PR", u"CY-CO"},     {u"MN-PV", u"CY-SP"},     {u"Totaux OUI", u"Totals YES"},
-    {u"Totaux NON", u"Totals NO"}, {u"cf COL. H", u"as COL. H"}, {u"FO-PF", u"MT-FP"}, {u"MO-PF", u"WF-FP"},
-    {u"FO-QT", u"MT-QY"},      {u"MO-QT", u"WF-QY"},     {u"FO+PR", u"MT+CO"},     {u"FO+PV", u"MT+SP"},
-    {u"MO+PR", u"WF+CO"},      {u"MO+PV", u"WF+SP"},     {u"MO+HR", u"WF+HR"},     {u"MN+PR", u"CY+CO"},
-    {u"MN+PV", u"CY+SP"},      {u"FO+PF", u"MT+FP"},     {u"MO+PF", u"WF+FP"},     {u"FO+QT", u"MT+QY"},
-    {u"MO+QT", u"WF+QY"},
-};
+constexpr HeadWord kTotalsYes = {u"Totaux OUI", u"Totals YES"};
+constexpr HeadWord kTotalsNo = {u"Totaux NON", u"Totals NO"};
+constexpr HeadWord kAsColumnH = {u"cf COL. H", u"as COL. H"};
 
-bool IsKindCodeIndex(int i) {
-    return (i >= 0 && i <= 6) || (i >= 10 && i <= 24);
+bool IsHeadWord(const QString& text, const HeadWord& word) {
+    return text == QString::fromUtf16(word.french) || text == QString::fromUtf16(word.english);
 }
 
-// The index of a text among the codes in either language, -1 when none.
-int HeadCodeIndex(const QString& text) {
-    for (int i = 0; i < 25; ++i)
-        if (text == QString::fromUtf16(kHeadCodes[i].french) || text == QString::fromUtf16(kHeadCodes[i].english))
-            return i;
-    return -1;
+QString HeadWordIn(const HeadWord& word, int language) {
+    return QString::fromUtf16(language == 1 ? word.english : word.french);
 }
 
-QString HeadCodeIn(int index, int language) {
-    return QString::fromUtf16(language == 1 ? kHeadCodes[index].english : kHeadCodes[index].french);
-}
-
-// The 22 kind codes, French form (the report's own).
+// One of the 22 kind codes in its French form, the report's own.
 bool IsKindCode(const QString& code) {
-    const int i = HeadCodeIndex(code);
-    return IsKindCodeIndex(i) && code == QString::fromUtf16(kHeadCodes[i].french);
+    const std::optional<QString> french = FrenchKindCode(code);
+    return french && *french == code;
 }
 
 // The decimals a number format shows.
@@ -160,23 +169,23 @@ void ReportBuild::SetupTemplateColumns() {
         for (int c = 10; c <= 50; ++c) {
             t.SetTextSRC(1, 1, c, QStringLiteral("Colonne utilisateur"));
             const QString definition = t.TextSRC(1, 3, c).trimmed();
-            const int code = HeadCodeIndex(definition);
-            if (IsKindCodeIndex(code))
-                t.SetTextSRC(1, 2, c, HeadCodeIn(code, ReportLanguage));
+            if (const std::optional<QString> kind = FrenchKindCode(definition))
+                t.SetTextSRC(1, 2, c, KindCodeIn(*kind, ReportLanguage));
             else if (definition.startsWith(QLatin1Char('=')))
                 t.SetTextSRC(1, 2, c, QStringLiteral("FORMULE"));
             else if (definition.isEmpty())
                 t.SetTextSRC(1, 2, c, QStringLiteral("Libre"));
             // A kind column of the other language keeps its definition and takes this language's
             // form of its code.
-            const int kind = HeadCodeIndex(t.TextSRC(1, 2, c).trimmed());
-            if (IsKindCodeIndex(kind))
-                t.SetTextSRC(1, 2, c, HeadCodeIn(kind, ReportLanguage));
-            const int totals = HeadCodeIndex(t.TextSRC(1, 5, c).trimmed());
-            if (totals == 7 || totals == 8)
-                t.SetTextSRC(1, 5, c, HeadCodeIn(totals, ReportLanguage));
-            if (HeadCodeIndex(t.TextSRC(1, 4, c).trimmed()) == 9)
-                t.SetTextSRC(1, 4, c, HeadCodeIn(9, ReportLanguage));
+            if (const std::optional<QString> kind = FrenchKindCode(t.TextSRC(1, 2, c).trimmed()))
+                t.SetTextSRC(1, 2, c, KindCodeIn(*kind, ReportLanguage));
+            const QString totals = t.TextSRC(1, 5, c).trimmed();
+            if (IsHeadWord(totals, kTotalsYes))
+                t.SetTextSRC(1, 5, c, HeadWordIn(kTotalsYes, ReportLanguage));
+            else if (IsHeadWord(totals, kTotalsNo))
+                t.SetTextSRC(1, 5, c, HeadWordIn(kTotalsNo, ReportLanguage));
+            if (IsHeadWord(t.TextSRC(1, 4, c).trimmed(), kAsColumnH))
+                t.SetTextSRC(1, 4, c, HeadWordIn(kAsColumnH, ReportLanguage));
         }
         ReportGenNames::DefineQuotationNames(state_.QuotationDatabase.get(), *state_.Book[1], t);
         t.SetTextSRC(2, 5, 10,
@@ -259,7 +268,7 @@ std::optional<double> KindValue(const QString& code, db::Recordset& line, const 
 } // namespace
 
 void ReportBuild::FillSpecialColumns() {
-    state_.MinuteSpecialCodesUsed = false;
+    state_.SpecialKindColumnsFound = false;
     sheet::Workbook& t = *state_.Book[2];
     sheet::Workbook& report = *state_.Book[1];
     std::array<QList<int>, 51> kinds;
@@ -289,11 +298,11 @@ void ReportBuild::FillSpecialColumns() {
             }
             state_.SpecialColumnSpecs[size_t(c)] = code + definition;
             kinds[size_t(c)] = listed;
-            state_.MinuteSpecialCodesUsed = true;
+            state_.SpecialKindColumnsFound = true;
         }
     }
     state_.PriceViewFree = SellingPricesRequired() && state_.SpecialColumnsShown;
-    if (!state_.MinuteSpecialCodesUsed)
+    if (!state_.SpecialKindColumnsFound)
         return;
     db::Recordset& lines = *state_.MinuteRecordsets[0];
     bool coherenceShown = false;
@@ -346,7 +355,7 @@ void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Co
     bool formulaColumn = false;
     if (Column > 0) {
         decimals = DecimalsOfFormat(t.Formats().NumberFormatSRC(1, 4, Column));
-        formulaColumn = t.TextSRC(1, 2, Column).contains(QLatin1String("FORMULE"));
+        formulaColumn = IsFormulaColumn(t, Column);
     }
     for (int r = 3; r <= LastRow; ++r) {
         const QString m = report.TextSRC(1, r, 110).trimmed();
@@ -383,120 +392,4 @@ void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Co
             report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
         previous = level;
     }
-}
-
-// ---- Special columns of the bill report ------------------------------------------------------
-
-void ReportBuild::LaySpecialColumns(bool& closingDone) {
-    sheet::Workbook& report = *state_.Book[1];
-    sheet::Workbook& t = *state_.Book[2];
-    closingDone = false;
-    state_.SpecialColumnsShown = false;
-    state_.LastSpecialColumn = 0;
-    t.SetSheet(1);
-    int last = report.LastDataRow(1);
-    bool formulaErrorShown = false;
-    const auto formulaError = [&] {
-        if (formulaErrorShown || state_.SpecialColumnsWarningShown)
-            return;
-        formulaErrorShown = state_.SpecialColumnsWarningShown = true;
-        ui::MsgBox(T(QStringLiteral("Une erreur de formule dans les colonnes spécifiques a été rencontrée !")) +
-                       QStringLiteral("\r\r") +
-                       T(QStringLiteral("La formulation est impérativement en anglais. Exemple : ROUND(A3*3.675,2). Le "
-                                        "séparateur de listes est toujours une virgule, le séparateur décimal est "
-                                        "toujours un point.")),
-                   ui::vbCritical, T(QStringLiteral("Erreur dans une formule")));
-    };
-    const auto shown = [&](int c) {
-        return !t.Layout().ColHidden(c, 1) && t.Layout().ColWidthTwips(c, 1) > 50;
-    };
-    for (int c = 10; c <= 50; ++c) {
-        if (t.TextSRC(1, 2, c).trimmed() == QLatin1String("FORMULE")) {
-            const QString s = t.TextSRC(1, 3, c);
-            const QString formula = s.trimmed().mid(1).trimmed().left(255);
-            try {
-                t.SetFormulaSRC(1, 3, c, formula);
-                report.Ranges().CopyCells(1, sheet::Range{1, c, std::max(1, last), c}, t, 1,
-                                          sheet::Range::Cell(3, c), sheet::CopyKind::All);
-                // The template cell shows the formula as typed; the copies moved with each row.
-                t.SetTextSRC(1, 3, c, s);
-            } catch (const basic::Error& e) {
-                qCDebug(lcReportgen) << "special columns: formula of column" << c << e.what();
-                t.SetTextSRC(1, 3, c, s);
-                formulaError();
-            }
-        }
-        if (shown(c)) {
-            state_.SpecialColumnsShown = true;
-            state_.LastSpecialColumn = c;
-        }
-    }
-    report.Ranges().CopyCells(1, sheet::Range{1, 5, std::max(1, last), 6}, report, 1,
-                              sheet::Range{1, 8, std::max(1, last), 8}, sheet::CopyKind::Formats);
-    FillSpecialColumns();
-    if (!state_.SpecialColumnsShown) {
-        state_.LastColumn = 9;
-        report.SetMaxCol(9, 1);
-        return;
-    }
-    last = std::max(1, report.LastDataRow(1));
-    report.Ranges().CopyCells(1, sheet::Range{1, state_.LastSpecialColumn, last, state_.LastSpecialColumn},
-                              report, 1, sheet::Range{1, 9, last, 9}, sheet::CopyKind::Formats);
-    if (state_.LastSpecialColumn > 10)
-        report.Ranges().CopyCells(1, sheet::Range{1, 9, last, state_.LastSpecialColumn - 1}, report, 1,
-                                  sheet::Range{1, 8, last, 8}, sheet::CopyKind::Formats);
-    for (int c = 10; c <= state_.LastSpecialColumn; ++c) {
-        if (t.Layout().ColHidden(c, 1))
-            continue;
-        if (!t.TextSRC(1, 4, c).startsWith(QLatin1String("cf"))) {
-            const sheet::CellFormat sample = t.Formats().FormatSRC(1, 4, c);
-            const QString format = t.Formats().NumberFormatSRC(1, 4, c);
-            report.Selections().SetSelection(1, c, last, c, 1);
-            report.Formats().SetAlignment(sample.alignment.horizontal, sample.alignment.wrap,
-                                          sample.alignment.vertical, sample.alignment.orientation);
-            try {
-                report.Formats().SetNumberFormat(format);
-            } catch (const basic::Error&) {
-            }
-        }
-        if (!t.TextSRC(1, 2, c).contains(QLatin1String("FORMULE")))
-            FillSpecialColumnValues(state_.ReportRowCount, false, c, true);
-    }
-    report.Calc().Recalc();
-    for (int c = 10; c <= state_.LastSpecialColumn; ++c)
-        if (!t.Layout().ColHidden(c, 1) && t.TextSRC(1, 2, c).contains(QLatin1String("FORMULE"))) {
-            const bool closing = c == state_.LastSpecialColumn;
-            FillSpecialColumnValues(state_.ReportRowCount, closing, c, true);
-            closingDone = closingDone || closing;
-        }
-    report.Calc().Recalc();
-    state_.LastColumn = state_.LastSpecialColumn;
-    report.SetMaxCol(std::max(state_.LastSpecialColumn, report.MaxCol(1)), 1);
-    window_.SetStatusText(T(QStringLiteral("Pagination en cours...")));
-}
-
-void ReportBuild::TotalSpecialColumns() {
-    sheet::Workbook& report = *state_.Book[1];
-    const sheet::Workbook& t = *state_.Book[2];
-    if (state_.SpecialColumnsShown)
-        for (int c = 10; c <= 50; ++c) {
-            if (!t.TextSRC(1, 5, c).contains(QLatin1String("Totaux OUI")))
-                continue;
-            std::array<double, 10> sums{};
-            int previous = 0;
-            for (int l = 1; l <= state_.ReportRowCount; ++l) {
-                const int d = int(std::lround(report.NumberSRC(1, l, 254)));
-                if (d < 1 || d > 8)
-                    continue;
-                if (d < previous) {
-                    const double v = d == 1 ? sums[size_t(d + 1)] : sums[size_t(d + 1)] * report.NumberSRC(1, l, 4);
-                    report.SetNumberSRC(1, l, c, v);
-                    sums[size_t(d + 1)] = 0;
-                }
-                previous = d;
-                sums[size_t(d)] += report.NumberSRC(1, l, c);
-            }
-        }
-    report.Ranges().ClearCells(1, sheet::Range{1, 254, std::max(1, report.MaxRow(1)), 254},
-                               sheet::ClearKind::Contents);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ForMainOnly_Slots.h"
 #include "platform/db/DBEngine.h"
+#include "reportgen/engine/DetailSpecialColumns.h"
 
 #include <QString>
 #include <QStringList>
@@ -156,9 +157,11 @@ struct ReportGenState {
     // --- Special columns and the bill report
     // Special columns 10 to 50: the kind code followed by the definition; empty for others.
     std::array<QString, 51> SpecialColumnSpecs;
-    bool MinuteSpecialCodesUsed = false;
+    bool SpecialKindColumnsFound = false;
     bool SingleTaskQuotation = false;
     bool SpecialTotalsErrorShown = false;
+    // The chapter totals of the special columns across the calls of the detail of one pagination.
+    SpecialChapterTotals SpecialTotals;
     // Set by the minutes-only layout when it shows kinds as columns: no group detail then.
     bool TypesShownAsColumns = false;
     // Set only for the rebuild a type change starts.

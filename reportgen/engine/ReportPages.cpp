@@ -178,12 +178,8 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
     state_.SheetEventsMuted = true;
     const sheet::SheetView savedView = report.Display().View(1);
     window_.EnableReport(false);
-    if (StartFilling) {
-        for (auto& row : SubTotalAccumulators)
-            row.fill(0);
-        SubTotalRows.fill(0);
-        SubTotalCount = 0;
-    }
+    if (StartFilling)
+        state_.SpecialTotals.Clear();
     const auto finish = [&] {
         report.SetRepaint(true);
         window_.EnableReport(true);
@@ -199,6 +195,9 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         return;
     }
     report.SetRepaint(false);
+    // The detail laid on the way changes the rows the special columns' formulas read: they are
+    // recalculated once when the walk ends, not again after every bill line.
+    const auto recalcHeld = report.Calc().DeferRecalc();
 
     if (StartFilling) {
         OptionsAreaRow = 0;

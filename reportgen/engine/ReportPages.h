@@ -44,10 +44,6 @@ public:
     std::vector<bool> KeptBreakManual;
     int KeptBreakIndex = 0;
     bool ForceRebuildOnLeave = false;
-    // Sub-totals of the build-up expansion, cleared by every full pass.
-    std::array<std::array<double, 9>, 41> SubTotalAccumulators = {};
-    std::array<int32_t, 41> SubTotalRows = {};
-    int SubTotalCount = 0;
     // The header sizes from the template's row limits.
     static int TemplateFirstHeaderRows(const sheet::Workbook& templ);
     void ReadHeaderSizes();

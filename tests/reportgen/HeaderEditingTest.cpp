@@ -2,6 +2,8 @@
 // the page tools of the real toolbar, typed into and deleted from through the keyboard, with the
 // widths and the rebuild the report takes back.
 #include "core/Globals.h"
+#include "core/Wendrix.h"
+#include "platform/db/Database.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
@@ -844,6 +846,60 @@ TEST_F(HeaderEditingTest, TheSpecialDataDialogReadsAndWritesTheColumnsCodeAndTyp
     t.SetTextSRC(1, 2, 10, QStringLiteral("Libre"));
     t.Ranges().ClearCells(1, sheet::Range::Cell(3, 10), sheet::ClearKind::Contents);
     Click("ID_FirstPage");
+}
+
+// A data column defined through the dialog on the first page, the page left: the rebuild shows on
+// each task row the sum of its lines of the chosen supply kind, at the decimals of the sample cell.
+TEST_F(HeaderEditingTest, ADataColumnDefinedThroughTheDialogShowsItsValuesOnTheRebuild) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    t.Layout().SetColHidden(10, 10, false, 1);
+    t.Layout().SetColWidthTwips(10, 10, 1200, 1);
+    t.SetNumberSRC(1, 4, 10, 1.5);
+    t.Selections().SetSelection(4, 10, 4, 10);
+    t.Formats().SetNumberFormat(QStringLiteral("0.0"));
+    g_->Headers().Book2->SetSelection(3, 10, 3, 10);
+    QApplication::processEvents();
+    bool shown = false;
+    ui::TestScript::AnswerFormAs<ScriptInHeader>([&](ScriptInHeader& d) {
+        shown = true;
+        d.Option1[0]->click();
+        for (int i = 0; i < d.List1->count(); ++i)
+            d.List1->item(i)->setSelected(d.List1->item(i)->text().startsWith(QStringLiteral("Fo 00 ")));
+        d.MoveRight->click();
+        d.Validate->click();
+    });
+    MarkReport();
+    Click("ID_SpecialData");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(t.TextSRC(1, 2, 10), QStringLiteral("FO+PR"));
+    EXPECT_EQ(t.TextSRC(1, 3, 10), QStringLiteral("ID:00"));
+    Click("ID_FirstPage");
+    ASSERT_TRUE(Rebuilt());
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_TRUE(g_->SpecialColumnsShown);
+    EXPECT_EQ(g_->LastColumn, 10);
+
+    // The sums the quotation's lines give, task by task.
+    std::map<QString, double> sums;
+    g_->QuotationDatabase->ReadRows(
+        QStringLiteral("SELECT TaskIndex, SUM(TotalSupply) FROM Minute "
+                       "WHERE LineNumber > 0 AND SupplyKind = 0 GROUP BY TaskIndex"),
+        {}, [&](const db::RowView& row) { sums[row.Text(0).toUpper()] = row.Number(1); });
+    ASSERT_FALSE(sums.empty());
+    const sheet::Workbook& r = Report();
+    int tasks = 0;
+    for (int row = 3; row <= r.LastDataRow(1); ++row) {
+        const QString task = r.TextSRC(1, row, 110).trimmed().toUpper();
+        if (!sums.count(task))
+            continue;
+        ++tasks;
+        EXPECT_NEAR(r.NumberSRC(1, row, 10), Wendrix::RoundValue(sums[task], 1), 1e-9) << "row " << row;
+        EXPECT_EQ(r.Formats().NumberFormatSRC(1, row, 10), QStringLiteral("0.0")) << "row " << row;
+    }
+    EXPECT_EQ(tasks, int(sums.size()));
+    t.SetTextSRC(1, 2, 10, QStringLiteral("Libre"));
+    t.Ranges().ClearCells(1, sheet::Range::Cell(3, 10), sheet::ClearKind::Contents);
 }
 
 TEST_F(HeaderEditingTest, AMetafileFromAFileOrTheClipboardIsPastedAtTheSelectionAndOtherPicturesAreRefused) {

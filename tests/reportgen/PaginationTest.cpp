@@ -4,6 +4,7 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "reportgen/window/ReportGen.h"
+#include "tests/support/ui/ScriptAsserts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@
 
 #include <QStringList>
 #include <memory>
-
-// Lists of texts in failure messages.
-inline void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << list.join(QLatin1Char(',')).toStdString();
-}
 
 namespace {
 

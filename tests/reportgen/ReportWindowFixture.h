@@ -3,6 +3,7 @@
 // the hand-over files written, the program's entry run, its window found and its first build
 // done.
 #include "core/Globals.h"
+#include "platform/db/Database.h"
 #include "platform/ui/TestScript.h"
 #include "platform/winsys/LaunchHook.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
@@ -33,12 +34,31 @@ protected:
         clock_.Advance(250);
         ui::TestScript::ClearLog();
     }
-    // A realistic quotation of that shape built, opened and handed over, the generator started.
-    void StartOnQuotation(const QString& path, QuotationShape shape) {
-        BuildQuotation(path, RealisticContent(shape));
+    // A quotation of that content built and opened in its window.
+    void OpenBuilt(const QString& path, const QuotationContent& content) {
+        BuildQuotation(path, content);
         Open(path);
         ASSERT_EQ(OpenCount(), 1) << ScriptLog();
+    }
+    // A realistic quotation of that shape built, opened and handed over, the generator started.
+    void StartOnQuotation(const QString& path, QuotationShape shape) {
+        OpenBuilt(path, RealisticContent(shape));
+        if (HasFatalFailure())
+            return;
         StartReportGen();
+    }
+    // The generator started on a minute-oriented quotation whose prices are current (valid
+    // selling prices, no forced price to compensate, no build-up waiting for its recalculation),
+    // with the pricing bits `envirWord` besides.
+    void StartPriced(int envirWord = 0) {
+        StartReportGen([envirWord](PassThroughReportGen::ReportHandOver& h) {
+            h.GlobalPVIsWrong = false;
+            h.ForcedPriceHasToBeCompensated = false;
+            h.EnvirWord = int16_t(0x2000 | envirWord);
+        });
+        if (g_)
+            g_->QuotationDatabase->Execute(
+                QStringLiteral("UPDATE Minute SET Unit = '' WHERE LineNumber = 0"));
     }
     void TearDown() override {
         winsys::SetLaunchInterceptor(nullptr);

@@ -67,6 +67,39 @@ QString TaskIndex(std::initializer_list<int> numbers) {
     return index.leftJustified(16, QLatin1Char('0'), true);
 }
 
+QuotationTask BranchTask(const QString& index, int position, const QString& label, double quantity) {
+    QuotationTask t;
+    t.index = index;
+    t.position = position;
+    t.label = label;
+    t.quantity = quantity;
+    t.isAMinute = false;
+    return t;
+}
+
+QuotationTask MinuteTask(const QString& index, int position, const QString& label, double quantity,
+                         double pricePerUnit) {
+    QuotationTask t;
+    t.index = index;
+    t.position = position;
+    t.label = label;
+    t.unit = QStringLiteral("m2");
+    t.quantity = quantity;
+    t.pricePerUnit = pricePerUnit;
+    t.totalPrice = pricePerUnit * quantity;
+    t.isAMinute = true;
+    return t;
+}
+
+QuotationLine HeaderLine(const QString& task, const QString& description) {
+    QuotationLine l;
+    l.task = task;
+    l.line = 0;
+    l.description = description;
+    l.unit = QString();
+    return l;
+}
+
 QString RealisticTaskIndex(int chapter, int task) {
     return task == 0 ? TaskIndex({1, chapter}) : TaskIndex({1, chapter, task});
 }

@@ -129,6 +129,13 @@ struct QuotationShape {
 // The index of a task from its number on each level, 1 to 255: {1} is the total, "0100000000000000",
 // {1, 1} its first chapter, "0101000000000000".
 QString TaskIndex(std::initializer_list<int> numbers);
+// A branch of the tree (the root, a chapter) with its label and quantity.
+QuotationTask BranchTask(const QString& index, int position, const QString& label, double quantity = 1.0);
+// A task priced by its build-up, in square metres, its total the quantity at the unit price.
+QuotationTask MinuteTask(const QString& index, int position, const QString& label, double quantity,
+                         double pricePerUnit);
+// Line 0 of a task's build-up sheet, ready: not waiting for its recalculation.
+QuotationLine HeaderLine(const QString& task, const QString& description);
 // A task row of that index at a screen position, with its label, unit "m2" and quantity 2.
 QuotationTask LabelledTask(std::initializer_list<int> numbers, int position, const QString& label);
 // The task of chapter `chapter` numbered `task` in it, in a realistic quotation; task 0 is the

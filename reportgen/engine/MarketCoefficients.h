@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace db {
+class Recordset;
+}
+namespace sheet {
+class Workbook;
+}
+
+// The market coefficients of a task record and the rows that show them, shared by the block above
+// the grand total of the bill report and by the rows under each task's detail.
+namespace MarketCoefficients {
+
+inline constexpr int kCount = 5;
+
+struct Coefficient {
+    QString name;
+    double value = 1;
+};
+
+// The field names of coefficient n (1 to 5).
+QString NameField(int n);
+QString ValueField(int n);
+
+// The named coefficients of the current record, in the order 1 to 5: a Null name reads as empty, a
+// Null or 0 value as 1, and a value other than 1 without a name is named "Coefficient non nommé".
+// Nothing when a field holds what is not a coefficient (a value that is no number).
+std::optional<std::vector<Coefficient>> Named(db::Recordset& task);
+
+// The text of a coefficient shown as a percentage: (value - 1) x 100 with at most four decimals, a
+// point as the separator, "+" in front when positive, then " %".
+QString PercentText(double value);
+
+// The rows of the coefficients from `first` on: the name in column 2, the coefficient in column 4
+// (its percentage text when `percent`), the increment in column 8 and the running amount in column
+// 9, each amount rounded to `decimals`. Returns the last running amount.
+double WriteRows(sheet::Workbook& report, int first, double amount,
+                 const std::vector<Coefficient>& coefficients, int decimals, bool percent);
+
+// Column 8 of rows r1 to r2 shows the sign of each increment: "+" f ";-" f ";0" on the format f it
+// had; a format the sheet refuses leaves the one it had.
+void SignedIncrementFormat(sheet::Workbook& report, int r1, int r2);
+
+// The anomaly of a task whose coefficients cannot be found, naming the bill line `line`.
+QString AnomalyText(const QString& line);
+
+} // namespace MarketCoefficients

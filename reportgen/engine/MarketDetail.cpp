@@ -1,0 +1,415 @@
+#include "reportgen/engine/MarketDetail.h"
+
+#include "core/Localize.h"
+#include "platform/basic/Error.h"
+#include "platform/db/Database.h"
+#include "platform/db/Field.h"
+#include "platform/db/Recordset.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "reportgen/Log.h"
+#include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/engine/ReportGenState.h"
+#include "reportgen/engine/ReportWindowLink.h"
+
+#include <algorithm>
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+const QString kHandlingRecord = QStringLiteral("ADDEDFORHANDLING");
+const QString kSubTotal = QStringLiteral("Sous total : ");
+constexpr int kMaxTreeHeadings = 8;
+
+// The working columns of a detail row: family code, family, source base.
+constexpr int kCodeColumn = 107;
+constexpr int kFamilyColumn = 108;
+constexpr int kSourceColumn = 109;
+
+// The protection of the report sheet switched off while rows are deleted, as it was afterwards.
+class ProtectionOff {
+public:
+    explicit ProtectionOff(sheet::Workbook& report) : report_(report), on_(report.Protection().Protected(1)) {
+        if (on_)
+            report_.Protection().SetProtected(false, 1);
+    }
+    ~ProtectionOff() {
+        if (on_)
+            report_.Protection().SetProtected(true, 1);
+    }
+    ProtectionOff(const ProtectionOff&) = delete;
+    ProtectionOff& operator=(const ProtectionOff&) = delete;
+
+private:
+    sheet::Workbook& report_;
+    bool on_;
+};
+
+} // namespace
+
+const QString MarketDetail::kNoFamily = QStringLiteral("ZZZZZZZZZZ");
+
+MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window)
+    : state_(state), window_(window) {}
+
+MarketDetail::~MarketDetail() {
+    CloseBase();
+}
+
+void MarketDetail::CloseBase() {
+    try {
+        tree_.reset();
+        if (base_)
+            base_->Close();
+    } catch (const basic::Error& e) {
+        qCDebug(lcReportgen) << "market detail: the article base" << openBase_ << "closes badly:" << e.what();
+    }
+    base_.reset();
+    openBase_.clear();
+}
+
+void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
+    CloseBase();
+    if (readCodeField)
+        codeField_ = 0;
+    // A folder of the hand-over's data paths and a bare base file name: the line's text never
+    // names a place of its own.
+    const QString text = source.trimmed();
+    if (text.toUpper() == refusedBase_)
+        return;
+    refusedBase_ = text.toUpper();
+    bool number = false;
+    const int folder = text.left(2).toInt(&number);
+    const QString name = text.mid(4).trimmed();
+    const bool baseName = name.endsWith(QLatin1String(".ZXB"), Qt::CaseInsensitive) ||
+                          name.endsWith(QLatin1String(".VDB"), Qt::CaseInsensitive);
+    if (!number || folder < 1 || folder > 10 || HandOver.DataPaths[size_t(folder)].isEmpty() || !baseName)
+        return;
+    try {
+        base_ = TheWorkspace->OpenDatabaseInFolder(HandOver.DataPaths[size_t(folder)], name, false, true);
+        tree_ = base_->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
+        tree_->SetIndex(QStringLiteral("TreeIndex"));
+        openBase_ = text.toUpper();
+        refusedBase_.clear();
+    } catch (const basic::Error& e) {
+        qCDebug(lcReportgen) << "market detail: no family tree from" << text << e.what();
+        CloseBase();
+        return;
+    }
+    if (!readCodeField)
+        return;
+    try {
+        tree_->Seek(QStringLiteral("="), kHandlingRecord);
+        if (!tree_->NoMatch()) {
+            const QString marker = tree_->Fields(2).asText().trimmed();
+            if (marker == QLatin1String("1") || marker == QLatin1String("2") || marker == QLatin1String("3"))
+                codeField_ = marker.toInt();
+        }
+    } catch (const basic::Error& e) {
+        qCDebug(lcReportgen) << "market detail: the family code field of" << text << "is unread:" << e.what();
+        codeField_ = 0;
+    }
+}
+
+QString MarketDetail::CodeOf(const MarketLineFields& line) const {
+    switch (codeField_) {
+    case 1:
+        return line.familly;
+    case 2:
+        return line.supplier;
+    case 3:
+        return line.userDefinedField;
+    default:
+        return line.reference;
+    }
+}
+
+void MarketDetail::WriteFamilyColumns(int row, const MarketLineFields& line) {
+    if (!state_.MarketByFamilies)
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    report.SetTextSRC(1, row, kFamilyColumn, line.familly.trimmed().isEmpty() ? kNoFamily : line.familly);
+    if (!state_.FamiliesWithBase)
+        return;
+    report.SetTextSRC(1, row, kSourceColumn, line.databaseSource);
+    const QString source = line.databaseSource.trimmed().toUpper();
+    if (!source.isEmpty() && source != openBase_)
+        OpenBase(line.databaseSource, true);
+    report.SetTextSRC(1, row, kCodeColumn, CodeOf(line));
+}
+
+int MarketDetail::SortAndMerge(int first, int last) {
+    if (!state_.MarketBordereau || !state_.SortedMarketLines || last - first < 1)
+        return last;
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& t = *state_.Book[2];
+    window_.SetStatusText(T(QStringLiteral("Tri en cours")));
+    std::vector<sheet::SortKey> keys;
+    if (state_.MarketByFamilies)
+        keys.push_back({state_.DisplayRefOn && state_.FamiliesWithBase ? kCodeColumn : kFamilyColumn, true});
+    if (state_.DisplayRefOn)
+        keys.push_back({1, true});
+    keys.push_back({2, true});
+    keys.push_back({8, true});
+    report.Ranges().Sort(1, sheet::Range{first, 1, last, sheet::kMaxCols}, true, keys);
+
+    // The special columns a merge sums and then averages over the merged quantity.
+    std::vector<int> specials;
+    if (state_.SpecialColumnsShown)
+        for (int k = 10; k <= std::min<int>(state_.LastColumn, 50); ++k) {
+            const QString title = t.TextSRC(1, 2, k).trimmed();
+            if (title != QLatin1String("Libre") && title != QLatin1String("FORMULE") &&
+                !t.Layout().ColHidden(k, 1))
+                specials.push_back(k);
+        }
+    const auto same = [&](int a, int b) {
+        for (int c : {1, 2, 8})
+            if (report.TextSRC(1, a, c) != report.TextSRC(1, b, c))
+                return false;
+        return !state_.MarketByFamilies ||
+               report.TextSRC(1, a, kFamilyColumn) == report.TextSRC(1, b, kFamilyColumn);
+    };
+    ProtectionOff unprotected(report);
+    std::vector<int> averaged;
+    int reference = first;
+    for (int r = first + 1; r <= last;) {
+        if (!same(r, reference)) {
+            reference = r++;
+            continue;
+        }
+        for (int c : {4, 6, 9})
+            report.SetNumberSRC(1, reference, c,
+                                report.NumberSRC(1, reference, c) + report.NumberSRC(1, r, c));
+        if (!specials.empty()) {
+            for (int k : specials)
+                report.SetNumberSRC(1, reference, k,
+                                    report.NumberSRC(1, reference, k) + report.NumberSRC(1, r, k));
+            if (averaged.empty() || averaged.back() != reference)
+                averaged.push_back(reference);
+            if (state_.CheckSpecialColumnsOnBuild && !state_.SpecialColumnsWarningShown) {
+                state_.SpecialColumnsWarningShown = true;
+                ui::MsgBox(T(QStringLiteral(
+                               "Vous employez des colonnes spéciales dans une édition bordereau triée.")) +
+                               QStringLiteral("\n\n") +
+                               T(QStringLiteral(
+                                   "Assurez vous de la compatibilité : lorsque Zexora effectue les "
+                                   "groupements de lignes identiques, il calcule la moyenne des montants "
+                                   "ainsi additionnés. Assurez vous que cela est bien compatible avec "
+                                   "les formules utilisées.")),
+                           ui::vbInformation, T(QStringLiteral("Attention aux colonnes spéciales")));
+            }
+        }
+        report.Ranges().DeleteCells(1, sheet::Range::Rows(r, r), sheet::Shift::Up);
+        --last;
+    }
+    for (int row : averaged) {
+        const double quantity = report.NumberSRC(1, row, 4);
+        for (int k : specials)
+            report.SetNumberSRC(1, row, k, quantity == 0 ? 0 : report.NumberSRC(1, row, k) / quantity);
+    }
+    return last;
+}
+
+void MarketDetail::FamilyFont(int r1, int c1, int r2, int c2) {
+    sheet::Workbook& report = *state_.Book[1];
+    report.Selections().SetSelection(r1, c1, r2, c2, 1);
+    report.Formats().SetFont(HandOver.STpName, HandOver.STpSize, HandOver.STpBold, HandOver.STpItalic,
+                             HandOver.STpUnderline, HandOver.STpStrikeout, HandOver.STpcrColor, 0, 0);
+}
+
+std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString& code) {
+    std::vector<TreeFamily> collected;
+    if (!tree_ || code.isEmpty())
+        return collected;
+    const auto collect = [&] {
+        const QString value = tree_->Fields(0).asText().trimmed();
+        if (shownFamilies_.contains(value))
+            return;
+        shownFamilies_.insert(value);
+        collected.push_back({value, tree_->Fields(1).asText().trimmed()});
+    };
+    try {
+        tree_->Seek(QStringLiteral("<="), code);
+        if (tree_->NoMatch())
+            return collected;
+        const QString found = tree_->Fields(0).asText().trimmed();
+        collect();
+        // The families whose codes begin the row's code are its parents, nearest first: each is
+        // sought by its code rather than walked to through the families between them.
+        for (qsizetype n = std::min(code.size(), found.size());
+             n >= 1 && int(collected.size()) < kMaxTreeHeadings; --n) {
+            const QString prefix = code.left(n);
+            if (prefix == found)
+                continue;
+            tree_->Seek(QStringLiteral("="), prefix);
+            if (!tree_->NoMatch())
+                collect();
+        }
+    } catch (const basic::Error& e) {
+        qCDebug(lcReportgen) << "market detail: the family tree of" << openBase_ << "is unread:" << e.what();
+    }
+    return collected;
+}
+
+int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubTotal) {
+    if (!state_.MarketBordereau)
+        return last;
+    sheet::Workbook& report = *state_.Book[1];
+    double order = report.NumberSRC(1, billRow, 111) + 1;
+    for (int r = first; r <= last; ++r)
+        report.SetNumberSRC(1, r, 111, order++);
+    if (!withSubTotal)
+        return last;
+    report.SetNumberSRC(1, last + 2, 111, order);
+    const int E = first - 1;
+    if (!state_.MarketByFamilies) {
+        report.Layout().SetRowHeightAuto(E, 2, std::max(E, last), 2, true, 1);
+        return last;
+    }
+    QString current = QStringLiteral("CetteFamilleNePeutExister");
+    QString label = kNoFamily;
+    double cost = 0;
+    double selling = 0;
+    const QString familySource = report.TextSRC(1, first, kSourceColumn).trimmed();
+    const auto heading = [&](int row, const QString& family, const std::optional<QString>& text) {
+        report.SetTextSRC(1, row, 1, family);
+        report.SetTextSRC(1, row, 2, text ? *text : family);
+    };
+    const auto subTotal = [&](int row) {
+        report.SetNumberSRC(1, row, 6, cost);
+        report.SetNumberSRC(1, row, 9, selling);
+        report.SetTextSRC(1, row, 2, T(kSubTotal) + label);
+    };
+    const auto rightAligned = [&](int row) {
+        report.Selections().SetSelection(row, 2, row, sheet::kMaxCols, 1);
+        report.Formats().SetAlignment(4, 0, 2, -1);
+    };
+    int r = first;
+    while (r <= last) {
+        const QString f = report.TextSRC(1, r, kFamilyColumn);
+        if (f != current) {
+            std::optional<QString> text;
+            if (state_.FamiliesWithBase) {
+                const QString source = report.TextSRC(1, r, kSourceColumn);
+                if (!source.trimmed().isEmpty() && source.trimmed().toUpper() != openBase_)
+                    OpenBase(source, true);
+                if (tree_) {
+                    try {
+                        tree_->Seek(QStringLiteral("="), f.trimmed());
+                        if (!tree_->NoMatch()) {
+                            text = tree_->Fields(1).asText();
+                            shownFamilies_.insert(tree_->Fields(0).asText().trimmed());
+                        }
+                    } catch (const basic::Error& e) {
+                        qCDebug(lcReportgen) << "market detail: family" << f << e.what();
+                    }
+                }
+            }
+            const bool none = f.trimmed() == kNoFamily;
+            const bool firstFamily = current == QLatin1String("CetteFamilleNePeutExister");
+            if (firstFamily) {
+                if (!none) {
+                    report.Ranges().InsertCells(1, sheet::Range::Rows(r, r), sheet::Shift::Down);
+                    heading(r, f, text);
+                    FamilyFont(r, 1, r, 2);
+                    ++last;
+                    ++r;
+                }
+            } else {
+                const int rows = none ? 2 : 3;
+                report.Ranges().InsertCells(1, sheet::Range::Rows(r, r + rows - 1), sheet::Shift::Down);
+                subTotal(r);
+                if (!none)
+                    heading(r + 2, f, text);
+                FamilyFont(r, 1, r + rows - 1, sheet::kMaxCols);
+                rightAligned(r);
+                cost = 0;
+                selling = 0;
+                last += rows;
+                r += rows;
+            }
+            current = f;
+            label = f.isEmpty() ? kNoFamily : f;
+        }
+        cost += report.NumberSRC(1, r, 6);
+        selling += report.NumberSRC(1, r, 9);
+        if (!state_.FamiliesWithBase) {
+            ++r;
+            continue;
+        }
+        // The tree headings above the row, from the base its family's first row came from.
+        if (!familySource.isEmpty() && familySource.toUpper() != openBase_)
+            OpenBase(familySource, false);
+        std::vector<TreeFamily> families = TreeFamiliesOf(report.TextSRC(1, r, kCodeColumn).trimmed());
+        const auto untitled = std::find_if(families.begin(), families.end(),
+                                           [](const TreeFamily& family) { return family.text.isEmpty(); });
+        families.erase(untitled, families.end());
+        const int k = int(families.size());
+        if (k > 0) {
+            report.Ranges().InsertCells(1, sheet::Range::Rows(r, r + k - 1), sheet::Shift::Down);
+            for (int i = 0; i < k; ++i) {
+                const TreeFamily& family = families[size_t(k - 1 - i)];
+                report.SetTextSRC(1, r + i, 1, family.value);
+                report.SetTextSRC(1, r + i, 2, family.text);
+            }
+            FamilyFont(r, 1, r + k - 1, sheet::kMaxCols);
+            report.Formats().SetAlignment(2, 1, 2, -1);
+            report.Selections().SetSelection(r, 1, r + k - 1, 1, 1);
+            report.Formats().SetAlignment(3, 1, 2, -1);
+            last += k;
+        }
+        r += k + 1;
+    }
+    if (label != kNoFamily) {
+        report.Ranges().InsertCells(1, sheet::Range::Rows(last + 2, last + 2), sheet::Shift::Down);
+        const int row = last + 1;
+        FamilyFont(row, 1, row, sheet::kMaxCols);
+        subTotal(row);
+        rightAligned(row);
+        ++last;
+    }
+    report.Layout().SetRowHeightAuto(E, 2, std::max(E, last), 2, true, 1);
+    return last;
+}
+
+QString MarketDetail::StripLeadingZeros(const QString& text) {
+    const QChar separator = text.contains(u'.') ? u'.' : u' ';
+    QStringList parts;
+    QString part;
+    const auto flush = [&] {
+        QString p = part.trimmed();
+        qsizetype zeros = 0;
+        while (zeros < p.size() && p[zeros] == u'0')
+            ++zeros;
+        if (zeros < p.size())
+            p = p.mid(zeros);
+        parts << p;
+        part.clear();
+    };
+    for (QChar ch : text) {
+        if (ch == u'.' || ch == u' ')
+            flush();
+        else
+            part += ch;
+    }
+    flush();
+    return parts.join(separator);
+}
+
+void MarketDetail::StripReferences(int from, int to) {
+    if (!state_.FamiliesWithBase || !state_.NSZeroOn || from < 1)
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    for (int r = std::max(3, from); r <= to; ++r) {
+        const QString reference = report.TextSRC(1, r, 1);
+        if (!reference.isEmpty())
+            report.SetTextSRC(1, r, 1, StripLeadingZeros(reference));
+        const QString label = report.TextSRC(1, r, 2);
+        if (label.startsWith(kSubTotal))
+            report.SetTextSRC(1, r, 2,
+                              kSubTotal + StripLeadingZeros(label.mid(label.indexOf(u':') + 1).trimmed()));
+    }
+}

@@ -1,0 +1,273 @@
+// The special columns on the build-up rows under the bill rows: the new rows of a task take the
+// bill row's cells, each detail row and each condensed group its figures, the task's sub-total
+// the sum of its detail, and the chapter rows the totals carried up the task tree.
+#include "reportgen/engine/ReportBuild.h"
+
+#include "core/Localize.h"
+#include "core/Wendrix.h"
+#include "platform/basic/Error.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
+#include "reportgen/Log.h"
+#include "reportgen/engine/DetailSpecialColumns.h"
+#include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/engine/ReportGenState.h"
+
+#include <cmath>
+
+namespace DetailSpecialColumns {
+
+namespace {
+
+double Rate(const std::array<double, 100>& rates, double index) {
+    const int i = int(index);
+    return i >= 0 && i < 100 ? rates[size_t(i)] : 0.0;
+}
+
+// The supply price of one unit without a quantity: its price, negotiated, in the base currency,
+// less its discount.
+double NetUnitSupply(const SpecialLineFigures& l) {
+    double v = l.pricePerUnit;
+    if (l.coeffOnPrice != 0)
+        v *= l.coeffOnPrice;
+    v *= Rate(HandOver.CurrencyRates, l.localDouble);
+    return v - l.priceOff / 100 * v;
+}
+
+double UnitHours(const SpecialLineFigures& l) {
+    double h = l.timePerUnit;
+    if (l.coeffOnTime != 0)
+        h *= l.coeffOnTime;
+    return h * Rate(HandOver.HourlyRateUnitsPerHour, l.timeKind);
+}
+
+double UnitLabour(const SpecialLineFigures& l) {
+    return UnitHours(l) * Rate(HandOver.HourlyRatesInBase, l.timeKind);
+}
+
+QStringView Family(const QString& d) {
+    return QStringView(d).left(2);
+}
+QStringView Figure(const QString& d) {
+    return QStringView(d).mid(3, 2);
+}
+
+} // namespace
+
+bool Matches(const QString& definition, const SpecialLineFigures& line) {
+    const QStringView family = Family(definition);
+    const double kind = family == u"FO"   ? line.supplyKind
+                        : family == u"MO" ? line.timeKind
+                                          : line.localDouble;
+    for (qsizetype i = 8; i + 2 <= definition.size(); i += 2) {
+        bool number = false;
+        const int item = definition.mid(i, 2).toInt(&number);
+        if (number && item == kind)
+            return true;
+    }
+    return false;
+}
+
+double UnitValue(const QString& definition, const SpecialLineFigures& l) {
+    const QStringView family = Family(definition);
+    const QStringView figure = Figure(definition);
+    const double q = l.quantity;
+    if (figure == u"PF")
+        return l.freeDouble2 == -1 ? 0 : l.freeDouble2;
+    if (figure == u"QT")
+        return q;
+    if (family == u"FO") {
+        if (q != 0)
+            return figure == u"PV" ? l.kspForSupply * l.totalSupply / q : l.totalSupply / q;
+        if (l.pricePerUnit == 0)
+            return 0;
+        return figure == u"PV" ? l.kspForSupply * NetUnitSupply(l) : NetUnitSupply(l);
+    }
+    if (family == u"MO") {
+        if (q != 0) {
+            if (figure == u"HR")
+                return l.totalTime / q;
+            return figure == u"PV" ? l.kspForTime * l.totalAmountForTime / q : l.totalAmountForTime / q;
+        }
+        if (l.timePerUnit == 0)
+            return 0;
+        if (figure == u"HR")
+            return UnitHours(l);
+        return figure == u"PV" ? l.kspForTime * UnitLabour(l) : UnitLabour(l);
+    }
+    if (q == 0)
+        return 0;
+    return figure == u"PV" ? l.lineSellingPrice / q : l.totalCost / q;
+}
+
+double GroupAddend(const QString& definition, const SpecialLineFigures& l) {
+    const QStringView family = Family(definition);
+    const QStringView figure = Figure(definition);
+    if (figure == u"PF") {
+        const double forced = l.quantity * l.freeDouble2;
+        return forced > 0 ? forced : 0;
+    }
+    if (figure == u"QT")
+        return l.quantity;
+    if (family == u"FO")
+        return figure == u"PV" ? l.kspForSupply * l.totalSupply : l.totalSupply;
+    if (family == u"MO") {
+        if (figure == u"HR")
+            return l.totalTime;
+        return figure == u"PV" ? l.kspForTime * l.totalAmountForTime : l.totalAmountForTime;
+    }
+    return figure == u"PV" ? l.lineSellingPrice : l.totalCost;
+}
+
+bool DividesByGroupQuantity(const QString& definition) {
+    return definition.mid(2, 1) == QLatin1String("-");
+}
+
+} // namespace DetailSpecialColumns
+
+namespace {
+
+QString T(const QString& text) {
+    return Localize::TranslateText(text);
+}
+
+const QString kLastRowMark = QStringLiteral("THELASTROW");
+
+} // namespace
+
+void ReportBuild::ShowDetailSpecialColumnsError(bool& shown) {
+    if (shown)
+        return;
+    shown = true;
+    ui::MsgBox(
+        T(QStringLiteral("Erreur rencontrée au remplissage des colonnes spécifiques.")) +
+            QStringLiteral("\r\r") +
+            T(QStringLiteral("Vérifiez, redéfinissez vos colonnes et réindexez éventuellement le devis.")),
+        ui::vbCritical, T(QStringLiteral("PROBLEME SUR LES COLONNES SPECIFIQUES")));
+}
+
+void ReportBuild::PrepareDetailSpecialColumns(int billRow, int firstRow, int lastRow) {
+    if (!state_.SpecialColumnsShown || state_.LastSpecialColumn < 10)
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    for (int c = 10; c <= 50; ++c)
+        if (!state_.SpecialColumnSpecs[size_t(c)].isEmpty())
+            report.SetNumberSRC(1, billRow, c, 0);
+    // Each new row carries the bill row's cells, its formulas following the row.
+    report.Ranges().CopyCells(1, sheet::Range{firstRow, 10, lastRow, state_.LastSpecialColumn}, report, 1,
+                              sheet::Range{billRow, 10, billRow, state_.LastSpecialColumn},
+                              sheet::CopyKind::All);
+}
+
+void ReportBuild::WriteDetailSpecialValues(int row, const SpecialLineFigures& line, bool& errorShown) {
+    if (!state_.SpecialKindColumnsFound)
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    for (int c = 10; c <= 50; ++c) {
+        const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
+        if (definition.isEmpty() || !DetailSpecialColumns::Matches(definition, line))
+            continue;
+        try {
+            report.SetNumberSRC(1, row, c, DetailSpecialColumns::UnitValue(definition, line));
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "detail special columns: row" << row << "column" << c << e.what();
+            ShowDetailSpecialColumnsError(errorShown);
+        }
+    }
+}
+
+void ReportBuild::WriteGroupSpecialValues(int row, const std::vector<SpecialLineFigures>& group,
+                                          bool& errorShown) {
+    if (!state_.SpecialKindColumnsFound || group.empty())
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    for (int c = 10; c <= 50; ++c) {
+        const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
+        if (definition.isEmpty())
+            continue;
+        double sum = 0;
+        for (const SpecialLineFigures& line : group)
+            if (DetailSpecialColumns::Matches(definition, line))
+                sum += DetailSpecialColumns::GroupAddend(definition, line);
+        const double head = group.front().quantity;
+        if (DetailSpecialColumns::DividesByGroupQuantity(definition) && head != 0)
+            sum /= head;
+        try {
+            report.SetNumberSRC(1, row, c, sum);
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "detail special columns: group row" << row << "column" << c << e.what();
+            ShowDetailSpecialColumnsError(errorShown);
+        }
+    }
+}
+
+void ReportBuild::WriteSubTotalSpecialFormulas(int emptyRow, int lastDetailRow, int subTotalRow) {
+    if (!state_.SpecialColumnsShown)
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& t = *state_.Book[2];
+    for (int c = 10; c <= state_.LastSpecialColumn; ++c) {
+        if (!AsksForTotals(t, c)) {
+            report.SetTextSRC(1, subTotalRow, c, QString());
+            continue;
+        }
+        const QString x = Wendrix::GetColumnLetters(c);
+        report.SetFormulaSRC(
+            1, subTotalRow, c,
+            QStringLiteral("SUM(%1%2:%1%3)*D%4").arg(x).arg(emptyRow).arg(lastDetailRow).arg(subTotalRow));
+    }
+}
+
+void ReportBuild::TotalDetailSpecialColumns() {
+    if (!state_.SpecialColumnsShown)
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& t = *state_.Book[2];
+    SpecialChapterTotals& totals = state_.SpecialTotals;
+    const int last = report.LastDataRow(1);
+    int from = 1;
+    if (totals.SpecialTotalsLastRow != 0) {
+        int marker = 0;
+        for (int r = last; r >= 1 && marker == 0; --r)
+            if (report.TextSRC(1, r, 252) == kLastRowMark)
+                marker = r;
+        if (marker > 0) {
+            report.Ranges().ClearCells(1, sheet::Range::Cell(marker, 252), sheet::ClearKind::Contents);
+            from = marker + 1;
+        } else if (!state_.SpecialTotalsErrorShown) {
+            state_.SpecialTotalsErrorShown = true;
+            ui::MsgBox(T(QStringLiteral("Erreur de calcul des totaux dans les colonnes spéciales !")),
+                       ui::vbCritical, T(QStringLiteral("Erreur")));
+        }
+    }
+    std::vector<int> columns;
+    for (int c = 10; c <= 50; ++c)
+        if (AsksForTotals(t, c))
+            columns.push_back(c);
+    // The sub-totals' formulas are read as values: the rows to total are recalculated first, once
+    // per pagination in practice, as the pass goes on from the last row afterwards.
+    if (!columns.empty() && from <= last)
+        report.Calc().Recalc();
+    if (!columns.empty())
+        for (int r = from; r <= last; ++r) {
+            const int lv = int(std::lround(report.NumberSRC(1, r, 254)));
+            if (lv < 1 || lv > 8)
+                continue;
+            for (int c : columns) {
+                auto& sums = totals.SpecialLevelTotals[size_t(c - 10)];
+                int32_t& previous = totals.SpecialLastLevel[size_t(c - 10)];
+                if (lv < previous) {
+                    const double v =
+                        lv >= 2 ? sums[size_t(lv + 1)] * report.NumberSRC(1, r, 4) : sums[size_t(lv + 1)];
+                    report.SetNumberSRC(1, r, c, v);
+                    sums[size_t(lv + 1)] = 0;
+                }
+                previous = lv;
+                sums[size_t(lv)] += report.NumberSRC(1, r, c);
+            }
+        }
+    if (last >= 1) {
+        report.SetTextSRC(1, last, 252, kLastRowMark);
+        totals.SpecialTotalsLastRow = last;
+    }
+}
