@@ -184,6 +184,42 @@ bool OpenInTheApplication(const QString& workbook) {
                           QLatin1Char('#'));
 }
 
+bool RemoveFormerExport(const QString& workbook) {
+    try {
+        if (OpenInTheApplication(workbook))
+            basic::Raise(basic::err::PermissionDenied);
+        if (fs::FileExists(workbook))
+            fs::Kill(workbook);
+        return true;
+    } catch (const basic::Error& e) {
+        qCWarning(lcCore) << "spreadsheet export:" << workbook << "not deleted:" << e.what();
+        ui::MsgBox(TranslateText(QStringLiteral("Impossible de détruire le fichier ")) + workbook +
+                       TranslateText(QStringLiteral(" assurez vous qu'il n'est pas ouvert sous Ms Excel SVP.")),
+                   ui::vbCritical, QString());
+        return false;
+    }
+}
+
+QString ChooseWorkbookToRead(QWidget* owner, const QString& title, const QString& last) {
+    ui::CommonDialog dialog(owner);
+    dialog.DefaultExt = KeepLiteral(QStringLiteral("XLSX"));
+    dialog.Filter = TranslateText(QStringLiteral("Fichiers EXCEL (*.xlsx;*.xls;*.ods)")) +
+                    KeepLiteral(QStringLiteral("|*.xlsx;*.xls;*.ods"));
+    dialog.DialogTitle = title;
+    dialog.FilterIndex = 1;
+    dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNHideReadOnly;
+    if (!last.isEmpty()) {
+        dialog.InitDir = Wendrix::GetDirectoryOfPath(last);
+        dialog.FileName = Wendrix::GetFileNameOfPath(last);
+    } else {
+        dialog.InitDir = LastQuotationFolder;
+        dialog.FileName = KeepLiteral(QStringLiteral("*.xlsx"));
+    }
+    if (!dialog.ShowOpen())
+        return QString();
+    return dialog.FileName.trimmed();
+}
+
 bool OpenInSpreadsheet(const QString& workbook) {
     // The program the user set comes first, then the spreadsheet application of this machine.
     return OpenResult(Spreadsheet(), workbook, nullptr, false) == Handover::Started;

@@ -64,6 +64,13 @@ Handover HandOverWorkbook(const QString& workbook, QWidget* owner, const std::fu
 // The office suite keeps a lock file beside a workbook it has open: that workbook cannot be
 // replaced meanwhile.
 bool OpenInTheApplication(const QString& workbook);
+// The former export file deleted before a new one is written; false, after telling the user that
+// it may still be open in the application, when it stays.
+bool RemoveFormerExport(const QString& workbook);
+// A spreadsheet file chosen for reading in the file dialog titled `title` over `owner`: the files
+// the workbook engine reads, starting on `last` (the file read last) when there is one, else in
+// the last quotation folder. The trimmed path, "" on a cancel.
+QString ChooseWorkbookToRead(QWidget* owner, const QString& title, const QString& last);
 // The workbook handed to the program the paths file names, else to this machine's spreadsheet
 // application (the desktop's, else the office suite's); false when none started.
 bool OpenInSpreadsheet(const QString& workbook);

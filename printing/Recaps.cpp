@@ -224,18 +224,8 @@ QString Recaps::ExportFile() {
 
 void Recaps::Command3_Click() {
     const QString file = ExportFile();
-    try {
-        if (SpreadsheetProgram::OpenInTheApplication(file))
-            basic::Raise(basic::err::PermissionDenied);
-        if (fs::FileExists(file))
-            fs::Kill(file);
-    } catch (const basic::Error& e) {
-        qCWarning(lcPrinting) << "recap export:" << file << "not deleted:" << e.what();
-        ui::MsgBox(T("Impossible de détruire le fichier ") + file +
-                       T(" assurez vous qu'il n'est pas ouvert sous Ms Excel SVP."),
-                   ui::vbCritical, QString());
+    if (!SpreadsheetProgram::RemoveFormerExport(file))
         return;
-    }
     try {
         // Nothing below the recap goes with it; the file appears whole or not at all.
         sheet::Workbook copy;

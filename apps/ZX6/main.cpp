@@ -1,6 +1,9 @@
 #include "bases/articles/DefSheetTemplate.h"
 #include "core/DECLARES.h"
 #include "core/Globals.h"
+#include "exchange/ExportArticlesXL.h"
+#include "exchange/GetXLArticles.h"
+#include "exchange/GetXLGroups.h"
 #include "exchange/ModifAuto.h"
 #include "exchange/pennat/PennatOrder.h"
 #include "mainwin/MDIZX.h"
@@ -61,6 +64,9 @@ int main(int argc, char** argv) {
 
     DECLARES::InitMinuteColumnNames = PassThroughReportGen::InitMinuteColumnNames;
     ModifAuto::Install();
+    GetXLArticles::Install();
+    ExportArticlesXL::Install();
+    GetXLGroups::Install();
     LoadParamWindow::Install();
     std::unique_ptr<MDIZX> mainWindow;
     DECLARES::ShowMainWindow = [&mainWindow] {

@@ -31,4 +31,6 @@ public:
     void ShowAutoModify();
     // The request dialog, shown modally over the window; empty until the dialog exists.
     static inline std::function<void(ListArtMatrix&)> ShowModifAuto;
+    // The export of the window's articles to a spreadsheet file; set by the program.
+    static inline std::function<void(ListArtMatrix&)> ShowArticleExport;
 };

@@ -105,10 +105,10 @@ caption ID_Ehance Agrandit la fenêtre
 caption ID_Disconnected Agrandit la fenêtre
 )zx6";
 
-// The tools whose commands come with the later parts of the article bases (export, the request
-// dialog): shown as the layouts say, never enabled.
+// The tools whose commands come with the later parts of the article bases (the request dialog):
+// shown as the layouts say, never enabled. The export waits for its dialog to be installed.
 const QStringList& LaterTools() {
-    static const QStringList ids = {QStringLiteral("ID_Excel"), QStringLiteral("ID_Request")};
+    static const QStringList ids = {QStringLiteral("ID_Request")};
     return ids;
 }
 
@@ -296,6 +296,8 @@ void ListArtMatrix::SetToolStates(const QString& ids, bool visible, bool enabled
 }
 
 bool ListArtMatrix::ToolWaits(const QString& id) const {
+    if (id.compare(QLatin1String("ID_Excel"), Qt::CaseInsensitive) == 0)
+        return !ListArtMatrixEditing::ShowArticleExport;
     return LaterTools().contains(id, Qt::CaseInsensitive);
 }
 
@@ -707,6 +709,9 @@ void ListArtMatrix::SSActiveToolBars1_ToolClick(const QString& toolId) {
         Editing().DeleteArticles();
     } else if (is("ID_Request")) {
         Editing().ShowAutoModify();
+    } else if (is("ID_Excel")) {
+        if (ListArtMatrixEditing::ShowArticleExport)
+            ListArtMatrixEditing::ShowArticleExport(*this);
     } else if (SideWindows().ToolClick(id)) {
         if (state_.unloaded_)
             return;

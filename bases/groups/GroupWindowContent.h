@@ -92,7 +92,16 @@ public:
     // The current group shown at once, as the check needs it; false when it could not be.
     bool ShowGroupNow();
 
+    // --- The content book and the spreadsheet application (_Exchange.cpp): the book sent to it,
+    // an edited book brought back and recorded; the file exchanged last, which the import
+    // proposes.
+    void ExportGroupToExcel();
+    void ImportGroupFromExcel();
+    static QString ExportFile();
+    const QString& LastExchangedFile() const { return LastExchangedFile_; }
+
 private:
+    QString LastExchangedFile_;
     void LaySimpleLayout();
     void WriteArticleRows(int32_t groupIndex);
     void LayArticleFormats(int lastRow);

@@ -47,6 +47,9 @@ public:
     void ImportGroupList();
     // Where the list dialog leaves the groups it read.
     static QString GroupListFile();
+    // The groups of that file marked with their quantities, the user asked about each one not
+    // found (_ListImport.cpp).
+    void SelectGroupsFromList();
     const QString& LastImportFile() const { return LastImportFile_; }
 
     int HoldRow() const { return HoldRow_; }
@@ -54,6 +57,8 @@ public:
 
 private:
     void PaintMarked(int row);
+    // A row marked as ToggleGroupMark marks it, the sheet left to the caller to recalculate.
+    void SetMark(int32_t row);
     bool RowMarked(int row) const;
     int QuotationEnvirWord() const;
     // A problem found by the checking insertion, written into the check's report.

@@ -85,6 +85,13 @@ bool GroupWindowInsertion::RowMarked(int row) const {
     return !window_.List().ListText(row, 1).isEmpty();
 }
 
+void GroupWindowInsertion::SetMark(int32_t row) {
+    PaintMarked(row);
+    sheet::Workbook& list = window_.F1BookGROUP[0]->Book();
+    list.SetTextSRC(1, row, 1, QStringLiteral("1"));
+    list.SetNumberSRC(1, row, 9, TimeOfDay());
+}
+
 void GroupWindowInsertion::ToggleGroupMark(int32_t row) {
     if (row < 1 || row > state_.ListedGroupCount_)
         return;
@@ -99,9 +106,7 @@ void GroupWindowInsertion::ToggleGroupMark(int32_t row) {
         list.Ranges().ClearRange(row, 1, row, 1, sheet::ClearKind::Contents);
         list.Protection().SetProtected(state_.SharedModeEdit != ListGroupMatrix::ModeEdit);
     } else {
-        PaintMarked(row);
-        list.SetTextSRC(1, row, 1, QStringLiteral("1"));
-        list.SetNumberSRC(1, row, 9, TimeOfDay());
+        SetMark(row);
     }
     list.Calc().Recalc();
     ui::DoEvents();

@@ -86,11 +86,14 @@ public:
     // The article of the content-sheet line under the cursor shown in an article window
     // (_ArticleDrop.cpp).
     void ShowSourceArticle();
-    // Commands that later steps complete: each only says it was called.
+    // The content book to and from the spreadsheet application, the list of groups read from a
+    // spreadsheet file and its groups marked.
     void ExportGroupToExcel();
     void ImportGroupFromExcel();
     void GetXLGroups();
     void SelectGroupsFromList();
+    // The list dialog, shown modally over the window on DialogText9; set by the program.
+    static inline std::function<void(ListGroupMatrix&)> GetXLGroupsForm;
     // Closes the window as its close box does; false when the close was refused.
     bool UnloadMe();
     // The marked-group count and the corner panel.

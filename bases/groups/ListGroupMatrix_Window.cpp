@@ -970,6 +970,19 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
                  w.Insertion().ClearGroupSelection();
              w.GiveFocusToSSSheet();
          }}},
+        {QStringLiteral("ID_ExportExcel"), {false, false, false, [](W& w, const QString&) {
+             w.EnableDisable(false, false);
+             w.ExportGroupToExcel();
+             w.AfterSheetCommand();
+         }}},
+        {QStringLiteral("ID_ImportExcel"), {false, false, false, [](W& w, const QString&) {
+             w.EnableDisable(false, false);
+             w.ImportGroupFromExcel();
+             w.AfterSheetCommand();
+         }}},
+        {QStringLiteral("ID_ImportXLFrame"), {true, false, false, [](W& w, const QString&) {
+             w.Insertion().ImportGroupList();
+         }}},
         {QStringLiteral("ID_CreateCalcul"), {false, false, false, [](W& w, const QString&) {
              w.EnableDisable(false, false);
              w.Calc().CreateGroupCalc();
@@ -1000,22 +1013,24 @@ ListGroupMatrix::CommandTable ListGroupMatrix::WindowCommands() {
     };
 }
 
-// The commands of the later steps: each says it was called, and its tool stays disabled (it has
-// no entry in the table) until the command is built.
+// The spreadsheet exchanges are their areas', the list dialog the program's.
 void ListGroupMatrix::ExportGroupToExcel() {
-    qCInfo(lcBases) << "group window: the export of a group to a spreadsheet file is not available";
+    Content().ExportGroupToExcel();
 }
 
 void ListGroupMatrix::ImportGroupFromExcel() {
-    qCInfo(lcBases) << "group window: the import of a group from a spreadsheet file is not available";
+    Content().ImportGroupFromExcel();
 }
 
 void ListGroupMatrix::GetXLGroups() {
-    qCInfo(lcBases) << "group window: the reading of a list of groups from a spreadsheet file is not available";
+    if (GetXLGroupsForm)
+        GetXLGroupsForm(*this);
+    else
+        qCInfo(lcBases) << "group window: the reading of a list of groups from a spreadsheet file is not available";
 }
 
 void ListGroupMatrix::SelectGroupsFromList() {
-    qCInfo(lcBases) << "group window: the marking of the groups of a list is not available";
+    Insertion().SelectGroupsFromList();
 }
 
 bool ListGroupMatrix::HasCommand(const QString& id) {

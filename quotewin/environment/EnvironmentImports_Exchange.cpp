@@ -75,18 +75,8 @@ void EnvironmentImports::XportToExcel() {
     state_.Journal(QStringLiteral("XportToExcel()"));
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows);
     const QString file = ExportFile();
-    try {
-        if (SpreadsheetProgram::OpenInTheApplication(file))
-            basic::Raise(basic::err::PermissionDenied);
-        if (fs::FileExists(file))
-            fs::Kill(file);
-    } catch (const basic::Error& e) {
-        qCWarning(lcQuotewin) << "environment export:" << file << "not deleted:" << e.what();
-        ui::MsgBox(T("Impossible de détruire le fichier ") + file +
-                       T(" assurez vous qu'il n'est pas ouvert sous Ms Excel SVP."),
-                   ui::vbCritical, QString());
+    if (!SpreadsheetProgram::RemoveFormerExport(file))
         return;
-    }
 
     sheet::Workbook& book = Env().Book();
     {
@@ -159,23 +149,11 @@ void EnvironmentImports::ImportFromExcel() {
     });
     const EnvironGuards::ImportRunning running(book, Env().EnvironImportRunning);
 
-    ui::CommonDialog dialog(DialogOwner(window_));
-    dialog.DefaultExt = L("XLSX");
-    dialog.Filter = T("Fichiers EXCEL (*.xlsx;*.xls;*.ods)") + L("|*.xlsx;*.xls;*.ods");
-    dialog.DialogTitle = T("Importer un fichier Ms EXCEL");
-    dialog.FilterIndex = 1;
-    dialog.Flags = ui::cdlOFNFileMustExist | ui::cdlOFNHideReadOnly;
-    if (!YPortMyFile.isEmpty()) {
-        dialog.InitDir = Wendrix::GetDirectoryOfPath(YPortMyFile);
-        dialog.FileName = Wendrix::GetFileNameOfPath(YPortMyFile);
-    } else {
-        dialog.InitDir = LastQuotationFolder;
-        dialog.FileName = L("*.xlsx");
-    }
-    if (!dialog.ShowOpen())
+    const QString chosen =
+        SpreadsheetProgram::ChooseWorkbookToRead(DialogOwner(window_), T("Importer un fichier Ms EXCEL"), YPortMyFile);
+    if (chosen.isEmpty())
         return;
     ui::DoEvents();
-    const QString chosen = dialog.FileName.trimmed();
 
     ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows);
     book.SetRepaint(false);

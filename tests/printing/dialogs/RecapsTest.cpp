@@ -9,6 +9,7 @@
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/Buttons.h"
+#include "tests/support/SpreadsheetProgramStandIn.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "printing/Recaps.h"
@@ -159,17 +160,7 @@ TEST_F(RecapsTest, AChapterIsTheWeightedSumOfItsTasks) {
 // The export writes the recap and hands it to the program the paths file names, as its one
 // argument; a recap open in the spreadsheet application is told and nothing else happens.
 TEST_F(RecapsTest, TheExportWritesTheFileAndStartsTheSpreadsheetProgram) {
-    const QString program = QStringLiteral("C:\\TABLEURS\\tableur");
-    {
-        const QString native = fs::ToNative(program);
-        QDir().mkpath(QFileInfo(native).absolutePath());
-        QFile file(native);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n");
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    }
-    fs::WriteTextLines(SpreadsheetProgram::PathsFile(), {QStringLiteral("MS EXCEL"), program});
+    const QString program = testsupport::NameSpreadsheetProgram();
     const QString file = Recaps::ExportFile();
     const auto launches = [] {
         QStringList started;

@@ -55,6 +55,14 @@ QStringList FormsShown() {
     return names;
 }
 
+const ui::DialogRecord* LastFileDialog() {
+    const ui::DialogRecord* found = nullptr;
+    for (const ui::DialogRecord& r : ui::TestScript::Log())
+        if (r.kind == ui::DialogKind::FileOpen || r.kind == ui::DialogKind::FileSave)
+            found = &r;
+    return found;
+}
+
 QStringList LaunchesShown() {
     QStringList started;
     for (const ui::DialogRecord& r : ui::TestScript::Log())

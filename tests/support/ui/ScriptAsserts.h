@@ -34,6 +34,8 @@ std::string ScriptLog();
 QStringList FormsShown();
 // The programs started so far, each with its arguments, joined by blanks.
 QStringList LaunchesShown();
+// The last file dialog shown (open or save), null when none was.
+const ui::DialogRecord* LastFileDialog();
 
 // Reports now, as failures of the running test, what the script kept: failures raised without a
 // handler, and answers still queued (which are then dropped). The test main calls it at the end
