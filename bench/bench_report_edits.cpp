@@ -4,10 +4,10 @@
 // report without folds and without words measured in the same run; and the branch picker's tree
 // of the 2,000 tasks filled, against one raw SQLite query of the same task fields in screen
 // order read into texts.
+#include "bench/support/QuotationWindowBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
-#include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
@@ -96,22 +96,13 @@ BENCHMARK_DEFINE_F(EditsCase, BM_SelectTreeFilled)(benchmark::State& state) {
 }
 
 void BM_RawTaskFieldsInScreenOrder(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    const QByteArray native = QFile::encodeName(fs::ToNative(g_path));
-    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError("the quotation's file did not open");
-        sqlite3_close(db);
+    const benchsupport::RawQuery query(
+        QFile::encodeName(fs::ToNative(g_path)),
+        "SELECT WPRPosOnScreen, WPRThirdLines, WPRLabel, WPRIndex, WPRIsAnOption, WPRForcedMode, "
+        "WPRByTotal FROM WordProc WHERE WPRPosOnScreen < 20000 ORDER BY WPRPosOnScreen LIMIT 20000");
+    if (benchsupport::SkippedFor(query, state))
         return;
-    }
-    db::detail::RegisterFunctions(db);
-    sqlite3_stmt* s = nullptr;
-    const char* sql = "SELECT WPRPosOnScreen, WPRThirdLines, WPRLabel, WPRIndex, WPRIsAnOption, WPRForcedMode, "
-                      "WPRByTotal FROM WordProc WHERE WPRPosOnScreen < 20000 ORDER BY WPRPosOnScreen LIMIT 20000";
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return;
-    }
+    sqlite3_stmt* s = query.Statement();
     int rows = 0;
     for (auto _ : state) {
         QStringList texts;
@@ -127,8 +118,6 @@ void BM_RawTaskFieldsInScreenOrder(benchmark::State& state) {
         rows = int(texts.size() / 2);
         benchmark::DoNotOptimize(texts);
     }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
     if (rows < kChapters * (kTasksPerChapter + 1))
         state.SkipWithError("the query did not return every task");
 }
