@@ -157,7 +157,9 @@ void BM_BaselineRawBuild(benchmark::State& state) {
             sqlite3_finalize(s);
             ok = ok && Exec(db, "COMMIT") && Exec(db, "DETACH q") && Exec(db, "BEGIN");
         }
-        ok = ok && Exec(db, "COMMIT") && Exec(db, SchemaSql(true).constData());
+        // The same helper threads for the index sorts as the build takes.
+        const QByteArray threads = "PRAGMA threads=" + QByteArray::number(SortDatabase::SortThreads());
+        ok = ok && Exec(db, "COMMIT") && Exec(db, threads.constData()) && Exec(db, SchemaSql(true).constData());
         sqlite3_close_v2(db);
         for (int k = 1; k <= n; ++k)
             fs::Kill(copies + QStringLiteral("%1.DEV").arg(k));

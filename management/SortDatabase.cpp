@@ -17,8 +17,10 @@
 #include "quotefile/forms/ZipUnzip.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace SortDatabase {
 
@@ -221,6 +223,11 @@ const QStringList& SortIndexes() {
 
 QString FilePath() {
     return TempFolder + K("ZXINDEX.TMP");
+}
+
+int SortThreads() {
+    // Leave a core to the window; SQLite takes at most eight.
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 4);
 }
 
 QString KindText(const QString& name) {
@@ -592,6 +599,7 @@ Outcome Build(const QStringList& files, Request request, const Progress& progres
             throw;
         }
         try {
+            sort->SetSortThreads(SortThreads());
             db::AppendIndexesFromLayout(*sort, Tables().front().name, Tables().front());
         } catch (const basic::Error& e) {
             ShowError(SortFileMessage(sortPath, e.Number(), e.Description()));

@@ -41,6 +41,8 @@ const QStringList& SortIndexes();
 
 // ZXINDEX.TMP of the user's own temporary folder.
 QString FilePath();
+// The helper threads the build gives SQLite to sort the eight orders of the lines.
+int SortThreads();
 
 // One build-up line as the build reads it: fields 0 to 28 of Minute, then FreeDouble1 and
 // FreeDouble2.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -94,7 +95,7 @@ int Cp1252ExtraByte(char32_t c) {
     }
 }
 
-std::array<Weight, 256> BuildLatin1Table() {
+constexpr std::array<Weight, 256> BuildLatin1Table() {
     std::array<Weight, 256> t{};
     for (uint32_t c = 0; c < 256; ++c) {
         Weight w;
@@ -145,9 +146,12 @@ std::array<Weight, 256> BuildLatin1Table() {
     return t;
 }
 
-const std::array<Weight, 256>& Latin1() {
-    static const std::array<Weight, 256> table = BuildLatin1Table();
-    return table;
+// Built at compile time: the collation runs millions of times in an index build, and a guarded
+// function-local table cost an eighth of it.
+constexpr std::array<Weight, 256> kLatin1 = BuildLatin1Table();
+
+constexpr const std::array<Weight, 256>& Latin1() {
+    return kLatin1;
 }
 
 inline Weight WeightOf(char32_t c) {
@@ -443,12 +447,26 @@ namespace detail {
 int CompareUtf8(const char* a, int na, const char* b, int nb) {
     auto ua = reinterpret_cast<const unsigned char*>(a);
     auto ub = reinterpret_cast<const unsigned char*>(b);
+    // Each character weighs the same wherever it stands, so a common leading run of bytes, cut back
+    // to a character's start, weighs the same on both sides at both levels and decides nothing.
+    // Index keys share long prefixes: skipping them is most of what a sort spends here.
+    int n = na < nb ? na : nb;
+    int i = 0;
+    while (i + 8 <= n && std::memcmp(ua + i, ub + i, 8) == 0)
+        i += 8;
+    while (i < n && ua[i] == ub[i])
+        ++i;
+    while (i > 0 && ((i < na && (ua[i] & 0xC0) == 0x80) || (i < nb && (ub[i] & 0xC0) == 0x80)))
+        --i;
+    ua += i;
+    ub += i;
+    na -= i;
+    nb -= i;
     if (AllAscii(ua, na) && AllAscii(ub, nb)) {
         // ASCII: no accents, so the primary level decides alone.
-        const auto& t = Latin1();
-        int n = na < nb ? na : nb;
-        for (int i = 0; i < n; ++i) {
-            uint32_t pa = t[ua[i]].p1, pb = t[ub[i]].p1;
+        n = na < nb ? na : nb;
+        for (int k = 0; k < n; ++k) {
+            uint32_t pa = kLatin1[ua[k]].p1, pb = kLatin1[ub[k]].p1;
             if (pa != pb)
                 return pa < pb ? -1 : 1;
         }

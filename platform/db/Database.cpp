@@ -278,6 +278,13 @@ int Database::SetCacheSize(int kib) {
     return pagesOrKib;
 }
 
+void Database::SetSortThreads(int threads) {
+    auto& c = Conn();
+    const QByteArray pragma = "PRAGMA threads=" + QByteArray::number(std::max(threads, 0));
+    if (int rc = sqlite3_exec(c->Handle(), pragma.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        Raise(err::InvalidArgument, QString::fromLatin1(pragma));
+}
+
 bool RowView::IsNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL && types_[size_t(column)] != dbBoolean;
 }

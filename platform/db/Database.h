@@ -129,6 +129,9 @@ public:
     // long transaction that changes more of the file than the usual cache holds keeps its pages
     // until the commit instead of writing them out in mid-transaction.
     int SetCacheSize(int kib);
+    // Helper threads SQLite may give the sorts of an index build on this handle (0: none). A large
+    // index is built several times faster; the result is the same index.
+    void SetSortThreads(int threads);
 
     TableDefsCollection TableDefs() { return TableDefsCollection(this); }
     TableDefPtr CreateTableDef(const QString& name) const { return std::make_shared<TableDef>(name); }

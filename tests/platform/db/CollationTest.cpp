@@ -39,6 +39,37 @@ TEST(Collation, OrdersFrenchWordsCaseAsideAccentsSecond) {
     }
 }
 
+// The byte comparison used by the indexes skips the texts' common start; it must order exactly as
+// the character-by-character comparison does, whatever the shared prefix ends on (an accent's
+// second byte, a ligature, a character of three bytes).
+TEST(Collation, ByteComparisonOrdersAsTheCharacterComparisonAfterAnySharedStart) {
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("é"), QStringLiteral("É"),
+                              QStringLiteral("e"), QStringLiteral("è"), QStringLiteral("œ"), QStringLiteral("oe"),
+                              QStringLiteral("ß"), QStringLiteral("ss"), QStringLiteral("€"), QStringLiteral("‚"),
+                              QStringLiteral("9"), QStringLiteral(" "), QStringLiteral("z"), QStringLiteral("þ")};
+    const int count = int(std::size(pieces));
+    const QString start = QStringLiteral("Tube cuivre écroui ");
+    uint32_t seed = 12345;
+    const auto random = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(count));
+    };
+    for (int round = 0; round < 4000; ++round) {
+        QString common = round % 2 ? start : QString();
+        for (int k = random() % 3; k > 0; --k)
+            common += pieces[random()];
+        QString a = common, b = common;
+        for (int k = random() % 4; k > 0; --k)
+            a += pieces[random()];
+        for (int k = random() % 4; k > 0; --k)
+            b += pieces[random()];
+        const int r = db::compareText(a, b);
+        const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+        const int u = db::detail::CompareUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
+        ASSERT_EQ((u > 0) - (u < 0), (r > 0) - (r < 0)) << a.toStdString() << " vs " << b.toStdString();
+    }
+}
+
 TEST(Collation, PrefixTestFollowsTheSameEquality) {
     EXPECT_TRUE(db::startsWithFolded(u"Électricité générale", u"élec"));
     EXPECT_FALSE(db::startsWithFolded(u"Electricite", u"élec"));
