@@ -6,7 +6,8 @@
 // 2. The first-level grouping of the resulting rows by each key: against a raw walk of the same
 //    order summing consecutive equal keys and inserting the same group rows.
 // 3. Paging the window's grid (Page Down 50 times) over those rows: against reading the same rows
-//    in the index's order by one raw statement.
+//    in the index's order by one raw statement, and against that read with each page's cells drawn
+//    in a loop into a plain widget of the grid's size (the same work done the plainest way).
 // 4. The order file of 5,000 preview rows: against the same lines formatted and written in a loop.
 #include "bench/support/WindowBench.h"
 #include "core/Globals.h"
@@ -30,6 +31,7 @@
 #include "tests/support/QuotationBuilder.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QHeaderView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -320,6 +322,88 @@ void BM_BaselineRawPages(benchmark::State& state) {
     }
 }
 
+// A page of texts drawn as a grid draws them: background, lines, each text clipped to its cell.
+class PlainPage : public QWidget {
+public:
+    std::vector<int> widths;
+    int rowHeight = 20;
+    std::vector<QString> texts; // row by row
+    long drawn = 0;
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().base());
+        const size_t columns = widths.size();
+        for (size_t k = 0; columns && k < texts.size(); ++k) {
+            const int row = int(k / columns), column = int(k % columns);
+            int x = 0;
+            for (int c = 0; c < column; ++c)
+                x += widths[size_t(c)];
+            const QRect cell(x, row * rowHeight, widths[size_t(column)], rowHeight);
+            p.setPen(palette().mid().color());
+            p.drawLine(cell.bottomLeft(), cell.bottomRight());
+            p.drawLine(cell.topRight(), cell.bottomRight());
+            p.setPen(palette().text().color());
+            if (!cell.intersects(rect()))
+                continue;
+            p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, texts[k]);
+            ++drawn;
+        }
+    }
+};
+
+void BM_BaselineRawPagesPainted(benchmark::State& state) {
+    if (!OpenWindow()) {
+        state.SkipWithError("the window did not open");
+        return;
+    }
+    ui::DataGrid* grid = g_window->TDBGrid1;
+    const QStringList names = SortDatabase::FieldNames();
+    // The grid's shown columns, their widths and the field each shows.
+    PlainPage page;
+    QStringList shown, formats;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->isColumnHidden(c) || c >= int(grid->Columns().size()))
+            continue;
+        const ui::DataGridColumn& column = grid->Columns()[size_t(c)];
+        const int field = names.indexOf(column.field);
+        if (field < 0)
+            continue;
+        shown << names[field];
+        formats << column.format;
+        page.widths.push_back(grid->columnWidth(c));
+    }
+    page.rowHeight = grid->verticalHeader()->defaultSectionSize();
+    page.resize(grid->viewport()->size());
+    page.setFont(grid->font());
+    page.show();
+    QApplication::processEvents();
+    const int rows = PageRows();
+    sqlite3* db = OpenRaw(SortDatabase::FilePath(), SQLITE_OPEN_READONLY);
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM ReindexTable ORDER BY Description, Reference")
+                               .arg(shown.join(QStringLiteral(", ")))
+                               .toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+        for (int p = 0; p < 51; ++p) {
+            page.texts.clear();
+            for (int r = 0; r < rows && sqlite3_step(s) == SQLITE_ROW; ++r)
+                for (int c = 0; c < int(shown.size()); ++c)
+                    page.texts.push_back(sqlite3_column_type(s, c) == SQLITE_TEXT
+                                             ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                                                 sqlite3_column_bytes(s, c))
+                                             : basic::Format(QVariant(sqlite3_column_double(s, c)), formats[c]));
+            page.repaint();
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    state.counters["columns"] = double(shown.size());
+    state.counters["rows"] = double(rows);
+    state.counters["cells_a_page"] = double(page.drawn) / (51.0 * double(state.iterations()));
+}
+
 constexpr int kDescriptionCol = 4, kQuantityCol = 5, kReferenceCol = 6, kSupplyCol = 7;
 
 void BM_WriteOrderFile(benchmark::State& state) {
@@ -419,6 +503,7 @@ BENCHMARK(BM_GroupByEachKey)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BaselineRawGrouping)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PageDown50Times)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BaselineRawPages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaselineRawPagesPainted)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteOrderFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BaselineLoopWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -427,6 +512,7 @@ int main(int argc, char** argv) {
                                              {{"BM_Build/iterations:1", "BM_BaselineRawBuild/iterations:1"},
                                               {"BM_GroupByEachKey/iterations:1", "BM_BaselineRawGrouping/iterations:1"},
                                               {"BM_PageDown50Times/iterations:3", "BM_BaselineRawPages/iterations:3"},
+                                              {"BM_PageDown50Times/iterations:3", "BM_BaselineRawPagesPainted/iterations:3"},
                                               {"BM_WriteOrderFile/iterations:5", "BM_BaselineLoopWrite/iterations:5"}},
                                              [] {
                                                  g_export.reset();
