@@ -16,6 +16,7 @@
 #include "reportgen/window/MacroParms.h"
 #include "reportgen/window/ReportGen.h"
 #include "tests/reportgen/ReportWindowFixture.h"
+#include "tests/support/SpreadsheetProgramStandIn.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -155,6 +156,8 @@ TEST_F(MacroTest, ARunExportsTheReportCopiesTheMasterOverTheResultAndAnnouncesOr
                                  QStringLiteral(" vont être détruits.\r\n\r\nSouhaitez vous continuer ?");
         EXPECT_EQ(TestScript::MessageTexts(), QStringList{question});
         EXPECT_TRUE(launches_.empty());
+        // The result opens in the program the paths file names, whatever this machine has.
+        testsupport::NameSpreadsheetProgram();
         TestScript::Answer(ui::vbYes);
         m.Command1[3]->click();
         ASSERT_EQ(launches_.size(), 1u) << "the spreadsheet application of this machine, on the result";
