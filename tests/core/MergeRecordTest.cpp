@@ -149,6 +149,24 @@ TEST(MergeRecordTest, MissingRowsAndNullFieldsLeaveTheirValuesEmpty) {
     }
 }
 
+// One table without a row: its fields are empty, the other table's as with both rows.
+TEST(MergeRecordTest, EachTableWithoutARowEmptiesItsOwnFieldsOnly) {
+    const std::vector<Field> full = MergeRecord::Build(Filled());
+    const QStringList fromQuotation = kFixedBefore.mid(2, 12) + QStringList{"GES_ContactSex"};
+    const QStringList fromVersion = kFixedBefore.mid(14);
+    for (const bool withoutQuotation : {true, false}) {
+        SCOPED_TRACE(withoutQuotation ? "no client row" : "no revision row");
+        Inputs in = Filled();
+        (withoutQuotation ? in.quotation : in.version).reset();
+        const QStringList& emptied = withoutQuotation ? fromQuotation : fromVersion;
+        const std::vector<Field> fields = MergeRecord::Build(in);
+        ASSERT_EQ(fields.size(), full.size());
+        for (size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(fields[i].value, emptied.contains(fields[i].name) ? QString() : full[i].value)
+                << fields[i].name.toStdString();
+    }
+}
+
 TEST(MergeRecordTest, TheContactLosesItsFormOfAddress) {
     const struct {
         const char* contact;
