@@ -179,6 +179,18 @@ ManagementValues ReadManagementValues(db::Database& quotation) {
     return values;
 }
 
+std::optional<QVariantMap> ReadManagementRow(db::Database& quotation, const char* table, bool last,
+                                             std::span<const char* const> fields) {
+    const db::RecordsetPtr r = OpenAtRow(quotation, table, last);
+    if (!r)
+        return std::nullopt;
+    QVariantMap row;
+    for (const char* field : fields)
+        row.insert(L(QString::fromLatin1(field)), FieldValue(*r, field));
+    CloseQuietly(r);
+    return row;
+}
+
 void DefineManagementNames() {
     ManagementNamesTarget* target = CurrentManagementNamesTarget ? CurrentManagementNamesTarget() : nullptr;
     if (!target)

@@ -3,7 +3,10 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <array>
+#include <optional>
+#include <span>
 
 // The management names of a quotation: its client, number, title, contact, address, revision,
 // estimator, quality number, project manager and currency, published as defined names "GES_..."
@@ -26,6 +29,12 @@ std::array<QString, 3> SplitManagementAddress(const QString& address);
 // The revision letters of a stored state: 1 "A" ... 26 "Z", 27 "AA" ... 650 "XZ", beyond
 // "CLOTURE"; 0, below or a text that is no number give "A".
 QString RevisionLetters(const QVariant& storedState);
+
+// The named fields of one management row: the first row of ManagementQuotationTable, or the last
+// of ManagementVersionTable (the latest revision) when `last`. A field that cannot be read is
+// null; empty when the table or its row is missing. Nothing here fails.
+std::optional<QVariantMap> ReadManagementRow(db::Database& quotation, const char* table, bool last,
+                                             std::span<const char* const> fields);
 
 // Where DefineManagementNames publishes the names: the current quotation's connection and the
 // workbooks that receive them. Each program supplies its own: the editor the environment workbook

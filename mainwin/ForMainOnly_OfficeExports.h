@@ -10,4 +10,13 @@ void ExportBordereauToExcel();
 // Where that workbook is written.
 QString BillExportFile();
 
+// The form letter: the current quotation's record (its file, client, revision, environment
+// variables and totals in figures and in words) written as the merge source beside a template the
+// user picks, then the word processor started on that template. Set as the management window's
+// request for a letter.
+void ExportQuotationToWordMerge();
+// The merge source of a template: "ZXWORDFS.XLS" in the template's folder, the name the templates
+// link to.
+QString MergeSourceFile(const QString& templatePath);
+
 } // namespace ForMainOnly

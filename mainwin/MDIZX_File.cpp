@@ -8,7 +8,9 @@
 #include "mainwin/FileCommandRun.h"
 #include "mainwin/GestionSSMenu.h"
 #include "mainwin/Log.h"
+#include "mainwin/ForMainOnly_OfficeExports.h"
 #include "mainwin/MDIZX.h"
+#include "management/ManagementForm.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/fs/FileSystem.h"
@@ -56,6 +58,8 @@ void MDIZX::InstallFileCommands() {
         if (Poste* window = WindowOf(CurrentQuotationSlot))
             window->Bill().ShareSimColumns().ShowShareAndSimColumns();
     };
+    // The management window's request for a form letter.
+    ForMainOnly::ExportToWordMerge = &ForMainOnly::ExportQuotationToWordMerge;
     ForMainOnly::SetRecentFileTool = [this](int number, bool visible, const QString& caption,
                                             const QString& description, const QString& category) {
         if (number < 1 || number > 4)

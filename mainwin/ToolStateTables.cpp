@@ -215,8 +215,6 @@ constexpr PendingToolRow Pending[] = {
     {"ID_Colonnesàdonnéesspécifiques",       "B"},
     // Data and parameters.
     {"ID_Générerbasespécifique",             "AB"},
-    // Exports.
-    {"ID_DocumentMsWord",                    "AB"},
 };
 // clang-format on
 

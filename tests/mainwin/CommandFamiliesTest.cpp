@@ -271,7 +271,7 @@ TEST_F(CommandFamiliesTest, ToolsWhoseRoutineIsToComeStayDisabledInTheirViews) {
     const struct {
         const char* view;
         const char* id;
-    } cases[] = {{"B", "ID_DocumentMsWord"}};
+    } cases[] = {{"B", "ID_Générerbasespécifique"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.view) + " " + c.id);
         Poste* w = OpenIn(QString::fromLatin1(c.view));

@@ -1,6 +1,10 @@
 #include "tests/management/ManagementFixture.h"
 
+#include "mainwin/ForMainOnly_OfficeExports.h"
 #include "management/ManagementForm.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "quotefile/QuotationSchema.h"
 
@@ -155,6 +159,36 @@ TEST_F(ClosingTest, TheCoverLetterClosesTheWindowAndShowsItAgainAfterTheLetter) 
     EXPECT_TRUE(DialogText1.isEmpty());
     EXPECT_EQ(Current()->Environment().Book().DefinedNames().DefinedName(QStringLiteral("GES_Libelle_Devis")),
               QStringLiteral("\"Avec lettre\""));
+}
+
+// The letter asked for when the window closes is the program's own: the quotation's record
+// written beside the template chosen, with what the window just saved, then the window again.
+TEST_F(ClosingTest, TheLetterAskedForIsWrittenWithWhatTheWindowSaved) {
+    ASSERT_NE(Quotation(), nullptr);
+    ASSERT_EQ(ForMainOnly::ExportToWordMerge, &ForMainOnly::ExportQuotationToWordMerge);
+    const QString letter = Folder + QStringLiteral("lettre.dot");
+    fs::WriteTextLines(letter, {QStringLiteral("modèle")});
+    int showings = 0;
+    testsupport::AnswerManagementWindow([&](GestionForm& form) {
+        ++showings;
+        Type(form.Devis[0], QStringLiteral("Avec lettre"));
+        form.SelectTab(1);
+        form.Command9->click();
+    });
+    ui::TestScript::AnswerPaths({letter});
+    testsupport::AnswerManagementWindow([&](GestionForm& form) {
+        ++showings;
+        EXPECT_TRUE(fs::FileExists(ForMainOnly::MergeSourceFile(letter)));
+        Close(form);
+    });
+    ForMainOnly::ShowManagementForm();
+    EXPECT_EQ(showings, 2);
+    EXPECT_EQ(testsupport::LaunchesShown(), QStringList{fs::ToNative(letter)});
+    sheet::Workbook source;
+    source.Read(ForMainOnly::MergeSourceFile(letter));
+    EXPECT_EQ(source.TextSRC(1, 1, 5), QStringLiteral("GES_Libelle_Devis"));
+    EXPECT_EQ(source.TextSRC(1, 2, 5), QStringLiteral("Avec lettre"));
+    EXPECT_TRUE(DialogText1.isEmpty());
 }
 
 } // namespace
