@@ -41,7 +41,18 @@ bool Field::IsNull() const {
 }
 
 double Field::asDouble() const {
-    const QVariant& v = Current();
+    return DoubleOfValue(Current());
+}
+
+int32_t Field::asInt() const {
+    return IntOfValue(Current());
+}
+
+QString Field::asText() const {
+    return TextOfValue(Current());
+}
+
+double DoubleOfValue(const QVariant& v) {
     if (db::IsNull(v))
         Raise(err::InvalidUseOfNull);
     bool ok = false;
@@ -51,15 +62,14 @@ double Field::asDouble() const {
     return d;
 }
 
-int32_t Field::asInt() const {
-    double d = asDouble();
+int32_t IntOfValue(const QVariant& v) {
+    double d = DoubleOfValue(v);
     if (d < -2147483648.0 || d > 2147483647.0)
         Raise(6);
     return int32_t(std::nearbyint(d));
 }
 
-QString Field::asText() const {
-    const QVariant& v = Current();
+QString TextOfValue(const QVariant& v) {
     if (db::IsNull(v))
         Raise(err::InvalidUseOfNull);
     if (v.typeId() == QMetaType::QByteArray)

@@ -20,6 +20,12 @@ void SetNumberToTextHook(NumberToTextHook hook);
 // True for a variant that stands for Null.
 bool IsNull(const QVariant& v);
 
+// A field's typed reads of its value `v`: 94 on Null, 13 on a value of another kind (6 for a
+// number out of a Long's range).
+double DoubleOfValue(const QVariant& v);
+int32_t IntOfValue(const QVariant& v);
+QString TextOfValue(const QVariant& v);
+
 // The length of a text as a text field's size counts it: in characters, a surrogate pair one.
 int CodePointLength(const QString& s);
 

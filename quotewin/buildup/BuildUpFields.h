@@ -36,13 +36,17 @@ inline QString L(const char* text) {
     return Localize::KeepLiteral(QString::fromUtf8(text));
 }
 // A field's text and number, Null read as empty and 0.
-inline QString TextOf(const db::Field& f) {
-    const QVariant v = f.Value();
+inline QString TextOf(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
 }
-inline double NumberOf(const db::Field& f) {
-    const QVariant v = f.Value();
+inline double NumberOf(const QVariant& v) {
     return v.isNull() ? 0 : v.toDouble();
+}
+inline QString TextOf(const db::Field& f) {
+    return TextOf(f.Value());
+}
+inline double NumberOf(const db::Field& f) {
+    return NumberOf(f.Value());
 }
 using MinuteLayout::KindCellText;
 

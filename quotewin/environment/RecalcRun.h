@@ -164,6 +164,13 @@ public:
     bool Computes() const { return !computed_.empty(); }
     // The line under the cursor evaluated; its computed fields written when they changed.
     void Apply(db::Recordset& minute);
+    // Whether the formulas are evaluated from the line's values alone, without the scratch sheet.
+    bool EvaluatesFromTheLine() const { return lineEvaluation_ != nullptr; }
+    // When they are: the fields of a line they read, and the line whose values `row` holds from
+    // its column `first` on, in that order, evaluated; the computed fields that changed go into
+    // `edit`.
+    std::vector<int> LineOrdinals() const;
+    void EvaluateRow(const db::RowView& row, int first, RecordEdit& edit);
 
 private:
     struct Placed {
@@ -171,7 +178,17 @@ private:
         int column = 0;
         QString formula; // for a computed field
     };
+    class LineEvaluation;
     void DefineRateNames();
+    // Puts each value of the line that `wanted(column)` asks for through `put(column, value)`, as
+    // the scratch row shows it; `value(ordinal)` reads a field of the line.
+    template <typename Value, typename Wanted, typename Put>
+    void LayLine(const Value& value, const Wanted& wanted, const Put& put) const;
+    template <typename Value> void EvaluateFromTheLine(const Value& value, RecordEdit& edit);
+    void ApplyInScratchBook(db::Recordset& minute);
+    std::unique_ptr<LineEvaluation> lineEvaluation_;
+    // Per field: its column in the rows of EvaluateRow, -1 when not read.
+    std::array<int, 96> rowColumnOf_{};
     const QuotationSlot* slot_ = nullptr;
     sheet::Workbook* book_ = nullptr;
     std::unique_ptr<sheet::Workbook> ownBook_;

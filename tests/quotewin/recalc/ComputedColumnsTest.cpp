@@ -4,8 +4,10 @@
 #include "platform/ui/controls/TreeView.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/RecalcRun.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
+#include <span>
 #include <sqlite3.h>
 
 namespace {
@@ -43,14 +45,18 @@ protected:
             {39, QStringLiteral("=MO05*1000000")},
             {40, QStringLiteral("=IF(%1=\"01 - Cuivre\",1,0)").arg(kind)},
         };
+        GiveFormulas(w, formulas);
+        return w;
+    }
+    // Free columns shown from position 90 on, each with its formula, and the sheet bound again.
+    static void GiveFormulas(Poste* w, std::span<const std::pair<int, QString>> formulas) {
         for (const auto& [field, formula] : formulas) {
-            ColumnDefinition& d = s.MinuteColumns[size_t(field)];
+            ColumnDefinition& d = Slot().MinuteColumns[size_t(field)];
             d.position = int16_t(90 + field - 36);
             d.width = 900;
             d.formula = formula;
         }
         ForMainOnly::RebindMinuteGrid(*w);
-        return w;
     }
     // The letters of a field's column followed by the scratch row's number.
     static QString Letters(Poste* w, int field) {
@@ -157,6 +163,63 @@ TEST_F(ComputedColumnsTest, TheWalkComputesEveryLineInTheOrderOfTheFreeColumns) 
         QStringLiteral("Erreur de inscription des colonnes spéciales. Plus de 250 000 lignes !")))
         << ScriptLog();
     EXPECT_DOUBLE_EQ(Free(w, 2, 1), 4);
+}
+
+// Formulas that read only their line are evaluated from the line's values; one that reads
+// another row sends the layout back through the scratch sheet. Both give every line the same
+// results: ranges over placed and empty columns, rates, a computed column read by a later one,
+// logical and text results, errors.
+TEST_F(ComputedColumnsTest, TheLinesValuesGiveTheSameResultsAsTheScratchSheet) {
+    Poste* w = OpenWithFormulas();
+    ASSERT_NE(w, nullptr);
+    const QString q = Letters(w, BuildUpFields::Quantity);
+    const bool quantityFirst =
+        w->BuildUp().GetTheColFromField(BuildUpFields::Quantity) < w->BuildUp().GetTheColFromField(BuildUpFields::PricePerUnit);
+    const QString first = Letters(w, quantityFirst ? BuildUpFields::Quantity : BuildUpFields::PricePerUnit);
+    const QString last = Letters(w, quantityFirst ? BuildUpFields::PricePerUnit : BuildUpFields::Quantity);
+    const QString kind = Letters(w, BuildUpFields::SupplyKind);
+    const std::pair<int, QString> more[] = {
+        {41, QStringLiteral("=SUM(%1:%2)+COUNT(%1:%2)").arg(first, last)},
+        {42, QStringLiteral("=%1+0.5").arg(Letters(w, 36))},
+        {43, QStringLiteral("=%1>2").arg(q)},
+        {44, QStringLiteral("=%1&\"!\"").arg(kind)},
+        {45, QStringLiteral("=SUM(A2:%1)+SUM(A1:A3)").arg(q)},
+    };
+    GiveFormulas(w, more);
+    const auto results = [&] {
+        std::vector<double> all;
+        for (int line = 1; line <= 2; ++line)
+            for (int n = 1; n <= 10; ++n)
+                all.push_back(Free(w, line, n));
+        return all;
+    };
+    const auto evaluatesFromTheLine = [&] {
+        ForMainOnly::Recalc::ComputedColumns c;
+        c.Setup(*w);
+        return c.EvaluatesFromTheLine();
+    };
+    ASSERT_TRUE(evaluatesFromTheLine());
+    ForMainOnly::WriteSpecialColumns(*w);
+    const std::vector<double> fromTheLine = results();
+    EXPECT_DOUBLE_EQ(fromTheLine[0], 6);
+    EXPECT_DOUBLE_EQ(fromTheLine[6], 6.5) << "the later formula reads the computed column";
+    EXPECT_DOUBLE_EQ(fromTheLine[7], 1) << "a logical result counts as 1";
+    EXPECT_DOUBLE_EQ(fromTheLine[8], 0) << "a text result counts as 0";
+
+    // The same formulas behind one that reads the rows around the line.
+    Execute(w, QStringLiteral("UPDATE Minute SET FreeUSERNumField01 = 0, FreeUSERNumField02 = 0, "
+                              "FreeUSERNumField03 = 0, FreeUSERNumField04 = 0, FreeUSERNumField05 = 0, "
+                              "FreeUSERNumField06 = 0, FreeUSERNumField07 = 0, FreeUSERNumField08 = 0, "
+                              "FreeUSERNumField09 = 0, FreeUSERNumField10 = 0"));
+    const std::pair<int, QString> readingAnotherRow[] = {{46, QStringLiteral("=A4+1")}};
+    GiveFormulas(w, readingAnotherRow);
+    ASSERT_FALSE(evaluatesFromTheLine());
+    ForMainOnly::WriteSpecialColumns(*w);
+    const std::vector<double> inTheSheet = results();
+    for (size_t i = 0; i < fromTheLine.size(); ++i)
+        EXPECT_DOUBLE_EQ(inTheSheet[i], fromTheLine[i]) << "line " << i / 10 + 1 << ", free column " << i % 10 + 1;
+    EXPECT_DOUBLE_EQ(Free(w, 1, 11), 1);
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
 }
 
 // A layout without formulas reads and writes nothing.
