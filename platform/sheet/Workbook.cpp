@@ -273,6 +273,8 @@ void Workbook::ClearWorkbook(bool keepPageSetup) {
     if (keepPageSetup)
         sheets_.back().page = page;
     active_ = 1;
+    // The objects went with their sheets: the next ones are numbered from 1, as in a new workbook.
+    nextObjectId_ = 1;
     styles_.Clear();
     names_.clear();
     palette_ = WorkbookFormats::DefaultPalette();

@@ -10,6 +10,7 @@
 #include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
 #include "platform/ui/clipboard/Clipboard.h"
+#include "platform/zip/Archive.h"
 #include "quotefile/forms/Sharing.h"
 
 #include <QDir>
@@ -149,6 +150,64 @@ TEST_F(BillExportTest, TheMarksAreOfferedAndAMissingProgramIsAskedFor) {
     EXPECT_EQ(TestScript::Messages()[2].text,
               QStringLiteral("Le tableur n'a pas pu être lancé. Le fichier exporté se trouve ici : ") +
                   ForMainOnly::BillExportFile());
+}
+
+// Three marks, exported on a yes: the file's drawing holds three shapes numbered from 1 at the
+// marks' cells, each drawn in its pen's colour without a fill; a second export numbers them from 1
+// again; on a no the file has no drawing.
+TEST_F(BillExportTest, TheMarksReachTheFileNumberedFromOneAtTheirPlaces) {
+    w_->MenuStrip(QStringLiteral("B"));
+    fs::WriteTextLines(SpreadsheetProgram::PathsFile(), {Runnable(program_)});
+    const struct {
+        int row, col1, col2, colour;
+    } marks[] = {{5, 2, 4, 0x00FFFF}, {8, 1, 3, 0xFF00FF}, {11, 2, 2, 0x00FF00}};
+    for (const auto& m : marks) {
+        sheet::DrawingObject mark;
+        mark.type = sheet::ObjectType::Rectangle;
+        mark.fillColor = m.colour;
+        mark.fillPattern = 1;
+        mark.row1 = mark.row2 = m.row;
+        mark.col1 = m.col1;
+        mark.col2 = m.col2;
+        Bill().Objects().AddObject(mark, kEdition);
+    }
+    const auto drawing = [] {
+        const QString out = fs::ToNative(ForMainOnly::BillExportFile()) + QStringLiteral(".drawing");
+        QFile::remove(out);
+        try {
+            zip::ExtractByNameNative(fs::ToNative(ForMainOnly::BillExportFile()), QStringLiteral("xl/drawings/drawing1.xml"), out);
+        } catch (const basic::Error&) {
+            return QString();
+        }
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        TestScript::ClearLog();
+        TestScript::Answer(ui::vbYes);
+        Dispatch("ID_WorkSheetMsExcel");
+        EXPECT_EQ(TestScript::MessageTexts(), QStringList{kMarksQuestion});
+        const QString xml = drawing();
+        EXPECT_EQ(xml.count(QStringLiteral("<xdr:sp ")), 3) << xml.toStdString();
+        for (size_t n = 0; n < std::size(marks); ++n) {
+            const auto& m = marks[n];
+            const QString shape = xml.section(QStringLiteral("<xdr:twoCellAnchor>"), int(n) + 1, int(n) + 1);
+            EXPECT_TRUE(shape.contains(QStringLiteral("<xdr:from><xdr:col>%1</xdr:col>").arg(m.col1 - 1))) << n;
+            EXPECT_TRUE(shape.contains(QStringLiteral("<xdr:row>%1</xdr:row>").arg(m.row - 1))) << n;
+            EXPECT_TRUE(shape.contains(QStringLiteral("name=\"Forme %1\"").arg(n + 1))) << shape.toStdString();
+            EXPECT_TRUE(shape.contains(QStringLiteral("<a:noFill/>"))) << n;
+            // Colours are kept blue-green-red, as the sheet's; the file writes them red first.
+            const int rgb = ((m.colour & 0xFF) << 16) | (m.colour & 0xFF00) | ((m.colour >> 16) & 0xFF);
+            const QString line = QStringLiteral("%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper();
+            EXPECT_TRUE(shape.contains(QStringLiteral("<a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"%1\"/>").arg(line)))
+                << shape.toStdString();
+        }
+    }
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbNo);
+    Dispatch("ID_WorkSheetMsExcel");
+    EXPECT_EQ(drawing(), QString()) << "no marks asked for, no drawing";
 }
 
 // A previous file still held open: E1, nothing written nor started.
