@@ -1,7 +1,6 @@
 // The bill's display commands: how the bill shows, not what its cells hold.
 #include "quotewin/bill/BillDisplayCommands.h"
 
-#include "bases/articles/PasteName.h"
 #include "core/Globals.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
@@ -11,6 +10,7 @@
 #include "quotefile/MainMenuLink.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/BillFormatCommands.h"
 #include "quotewin/bill/BillZones.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/PosteBuildUp.h"
@@ -148,10 +148,10 @@ void BillDisplayCommands::DefinedName() {
 
 void BillDisplayCommands::PasteNameMenu_Click() {
     state_.Journal(QStringLiteral("PasteNameMenu_Click()"));
-    // The name always goes into the quotation's environment workbook.
-    DialogText9.clear();
-    DialogText5.clear();
-    PasteName::ShowOver(window_);
+    // The names are the environment's: they mean nothing in the bill, and "=name" written into the
+    // hidden environment workbook would replace a cell the user cannot see.
+    BillFormatCommands::ShowRefusal(BillFormatCommands::Refusal::R1);
+    window_.GiveFocusTOActiveControl();
 }
 
 void BillDisplayCommands::FindMnu_Click() {

@@ -138,6 +138,20 @@ TEST_F(BillFormatTest, EachGatedCommandRefusesOutsideItsZoneAndChangesNothing) {
     EXPECT_EQ(Bill().Formats().BorderSRC(kEdition, 5, 27, sheet::kTop).style, 2);
 }
 
+// Pasting a name in the task and bill views is refused: the names are the environment's, and no
+// dialog opens.
+TEST_F(BillFormatTest, ThePasteNameCommandIsRefusedInTheTaskAndBillViews) {
+    for (const char* view : {"A", "B"}) {
+        SCOPED_TRACE(view);
+        w_->MenuStrip(QString::fromLatin1(view));
+        TestScript::ClearLog();
+        TestScript::Answer(ui::vbOK);
+        Dispatch("ID_Collerunnom...");
+        EXPECT_EQ(TestScript::MessageTexts(), QStringList{kR1});
+        EXPECT_EQ(Forms(), QStringList{});
+    }
+}
+
 // Bold over B from the last description row of one task to the heading of the next: both blocks'
 // unlocked cells change, every other attribute of each cell kept, and exactly those two memos
 // are written again, so the look comes back after a rebuild.
