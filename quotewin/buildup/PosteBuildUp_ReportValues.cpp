@@ -133,6 +133,9 @@ void PosteBuildUpPricing::ReportAllValues() {
                     if (rowMode && bordered(r))
                         break;
                 }
+            // A task holding several rows of the group is marked once, after its last row; the
+            // task of the group's last row is marked last, as the window expects to end on it.
+            std::vector<QString> tasks;
             for (int r : rows) {
                 book.SetActiveCell(r, C0);
                 const QString task = basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn));
@@ -151,8 +154,11 @@ void PosteBuildUpPricing::ReportAllValues() {
                     }
                     LayCarriedRow(r);
                 }
-                MarkTaskForRecalc(task, true);
+                std::erase(tasks, task);
+                tasks.push_back(task);
             }
+            for (const QString& task : tasks)
+                MarkTaskForRecalc(task, true);
         }
         carry.Commit();
     } catch (const basic::Error& e) {
