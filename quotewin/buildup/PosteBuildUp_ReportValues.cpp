@@ -157,8 +157,15 @@ void PosteBuildUpPricing::ReportAllValues() {
                 std::erase(tasks, task);
                 tasks.push_back(task);
             }
-            for (const QString& task : tasks)
-                MarkTaskForRecalc(task, true);
+            {
+                // Each task closed writes its row of the bill: the bill's totals are recomputed
+                // once, after the last.
+                std::optional<RecalcHeld> billHeld;
+                if (state_.BillBook)
+                    billHeld.emplace(*state_.BillBook);
+                for (const QString& task : tasks)
+                    MarkTaskForRecalc(task, true);
+            }
         }
         carry.Commit();
     } catch (const basic::Error& e) {

@@ -238,6 +238,19 @@ TEST_F(NomenclatureCommandsTest, TheValuesOfALineAreCarriedToTheOtherLinesOfItsG
     }
     EXPECT_TRUE(w->BuildUp().MinuteInErrorCalc);
     EXPECT_EQ(book.Row(1), row);
+    // The bill's totals are those of its rows as the closed tasks left them.
+    sheet::Workbook& bill = *w->State().BillBook;
+    std::vector<double> shown;
+    for (int sheet = 1; sheet <= bill.NumSheets(); ++sheet)
+        for (int r = 1; r <= bill.LastDataRow(sheet); ++r)
+            for (int c = 1; c <= 30; ++c)
+                shown.push_back(bill.NumberSRC(sheet, r, c));
+    bill.Calc().Recalc();
+    size_t k = 0;
+    for (int sheet = 1; sheet <= bill.NumSheets(); ++sheet)
+        for (int r = 1; r <= bill.LastDataRow(sheet); ++r)
+            for (int c = 1; c <= 30; ++c)
+                ASSERT_EQ(bill.NumberSRC(sheet, r, c), shown[k++]) << sheet << " " << r << " " << c;
     ExpectWindowsBack(w);
 }
 
