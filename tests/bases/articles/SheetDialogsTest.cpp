@@ -96,7 +96,9 @@ TEST_F(SheetDialogsTest, TheNameDialogListsSortedNamesForItsContextAndTellsAnEmp
     }
 }
 
-TEST_F(SheetDialogsTest, TheBillAndTheEnvironmentPasteANameIntoTheEnvironmentWorkbook) {
+// The environment's names go into its own workbook; the bill's command refuses them, since
+// writing one there would replace a cell of a workbook the bill's user cannot see.
+TEST_F(SheetDialogsTest, TheEnvironmentPastesANameIntoItsWorkbookAndTheBillRefuses) {
     Poste* quotation = OpenIn(QStringLiteral("B"));
     ASSERT_NE(quotation, nullptr);
     sheet::Workbook& environment = CurrentQuotationFile()->EnvironmentWorkbook();
@@ -111,8 +113,14 @@ TEST_F(SheetDialogsTest, TheBillAndTheEnvironmentPasteANameIntoTheEnvironmentWor
     for (int i = 1; i <= environment.DefinedNames().NameCount(); ++i)
         names << environment.DefinedNames().NameAt(i);
     names.sort(Qt::CaseInsensitive);
-    AnswerPasteName(offered, int(names.indexOf(QStringLiteral("ENV_Zone"))), &title);
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
     quotation->Bill().Display().PasteNameMenu_Click();
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Cette fonction n'est pas applicable à la zone sélectionnée !")});
+    EXPECT_EQ(environment.FormulaRC(40, 3), QString());
+    AnswerPasteName(offered, int(names.indexOf(QStringLiteral("ENV_Zone"))), &title);
+    quotation->Environment().Commands().EpasteNameMnu_Click();
     EXPECT_EQ(offered, names);
     EXPECT_TRUE(offered.contains(QStringLiteral("Coef")));
     EXPECT_EQ(title, QStringLiteral("Coller un nom|&Coller le nom"));
@@ -135,14 +143,17 @@ TEST_F(SheetDialogsTest, TheBillAndTheEnvironmentPasteANameIntoTheEnvironmentWor
     EXPECT_EQ(TestScript::Messages().front().text, QStringLiteral("Acune valeur n'est sélectionnée !"));
     EXPECT_EQ(TestScript::Messages().front().title, QStringLiteral("Pas de sélection"));
 
-    // A locked cell of a protected sheet refuses it (the environment's own command refuses the
-    // cell before it shows the dialog; the bill's goes to the dialog).
+    // A locked cell of a protected sheet refuses it in the dialog, when the dialog is shown over
+    // the environment workbook by another caller than its own command, which refuses the cell
+    // before showing it.
     environment.SetActiveCell(41, 3);
     environment.Protection().SetProtected(true, environment.Sheet());
     TestScript::ClearLog();
     AnswerPasteName(offered, 0);
     TestScript::Answer(ui::vbOK);
-    quotation->Bill().Display().PasteNameMenu_Click();
+    DialogText9.clear();
+    DialogText5.clear();
+    PasteName::ShowOver(*quotation);
     EXPECT_TRUE(MessageShown(QStringLiteral("Vous ne pouvez coller un nom dans des cellules verrouillées.")))
         << ScriptLog();
     EXPECT_EQ(environment.FormulaRC(41, 3), QString());
