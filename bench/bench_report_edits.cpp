@@ -359,9 +359,9 @@ BENCHMARK(BM_RawTaskFieldsInScreenOrder)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK_REGISTER_F(MinutesCase, BM_ReplayKeptBreaks)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_REGISTER_F(MinutesCase, BM_AutomaticPagination)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_REGISTER_F(MinutesCase, BM_ReapplyAnsweredYes)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_REGISTER_F(MinutesCase, BM_ManualBreakOnPage500)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_REGISTER_F(MinutesCase, BM_BreakMovedOnPage500)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_REGISTER_F(MinutesCase, BM_PassFromPage500)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_REGISTER_F(MinutesCase, BM_ManualBreakOnPage500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_REGISTER_F(MinutesCase, BM_BreakMovedOnPage500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_REGISTER_F(MinutesCase, BM_PassFromPage500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -382,8 +382,8 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(bill + "2/iterations:3", bill + "0/iterations:3");
     reporter.PrintRatio("EditsCase/BM_SelectTreeFilled/iterations:5", "BM_RawTaskFieldsInScreenOrder/iterations:5");
     reporter.PrintRatio("MinutesCase/BM_ReplayKeptBreaks/iterations:3", "MinutesCase/BM_AutomaticPagination/iterations:3");
-    reporter.PrintRatio("MinutesCase/BM_ManualBreakOnPage500/iterations:5", "MinutesCase/BM_PassFromPage500/iterations:5");
-    reporter.PrintRatio("MinutesCase/BM_BreakMovedOnPage500/iterations:5", "MinutesCase/BM_PassFromPage500/iterations:5");
+    reporter.PrintRatio("MinutesCase/BM_ManualBreakOnPage500/iterations:1", "MinutesCase/BM_PassFromPage500/iterations:1");
+    reporter.PrintRatio("MinutesCase/BM_BreakMovedOnPage500/iterations:1", "MinutesCase/BM_PassFromPage500/iterations:1");
     MinutesCase::Close();
     g_program.reset();
     return 0;
