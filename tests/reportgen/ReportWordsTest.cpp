@@ -896,4 +896,30 @@ TEST_F(ReportBreakBarMouseTest, TheDragShowsTheAllowedIconStrictlyBetweenTheLimi
     EXPECT_EQ(Separators(), breaks);
 }
 
+
+// The bar over a separator at two zooms: as wide as the window, its top 40 twips under the row's
+// top and 380 twips high, both at the zoom, with the caption of its kind; hidden over other rows.
+TEST_F(ReportBreakBarMouseTest, TheBarLiesOverItsSeparatorAtTheZoomsPlaceAndHeight) {
+    ASSERT_FALSE(HasFatalFailure());
+    const int b1 = Separators().value(1).toInt();
+    ASSERT_GT(b1, 0);
+    ReportPageBreakBar& bar = g_->BreakBar();
+    for (int zoom : {100, 150}) {
+        SCOPED_TRACE(zoom);
+        g_->Book[1]->Display().SetZoom(zoom, 1);
+        QApplication::processEvents();
+        MoveOver(b1 - 3);
+        EXPECT_FALSE(bar.SSFrame1->isVisible());
+        MoveOver(b1);
+        ASSERT_TRUE(bar.SSFrame1->isVisible());
+        EXPECT_EQ(bar.SSFrame1->text(), QStringLiteral("Saut de page automatique"));
+        const int top = Sheet().mapTo(g_.data(), QPoint(0, 0)).y() +
+                        ui::ToPixels(Sheet().View().RowTopTwips(b1) + 40 * zoom / 100);
+        EXPECT_EQ(bar.SSFrame1->geometry(),
+                  QRect(0, top, g_->width(), std::max(1, ui::ToPixels(380 * zoom / 100))));
+        MoveOver(b1 - 3);
+        EXPECT_FALSE(bar.SSFrame1->isVisible());
+    }
+}
+
 } // namespace
