@@ -386,14 +386,21 @@ TEST_F(ReportFoldsTest, TheBillWithMinutesClosesTheSameFoldedBranch) {
     expand();
     const int sub1 = chapterTotal(QStringLiteral("1"));
     const int line2 = rowAfter(sub1, QStringLiteral("2"));
-    const int sub2 = chapterTotal(QStringLiteral("2"));  // the branch's closing row
+    const int sub2 = chapterTotal(QStringLiteral("2"));
     const int line3 = rowAfter(sub2, QStringLiteral("3"));
     ASSERT_GT(sub1, 0);
     ASSERT_GT(line2, sub1);
     ASSERT_GT(sub2, line2);
     const int task21 = RowOfLabel(QStringLiteral("2.1"));
     ASSERT_GT(task21, line2);
-    const double total2 = Report().NumberSRC(1, sub2, 9);
+    // The figures of a row, from the unit to the total.
+    const auto figures = [&](int row) {
+        QStringList cells;
+        for (int c = 3; c <= 9; ++c)
+            cells << Text(row, c);
+        return cells;
+    };
+    const QStringList total2 = figures(sub2);
     const QString grandTotal = Text(GrandTotalRow(), 9);
     const int last = Report().LastDataRow(1);
 
@@ -403,7 +410,7 @@ TEST_F(ReportFoldsTest, TheBillWithMinutesClosesTheSameFoldedBranch) {
     EXPECT_EQ(chapterTotal(QStringLiteral("1")), sub1);
     const int folded = rowAfter(sub1, QStringLiteral("2"));
     ASSERT_EQ(folded, line2) << "the branch's line keeps its place and number";
-    EXPECT_DOUBLE_EQ(Report().NumberSRC(1, folded, 9), total2);
+    EXPECT_EQ(figures(folded), total2);
     EXPECT_EQ(RowOfLabel(QStringLiteral("2.1")), 0);
     EXPECT_EQ(chapterTotal(QStringLiteral("2")), 0);
     EXPECT_EQ(rowAfter(folded, QStringLiteral("3")), folded + (line3 - sub2)) << "the branch's rows and build-up lines gone";
