@@ -4,13 +4,20 @@
 // report without folds and without words measured in the same run; and the branch picker's tree
 // of the 2,000 tasks filled, against one raw SQLite query of the same task fields in screen
 // order read into texts.
+// On "Bordereau avec minutes" of 2,000 tasks and 50,000 build-up lines (the most the sheet holds
+// once expanded; about 1,000 pages): "Appliquer" answered Yes with every break kept, a tenth of
+// them manual, its replay after the rebuild against the automatic pagination of the same rebuilt
+// report from the top; and a manual break placed on page 500, and an automatic one dragged up
+// there, each against the pagination pass from that page's break without them.
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/controls/TreeView.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/SelectTree.h"
@@ -28,6 +35,7 @@ namespace {
 
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 QString g_path;
+QString g_minutesPath;
 constexpr int kChapters = 200;
 constexpr int kTasksPerChapter = 10;
 
@@ -122,6 +130,224 @@ void BM_RawTaskFieldsInScreenOrder(benchmark::State& state) {
         state.SkipWithError("the query did not return every task");
 }
 
+// What the pagination of the report window leaves besides the report sheet.
+struct PagesState {
+    int32_t lastLineMade = 0, lastHeaderRow = 0, optionsAreaRow = 0, optionsTitleRow = 0, reportRows = 0;
+    int64_t pageHeight = 0;
+};
+
+// The report of build-up sheets paginated to its end, shared by its cases (its build is long),
+// with the pages state the edits change, to start each timed edit from the same report.
+class MinutesCase : public benchmark::Fixture {
+public:
+    static constexpr int kPage = 500;
+    void SetUp(benchmark::State&) override {
+        if (!shared_) {
+            shared_ = std::make_unique<benchsupport::ReportGeneratorBench>(*g_program, g_minutesPath, 0);
+            if (!*shared_) {
+                for (const QString& line : ui::TestScript::DescribeLog())
+                    fprintf(stderr, "%s\n", qPrintable(line));
+                return;
+            }
+            ReportGen& g = shared_->Window();
+            g.Timer1_Timer();
+            g.Pages().PositionPageBreaks(false, 65535, true, false);
+            paginated_ = g.Book[1]->Clone();
+            saved_ = Save(g);
+        }
+    }
+    static void Close() { shared_.reset(); paginated_.reset(); }
+    explicit operator bool() const { return shared_ && *shared_ && paginated_; }
+    ReportGen& Window() const { return shared_->Window(); }
+    // The paginated report back, with the pages state it was left with.
+    void Restore() {
+        ReportGen& g = Window();
+        g.Book[1]->RestoreFrom(*paginated_);
+        Put(g, saved_);
+    }
+    // The separators of the report in order.
+    std::vector<int> Separators() const {
+        std::vector<int> rows;
+        ReportGen& g = Window();
+        for (int r = 1; r <= g.Book[1]->LastUsedRow(1); ++r)
+            if (g.Pages().IsSeparatorRow(r))
+                rows.push_back(r);
+        return rows;
+    }
+    // The break that ends page `page`, 0 when the report is shorter.
+    int PageEnd(int page) const {
+        const std::vector<int> rows = Separators();
+        return page >= 1 && rows.size() >= size_t(page) ? rows[size_t(page - 1)] : 0;
+    }
+    // The report scrolled to a row, as the user who edits there sees it.
+    void ShowRow(int row) { Window().ReportView->View().SetTopRow(std::max(1, row - 10)); }
+    // The report rebuilt with no page made yet, as a re-application leaves it for the replay.
+    void RebuildWithoutPages() {
+        ReportGen& g = Window();
+        g.Pages().NoAutoBreaks = true;
+        g.Pages().RemoveAllPageBreaks();
+        g.Pages().NoAutoBreaks = false;
+        g.LastLineMade = 0;
+    }
+    // Each iteration starts from the paginated report: `prepare` and `check` untimed, `edit`
+    // timed, each given the window; a check that fails ends the case with `failure`.
+    template <class Prepare, class Edit, class Check>
+    void TimeEdits(benchmark::State& state, Prepare prepare, Edit edit, Check check, const char* failure) {
+        if (!*this) {
+            state.SkipWithError("the report window did not start on the quotation");
+            return;
+        }
+        ReportGen& g = Window();
+        for (auto _ : state) {
+            state.PauseTiming();
+            Restore();
+            prepare(g);
+            state.ResumeTiming();
+            edit(g);
+            state.PauseTiming();
+            const bool done = check(g);
+            state.ResumeTiming();
+            if (!done) {
+                state.SkipWithError(failure);
+                break;
+            }
+        }
+    }
+
+private:
+    static PagesState Save(ReportGen& g) {
+        return {g.LastLineMade, g.Pages().LastHeaderRow, g.Pages().OptionsAreaRow, g.Pages().OptionsTitleRow,
+                g.ReportRowCount, g.Pages().PageHeightSoFar};
+    }
+    static void Put(ReportGen& g, const PagesState& s) {
+        g.LastLineMade = s.lastLineMade;
+        g.Pages().LastHeaderRow = s.lastHeaderRow;
+        g.Pages().OptionsAreaRow = s.optionsAreaRow;
+        g.Pages().OptionsTitleRow = s.optionsTitleRow;
+        g.ReportRowCount = s.reportRows;
+        g.Pages().PageHeightSoFar = s.pageHeight;
+    }
+    static inline std::unique_ptr<benchsupport::ReportGeneratorBench> shared_;
+    static inline std::unique_ptr<sheet::Workbook> paginated_;
+    static inline PagesState saved_;
+};
+
+// "Appliquer" answered Yes: the breaks recorded, the report rebuilt without automatic breaks
+// (untimed), then the replay of every kept break and the automatic pages after them, as the
+// command runs it.
+BENCHMARK_DEFINE_F(MinutesCase, BM_ReplayKeptBreaks)(benchmark::State& state) {
+    size_t kept = 0;
+    TimeEdits(
+        state,
+        [&](ReportGen& g) {
+            // A tenth of the breaks made by hand.
+            const std::vector<int> rows = Separators();
+            for (size_t i = 0; i < rows.size(); i += 10)
+                g.Book[1]->SetTextSRC(1, rows[i], 1, QStringLiteral(" ") + g.PageSep);
+            g.Pages().RecordKeptBreaks();
+            kept = g.Pages().KeptBreakRows.size();
+            g.Pages().SavedPrintableHeight = g.Pages().PrintableHeight;
+            g.RestoringKeptLayout = true;
+            g.KeepFoldState = true;
+            RebuildWithoutPages();
+            g.Pages().KeptBreakIndex = 0;
+        },
+        [&](ReportGen& g) { g.Pages().PositionPageBreaks(false, 65535, true, true); },
+        [&](ReportGen& g) {
+            g.Pages().PrintableHeight = g.Pages().SavedPrintableHeight;
+            g.RestoringKeptLayout = false;
+            return Separators().size() >= kept;
+        },
+        "the kept breaks were not replayed");
+    state.counters["kept_breaks"] = double(kept);
+}
+
+// The same rebuilt report paginated automatically from the top.
+BENCHMARK_DEFINE_F(MinutesCase, BM_AutomaticPagination)(benchmark::State& state) {
+    size_t breaks = 0;
+    TimeEdits(
+        state,
+        [&](ReportGen& g) {
+            // The page height the rebuild without breaks set aside comes back, as it does for
+            // the replay once its list is used up.
+            const int32_t printable = g.Pages().PrintableHeight;
+            RebuildWithoutPages();
+            g.Pages().PrintableHeight = printable;
+        },
+        [&](ReportGen& g) { g.Pages().PositionPageBreaks(false, 65535, true, false); },
+        [&](ReportGen&) {
+            breaks = Separators().size();
+            return breaks > 1;
+        },
+        "the report was not paginated");
+    state.counters["breaks"] = double(breaks);
+}
+
+// The whole command answered Yes, rebuild included, for the record.
+BENCHMARK_DEFINE_F(MinutesCase, BM_ReapplyAnsweredYes)(benchmark::State& state) {
+    TimeEdits(
+        state,
+        [&](ReportGen&) {
+            ui::TestScript::ClearLog();
+            ui::TestScript::Answer(ui::vbYes);
+        },
+        [&](ReportGen& g) { g.ReapplyCurrentValues(); }, [&](ReportGen&) { return !Separators().empty(); },
+        "the report was not paginated");
+}
+
+// "Insérer un saut de page" with the cursor ten rows into page 500.
+BENCHMARK_DEFINE_F(MinutesCase, BM_ManualBreakOnPage500)(benchmark::State& state) {
+    int row = 0;
+    TimeEdits(
+        state,
+        [&](ReportGen& g) {
+            row = PageEnd(kPage - 1) + g.CommonHeaderRows + 10;
+            ShowRow(row);
+            g.Book[1]->SetActiveCell(row, 2, 1);
+        },
+        [&](ReportGen& g) { g.Pages().InsertManualPageBreak(); },
+        [&](ReportGen& g) { return g.Book[1]->TextSRC(1, row, 1) == QStringLiteral(" ") + g.PageSep; }, "the break was not placed");
+    state.counters["row"] = row;
+}
+
+// The automatic break that ends page 500 dragged four rows up, where a manual one takes its place.
+BENCHMARK_DEFINE_F(MinutesCase, BM_BreakMovedOnPage500)(benchmark::State& state) {
+    int end = 0;
+    ReportPages::DragLimits limits;
+    bool moved = false;
+    TimeEdits(
+        state,
+        [&](ReportGen& g) {
+            end = PageEnd(kPage);
+            limits = g.Pages().DragLimitsOf(end);
+            ShowRow(end - 4);
+        },
+        [&](ReportGen& g) { moved = g.Pages().MovePageBreak(end, end - 4, limits); },
+        [&](ReportGen& g) { return moved && g.Book[1]->TextSRC(1, end - 4, 1) == QStringLiteral(" ") + g.PageSep; },
+        "the break was not moved");
+    state.counters["row"] = end - 4;
+}
+
+// The pagination pass from the break that opens page 500, without any edit: its page header and
+// every page after it removed and made again as far as the window shows.
+BENCHMARK_DEFINE_F(MinutesCase, BM_PassFromPage500)(benchmark::State& state) {
+    int from = 0;
+    TimeEdits(
+        state,
+        [&](ReportGen& g) {
+            from = PageEnd(kPage - 1);
+            ShowRow(from + g.CommonHeaderRows + 10);
+        },
+        [&](ReportGen& g) {
+            g.Pages().RemovePageHeadersFrom(from);
+            g.Pages().LastHeaderRow = 0;
+            g.LastLineMade = from;
+            g.Pages().PageHeightSoFar = ReportPages::kPageAlreadyFull;
+            g.Pages().PositionPageBreaks(false, 0, false, false);
+        },
+        [&](ReportGen& g) { return g.Pages().IsSeparatorRow(from); }, "the page was not made again");
+}
+
 BENCHMARK_REGISTER_F(EditsCase, BM_BillWithoutMinutes)
     ->Arg(None)
     ->Arg(Folds)
@@ -130,6 +356,12 @@ BENCHMARK_REGISTER_F(EditsCase, BM_BillWithoutMinutes)
     ->Iterations(3);
 BENCHMARK_REGISTER_F(EditsCase, BM_SelectTreeFilled)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawTaskFieldsInScreenOrder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_REGISTER_F(MinutesCase, BM_ReplayKeptBreaks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_REGISTER_F(MinutesCase, BM_AutomaticPagination)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_REGISTER_F(MinutesCase, BM_ReapplyAnsweredYes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_REGISTER_F(MinutesCase, BM_ManualBreakOnPage500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_REGISTER_F(MinutesCase, BM_BreakMovedOnPage500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_REGISTER_F(MinutesCase, BM_PassFromPage500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -140,6 +372,8 @@ int main(int argc, char** argv) {
     g_program = std::make_unique<testsupport::ProgramUnderTest>();
     g_path = testsupport::TestQuotationFolder + QStringLiteral("Editions.DEV");
     testsupport::BuildQuotation(g_path, testsupport::RealisticContent({kChapters, kTasksPerChapter, 100000}));
+    g_minutesPath = testsupport::TestQuotationFolder + QStringLiteral("EditionsMinutes.DEV");
+    testsupport::BuildQuotation(g_minutesPath, testsupport::RealisticContent({kChapters, kTasksPerChapter, 50000}));
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -147,6 +381,10 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(bill + "1/iterations:3", bill + "0/iterations:3");
     reporter.PrintRatio(bill + "2/iterations:3", bill + "0/iterations:3");
     reporter.PrintRatio("EditsCase/BM_SelectTreeFilled/iterations:5", "BM_RawTaskFieldsInScreenOrder/iterations:5");
+    reporter.PrintRatio("MinutesCase/BM_ReplayKeptBreaks/iterations:3", "MinutesCase/BM_AutomaticPagination/iterations:3");
+    reporter.PrintRatio("MinutesCase/BM_ManualBreakOnPage500/iterations:1", "MinutesCase/BM_PassFromPage500/iterations:1");
+    reporter.PrintRatio("MinutesCase/BM_BreakMovedOnPage500/iterations:1", "MinutesCase/BM_PassFromPage500/iterations:1");
+    MinutesCase::Close();
     g_program.reset();
     return 0;
 }

@@ -20,6 +20,10 @@ ReportGenState::~ReportGenState() = default;
 
 // --- The layout work arrays
 
+void ReportGenState::EmptyTemplateBook() {
+    Book[2]->RestoreFrom(sheet::Workbook());
+}
+
 void ReportGenState::LoadMinuteFontDefaults() {
     ColumnDefinerWorkArray = HandOver.MinuteColumns;
     DisplayInRowsWorkArray = HandOver.ColumnPlacement;

@@ -50,6 +50,9 @@ struct ReportGenState {
     QString MinuteFontNameWork;
     int16_t MinuteFontSizeWork = 0;
     void LoadMinuteFontDefaults();
+    // The template book emptied in place, so that the header page's control and every area that
+    // holds it go on showing the one the next build lays out.
+    void EmptyTemplateBook();
     // Position out of range gives an empty value (RETURN) or changes nothing (ASSIGN), as an
     // unknown attribute name does.
     QVariant RETURNColumnDefinerWorkArray(int32_t Pos1, const QString& What) const;

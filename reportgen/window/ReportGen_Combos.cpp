@@ -59,7 +59,7 @@ void ReportGen::ResetProfileForMode(bool minutesOnly) {
     TemplateReady = false;
     Build().SetReportTypeFlags(minutesOnly ? 6 : 1);
     TheMinutesToPrint.clear();
-    Book[2] = std::make_unique<sheet::Workbook>();
+    EmptyTemplateBook();
     LoadMinuteFontDefaults();
 }
 

@@ -5,7 +5,9 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/windows/Cursors.h"
 #include "platform/ui/windows/DragDrop.h"
+#include "reportgen/window/headers/ReportHeaders.h"
 #include "reportgen/window/ReportGen.h"
 
 #include <QEvent>
@@ -36,12 +38,6 @@ private:
     ReportPageBreakBar& owner_;
 };
 
-QPixmap DragIcon(const QColor& colour) {
-    QPixmap icon(32, 8);
-    icon.fill(colour);
-    return icon;
-}
-
 } // namespace
 
 ReportPageBreakBar::ReportPageBreakBar(ReportGen& window) : w_(window) {
@@ -51,11 +47,21 @@ ReportPageBreakBar::ReportPageBreakBar(ReportGen& window) : w_(window) {
     SSFrame1->setAutoFillBackground(true);
     SSFrame1->setStyleSheet(QStringLiteral("background: #3060c0; color: white;"));
     SSFrame1->hide();
-    Label1 = DragIcon(QColor(200, 40, 40));
-    Label2 = DragIcon(QColor(40, 120, 220));
+    Label1 = ui::PageBreakDragIcon(false);
+    Label2 = ui::PageBreakDragIcon(true);
+    DragIcon = Label2;
     new BarMouse(*SSFrame1, *this);
     QObject::connect(w_.ReportView, &ui::SheetControl::MouseMove, SSFrame1,
                      [this](int, int, int, int, int y) { ReportMouseMove(y); });
+    QObject::connect(w_.ReportView, &ui::SheetControl::DragOver, SSFrame1,
+                     [this](int, const ui::DragSource& source, int, int y, int state) {
+                         // Leaving the report, the pointer is over no row of it.
+                         if (state != ui::DropLeave && source.IsControl(QStringLiteral("SSFrame1")))
+                             ReportDragOver(y);
+                     });
+    if (ui::SheetControl* templ = w_.Headers().Book2)
+        QObject::connect(templ, &ui::SheetControl::MouseMove, SSFrame1,
+                         [this](int, int, int, int, int y) { TemplateMouseMove(y); });
     QObject::connect(w_.ReportView, &ui::SheetControl::DragDrop, SSFrame1,
                      [this](int, const ui::DragSource& source, int, int y) {
                          if (source.IsControl(QStringLiteral("SSFrame1")))
@@ -97,6 +103,7 @@ void ReportPageBreakBar::ReportMouseMove(int yTwips) {
     const int top = sheet.View().RowTopTwips(row) + 40 * zoom / 100;
     const QPoint origin = sheet.mapTo(&w_, QPoint(0, 0));
     SSFrame1->setGeometry(0, origin.y() + ui::ToPixels(top), w_.width(), std::max(1, ui::ToPixels(380 * zoom / 100)));
+    DragIcon = Label2;
     const bool manual = w_.Book[1]->TextSRC(1, row, 1) == QStringLiteral(" ") + w_.PageSep;
     SSFrame1->setText(manual ? ManualCaption() : AutomaticCaption());
     DraggedBreakRow = row;
@@ -120,7 +127,27 @@ void ReportPageBreakBar::SSFrame1_MouseDown(int button) {
     source.controlName = QStringLiteral("SSFrame1");
     source.formName = QStringLiteral("ReportGen");
     source.control = SSFrame1;
-    ui::StartDrag(*SSFrame1, source, Label2);
+    ui::StartDrag(*SSFrame1, source, DragIcon);
+}
+
+void ReportPageBreakBar::ReportDragOver(int yTwips) {
+    const int row = w_.ReportView->View().RowAtPosition(yTwips);
+    DragIcon = row > Limits.low && row < Limits.high ? Label2 : Label1;
+    ui::SetRunningDragIcon(DragIcon);
+}
+
+int ReportPageBreakBar::TemplateResizeTop(int zoom) {
+    return 500 + 250 * zoom / 100;
+}
+
+void ReportPageBreakBar::TemplateMouseMove(int yTwips) {
+    if (!w_.ShowOnlyTheMinutes)
+        return;
+    sheet::Workbook& templ = *w_.Book[2];
+    const int zoom = templ.Display().View(templ.Sheet()).zoom;
+    const bool below = yTwips >= TemplateResizeTop(zoom);
+    if (templ.Protection().AllowResize() != below)
+        templ.Protection().SetAllowResize(below);
 }
 
 void ReportPageBreakBar::ReportDrop(int yTwips) {

@@ -174,7 +174,7 @@ void ReportOptions::Reinit() {
     w_.ShowOnlyTheMinutes = false;
     w_.TheMinutesToPrint.clear();
     // An empty template book: the rebuild lays out the default template.
-    w_.Book[2] = std::make_unique<sheet::Workbook>();
+    w_.EmptyTemplateBook();
     w_.LoadMinuteFontDefaults();
     w_.Pages().RemoveAllPageBreaks();
 }

@@ -20,6 +20,7 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/PasteNameGen.h"
 #include "reportgen/window/ReportGen.h"
+#include "reportgen/window/ReportPageBreakBar.h"
 #include "tests/reportgen/ReportWindowFixture.h"
 #include "tests/support/TypeInto.h"
 
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1061,6 +1063,88 @@ TEST_F(MinutesHeaderTest, TheMinutesOnlyFirstPageHidesTheDefinitionRowsAndRefuse
     }
     EXPECT_TRUE(g_->ReportView->isVisible());
     EXPECT_TRUE(Report().Layout().ColHidden(2, 1));
+}
+
+// The mouse over the template page: a move, a press and the release, sent to its grid as the
+// pointer makes them, at a point in twips of the control.
+class TemplateMouse {
+public:
+    explicit TemplateMouse(ui::SheetControl& book) : book_(book) {}
+    void Move(QPoint twips, Qt::MouseButtons held = Qt::NoButton) { Send(QEvent::MouseMove, twips, Qt::NoButton, held); }
+    void Press(QPoint twips) { Send(QEvent::MouseButtonPress, twips, Qt::LeftButton, Qt::LeftButton); }
+    void Release(QPoint twips) { Send(QEvent::MouseButtonRelease, twips, Qt::LeftButton, Qt::NoButton); }
+
+private:
+    void Send(QEvent::Type type, QPoint twips, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QWidget* grid = book_.focusProxy();
+        const QPointF at(ui::ToPixels(twips) - grid->mapTo(&book_, QPoint(0, 0)));
+        QMouseEvent e(type, at, grid->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(grid, &e);
+    }
+    ui::SheetControl& book_;
+};
+
+TEST_F(MinutesHeaderTest, TheTemplateResizesItsRowsAndColumnsBelowItsTitleBandOnly) {
+    Click("ID_FirstPage");
+    ui::SheetControl& book = *g_->Headers().Book2;
+    TemplateMouse mouse(book);
+    for (int zoom : {100, 200}) {
+        SCOPED_TRACE(zoom);
+        Templ().Display().SetZoom(zoom, 1);
+        QApplication::processEvents();
+        const int band = 500 + 250 * zoom / 100;
+        ASSERT_EQ(ReportPageBreakBar::TemplateResizeTop(zoom), band);
+        mouse.Move({3000, band - 30});
+        EXPECT_FALSE(Templ().Protection().AllowResize());
+        mouse.Move({3000, band + 30});
+        EXPECT_TRUE(Templ().Protection().AllowResize());
+        mouse.Move({3000, band - 30});
+        EXPECT_FALSE(Templ().Protection().AllowResize());
+    }
+    Templ().Display().SetZoom(100, 1);
+    QApplication::processEvents();
+    const int band = ReportPageBreakBar::TemplateResizeTop(100);
+
+    // A press on a column's edge in the headings, which lie in the band, takes no edge; one on
+    // a row's edge below the band takes it.
+    int col = 4;
+    while (col < Templ().MaxCol(1) && (Templ().Layout().ColHidden(col, 1) || Templ().Layout().ColWidthTwips(col, 1) == 0))
+        ++col;
+    const QRect cell = book.View().CellRectangle(7, col);
+    const QPoint columnEdge(cell.x() + cell.width(), book.View().ColHeadingHeightTwips() / 2);
+    mouse.Move(columnEdge);
+    mouse.Press(columnEdge);
+    EXPECT_FALSE(book.Mouse().ResizingWithMouse());
+    mouse.Release(columnEdge);
+    int row = 7;
+    for (; row < Templ().MaxRow(1); ++row) {
+        const QRect r = book.View().CellRectangle(row, col);
+        if (!Templ().Layout().RowHidden(row, 1) && r.y() + r.height() > band + 60)
+            break;
+    }
+    const QRect r = book.View().CellRectangle(row, col);
+    ASSERT_LT(r.y() + r.height(), book.View().HeightTwips() - 300) << "the row is in view";
+    const QPoint rowEdge(book.View().RowHeadingWidthTwips() / 2, r.y() + r.height());
+    mouse.Move(rowEdge);
+    mouse.Press(rowEdge);
+    EXPECT_TRUE(book.Mouse().ResizingWithMouse());
+    mouse.Release(rowEdge);
+    // The same edge with the pointer come from the band: taken as soon as it moves there.
+    mouse.Move(columnEdge);
+    EXPECT_FALSE(Templ().Protection().AllowResize());
+    mouse.Move(rowEdge);
+    mouse.Press(rowEdge);
+    EXPECT_TRUE(book.Mouse().ResizingWithMouse());
+    mouse.Release(rowEdge);
+    Click("ID_FirstPage");
+}
+
+TEST_F(HeaderEditingTest, TheBillReportsTemplateResizesAnywhere) {
+    Click("ID_FirstPage");
+    TemplateMouse mouse(*g_->Headers().Book2);
+    mouse.Move({3000, 100});
+    EXPECT_TRUE(Templ().Protection().AllowResize());
+    Click("ID_FirstPage");
 }
 
 } // namespace

@@ -236,14 +236,7 @@ TEST_F(PageSetupTest, TheStoredHeaderAndFooterReachThePrintedPdf) {
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     ui::ThePrinter().SetOutputFile(pdf);
     ui::TestScript::ClearLog();
-    ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
-        p.Timer1_Timer();
-        p.Command1->click();
-        ui::TestScript::Answer(ui::vbOK);
-        p.Command11->click();
-    });
-    PassedGlobalPVIsWrong = false;
-    g_->Outputs().PrintCommand(false);
+    PrintEveryPage();
     const QString text = printtest::PdfText(pdf, 1, 1);
     EXPECT_TRUE(text.contains(QStringLiteral("Entreprise Martin"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Conditions générales"))) << text.toStdString();

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -233,6 +234,44 @@ TEST_F(PaginationTest, KeptBreaksAreReplayedWithTheirKindsAndNoExtraRow) {
     g_->Pages().PositionPageBreaks(true, 65535, true, true);
     EXPECT_EQ(Layout(), expected);
     EXPECT_EQ(g_->Pages().PrintableHeight, 3000);
+    EXPECT_FALSE(g_->IntegrityCheckFailed);
+}
+
+// Past the 2,000 breaks a re-application keeps: the first 2,000 come back at their rows with
+// their kinds, and the pages after them are cut automatically where they were.
+TEST_F(PaginationTest, PastTheKeptBreaksLimitThePagesAreCutAutomatically) {
+    // Two lines a page.
+    const int lines = 4300;
+    Report(Plain(lines));
+    g_->Pages().PositionPageBreaks(true, 65535, true, false);
+    QStringList expected = Layout();
+    ASSERT_GT(expected.count(QStringLiteral("|")), ReportPages::kMostKeptBreaks + 50);
+    // Every break made by hand.
+    sheet::Workbook& report = *g_->Book[1];
+    for (int r = 1; r <= report.LastUsedRow(1); ++r)
+        if (report.TextSRC(1, r, 1) == g_->PageSep)
+            report.SetTextSRC(1, r, 1, QStringLiteral(" ") + g_->PageSep);
+    g_->Pages().RecordKeptBreaks();
+    const std::vector<int32_t> kept = g_->Pages().KeptBreakRows;
+    const std::vector<bool> manual = g_->Pages().KeptBreakManual;
+    const int32_t printable = g_->Pages().PrintableHeight;
+    ASSERT_EQ(kept.size(), size_t(ReportPages::kMostKeptBreaks));
+    EXPECT_EQ(std::count(manual.begin(), manual.end(), true), ReportPages::kMostKeptBreaks);
+    for (int i = 0, n = 0; i < expected.size() && n < ReportPages::kMostKeptBreaks; ++i)
+        if (expected[i] == QStringLiteral("|")) {
+            expected[i] = QStringLiteral("|m");
+            ++n;
+        }
+
+    // The report rebuilt without its pages, then the kept breaks replayed.
+    SetUp();
+    Report(Plain(lines));
+    g_->Pages().KeptBreakRows = kept;
+    g_->Pages().KeptBreakManual = manual;
+    g_->Pages().KeptBreakIndex = 0;
+    g_->Pages().SavedPrintableHeight = printable;
+    g_->Pages().PositionPageBreaks(true, 65535, true, true);
+    EXPECT_EQ(Layout(), expected);
     EXPECT_FALSE(g_->IntegrityCheckFailed);
 }
 

@@ -4,6 +4,7 @@
 // done.
 #include "core/Globals.h"
 #include "platform/db/Database.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/winsys/LaunchHook.h"
 #include "platform/sheet/Workbook.h"
@@ -12,10 +13,13 @@
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "quotewin/tree/PosteTree.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/Preview.h"
 #include "reportgen/window/ReportGen.h"
+#include "reportgen/window/ReportOutputs.h"
 #include "tests/support/OpenQuotationFixture.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QPointer>
 #include <functional>
 
@@ -67,6 +71,18 @@ protected:
         if (g_)
             g_->QuotationDatabase->Execute(
                 QStringLiteral("UPDATE Minute SET Unit = '' WHERE LineNumber = 0"));
+    }
+    // The whole report printed by the print dialog's standard print, every page, as the user
+    // asks it with prices that need no recalculation.
+    void PrintEveryPage() {
+        ui::TestScript::AnswerFormAs<Preview>([](Preview& p) {
+            p.Timer1_Timer();
+            p.Command1->click();
+            ui::TestScript::Answer(ui::vbOK);
+            p.Command11->click();
+        });
+        PassedGlobalPVIsWrong = false;
+        g_->Outputs().PrintCommand(false);
     }
     void TearDown() override {
         winsys::SetLaunchInterceptor(nullptr);

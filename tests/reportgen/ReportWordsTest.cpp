@@ -7,6 +7,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
+#include "platform/ui/print/Printer.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotewin/bill/BillTaxLines.h"
 #include "quotewin/bill/PosteBill.h"
@@ -17,10 +18,18 @@
 #include "platform/ui/controls/TreeView.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/SelectTree.h"
+#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
-#include <QLabel>
+#include "platform/ui/windows/Cursors.h"
 #include "tests/reportgen/ReportWindowFixture.h"
+#include "tests/platform/ui/print/PdfText.h"
+#include "tests/support/DragPlay.h"
 #include "tests/support/ui/ScriptAsserts.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <QSet>
 
@@ -347,6 +356,70 @@ TEST_F(ReportFoldsTest, AFoldedBranchPrintsAsItsLineWithTheSubTotalsFiguresAndTw
     EXPECT_EQ(Report().LastDataRow(1), last);
 }
 
+// "Bordereau avec minutes" closes the same folded branch: no sub-task nor any of their build-up
+// lines, the branch's line with its sub-total's figures, the grand total unchanged.
+TEST_F(ReportFoldsTest, TheBillWithMinutesClosesTheSameFoldedBranch) {
+    ASSERT_FALSE(HasFatalFailure());
+    const int index = g_->ID_Type->findText(QStringLiteral("Bordereau avec minutes"));
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(g_->SSActiveToolBars1->UserComboChoose(g_->SSActiveToolBars1->Tools(QStringLiteral("ID_Type")), index));
+    for (int i = 0; i < 20 && g_->BuildInProgress; ++i)
+        clock_.Advance(250);
+    ASSERT_EQ(g_->ID_Type->currentText(), QStringLiteral("Bordereau avec minutes"));
+    ui::TestScript::ClearLog();
+    const auto expand = [&] {
+        g_->Pages().PositionPageBreaks(false, 65535, true, false);
+        g_->Pages().RemovePageHeadersFrom(0);
+    };
+    // A chapter is the first row of its number after the total of the chapter before.
+    const auto chapterTotal = [&](const QString& chapter) {
+        return RowOfDesignation(QStringLiteral("Total chapitre : ") + chapter);
+    };
+    const auto rowAfter = [&](int from, const QString& label) {
+        for (int r = from + 1; r <= Report().LastDataRow(1); ++r)
+            if (Text(r, 1) == label)
+                return r;
+        return 0;
+    };
+    // Both reports laid by the picker's answer, the first without a fold.
+    Pick([&](ReportSelectTree& d) { d.Command1->click(); });
+    expand();
+    const int sub1 = chapterTotal(QStringLiteral("1"));
+    const int line2 = rowAfter(sub1, QStringLiteral("2"));
+    const int sub2 = chapterTotal(QStringLiteral("2"));
+    const int line3 = rowAfter(sub2, QStringLiteral("3"));
+    ASSERT_GT(sub1, 0);
+    ASSERT_GT(line2, sub1);
+    ASSERT_GT(sub2, line2);
+    const int task21 = RowOfLabel(QStringLiteral("2.1"));
+    ASSERT_GT(task21, line2);
+    // The figures of a row, from the unit to the total.
+    const auto figures = [&](int row) {
+        QStringList cells;
+        for (int c = 3; c <= 9; ++c)
+            cells << Text(row, c);
+        return cells;
+    };
+    const QStringList total2 = figures(sub2);
+    const QString grandTotal = Text(GrandTotalRow(), 9);
+    const int last = Report().LastDataRow(1);
+
+    Pick([&](ReportSelectTree& d) { Fold(d, {Key(testsupport::RealisticTaskIndex(2, 0))}); });
+    expand();
+    EXPECT_EQ(g_->ID_Type->currentText(), QStringLiteral("Bordereau avec minutes"));
+    EXPECT_EQ(chapterTotal(QStringLiteral("1")), sub1);
+    const int folded = rowAfter(sub1, QStringLiteral("2"));
+    ASSERT_EQ(folded, line2) << "the branch's line keeps its place and number";
+    EXPECT_EQ(figures(folded), total2);
+    EXPECT_EQ(RowOfLabel(QStringLiteral("2.1")), 0);
+    EXPECT_EQ(chapterTotal(QStringLiteral("2")), 0);
+    EXPECT_EQ(rowAfter(folded, QStringLiteral("3")), folded + (line3 - sub2)) << "the branch's rows and build-up lines gone";
+    EXPECT_EQ(Report().LastDataRow(1), last - (sub2 - line2));
+    EXPECT_GT(RowOfLabel(QStringLiteral("3.1")), 0);
+    EXPECT_EQ(Text(GrandTotalRow(), 9), grandTotal);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+}
+
 TEST_F(ReportFoldsTest, AFoldedBranchKeepsItsWordsInModeFive) {
     ASSERT_FALSE(HasFatalFailure());
     Build(0);
@@ -569,6 +642,55 @@ TEST_F(ReportManualBreakTest, ABreakIsRefusedInsideAndNextToHeadersAndPlacedElse
 
 namespace {
 
+// A manual break placed by the tool ends its printed page: the row asked opens the next sheet
+// of the PDF under its page header, and every separator ends a sheet.
+TEST_F(ReportManualBreakTest, APlacedBreakEndsItsPrintedPage) {
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    ui::ThePrinter().Select(ui::Printer::PdfPrinterName);
+    ui::ThePrinter().SetOutputFile(pdf);
+    Paginate();
+    const int b1 = Separators().value(1).toInt();
+    ASSERT_GT(b1, 0);
+    // The first task row that takes a break, a few rows into the second page, and the task row
+    // above it: each printed with its number.
+    int c = b1 + g_->CommonHeaderRows + 4;
+    while (c < b1 + 40 && (g_->Pages().ManualBreakRefusedAt(c) != 0 || !Text(c, 1).contains(u'.')))
+        ++c;
+    int above = c - 1;
+    while (above > b1 && !Text(above, 1).contains(u'.'))
+        --above;
+    const QString opening = Text(c, 1);
+    const QString closing = Text(above, 1);
+    ASSERT_TRUE(opening.contains(u'.'));
+    ASSERT_TRUE(closing.contains(u'.'));
+    // A task number alone in its cell, as the PDF's text lays it out.
+    const auto shows = [](const QString& page, const QString& number) {
+        return page.contains(QRegularExpression(QStringLiteral("(^|\\s)") + QRegularExpression::escape(number) +
+                                                QStringLiteral("(\\s|$)")));
+    };
+    g_->Book[1]->SetActiveCell(c, 2, 1);
+    ASSERT_TRUE(g_->SSActiveToolBars1->UserClick(QStringLiteral("ID_InsertPageBreak")));
+    Paginate();
+    const QStringList breaks = Separators();
+    const int page = int(breaks.indexOf(QStringLiteral("%1m").arg(c)));
+    ASSERT_GE(page, 0) << breaks.join(u' ').toStdString();
+
+    ui::TestScript::ClearLog();
+    PrintEveryPage();
+    ui::ThePrinter().SetOutputFile(QString());
+    ASSERT_EQ(printtest::PdfPages(pdf), int(breaks.size()) + 1) << testsupport::ScriptLog();
+    // Sheet page + 1 ends with the row above the break, the next one opens with the row asked.
+    const QString before = printtest::PdfText(pdf, page + 1, page + 1);
+    const QString after = printtest::PdfText(pdf, page + 2, page + 2);
+    EXPECT_TRUE(shows(before, closing)) << before.toStdString();
+    EXPECT_FALSE(shows(before, opening)) << before.toStdString();
+    EXPECT_TRUE(shows(after, opening)) << after.toStdString();
+    EXPECT_FALSE(shows(after, closing)) << after.toStdString();
+}
+
 TEST_F(ReportManualBreakTest, ABreakDroppedBetweenItsLimitsMovesAndAManualOneIsRemoved) {
     ASSERT_FALSE(HasFatalFailure());
     Paginate();
@@ -664,6 +786,147 @@ TEST_F(ReportManualBreakTest, TheBarShowsOverSeparatorsWithTheirKindAndItsDropAn
     bar.SSFrame1_MouseDown(2);
     Paginate();
     EXPECT_EQ(Separators(), breaks);
+}
+
+} // namespace
+
+namespace {
+
+// The report's grid under the pointer, as the mouse gives it: moves over rows, and the drag of
+// the bar played over the grid through the platform's drag source.
+class ReportBreakBarMouseTest : public ReportManualBreakTest {
+protected:
+    ui::SheetControl& Sheet() { return *g_->ReportView; }
+    QWidget* Grid() { return Sheet().focusProxy(); }
+    // A point of the grid over a row, scrolled into view first, in the grid's pixels.
+    QPoint Over(int row) {
+        ui::SheetControl& sheet = Sheet();
+        if (row < sheet.View().TopRow() + 2 || row > sheet.View().TopRow() + 8)
+            sheet.View().SetTopRow(std::max(1, row - 4));
+        return ui::ToPixels(QPoint(3000, sheet.View().RowTopTwips(row) + 10)) - Grid()->mapTo(&sheet, QPoint(0, 0));
+    }
+    void MoveOver(int row) {
+        const QPoint at = Over(row);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), Grid()->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(Grid(), &move);
+    }
+    void PressBar(Qt::MouseButton button) {
+        QLabel& bar = *g_->BreakBar().SSFrame1;
+        const QPoint at = bar.rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), bar.mapToGlobal(QPointF(at)), button, button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&bar, &press);
+    }
+    // The bar shown over `breakRow`, then dragged through `rows` and dropped on the last one:
+    // the drag icon seen over each.
+    QList<qint64> DragBar(int breakRow, const QList<int>& rows) {
+        MoveOver(breakRow);
+        QList<qint64> icons;
+        QList<std::function<QPoint()>> path;
+        for (int row : rows)
+            path << [this, row] { return Over(row); };
+        testsupport::PlayDragAlong(Grid(), path, [&](QPoint) { icons << ui::RunningDragIcon().cacheKey(); });
+        PressBar(Qt::LeftButton);
+        testsupport::StopPlayingDrags();
+        return icons;
+    }
+    void SetUp() override {
+        ReportManualBreakTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_->KeyHandlingFlag = false;
+        g_->SheetEventsMuted = false;
+        Paginate();
+    }
+    void TearDown() override {
+        testsupport::StopPlayingDrags();
+        ReportManualBreakTest::TearDown();
+    }
+};
+
+TEST_F(ReportBreakBarMouseTest, TheDragShowsTheAllowedIconStrictlyBetweenTheLimitsAndTheDropMovesTheBreak) {
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList breaks = Separators();
+    ASSERT_GE(breaks.size(), 3);
+    const int b1 = breaks[1].toInt();
+    ReportPageBreakBar& bar = g_->BreakBar();
+    const ReportPages::DragLimits limits = g_->Pages().DragLimitsOf(b1);
+    ASSERT_LT(limits.low + 1, b1 - 4);
+    const qint64 allowed = bar.Label2.cacheKey();
+    const qint64 refused = bar.Label1.cacheKey();
+    ASSERT_NE(allowed, refused);
+    EXPECT_EQ(bar.Label1.toImage(), ui::PageBreakDragIcon(false).toImage());
+    EXPECT_EQ(bar.Label2.toImage(), ui::PageBreakDragIcon(true).toImage());
+
+    // Over each limit refused, one row inside allowed, its own row allowed (the drop there only
+    // beeps); dropped four rows higher.
+    const QList<int> rows = {limits.low, limits.low + 1, b1, limits.high, limits.high - 1, limits.low - 1, b1 - 4};
+    const QList<qint64> icons = DragBar(b1, rows);
+    EXPECT_EQ(icons, (QList<qint64>{refused, allowed, allowed, refused, allowed, refused, allowed}));
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_FALSE(bar.SSFrame1->isVisible());
+    EXPECT_FALSE(ui::DragInProgress());
+    Paginate();
+    EXPECT_EQ(Separators().value(1), QStringLiteral("%1m").arg(b1 - 4)) << Separators().join(u' ').toStdString();
+    EXPECT_FALSE(g_->IntegrityCheckFailed);
+
+    // Over the manual break, a drop past its limit beeps and changes nothing.
+    const QStringList before = Separators();
+    const ReportPages::DragLimits moved = g_->Pages().DragLimitsOf(b1 - 4);
+    ui::TestScript::ClearLog();
+    EXPECT_EQ(DragBar(b1 - 4, {moved.high}), QList<qint64>{refused});
+    ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+    EXPECT_EQ(ui::TestScript::Log()[0].kind, ui::DialogKind::Beep);
+    EXPECT_EQ(Separators(), before);
+    EXPECT_FALSE(bar.SSFrame1->isVisible());
+
+    // Shown again, the bar's next drag starts with the allowed icon.
+    MoveOver(b1 - 4);
+    ASSERT_TRUE(bar.SSFrame1->isVisible());
+    EXPECT_EQ(bar.SSFrame1->text(), QStringLiteral("Saut de page manuel (clic droit pour supprimer)"));
+    qint64 started = 0;
+    ui::SetDragRunner([&](QWidget&, QMimeData*, const QPixmap& icon) {
+        started = icon.cacheKey();
+        return Qt::IgnoreAction;
+    });
+    PressBar(Qt::LeftButton);
+    testsupport::StopPlayingDrags();
+    EXPECT_EQ(started, allowed);
+
+    // A right click on the bar removes the manual break: automatic pages again.
+    MoveOver(b1 - 4);
+    ASSERT_TRUE(bar.SSFrame1->isVisible());
+    PressBar(Qt::RightButton);
+    EXPECT_FALSE(bar.SSFrame1->isVisible());
+    Paginate();
+    EXPECT_EQ(Separators(), breaks);
+}
+
+
+// The bar over a separator at two zooms: as wide as the window, its top 40 twips under the row's
+// top and 380 twips high, both at the zoom, with the caption of its kind; hidden over other rows.
+TEST_F(ReportBreakBarMouseTest, TheBarLiesOverItsSeparatorAtTheZoomsPlaceAndHeight) {
+    ASSERT_FALSE(HasFatalFailure());
+    const int b1 = Separators().value(1).toInt();
+    ASSERT_GT(b1, 0);
+    ReportPageBreakBar& bar = g_->BreakBar();
+    for (int zoom : {100, 150}) {
+        SCOPED_TRACE(zoom);
+        g_->Book[1]->Display().SetZoom(zoom, 1);
+        QApplication::processEvents();
+        MoveOver(b1 - 3);
+        EXPECT_FALSE(bar.SSFrame1->isVisible());
+        MoveOver(b1);
+        ASSERT_TRUE(bar.SSFrame1->isVisible());
+        EXPECT_EQ(bar.SSFrame1->text(), QStringLiteral("Saut de page automatique"));
+        const int top = Sheet().mapTo(g_.data(), QPoint(0, 0)).y() +
+                        ui::ToPixels(Sheet().View().RowTopTwips(b1) + 40 * zoom / 100);
+        EXPECT_EQ(bar.SSFrame1->geometry(),
+                  QRect(0, top, g_->width(), std::max(1, ui::ToPixels(380 * zoom / 100))));
+        MoveOver(b1 - 3);
+        EXPECT_FALSE(bar.SSFrame1->isVisible());
+    }
 }
 
 } // namespace

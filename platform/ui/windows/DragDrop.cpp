@@ -30,16 +30,28 @@ DragRunner& Runner() {
 }
 
 int gDragsRunning = 0;
+// The icon of the innermost drag that runs (made once the application is, as every picture),
+// and its drag when the windowing system runs it.
+QPixmap& RunningIcon() {
+    static QPixmap icon;
+    return icon;
+}
+QPointer<QDrag> gRunningDrag;
+
+void ShowIconAsPointer(QDrag& drag, const QPixmap& icon) {
+    // The icon follows the pointer in place of the arrow, where the drop would be taken.
+    drag.setDragCursor(icon, Qt::MoveAction);
+    drag.setDragCursor(icon, Qt::CopyAction);
+}
 
 Qt::DropAction RunQtDrag(QWidget& control, QMimeData* data, const QPixmap& icon) {
     auto* drag = new QDrag(&control);
+    gRunningDrag = drag;
     drag->setMimeData(data);
     if (!icon.isNull()) {
         drag->setPixmap(icon);
         drag->setHotSpot(QPoint(icon.width() / 2, icon.height() / 2));
-        // The icon follows the pointer in place of the arrow, where the drop would be taken.
-        drag->setDragCursor(icon, Qt::MoveAction);
-        drag->setDragCursor(icon, Qt::CopyAction);
+        ShowIconAsPointer(*drag, icon);
     }
     return drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
@@ -54,14 +66,36 @@ bool DragInProgress() {
     return gDragsRunning > 0;
 }
 
+void SetRunningDragIcon(const QPixmap& icon) {
+    if (!DragInProgress())
+        return;
+    RunningIcon() = icon;
+    // The windowing system's drag reads its pointer again at the next move.
+    if (gRunningDrag && !icon.isNull())
+        ShowIconAsPointer(*gRunningDrag, icon);
+}
+
+QPixmap RunningDragIcon() {
+    return DragInProgress() ? RunningIcon() : QPixmap();
+}
+
 Qt::DropAction StartDrag(QWidget& control, const DragSource& source, const QPixmap& icon) {
     DragSource named = source;
     if (!named.control)
         named.control = &control;
     ++gDragsRunning;
+    // A drag started inside another's drop hands the outer one its icon back when it ends.
     struct Done {
-        ~Done() { --gDragsRunning; }
+        QPixmap outerIcon = RunningIcon();
+        QPointer<QDrag> outerDrag = gRunningDrag;
+        ~Done() {
+            --gDragsRunning;
+            RunningIcon() = outerIcon;
+            gRunningDrag = outerDrag;
+        }
     } done;
+    RunningIcon() = icon;
+    gRunningDrag = nullptr;
     if (const DragRunner& runner = Runner()) {
         // The test's runner owns nothing: the data lives for the drag only.
         DragData data(named);

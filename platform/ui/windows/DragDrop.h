@@ -55,6 +55,12 @@ Qt::DropAction StartDrag(QWidget& control, const DragSource& source, const QPixm
 // True while a manual drag started by StartDrag runs.
 bool DragInProgress();
 
+// The drag icon of the drag that runs, changed by a target's drag-over as the pointer moves
+// (a drop allowed or refused there); nothing when no drag runs. RunningDragIcon is the icon the
+// pointer shows now, null when no drag runs.
+void SetRunningDragIcon(const QPixmap& icon);
+QPixmap RunningDragIcon();
+
 // What StartDrag hands the drag to. Tests replace it to play the pointer's moves over the targets
 // without the windowing system's drag loop; an empty function puts the real one back.
 using DragRunner = std::function<Qt::DropAction(QWidget& control, QMimeData* data, const QPixmap& icon)>;
