@@ -4,8 +4,8 @@
 // against the same two workbooks written to files plus a raw SQLite insert of the same bytes into a
 // table of the same shape; a load (the record read, both workbooks read, the window's state
 // rebuilt on the template, the report sheet replaced), against the two files read plus the raw
-// select of the record, with the rebuild alone measured apart; the list of 20 snapshots against the
-// raw query of its fields. The raw connections are held open and use the durability the quotation's
+// select of the record, with the read, the show, the rebuild and the reading of the two workbooks
+// each measured apart; the list of 20 snapshots against the raw query of its fields. The raw connections are held open and use the durability the quotation's
 // own connection uses (full synchronous writes, a rollback journal).
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportGeneratorBench.h"
@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 #include <sqlite3.h>
 
@@ -85,9 +86,20 @@ struct EngineReport {
 };
 std::unique_ptr<EngineReport> g_report;
 
-// The bytes the snapshot keeps, as the engine's own file format writes them.
+// The bytes the snapshot keeps, as the engine's own file format writes them, and the two
+// workbooks as they were stored, which the baselines write and read.
 QByteArray g_reportBytes;
 QByteArray g_templateBytes;
+std::unique_ptr<sheet::Workbook> g_reportBook;
+std::unique_ptr<sheet::Workbook> g_templateBook;
+const QString& ReportFile() {
+    static const QString path = Dir().filePath(QStringLiteral("report.zxw"));
+    return path;
+}
+const QString& TemplateFile() {
+    static const QString path = Dir().filePath(QStringLiteral("template.zxw"));
+    return path;
+}
 
 // A raw connection held open, with the quotation connection's durability.
 sqlite3* OpenRaw(const QString& path, bool readOnly) {
@@ -153,14 +165,10 @@ void BM_BaselineWritesAndRawInsert(benchmark::State& state) {
         state.SkipWithError(sqlite3_errmsg(db));
         return;
     }
-    sheet::Workbook& report = *g_report->state.Book[1];
-    sheet::Workbook& templ = *g_report->state.Book[2];
-    const QString reportFile = Dir().filePath(QStringLiteral("report.zxw"));
-    const QString templateFile = Dir().filePath(QStringLiteral("template.zxw"));
     double date = 46000;
     for (auto _ : state) {
-        report.WriteNative(reportFile);
-        templ.WriteNative(templateFile);
+        g_reportBook->WriteNative(ReportFile());
+        g_templateBook->WriteNative(TemplateFile());
         Exec(db, "BEGIN");
         sqlite3_bind_blob(insert, 1, g_reportBytes.constData(), int(g_reportBytes.size()), SQLITE_STATIC);
         sqlite3_bind_text(insert, 2, "Banc d'essai", -1, SQLITE_STATIC);
@@ -202,7 +210,7 @@ void BM_ListTwentySnapshots(benchmark::State& state) {
     if (lines.size() != size_t(ReportSnapshots::kMaxSnapshots))
         state.SkipWithError("the list does not hold the twenty snapshots");
 }
-BENCHMARK(BM_ListTwentySnapshots)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ListTwentySnapshots)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_BaselineRawList(benchmark::State& state) {
     FillToTwenty();
@@ -227,7 +235,7 @@ void BM_BaselineRawList(benchmark::State& state) {
         state.SkipWithError(sqlite3_errmsg(db));
     sqlite3_close(db);
 }
-BENCHMARK(BM_BaselineRawList)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BaselineRawList)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 int64_t LastRowId() {
     std::vector<ReportSnapshots::Line> lines;
@@ -276,6 +284,13 @@ void BM_LoadSnapshotShowAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSnapshotShowAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The rebuild of the window's state on the stored template alone, as the show runs it.
+void BM_LoadSnapshotRebuildAlone(benchmark::State& state) {
+    for (auto _ : state)
+        g_report->engine.Pages().RemoveAllPageBreaks();
+}
+BENCHMARK(BM_LoadSnapshotRebuildAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The two workbooks read into fresh workbooks of the engine alone.
 void BM_ParseBothWorkbooks(benchmark::State& state) {
     for (auto _ : state) {
@@ -289,10 +304,8 @@ BENCHMARK(BM_ParseBothWorkbooks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BaselineFileReadsAndRawSelect(benchmark::State& state) {
     const int64_t rowId = LastRowId();
-    const QString reportFile = Dir().filePath(QStringLiteral("report.zxw"));
-    const QString templateFile = Dir().filePath(QStringLiteral("template.zxw"));
-    g_report->state.Book[1]->WriteNative(reportFile);
-    g_report->state.Book[2]->WriteNative(templateFile);
+    g_reportBook->WriteNative(ReportFile());
+    g_templateBook->WriteNative(TemplateFile());
     sqlite3* db = OpenRaw(g_report->WorkingCopy(), true);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT SpreadsheetImage, SpreadsheetBook2 FROM PhotoTable WHERE \"_rid\" = ?1", -1, &s,
@@ -308,8 +321,8 @@ void BM_BaselineFileReadsAndRawSelect(benchmark::State& state) {
         sqlite3_reset(s);
         benchmark::DoNotOptimize(report.size() + templ.size());
         sheet::Workbook reportBook, templateBook;
-        reportBook.ReadNative(reportFile);
-        templateBook.ReadNative(templateFile);
+        reportBook.ReadNative(ReportFile());
+        templateBook.ReadNative(TemplateFile());
         benchmark::DoNotOptimize(reportBook.LastDataRow(1));
     }
     sqlite3_finalize(s);
@@ -335,6 +348,10 @@ int main(int argc, char** argv) {
         return 1;
     g_reportBytes = g_report->state.Book[1]->ToBytes();
     g_templateBytes = g_report->state.Book[2]->ToBytes();
+    g_reportBook = std::make_unique<sheet::Workbook>();
+    g_reportBook->FromBytes(g_reportBytes);
+    g_templateBook = std::make_unique<sheet::Workbook>();
+    g_templateBook->FromBytes(g_templateBytes);
     // The first store, which creates the table and its index, is not among the timed ones.
     if (!g_report->Snapshots().Store(QStringLiteral("Premier"), QString()).isEmpty())
         return 1;
@@ -343,9 +360,19 @@ int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_StoreSnapshot/iterations:3", "BM_BaselineWritesAndRawInsert/iterations:3");
-    reporter.PrintRatio("BM_ListTwentySnapshots/iterations:20", "BM_BaselineRawList/iterations:20");
+    reporter.PrintRatio("BM_ListTwentySnapshots/iterations:2000", "BM_BaselineRawList/iterations:2000");
     reporter.PrintRatio("BM_LoadSnapshot/iterations:3", "BM_BaselineFileReadsAndRawSelect/iterations:3");
+    reporter.PrintRatio("BM_LoadSnapshotRebuildAlone/iterations:3", "BM_LoadSnapshot/iterations:3");
+    // The load without the rebuild on the template, which the baseline has nothing of.
+    const auto& t = reporter.perIteration;
+    if (t.count("BM_LoadSnapshot/iterations:3") && t.count("BM_LoadSnapshotRebuildAlone/iterations:3") &&
+        t.count("BM_BaselineFileReadsAndRawSelect/iterations:3"))
+        std::printf("ratio (BM_LoadSnapshot - BM_LoadSnapshotRebuildAlone) / BM_BaselineFileReadsAndRawSelect = %.2f\n",
+                    (t.at("BM_LoadSnapshot/iterations:3") - t.at("BM_LoadSnapshotRebuildAlone/iterations:3")) /
+                        t.at("BM_BaselineFileReadsAndRawSelect/iterations:3"));
     g_report.reset();
+    g_reportBook.reset();
+    g_templateBook.reset();
     g_quotation->State().NeedToSave = 0;
     g_quotation->MnuFileItem_Click(3);
     g_program.reset();

@@ -51,6 +51,14 @@ void Workbook::RestoreFrom(const Workbook& other) {
     Touched(0, Range::All());
 }
 
+void Workbook::RestoreFrom(Workbook&& other) {
+    if (&other == this)
+        return;
+    const bool resultsCurrent = !other.access_->Recalc().HasPending();
+    TakeStateFrom(std::move(other), resultsCurrent);
+    Touched(0, Range::All());
+}
+
 void Workbook::TakeStateFrom(Workbook&& o, bool resultsCurrent) {
     std::vector<Worksheet> sheets = std::move(o.sheets_);
     o.sheets_.clear();

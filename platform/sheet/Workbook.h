@@ -91,9 +91,11 @@ public:
     explicit Workbook(QObject* parent = nullptr);
     ~Workbook() override;
 
-    // An independent copy (undo point, scratch copies); RestoreFrom takes another's whole state.
+    // An independent copy (undo point, scratch copies); RestoreFrom takes another's whole state,
+    // copied, or moved from a workbook that is done with (left with one empty sheet).
     std::unique_ptr<Workbook> Clone() const;
     void RestoreFrom(const Workbook& other);
+    void RestoreFrom(Workbook&& other);
     // One level of undo over the whole workbook: SetUndoPoint records the state, Undo goes back
     // to it (false when there is none) and forgets it.
     void SetUndoPoint();
