@@ -54,8 +54,14 @@ void Workbook::RestoreFrom(const Workbook& other) {
 void Workbook::RestoreFrom(Workbook&& other) {
     if (&other == this)
         return;
-    const bool resultsCurrent = !other.access_->Recalc().HasPending();
-    TakeStateFrom(std::move(other), resultsCurrent);
+    std::vector<Worksheet> sheets = std::move(other.sheets_);
+    other.sheets_.clear();
+    other.sheets_.emplace_back();
+    CopyStateFrom(other);
+    sheets_ = std::move(sheets);
+    // The other's engine knows these very formulas: it comes along rather than registering them
+    // all again.
+    Calc().TakeCalculationFrom(other);
     Touched(0, Range::All());
 }
 

@@ -272,6 +272,11 @@ TEST_F(Cells, RestoreFromAWorkbookDoneWithTakesItsCellsAndFormulas) {
     EXPECT_EQ(book.NumberSRC(2, 1, 2), 15);
     EXPECT_EQ(read->NumSheets(), 1);
     EXPECT_EQ(read->LastDataRow(1), 0);
+    // The one taken from still calculates, on its own cells.
+    read->SetNumberSRC(1, 1, 1, 4);
+    read->SetFormulaSRC(1, 1, 2, QStringLiteral("A1+1"));
+    EXPECT_EQ(read->NumberSRC(1, 1, 2), 5);
+    EXPECT_EQ(book.NumberSRC(2, 1, 2), 15);
     read.reset();
     book.SetNumberSRC(2, 1, 1, 1);
     EXPECT_EQ(book.NumberSRC(2, 1, 2), 3);
