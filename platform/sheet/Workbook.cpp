@@ -54,11 +54,7 @@ void Workbook::RestoreFrom(const Workbook& other) {
 void Workbook::RestoreFrom(Workbook&& other) {
     if (&other == this)
         return;
-    std::vector<Worksheet> sheets = std::move(other.sheets_);
-    other.sheets_.clear();
-    other.sheets_.emplace_back();
-    CopyStateFrom(other);
-    sheets_ = std::move(sheets);
+    MoveStateFrom(other);
     // The other's engine knows these very formulas: it comes along rather than registering them
     // all again.
     Calc().TakeCalculationFrom(other);
@@ -66,12 +62,16 @@ void Workbook::RestoreFrom(Workbook&& other) {
 }
 
 void Workbook::TakeStateFrom(Workbook&& o, bool resultsCurrent) {
+    MoveStateFrom(o);
+    Calc().ResetCalculation(resultsCurrent);
+}
+
+void Workbook::MoveStateFrom(Workbook& o) {
     std::vector<Worksheet> sheets = std::move(o.sheets_);
     o.sheets_.clear();
     o.sheets_.emplace_back();
     CopyStateFrom(o);
     sheets_ = std::move(sheets);
-    Calc().ResetCalculation(resultsCurrent);
 }
 
 void Workbook::SetUndoPoint() {

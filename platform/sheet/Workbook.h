@@ -276,6 +276,9 @@ private:
     // Same, taking the other's storage instead of copying it (the other is left empty); its
     // results are recalculated unless resultsCurrent says they were up to date.
     void TakeStateFrom(Workbook&& other, bool resultsCurrent);
+    // The sheets taken and the rest copied, the other left with one empty sheet; the calculation
+    // is the caller's to set up.
+    void MoveStateFrom(Workbook& other);
     void StoreEntry(int sheet, int row, int col, const QString& entry);
     void StoreFormula(int sheet, int row, int col, std::shared_ptr<formula::Formula> f);
     void ValuesChanged(int sheet, const Range& range);
