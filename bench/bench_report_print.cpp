@@ -3,6 +3,7 @@
 // page by page on a QPdfWriter; page 900 drawn into the preview picture, against the same cells
 // painted into a QImage of the same size; the export copy written as .xlsx, against a plain loop
 // of the .xlsx library writing the same values and formats.
+#include "bench/support/PagedReport.h"
 #include "bench/support/RatioReporter.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
@@ -22,57 +23,21 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
-#include <map>
 #include <memory>
 
 namespace {
 
-constexpr int kRowsPerPage = 52; // and the separator
-constexpr int kColumns = 8;
-constexpr int kRowHeight = 280;
-constexpr int kColumnWidth = 1300;
+using benchsupport::PagedReport;
+constexpr int kColumns = PagedReport::kColumns;
+constexpr int kRowHeight = PagedReport::kRowHeight;
 
 QTemporaryDir& Dir() {
     static QTemporaryDir dir;
     return dir;
 }
 
-// The report as the pagination leaves it: a separator row closing each page but the last.
-std::unique_ptr<sheet::Workbook> Report(int pages) {
-    auto book = std::make_unique<sheet::Workbook>();
-    int r = 1;
-    for (int p = 1; p <= pages; ++p) {
-        for (int l = 1; l <= kRowsPerPage; ++l, ++r) {
-            book->SetTextSRC(1, r, 2, QStringLiteral("Fourniture et pose n° %1").arg(r));
-            book->SetTextSRC(1, r, 3, QStringLiteral("m²"));
-            for (int c = 4; c <= kColumns; ++c)
-                book->SetNumberSRC(1, r, c, r * 1.25 + c);
-        }
-        if (p < pages) {
-            book->SetTextSRC(1, r, 1, QStringLiteral("  "));
-            ++r;
-        }
-    }
-    book->Layout().SetRowHeight(1, r, kRowHeight, 1);
-    book->Layout().SetColWidthTwips(1, kColumns, kColumnWidth, 1);
-    book->Layout().SetColWidthTwips(2, 2, 4000, 1);
-    book->Selections().SetSelection(1, 2, r, 2, 1);
-    sheet::BorderChange frame;
-    frame.left = frame.right = 1;
-    book->Formats().SetBorders(frame);
-    book->Selections().SetSelection(1, 1, 1, 1, 1);
-    sheet::PageSetup page = book->Print().Page(1);
-    page.leftMargin = page.rightMargin = page.topMargin = page.bottomMargin = 0.4;
-    book->Print().SetPageSetup(page, 1);
-    return book;
-}
-
 const sheet::Workbook& Prototype(int pages) {
-    static std::map<int, std::unique_ptr<sheet::Workbook>> books;
-    auto& b = books[pages];
-    if (!b)
-        b = Report(pages);
-    return *b;
+    return PagedReport::Of(pages);
 }
 
 std::unique_ptr<ReportGen> Window(int pages, int justPrint) {
@@ -169,7 +134,7 @@ BENCHMARK(BM_PreviewPage900)->Unit(benchmark::kMillisecond);
 
 void BM_BaselinePage900Image(benchmark::State& state) {
     const sheet::Workbook& book = Prototype(1000);
-    const int first = 899 * (kRowsPerPage + 1) + 1, last = first + kRowsPerPage;
+    const int first = 899 * (PagedReport::kRowsPerPage + 1) + 1, last = first + PagedReport::kRowsPerPage;
     for (auto _ : state) {
         QImage image(800, 1130, QImage::Format_RGB32);
         image.fill(Qt::white);

@@ -1,14 +1,24 @@
 // The export to the word processor of a 5,000-row, 9-column area of a report: the area read from
 // the sheet and written as a table into a copy of the master document, against the .xlsx library
-// writing the same cells in a plain loop.
+// writing the same cells in a plain loop. And the mail's archive: the workbook of a 1,000-page
+// report, as the mail's export leaves it in the temporary folder, put into DEVIS.ZIP beside it by
+// the report generator's zip job (compressed, read back against the workbook, renamed into place),
+// against the zip layer compressing the same file alone.
+#include "bench/support/PagedReport.h"
 #include "bench/support/RatioReporter.h"
+#include "platform/fs/Path.h"
 #include "platform/sheet/DocumentFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookFormats.h"
 #include "platform/sheet/WorkbookLayout.h"
+#include "platform/ui/TestScript.h"
+#include "platform/zip/Archive.h"
+#include "quotefile/Compression.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
@@ -87,15 +97,51 @@ void BM_BaselineXlsxLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineXlsxLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The workbook of the mail, written once in the format the export writes.
+const QString& MailWorkbook() {
+    static const QString path = [] {
+        QDir(Dir().path()).mkpath(QStringLiteral("temp"));
+        const QString p = Dir().filePath(QStringLiteral("temp/DEVIS.xlsx"));
+        benchsupport::PagedReport::Make(1000)->WriteNative(p, sheet::FileType::SpreadsheetV5);
+        return p;
+    }();
+    return path;
+}
+
+void BM_MailArchive(benchmark::State& state) {
+    const Compression::JobRequest request{fs::ToWindows(MailWorkbook()), QString(), Compression::kReportArchiveMode};
+    for (auto _ : state)
+        if (Compression::RunJob(request).outcome != Compression::JobOutcome::Done) {
+            state.SkipWithError("the archive was not made");
+            break;
+        }
+    state.counters["workbook_kB"] = double(QFileInfo(MailWorkbook()).size()) / 1024;
+}
+BENCHMARK(BM_MailArchive)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BaselineZipAlone(benchmark::State& state) {
+    const QString archive = Dir().filePath(QStringLiteral("alone.zip"));
+    for (auto _ : state)
+        zip::CreateNative(archive, {zip::Source{MailWorkbook(), QStringLiteral("DEVIS.xlsx")}});
+}
+BENCHMARK(BM_BaselineZipAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own root (its drive table) in the benchmark's folder, not the user's.
+    qputenv("ZX6_ROOT", QFile::encodeName(Dir().filePath(QStringLiteral("root"))));
+    QDir(Dir().path()).mkpath(QStringLiteral("root"));
+    QApplication app(argc, argv);
+    // A failure's message box waits for no user.
+    ui::TestScript::Install();
     Area();
     Master();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_WordDocument/iterations:3", "BM_BaselineXlsxLoop/iterations:3");
+    reporter.PrintRatio("BM_MailArchive/iterations:5", "BM_BaselineZipAlone/iterations:5");
     return 0;
 }

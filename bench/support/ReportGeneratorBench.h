@@ -17,6 +17,16 @@
 
 namespace benchsupport {
 
+// The hand-over of the quotation open in its window, written into the program folder by the
+// window's own writer, its selling prices valid.
+inline void WriteHandOver(Poste& quotation) {
+    PassThroughReportGen::ReportHandOver h = PassThroughReportGen::CollectReportHandOver(quotation, CurrentQuotationSlot);
+    h.GlobalPVIsWrong = false;
+    h.EnvirWord = 0x2000;
+    h.ForcedPriceHasToBeCompensated = false;
+    PassThroughReportGen::WriteHandOverFiles(ProgramFolder, h, quotation.BillWorkbook());
+}
+
 class ReportGeneratorBench {
 public:
     // `reportType`: the index of the report type the timed builds lay.
@@ -24,11 +34,7 @@ public:
         quotation_ = program.OpenFile(path);
         if (!quotation_)
             return;
-        PassThroughReportGen::ReportHandOver h = PassThroughReportGen::CollectReportHandOver(*quotation_, CurrentQuotationSlot);
-        h.GlobalPVIsWrong = false;
-        h.EnvirWord = 0x2000;
-        h.ForcedPriceHasToBeCompensated = false;
-        PassThroughReportGen::WriteHandOverFiles(ProgramFolder, h, quotation_->BillWorkbook());
+        WriteHandOver(*quotation_);
         if (!PassThroughReportGen::Main({}))
             return;
         for (QWidget* w : QApplication::topLevelWidgets())

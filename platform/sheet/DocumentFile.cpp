@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include "platform/basic/Error.h"
@@ -153,11 +154,11 @@ QString CellProperties(const CellFormat& format) {
     return t;
 }
 
-// What each format of an area writes, made once per format.
+// What each format of an area writes, made once per format, in UTF-8.
 struct FormatParts {
-    QString run;
-    QString cell;
-    QString paragraph[2]; // text, number
+    QByteArray run;
+    QByteArray cell;
+    QByteArray paragraph[2]; // text, number
 };
 
 std::vector<FormatParts> PartsOf(const DocumentFile::Area& area, const QString& style, const QString& documentFont,
@@ -166,9 +167,10 @@ std::vector<FormatParts> PartsOf(const DocumentFile::Area& area, const QString& 
     parts.reserve(area.formats.size());
     for (const CellFormat& f : area.formats) {
         FormatParts p;
-        p.run = QStringLiteral("<w:r>") + RunProperties(area, f, documentFont, documentHalfPoints);
-        p.run.replace(QStringLiteral("<w:r><w:rPr></w:rPr>"), QStringLiteral("<w:r>"));
-        p.cell = CellProperties(f);
+        QString run = QStringLiteral("<w:r>") + RunProperties(area, f, documentFont, documentHalfPoints);
+        run.replace(QStringLiteral("<w:r><w:rPr></w:rPr>"), QStringLiteral("<w:r>"));
+        p.run = run.toUtf8();
+        p.cell = CellProperties(f).toUtf8();
         // The table's own style sets the cells' paragraphs; text to the left is the default.
         for (int number = 0; number < 2; ++number) {
             const QString jc = Justification(f, number != 0);
@@ -176,31 +178,59 @@ std::vector<FormatParts> PartsOf(const DocumentFile::Area& area, const QString& 
                                                                      QStringLiteral("\"/>")) +
                                   (jc == QStringLiteral("left") ? QString()
                                                                 : QStringLiteral("<w:jc w:val=\"") + jc + QStringLiteral("\"/>"));
-            p.paragraph[number] = props.isEmpty() ? QStringLiteral("<w:p>")
-                                                  : QStringLiteral("<w:p><w:pPr>") + props + QStringLiteral("</w:pPr>");
+            p.paragraph[number] = (props.isEmpty() ? QStringLiteral("<w:p>")
+                                                   : QStringLiteral("<w:p><w:pPr>") + props + QStringLiteral("</w:pPr>"))
+                                      .toUtf8();
         }
         parts.push_back(std::move(p));
     }
     return parts;
 }
 
+// Text as XML character data in UTF-8, as Escaped has it.
+void AppendEscaped(QByteArray& out, QStringView text) {
+    const QByteArray utf8 = text.toUtf8();
+    const char* data = utf8.constData();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const uchar c = uchar(data[i]);
+        if (c >= 0x20 && c != '<' && c != '>' && c != '&' && c != '"')
+            continue;
+        const char* entity = nullptr;
+        switch (c) {
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '&': entity = "&amp;"; break;
+        case '"': entity = "&quot;"; break;
+        case '\t':
+        case '\n': continue;
+        default: entity = ""; break;
+        }
+        out.append(data + from, i - from);
+        out.append(entity);
+        from = i + 1;
+    }
+    out.append(data + from, utf8.size() - from);
+}
+
 // The run of a cell: its font and its text (line breaks kept).
-void AppendRun(QString& out, const FormatParts& parts, const DocumentFile::Cell& cell) {
+void AppendRun(QByteArray& out, const FormatParts& parts, const DocumentFile::Cell& cell) {
     if (cell.text.isEmpty())
         return;
     out += parts.run;
+    const QStringView text(cell.text);
     qsizetype from = 0;
     for (;;) {
-        const qsizetype nl = cell.text.indexOf(u'\n', from);
-        out += QLatin1String("<w:t xml:space=\"preserve\">");
-        out += Escaped(cell.text.mid(from, nl < 0 ? -1 : nl - from));
-        out += QLatin1String("</w:t>");
+        const qsizetype nl = text.indexOf(u'\n', from);
+        out += "<w:t xml:space=\"preserve\">";
+        AppendEscaped(out, nl < 0 ? text.mid(from) : text.mid(from, nl - from));
+        out += "</w:t>";
         if (nl < 0)
             break;
-        out += QLatin1String("<w:br/>");
+        out += "<w:br/>";
         from = nl + 1;
     }
-    out += QLatin1String("</w:r>");
+    out += "</w:r>";
 }
 
 QString ContentTypes() {
@@ -379,30 +409,31 @@ DocumentFile::Area DocumentFile::ReadArea(const Workbook& book, int sheet, const
     return area;
 }
 
-DocumentFile::DocumentFile(const QString& nativePath)
-    : path_(nativePath), dir_(nativePath + QStringLiteral(".parts-XXXXXX")) {
-    if (!dir_.isValid())
-        CannotWrite(nativePath);
+DocumentFile::DocumentFile(const QString& nativePath) : path_(nativePath) {
     const auto damaged = [&] {
         Fail(err::DamagedFile, ErrorDescription(err::DamagedFile) + QStringLiteral(" : ") + nativePath);
     };
+    // Every part is read through, so that a damaged package is told now rather than copied on.
+    std::vector<zip::Data> parts;
     try {
-        for (const zip::Item& item : zip::ListNative(nativePath))
-            if (!item.isFolder)
-                members_ << item.name;
-        zip::ExtractAllNative(nativePath, dir_.path());
+        parts = zip::ReadAllNative(nativePath);
     } catch (const basic::Error&) {
         damaged();
     }
-    QFile f(QDir(dir_.path()).filePath(kDocumentPart));
-    if (!members_.contains(kDocumentPart) || !f.open(QIODevice::ReadOnly))
+    const auto part = [&](const QString& name) -> const zip::Data* {
+        for (const zip::Data& d : parts)
+            if (d.storedName == name)
+                return &d;
+        return nullptr;
+    };
+    const zip::Data* document = part(kDocumentPart);
+    if (!document)
         damaged();
-    body_ = QString::fromUtf8(f.readAll());
-    if (!body_.contains(QStringLiteral("<w:body")) || !body_.contains(QStringLiteral("</w:body>")))
+    body_ = document->bytes;
+    if (!body_.contains("<w:body") || !body_.contains("</w:body>"))
         damaged();
-    QFile styles(QDir(dir_.path()).filePath(QStringLiteral("word/styles.xml")));
-    if (styles.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromUtf8(styles.readAll());
+    if (const zip::Data* styles = part(QStringLiteral("word/styles.xml"))) {
+        const QString text = QString::fromUtf8(styles->bytes);
         const qsizetype start = text.indexOf(QStringLiteral("<w:rPrDefault>"));
         const QString defaults = start < 0 ? QString() : text.mid(start, text.indexOf(QStringLiteral("</w:rPrDefault>"), start) - start);
         static const QRegularExpression font(QStringLiteral("<w:rFonts[^>]*w:ascii=\"([^\"]*)\""));
@@ -417,12 +448,24 @@ DocumentFile::~DocumentFile() = default;
 namespace docxparts {
 
 // Where appended content goes: before the body's own section settings, else at its end.
-qsizetype InsertionPoint(const QString& body) {
-    const qsizetype end = body.lastIndexOf(QStringLiteral("</w:body>"));
-    const qsizetype sect = body.lastIndexOf(QStringLiteral("<w:sectPr"), end);
-    const qsizetype lastPara = body.lastIndexOf(QStringLiteral("</w:p>"), end);
-    const qsizetype lastTable = body.lastIndexOf(QStringLiteral("</w:tbl>"), end);
+qsizetype InsertionPoint(const QByteArray& body) {
+    const qsizetype end = body.lastIndexOf("</w:body>");
+    const qsizetype sect = body.lastIndexOf("<w:sectPr", end);
+    const qsizetype lastPara = body.lastIndexOf("</w:p>", end);
+    const qsizetype lastTable = body.lastIndexOf("</w:tbl>", end);
     return sect > std::max(lastPara, lastTable) ? sect : end;
+}
+
+// The body with content written at its insertion point: `write` appends the content to the body's
+// start, then the rest follows, so that the content is written once, in place.
+template <typename Write> QByteArray WithInserted(const QByteArray& body, qsizetype estimate, Write&& write) {
+    const qsizetype at = InsertionPoint(body);
+    QByteArray out;
+    out.reserve(body.size() + estimate);
+    out.append(body.constData(), at);
+    write(out);
+    out.append(body.constData() + at, body.size() - at);
+    return out;
 }
 
 } // namespace docxparts
@@ -430,41 +473,39 @@ qsizetype InsertionPoint(const QString& body) {
 void DocumentFile::AppendTable(const Area& area) {
     if (area.rows.empty() || area.colWidthsTwips.empty())
         return;
-    QString t;
-    t.reserve(int(area.rows.size() * area.colWidthsTwips.size() * 260));
-    t += QStringLiteral("<w:tbl><w:tblPr><w:tblStyle w:val=\"%1\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
-                        "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>")
-             .arg(kTableStyle);
-    for (int w : area.colWidthsTwips)
-        t += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(w);
-    t += QStringLiteral("</w:tblGrid>");
     const std::vector<FormatParts> parts = PartsOf(area, QString(), defaultFont_, defaultHalfPoints_);
-    for (const std::vector<Cell>& row : area.rows) {
-        t += QLatin1String("<w:tr>");
-        for (size_t c = 0; c < row.size(); ++c) {
-            const Cell& cell = row[c];
-            const FormatParts& p = parts[cell.format];
-            if (p.cell.isEmpty()) {
-                t += QLatin1String("<w:tc>");
-            } else {
-                t += QLatin1String("<w:tc><w:tcPr>");
-                t += p.cell;
-                t += QLatin1String("</w:tcPr>");
+    const qsizetype estimate = qsizetype(area.rows.size() * area.colWidthsTwips.size() * 200);
+    body_ = WithInserted(body_, estimate, [&](QByteArray& t) {
+        t += QStringLiteral("<w:tbl><w:tblPr><w:tblStyle w:val=\"%1\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+                            "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>")
+                 .arg(kTableStyle)
+                 .toUtf8();
+        for (int w : area.colWidthsTwips)
+            t += "<w:gridCol w:w=\"" + QByteArray::number(w) + "\"/>";
+        t += "</w:tblGrid>";
+        for (const std::vector<Cell>& row : area.rows) {
+            t += "<w:tr>";
+            for (const Cell& cell : row) {
+                const FormatParts& p = parts[cell.format];
+                if (p.cell.isEmpty()) {
+                    t += "<w:tc>";
+                } else {
+                    t += "<w:tc><w:tcPr>";
+                    t += p.cell;
+                    t += "</w:tcPr>";
+                }
+                t += p.paragraph[cell.number ? 1 : 0];
+                AppendRun(t, p, cell);
+                t += "</w:p></w:tc>";
             }
-            t += p.paragraph[cell.number ? 1 : 0];
-            AppendRun(t, p, cell);
-            t += QLatin1String("</w:p></w:tc>");
+            t += "</w:tr>";
         }
-        t += QLatin1String("</w:tr>");
-    }
-    // A table is always followed by a paragraph, or the word processor cannot type after it.
-    t += QStringLiteral("</w:tbl><w:p/>");
-    body_.insert(InsertionPoint(body_), t);
+        // A table is always followed by a paragraph, or the word processor cannot type after it.
+        t += "</w:tbl><w:p/>";
+    });
 }
 
 void DocumentFile::AppendTabText(const Area& area) {
-    QString t;
-    t.reserve(int(area.rows.size() * area.colWidthsTwips.size() * 160));
     // A tab stop at the end of each column but the last, so that the columns stay aligned.
     QString tabs;
     int position = 0;
@@ -472,38 +513,42 @@ void DocumentFile::AppendTabText(const Area& area) {
         position += area.colWidthsTwips[c];
         tabs += QStringLiteral("<w:tab w:val=\"left\" w:pos=\"%1\"/>").arg(position);
     }
-    const QString paragraphStart = QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"%1\"/>").arg(kTextStyle) +
-                                   (tabs.isEmpty() ? QString() : QStringLiteral("<w:tabs>") + tabs +
-                                                                     QStringLiteral("</w:tabs>")) +
-                                   QStringLiteral("</w:pPr>");
+    const QByteArray paragraphStart =
+        (QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"%1\"/>").arg(kTextStyle) +
+         (tabs.isEmpty() ? QString() : QStringLiteral("<w:tabs>") + tabs + QStringLiteral("</w:tabs>")) +
+         QStringLiteral("</w:pPr>"))
+            .toUtf8();
     const std::vector<FormatParts> parts = PartsOf(area, QString(), defaultFont_, defaultHalfPoints_);
-    for (const std::vector<Cell>& row : area.rows) {
-        t += paragraphStart;
-        for (size_t c = 0; c < row.size(); ++c) {
-            if (c > 0)
-                t += QLatin1String("<w:r><w:tab/></w:r>");
-            AppendRun(t, parts[row[c].format], row[c]);
+    const qsizetype estimate = qsizetype(area.rows.size() * area.colWidthsTwips.size() * 120);
+    body_ = WithInserted(body_, estimate, [&](QByteArray& t) {
+        for (const std::vector<Cell>& row : area.rows) {
+            t += paragraphStart;
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (c > 0)
+                    t += "<w:r><w:tab/></w:r>";
+                AppendRun(t, parts[row[c].format], row[c]);
+            }
+            t += "</w:p>";
         }
-        t += QStringLiteral("</w:p>");
-    }
-    body_.insert(InsertionPoint(body_), t);
+    });
 }
 
 void DocumentFile::Save() {
-    WriteFile(QDir(dir_.path()).filePath(kDocumentPart), body_.toUtf8());
-    WritePackage(path_, dir_.path(), members_);
+    try {
+        zip::AddDataNative(path_, {zip::Data{kDocumentPart, body_}});
+    } catch (const basic::Error&) {
+        CannotWrite(path_);
+    }
 }
 
 QByteArray DocumentFile::Part(const QString& nativePath, const QString& name) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("part"));
     try {
-        zip::ExtractByNameNative(nativePath, name, file);
+        for (zip::Data& d : zip::ReadAllNative(nativePath))
+            if (d.storedName.compare(name, Qt::CaseInsensitive) == 0)
+                return std::move(d.bytes);
     } catch (const basic::Error&) {
-        return {};
     }
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return {};
 }
 
 QString DocumentFile::BodyText(const QString& nativePath) {

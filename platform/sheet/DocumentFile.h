@@ -1,6 +1,6 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
@@ -52,7 +52,8 @@ public:
     // The cells of `range` of a workbook sheet as they are shown.
     static Area ReadArea(const Workbook& book, int sheet, const Range& range);
 
-    // Opens the document at the native path. Raises DamagedFile when it is no document.
+    // Opens the document at the native path, every part read and checked, the body kept in
+    // memory. Raises DamagedFile when it is no document.
     explicit DocumentFile(const QString& nativePath);
     ~DocumentFile();
     DocumentFile(const DocumentFile&) = delete;
@@ -61,7 +62,8 @@ public:
     // The area at the end of the body, as a table or as tab-separated paragraphs.
     void AppendTable(const Area& area);
     void AppendTabText(const Area& area);
-    // The document written back in place (all or nothing). Raises CannotWriteFile.
+    // The document written back in place in one write of the package (all or nothing), its body
+    // replaced and its other parts copied as they are stored. Raises CannotWriteFile.
     void Save();
 
     // The text of the document's body: its paragraphs, one a line, tabs kept, table cells
@@ -72,9 +74,8 @@ public:
 
 private:
     QString path_;
-    QTemporaryDir dir_;
-    QString body_;
-    QStringList members_;
+    // The body part as it will be written: UTF-8, the appended content in place.
+    QByteArray body_;
     // The document's own default font: runs in it need not say so.
     QString defaultFont_;
     int defaultHalfPoints_ = 0;

@@ -51,13 +51,27 @@ void Workbook::RestoreFrom(const Workbook& other) {
     Touched(0, Range::All());
 }
 
+void Workbook::RestoreFrom(Workbook&& other) {
+    if (&other == this)
+        return;
+    MoveStateFrom(other);
+    // The other's engine knows these very formulas: it comes along rather than registering them
+    // all again.
+    Calc().TakeCalculationFrom(other);
+    Touched(0, Range::All());
+}
+
 void Workbook::TakeStateFrom(Workbook&& o, bool resultsCurrent) {
+    MoveStateFrom(o);
+    Calc().ResetCalculation(resultsCurrent);
+}
+
+void Workbook::MoveStateFrom(Workbook& o) {
     std::vector<Worksheet> sheets = std::move(o.sheets_);
     o.sheets_.clear();
     o.sheets_.emplace_back();
     CopyStateFrom(o);
     sheets_ = std::move(sheets);
-    Calc().ResetCalculation(resultsCurrent);
 }
 
 void Workbook::SetUndoPoint() {

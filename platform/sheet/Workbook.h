@@ -91,9 +91,11 @@ public:
     explicit Workbook(QObject* parent = nullptr);
     ~Workbook() override;
 
-    // An independent copy (undo point, scratch copies); RestoreFrom takes another's whole state.
+    // An independent copy (undo point, scratch copies); RestoreFrom takes another's whole state,
+    // copied, or moved from a workbook that is done with (left with one empty sheet).
     std::unique_ptr<Workbook> Clone() const;
     void RestoreFrom(const Workbook& other);
+    void RestoreFrom(Workbook&& other);
     // One level of undo over the whole workbook: SetUndoPoint records the state, Undo goes back
     // to it (false when there is none) and forgets it.
     void SetUndoPoint();
@@ -274,6 +276,9 @@ private:
     // Same, taking the other's storage instead of copying it (the other is left empty); its
     // results are recalculated unless resultsCurrent says they were up to date.
     void TakeStateFrom(Workbook&& other, bool resultsCurrent);
+    // The sheets taken and the rest copied, the other left with one empty sheet; the calculation
+    // is the caller's to set up.
+    void MoveStateFrom(Workbook& other);
     void StoreEntry(int sheet, int row, int col, const QString& entry);
     void StoreFormula(int sheet, int row, int col, std::shared_ptr<formula::Formula> f);
     void ValuesChanged(int sheet, const Range& range);

@@ -11,18 +11,18 @@ namespace sheet {
 static_assert(err::InvalidFormula == formula::kErrInvalidFormula);
 static_assert(err::IterationLimits == formula::kErrIterationLimits);
 
-WorkbookAccess::WorkbookAccess(Workbook& book) : book_(book), recalc_(*this) {}
+WorkbookAccess::WorkbookAccess(Workbook& book) : book_(&book), recalc_(*this) {}
 
 std::optional<int> WorkbookAccess::SheetIdOf(const QString& name) const {
-    const int s = book_.SheetIndex(name);
+    const int s = book_->SheetIndex(name);
     if (s == 0)
         return std::nullopt;
-    return book_.sheets_[s - 1].id;
+    return book_->sheets_[s - 1].id;
 }
 
 QString WorkbookAccess::SheetNameOf(int sheetId) const {
-    const int s = book_.SheetOfId(sheetId);
-    return s ? book_.sheets_[s - 1].name : QString();
+    const int s = book_->SheetOfId(sheetId);
+    return s ? book_->sheets_[s - 1].name : QString();
 }
 
 formula::Value WorkbookAccess::ToEngine(const sheet::CellValue& v) {
@@ -58,10 +58,10 @@ sheet::CellValue WorkbookAccess::FromEngine(const formula::Value& v) {
 }
 
 formula::Value WorkbookAccess::CellValue(const formula::CellKey& cell) const {
-    const int s = book_.SheetOfId(cell.sheet);
+    const int s = book_->SheetOfId(cell.sheet);
     if (!s)
         return formula::Value::Error(formula::ErrorCode::Ref);
-    return ToEngine(book_.sheets_[s - 1].Value(cell.row, cell.col));
+    return ToEngine(book_->sheets_[s - 1].Value(cell.row, cell.col));
 }
 
 namespace {
@@ -81,10 +81,10 @@ template <typename Visit> void ForEachRecord(const Worksheet& ws, const formula:
 } // namespace
 
 void WorkbookAccess::ForEachCell(const formula::Area& area, formula::CellVisitor visit) const {
-    const int s = book_.SheetOfId(area.sheet);
+    const int s = book_->SheetOfId(area.sheet);
     if (!s)
         return;
-    const Worksheet& ws = book_.sheets_[s - 1];
+    const Worksheet& ws = book_->sheets_[s - 1];
     ForEachRecord(ws, area.rect, [&](int r, const CellRec& rec) {
         if (ws.HasContents(rec))
             visit(r, rec.col, ToEngine(ws.Value(rec)));
@@ -92,25 +92,25 @@ void WorkbookAccess::ForEachCell(const formula::Area& area, formula::CellVisitor
 }
 
 const formula::Formula* WorkbookAccess::NameDefinition(const QString& name) const {
-    auto it = book_.names_.find(name.toLower());
-    return it == book_.names_.end() ? nullptr : it->second.compiled.get();
+    auto it = book_->names_.find(name.toLower());
+    return it == book_->names_.end() ? nullptr : it->second.compiled.get();
 }
 
 const formula::Formula* WorkbookAccess::FormulaAt(const formula::CellKey& cell) const {
-    const int s = book_.SheetOfId(cell.sheet);
+    const int s = book_->SheetOfId(cell.sheet);
     if (!s)
         return nullptr;
-    const Worksheet& ws = book_.sheets_[s - 1];
+    const Worksheet& ws = book_->sheets_[s - 1];
     const CellRec* rec = ws.Find(cell.row, cell.col);
     const FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
     return slot ? slot->compiled.get() : nullptr;
 }
 
 void WorkbookAccess::StoreResult(const formula::CellKey& cell, const formula::Value& value) {
-    const int s = book_.SheetOfId(cell.sheet);
+    const int s = book_->SheetOfId(cell.sheet);
     if (!s)
         return;
-    Worksheet& ws = book_.sheets_[s - 1];
+    Worksheet& ws = book_->sheets_[s - 1];
     CellRec* rec = ws.Find(cell.row, cell.col);
     if (FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr) {
         slot->cached = FromEngine(value);
@@ -119,10 +119,10 @@ void WorkbookAccess::StoreResult(const formula::CellKey& cell, const formula::Va
 }
 
 double WorkbookAccess::EvaluateAndStore(const formula::CellKey& cell, CellHint* hint) {
-    const int s = book_.SheetOfId(cell.sheet);
+    const int s = book_->SheetOfId(cell.sheet);
     if (!s)
         return 0;
-    Worksheet& ws = book_.sheets_[s - 1];
+    Worksheet& ws = book_->sheets_[s - 1];
     CellRec* rec = ws.Find(cell.row, cell.col);
     FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
     if (!slot || !slot->compiled)
@@ -153,7 +153,7 @@ constexpr size_t kPiecesOnSeveralCores = 8;
 
 void WorkbookAccess::ForEachFormula(
     const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const {
-    for (const Worksheet& ws : book_.sheets_) {
+    for (const Worksheet& ws : book_->sheets_) {
         const int id = ws.id;
         const size_t rows = ws.Rows().size();
         if (ws.FormulaCount() == 0)
@@ -187,10 +187,10 @@ void WorkbookAccess::ForEachFormula(
 void WorkbookAccess::ForEachFormulaIn(
     const formula::Area& area,
     const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const {
-    const int s = book_.SheetOfId(area.sheet);
+    const int s = book_->SheetOfId(area.sheet);
     if (!s)
         return;
-    const Worksheet& ws = book_.sheets_[s - 1];
+    const Worksheet& ws = book_->sheets_[s - 1];
     ForEachRecord(ws, area.rect, [&](int r, const CellRec& rec) {
         if (const FormulaSlot* slot = ws.Formula(rec); slot && slot->compiled)
             visit(formula::CellKey{area.sheet, r, rec.col}, *slot->compiled);

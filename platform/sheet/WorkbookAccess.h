@@ -28,12 +28,14 @@ public:
         const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const override;
 
     formula::RecalcManager& Recalc() { return recalc_; }
+    // The cells are now those of another workbook, which took the sheets they are in.
+    void Rebind(Workbook& book) { book_ = &book; }
 
     static formula::Value ToEngine(const sheet::CellValue& v);
     static sheet::CellValue FromEngine(const formula::Value& v);
 
 private:
-    Workbook& book_;
+    Workbook* book_;
     formula::RecalcManager recalc_;
 };
 

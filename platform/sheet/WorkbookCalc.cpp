@@ -25,6 +25,16 @@ void WorkbookCalc::ResetCalculation(bool resultsCurrent) {
     recalc.SetAutoRecalc(wb().autoRecalc_);
 }
 
+void WorkbookCalc::TakeCalculationFrom(Workbook& other) {
+    std::swap(wb().access_, other.access_);
+    wb().access_->Rebind(wb());
+    other.access_->Rebind(other);
+    ConnectRecalcEvents();
+    other.Calc().ConnectRecalcEvents();
+    wb().access_->Recalc().SetTimeLimit(wb().recalcTimeLimitMs_);
+    other.access_->Recalc().SetTimeLimit(other.recalcTimeLimitMs_);
+}
+
 void WorkbookCalc::AdjustFormulasAt(
     const std::function<bool(formula::Formula&, int, int, int, const QString*)>& change,
     const std::vector<FormulaAt>* cells) {

@@ -57,6 +57,9 @@ private:
     friend class WorkbookNames;
     // A new recalculation engine over the cells, registering every formula.
     void ResetCalculation(bool resultsCurrent);
+    // The engine of `other`, whose sheets this workbook has just taken, comes along with them
+    // (their formulas are registered already); `other` gets this workbook's in exchange.
+    void TakeCalculationFrom(Workbook& other);
     // After the cells of `replaced` changed places or contents while every other cell kept its
     // place (copy, fill, sort, clear, sheets removed or relinked): applies `adjust`, when given, to
     // every formula and name definition, then registers again and recalculates only the replaced

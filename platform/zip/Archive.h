@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/basic/Error.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -123,6 +124,13 @@ struct Source {
     QString storedName;
 };
 
+// An item to put into an archive from bytes in memory, under its stored name ("/" between
+// folders).
+struct Data {
+    QString storedName;
+    QByteArray bytes;
+};
+
 struct Item {
     int index = 0; // position in the archive, from 0
     QString name;  // stored name
@@ -156,6 +164,12 @@ void AddFiles(const QString& archive, const std::vector<Source>& sources, const 
 void AddFilesNative(const QString& archive, const std::vector<Source>& sources,
                     const Progress& progress = {});
 
+// Adds items made from bytes in memory, as AddFiles adds files: after the existing items, an item
+// whose stored name is already in the archive replacing that item at its position. The items left
+// as they were are copied as they are stored, not compressed again. A missing archive is created.
+void AddData(const QString& archive, const std::vector<Data>& items, const Progress& progress = {});
+void AddDataNative(const QString& archive, const std::vector<Data>& items, const Progress& progress = {});
+
 std::vector<Item> List(const QString& archive);
 std::vector<Item> ListNative(const QString& archive);
 
@@ -170,6 +184,11 @@ void ExtractByName(const QString& archive, const QString& name, const QString& t
                    const Progress& progress = {});
 void ExtractByNameNative(const QString& archive, const QString& name, const QString& target,
                          const Progress& progress = {});
+
+// Every item's bytes, in the archive's order (folders left out), each read through and checked
+// against its checksum; nothing is written.
+std::vector<Data> ReadAll(const QString& archive, const Progress& progress = {});
+std::vector<Data> ReadAllNative(const QString& archive, const Progress& progress = {});
 
 // Writes every item under the folder, following the stored names (folders created as needed).
 // Every stored name is checked before anything is written: an absolute name, a drive letter or a

@@ -54,6 +54,14 @@ void AddFiles(const QString& archive, const std::vector<Source>& sources, const 
     AddFilesNative(MappedArchiveToWrite(archive), MappedSources(sources), progress);
 }
 
+void AddData(const QString& archive, const std::vector<Data>& items, const Progress& progress) {
+    AddDataNative(MappedArchiveToWrite(archive), items, progress);
+}
+
+std::vector<Data> ReadAll(const QString& archive, const Progress& progress) {
+    return ReadAllNative(Mapped(archive, UnzipResult::NotFound), progress);
+}
+
 std::vector<Item> List(const QString& archive) {
     return ListNative(Mapped(archive, UnzipResult::NotFound));
 }

@@ -506,6 +506,35 @@ void ExtractByNameNative(const QString& archive, const QString& name, const QStr
     Fail(UnzipResult::NoMatchingFile, name);
 }
 
+std::vector<Data> ReadAllNative(const QString& archive, const Progress& progress) {
+    JobGuard guard(UnzipResult::Busy);
+    const Reader reader(archive);
+    std::vector<Item> items;
+    int64_t total = 0;
+    for (int i = 0; i < reader.Count(); ++i) {
+        Item item = reader.ItemAt(i);
+        if (item.isFolder)
+            continue;
+        total += item.size;
+        items.push_back(std::move(item));
+    }
+    Reporter reporter(progress);
+    int64_t done = 0;
+    std::vector<Data> read;
+    read.reserve(items.size());
+    for (const Item& item : items) {
+        QByteArray bytes;
+        // The directory's size is only a hint: a damaged one must not ask for any memory it likes.
+        bytes.reserve(qsizetype(std::clamp<int64_t>(item.size, 0, 64 << 20)));
+        ReadItem(reader, item, reporter, QStringLiteral("Décompression de %1...").arg(item.name), done, total,
+                 [&bytes](const char* data, int64_t n) { bytes.append(data, qsizetype(n)); });
+        read.push_back({item.name, std::move(bytes)});
+    }
+    if (!reporter.Report(QString(), 100))
+        Fail(UnzipResult::Interrupted);
+    return read;
+}
+
 void ExtractAllNative(const QString& archive, const QString& folder, const Progress& progress) {
     JobGuard guard(UnzipResult::Busy);
     const Reader reader(archive);

@@ -111,11 +111,27 @@ int OnCommitCancel(zip_t*, void* state) {
     return static_cast<CommitState*>(state)->reporter->Stopped() ? 1 : 0;
 }
 
+// An item to add: a file, held for reading until the archive is written, or bytes in memory.
 struct PreparedSource {
     QString nativePath;
     QString storedName;
     std::optional<fs::FileLock> lock;
+    const QByteArray* bytes = nullptr;
+
+    int64_t Size() const { return bytes ? bytes->size() : QFileInfo(nativePath).size(); }
+    const QString& About() const { return bytes ? storedName : nativePath; }
 };
+
+// The stored name of a new item, unique among those prepared before it.
+QString StoredName(const QString& given, const QString& about, const std::vector<PreparedSource>& earlier) {
+    QString stored = NormalisedName(given);
+    if (stored.isEmpty() || stored.endsWith(QLatin1Char('/')))
+        Fail(ZipResult::InvalidParameters, about);
+    for (const PreparedSource& e : earlier)
+        if (e.storedName == stored)
+            Fail(ZipResult::InvalidParameters, stored);
+    return stored;
+}
 
 std::vector<PreparedSource> Prepare(const std::vector<Source>& sources) {
     if (sources.empty())
@@ -130,14 +146,21 @@ std::vector<PreparedSource> Prepare(const std::vector<Source>& sources) {
             Fail(ZipResult::SourceNotFound, source.path);
         if (info.isDir() || !info.isReadable())
             Fail(ZipResult::CannotReadSource, source.path);
-        QString stored = NormalisedName(source.storedName.isEmpty() ? info.fileName() : source.storedName);
-        if (stored.isEmpty() || stored.endsWith(QLatin1Char('/')))
-            Fail(ZipResult::InvalidParameters, source.path);
-        for (const PreparedSource& earlier : prepared) {
-            if (earlier.storedName == stored)
-                Fail(ZipResult::InvalidParameters, stored);
-        }
+        QString stored = StoredName(source.storedName.isEmpty() ? info.fileName() : source.storedName, source.path,
+                                    prepared);
         prepared.push_back({source.path, stored, LockSourceForReading(source.path)});
+    }
+    return prepared;
+}
+
+std::vector<PreparedSource> Prepare(const std::vector<Data>& items) {
+    if (items.empty())
+        Fail(ZipResult::NothingToDo);
+    std::vector<PreparedSource> prepared;
+    prepared.reserve(items.size());
+    for (const Data& item : items) {
+        QString stored = StoredName(item.storedName, item.storedName, prepared);
+        prepared.push_back({QString(), stored, std::nullopt, &item.bytes});
     }
     return prepared;
 }
@@ -222,25 +245,32 @@ constexpr int DeflateShare = 90;
 zip_source_t* DeflatedAhead(const PreparedSource& source, Reporter& reporter, const QString& status,
                             int64_t& done, int64_t total) {
     QFile file(source.nativePath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < detail::kSmallestSplit)
-        return nullptr;
-    const int64_t size = file.size();
-    const uchar* mapped = file.map(0, size);
-    if (!mapped)
+    const char* bytes = nullptr;
+    int64_t size = 0;
+    if (source.bytes) {
+        bytes = source.bytes->constData();
+        size = source.bytes->size();
+    } else if (file.open(QIODevice::ReadOnly) && file.size() >= detail::kSmallestSplit) {
+        size = file.size();
+        bytes = reinterpret_cast<const char*>(file.map(0, size));
+    }
+    if (!bytes || size < detail::kSmallestSplit)
         return nullptr;
     auto percent = [&](int64_t bytes) { return total > 0 ? int(bytes * DeflateShare / total) : 0; };
     std::optional<detail::Deflated> deflated =
-        detail::DeflateInPieces(reinterpret_cast<const char*>(mapped), size, CompressionLevel,
+        detail::DeflateInPieces(bytes, size, CompressionLevel,
                                 [&](int64_t bytes, int64_t) { return reporter.Report(status, percent(done + bytes)); });
-    file.unmap(const_cast<uchar*>(mapped));
+    if (!source.bytes)
+        file.unmap(reinterpret_cast<uchar*>(const_cast<char*>(bytes)));
     if (reporter.Stopped())
-        Fail(ZipResult::Stopped, source.nativePath);
+        Fail(ZipResult::Stopped, source.About());
     done += size;
     if (!deflated)
         return nullptr;
     auto* state = new Precompressed;
     state->data = std::move(*deflated);
-    state->modified = QFileInfo(source.nativePath).lastModified().toSecsSinceEpoch();
+    state->modified = source.bytes ? std::time(nullptr)
+                                   : QFileInfo(source.nativePath).lastModified().toSecsSinceEpoch();
     zip_error_init(&state->error);
     zip_error_t error;
     zip_error_init(&error);
@@ -249,7 +279,7 @@ zip_source_t* DeflatedAhead(const PreparedSource& source, Reporter& reporter, co
     if (!data) {
         zip_error_fini(&state->error);
         delete state;
-        Fail(ZipResult::NoMemory, source.nativePath);
+        Fail(ZipResult::NoMemory, source.About());
     }
     return data;
 }
@@ -262,7 +292,7 @@ int AddSources(zip_t* archive, const std::vector<PreparedSource>& sources, zip_f
         Fail(ZipResult::Stopped);
     int64_t total = 0;
     for (const PreparedSource& source : sources) {
-        const int64_t size = QFileInfo(source.nativePath).size();
+        const int64_t size = source.Size();
         if (size >= detail::kSmallestSplit)
             total += size;
     }
@@ -273,11 +303,14 @@ int AddSources(zip_t* archive, const std::vector<PreparedSource>& sources, zip_f
         if (!data) {
             zip_error_t error;
             zip_error_init(&error);
-            data = zip_source_file_create(Encoded(source.nativePath).constData(), 0, -1, &error);
+            // Bytes in memory stay the caller's until the archive is written.
+            data = source.bytes ? zip_source_buffer_create(source.bytes->constData(),
+                                                           zip_uint64_t(source.bytes->size()), 0, &error)
+                                : zip_source_file_create(Encoded(source.nativePath).constData(), 0, -1, &error);
             if (!data) {
                 const ZipResult code = ZipCodeFor(&error);
                 zip_error_fini(&error);
-                Fail(code, source.nativePath);
+                Fail(code, source.About());
             }
             zip_error_fini(&error);
         }
@@ -436,11 +469,9 @@ void CreateNative(const QString& archive, const std::vector<Source>& sources, co
     WriteNew(archive, prepared, reporter, commentBytes);
 }
 
-void AddFilesNative(const QString& archive, const std::vector<Source>& sources, const Progress& progress) {
-    JobGuard guard(ZipResult::Busy);
-    if (archive.isEmpty())
-        Fail(ZipResult::NoArchiveName);
-    const std::vector<PreparedSource> prepared = Prepare(sources);
+namespace {
+
+void AddPrepared(const QString& archive, const std::vector<PreparedSource>& prepared, const Progress& progress) {
     Reporter reporter(progress);
     if (!QFileInfo::exists(archive)) {
         WriteNew(archive, prepared, reporter, {});
@@ -450,6 +481,22 @@ void AddFilesNative(const QString& archive, const std::vector<Source>& sources, 
     const QString status = QStringLiteral("Compression en cours...");
     const int floor = AddSources(writer.get(), prepared, ZIP_FL_OVERWRITE, reporter, status);
     Commit(writer, reporter, status, archive, archive, floor);
+}
+
+} // namespace
+
+void AddFilesNative(const QString& archive, const std::vector<Source>& sources, const Progress& progress) {
+    JobGuard guard(ZipResult::Busy);
+    if (archive.isEmpty())
+        Fail(ZipResult::NoArchiveName);
+    AddPrepared(archive, Prepare(sources), progress);
+}
+
+void AddDataNative(const QString& archive, const std::vector<Data>& items, const Progress& progress) {
+    JobGuard guard(ZipResult::Busy);
+    if (archive.isEmpty())
+        Fail(ZipResult::NoArchiveName);
+    AddPrepared(archive, Prepare(items), progress);
 }
 
 bool IsLeftoverOfWrite(const QString& archiveFileName, const QString& name) {

@@ -88,12 +88,14 @@ void ReportSnapshots::CreateTable() {
         f.SetDefaultValue(QStringLiteral("\"\""));
         t->Fields().Append(f);
     };
-    longBinary(QStringLiteral("SpreadsheetImage"));
+    // The short fields come first: a record is laid out in the order of its fields, and a list of
+    // the snapshots then reads their names without walking through the stored workbooks.
     text(QStringLiteral("ThePhotoName"));
     text(QStringLiteral("ThePhotoComment"));
     db::Field date(QStringLiteral("ThePhotoDate"), db::dbDouble);
     date.SetDefaultValue(QStringLiteral("0"));
     t->Fields().Append(date);
+    longBinary(QStringLiteral("SpreadsheetImage"));
     longBinary(QStringLiteral("SpreadsheetBook2"));
     db::Index x = t->CreateIndex(kIndex);
     x.AppendField(QStringLiteral("ThePhotoDate"));
@@ -196,7 +198,7 @@ QString ReportSnapshots::Show(const QByteArray& reportBytes, const QByteArray& t
         return T(QStringLiteral("Pas de donnée image !")) + QStringLiteral("\r\n") + QString::fromUtf8(e.what());
     }
     sheet::Workbook& templ = *state_.Book[2];
-    templ.RestoreFrom(*templRead);
+    templ.RestoreFrom(std::move(*templRead));
     templ.SetActiveCell(1, 1);
     const auto headerSizes = [&] {
         if (templ.MaxRow(1) <= 4)
@@ -225,7 +227,7 @@ QString ReportSnapshots::Show(const QByteArray& reportBytes, const QByteArray& t
     engine_.Pages().RemoveAllPageBreaks();
 
     sheet::Workbook& shown = *state_.Book[1];
-    shown.RestoreFrom(*report);
+    shown.RestoreFrom(std::move(*report));
     shown.SetSheet(1);
     shown.SetActiveCell(1, 1);
     shown.Protection().SetProtected(true, 1);

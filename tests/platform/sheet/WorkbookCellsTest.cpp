@@ -254,6 +254,34 @@ TEST_F(Cells, CloneIsIndependentAndRestores) {
     EXPECT_EQ(undo->NumberRC(1, 2), 6);
 }
 
+// A workbook restored from one it takes over holds its cells, names and formulas, which go on
+// recalculating in their new workbook; the one taken from is left with one empty sheet.
+TEST_F(Cells, RestoreFromAWorkbookDoneWithTakesItsCellsAndFormulas) {
+    book.SetNumberRC(1, 1, 7);
+    auto read = std::make_unique<Workbook>();
+    read->SetNumSheets(2);
+    read->SetNumberSRC(2, 1, 1, 2);
+    read->SetFormulaSRC(2, 1, 2, QStringLiteral("A1*3"));
+    read->DefinedNames().DefineNumber("MO01", 12.5);
+    book.RestoreFrom(std::move(*read));
+    EXPECT_EQ(book.NumSheets(), 2);
+    EXPECT_EQ(book.NumberSRC(2, 1, 2), 6);
+    EXPECT_EQ(book.DefinedNames().NameCount(), 1);
+    EXPECT_EQ(book.LastDataRow(1), 0);
+    book.SetNumberSRC(2, 1, 1, 5);
+    EXPECT_EQ(book.NumberSRC(2, 1, 2), 15);
+    EXPECT_EQ(read->NumSheets(), 1);
+    EXPECT_EQ(read->LastDataRow(1), 0);
+    // The one taken from still calculates, on its own cells.
+    read->SetNumberSRC(1, 1, 1, 4);
+    read->SetFormulaSRC(1, 1, 2, QStringLiteral("A1+1"));
+    EXPECT_EQ(read->NumberSRC(1, 1, 2), 5);
+    EXPECT_EQ(book.NumberSRC(2, 1, 2), 15);
+    read.reset();
+    book.SetNumberSRC(2, 1, 1, 1);
+    EXPECT_EQ(book.NumberSRC(2, 1, 2), 3);
+}
+
 TEST_F(Cells, UndoPointGoesBackOnce) {
     book.SetNumberRC(1, 1, 1);
     EXPECT_FALSE(book.Undo());

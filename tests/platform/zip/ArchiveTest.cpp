@@ -691,6 +691,38 @@ TEST_F(ArchiveTest, AddedFilesFollowOrReplaceByName) {
     EXPECT_EQ(RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), dvz}).exitCode, 0);
 }
 
+// Items from bytes in memory: a missing archive is created, a large item deflated, a known name
+// replaced in its place while the other items keep their stored bytes; every item read back into
+// memory in order, and a damaged one refused.
+TEST_F(ArchiveTest, ItemsFromMemoryFollowOrReplaceByNameAndReadBackWhole) {
+    const QByteArray large = QByteArray("Fourniture et pose ").repeated(150000) + RandomBytes(4096);
+    zip::AddDataNative(dvz, {{QStringLiteral("word/document.xml"), QByteArray("<old/>")},
+                             {QStringLiteral("word/styles.xml"), DevBytes}});
+    const auto before = zip::ListNative(dvz);
+    zip::AddDataNative(dvz, {{QStringLiteral("word/document.xml"), large}, {QStringLiteral("media/logo.bin"), "logo"}});
+    const auto items = zip::ListNative(dvz);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].name, QStringLiteral("word/document.xml"));
+    EXPECT_LT(items[0].compressedSize, large.size() / 10);
+    EXPECT_EQ(items[1].name, QStringLiteral("word/styles.xml"));
+    EXPECT_EQ(items[1].crc, DevCrc);
+    EXPECT_EQ(items[1].compressedSize, before[1].compressedSize);
+    EXPECT_EQ(RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), dvz}).exitCode, 0);
+
+    const std::vector<zip::Data> read = zip::ReadAllNative(dvz);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].bytes, large);
+    EXPECT_EQ(read[1].bytes, DevBytes);
+    EXPECT_EQ(read[2].storedName, QStringLiteral("media/logo.bin"));
+    EXPECT_EQ(read[2].bytes, QByteArray("logo"));
+
+    EXPECT_EQ(ZipFailure([&] { zip::AddDataNative(dvz, {{QStringLiteral("a"), "1"}, {QStringLiteral("a"), "2"}}); }),
+              ZipResult::InvalidParameters);
+    MakeTwoItemArchive();
+    BreakChecksumOfFirstItem(dvz);
+    EXPECT_EQ(UnzipFailure([&] { zip::ReadAllNative(dvz); }), UnzipResult::CrcError);
+}
+
 TEST_F(ArchiveTest, ReplacedArchiveKeepsItsPermissions) {
     MakeTwoItemArchive();
     ASSERT_TRUE(QFile::setPermissions(dvz, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
