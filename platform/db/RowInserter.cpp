@@ -57,10 +57,12 @@ CarriedRows::CarriedRows(Database& source, const QString& sql, const QVariantLis
                 v.kind = Value::Blob;
                 v.bytes = QByteArray(raw.bytes, raw.size);
             } else {
-                // Through QString and back, as the value would go, changes only what is no UTF-8.
+                // Through QString and back, as the value would go, changes only what is no UTF-8
+                // and a leading byte order mark, which the decoding drops.
                 v.kind = Value::Text;
                 const QByteArrayView text(raw.bytes, raw.size);
-                v.bytes = text.isValidUtf8() ? text.toByteArray() : QString::fromUtf8(text).toUtf8();
+                const bool unchanged = text.isValidUtf8() && !text.startsWith("\xEF\xBB\xBF");
+                v.bytes = unchanged ? text.toByteArray() : QString::fromUtf8(text).toUtf8();
             }
             values_.push_back(std::move(v));
         }

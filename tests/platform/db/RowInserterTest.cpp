@@ -28,13 +28,15 @@ protected:
         for (Database* d : {source.get(), byExecute.get(), carried.get()})
             MakeKinds(*d);
         // Values as the file may hold them: Booleans of 1, 2 or Null, integers where numbers of
-        // other kinds are expected, the largest Long, an empty text, a text that is no UTF-8.
+        // other kinds are expected, the largest Long, an empty text, a text that is no UTF-8, texts
+        // that begin with a byte order mark.
         const char* rows[] = {
             "1, 1, 7, 300, 70000, 1.5, 2.25, 45000.5, 'é à ç', 'mémo', x'00FF10'",
             "2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
             "3, 0, 2, 3, 2147483647, 3, 4, 45001, '', 'n', NULL",
             "4, -1, 255, -3, -70000, 0.125, -1, -2.5, '12', '3.5', x'74'",
             "5, 2, 0, 0, 0, 0, 0, 0, CAST(x'C3' AS TEXT), 'ok', NULL",
+            "6, 0, 0, 0, 0, 0, 0, 0, CAST(x'EFBBBF6162' AS TEXT), CAST(x'EFBBBF78' AS TEXT), NULL",
         };
         for (const char* r : rows)
             source->Execute(QStringLiteral("INSERT INTO Kinds (Line, ") + kFields + QStringLiteral(") VALUES (") +
@@ -75,13 +77,13 @@ TEST_F(RowInserterTest, CarriedRowsLandAsReadRowsAndExecuteWouldWriteThem) {
                            params);
     });
     const CarriedRows rows(*source, select, {}, 1);
-    ASSERT_EQ(rows.Count(), 5u);
+    ASSERT_EQ(rows.Count(), 6u);
     EXPECT_EQ(rows.Width(), 10);
     EXPECT_EQ(rows.Number(3, 0), 4);
-    InsertRows(*carried, QStringLiteral("Kinds"), QStringLiteral("Line, ") + kFields, rows, 5,
+    InsertRows(*carried, QStringLiteral("Kinds"), QStringLiteral("Line, ") + kFields, rows, 6,
                [&](size_t i, QVariantList& values) { values << rows.Number(i, 0) + 100; });
     const QStringList expected = Stored(*byExecute);
-    ASSERT_EQ(expected.size(), 5);
+    ASSERT_EQ(expected.size(), 6);
     EXPECT_EQ(Stored(*carried), expected);
 
     carried->Execute(QStringLiteral("DELETE FROM Kinds"));
