@@ -7,7 +7,9 @@
 // transaction; one prepared UPDATE a task in one transaction and the same cells written in a loop.
 // And every group of parameters loaded from another quotation that stores the large bill and
 // environment workbooks, against the raw SQLite copies of the same rows with the same recalculation
-// marks, and the workbook engine reading the same stored workbooks.
+// marks, and the workbook engine reading the same stored workbooks; and against the same with each
+// workbook read put where the load puts it (the environment into the window, the bill's specific
+// columns into the window's bill).
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
@@ -17,6 +19,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookRanges.h"
 #include "platform/ui/TestScript.h"
 #include "platform/fs/FileSystem.h"
 #include "printing/LoadParam.h"
@@ -219,7 +222,11 @@ void BM_LoadEveryGroup(benchmark::State& state) {
     g_window->State().NeedToSave = 0;
 }
 
-void BM_BaselineLoadEveryGroup(benchmark::State& state) {
+// The raw copies and the two stored workbooks read; with `intoTheWindow`, each read workbook also
+// lands where the load puts it: the environment taken whole into the window's environment
+// workbook, and the bill's block of specific columns copied into the window's bill by the engine's
+// block copy.
+void BaselineLoad(benchmark::State& state, bool intoTheWindow) {
     benchsupport::RawQuery raw(benchsupport::WorkingCopyFileName(), "SELECT 1", SQLITE_OPEN_READWRITE);
     benchsupport::RawQuery other(QFile::encodeName(fs::ToNative(g_otherQuotation)), "SELECT 1");
     if (benchsupport::SkippedFor(raw, state) || benchsupport::SkippedFor(other, state))
@@ -289,7 +296,7 @@ void BM_BaselineLoadEveryGroup(benchmark::State& state) {
         // The two stored workbooks read by the engine.
         sqlite3_stmt* books = nullptr;
         sqlite3_prepare_v2(other.Connection(), "SELECT DataString FROM EnvironTable ORDER BY rowid", -1, &books, nullptr);
-        while (sqlite3_step(books) == SQLITE_ROW) {
+        for (int row = 1; sqlite3_step(books) == SQLITE_ROW; ++row) {
             QFile file(fs::ToNative(scratch));
             if (file.open(QIODevice::WriteOnly))
                 file.write(static_cast<const char*>(sqlite3_column_blob(books, 0)), sqlite3_column_bytes(books, 0));
@@ -297,10 +304,27 @@ void BM_BaselineLoadEveryGroup(benchmark::State& state) {
             sheet::Workbook book;
             book.Read(scratch);
             options += book.NumSheets();
+            if (!intoTheWindow)
+                continue;
+            if (row == 1) {
+                g_window->Environment().Book().RestoreFrom(book);
+            } else {
+                sheet::Workbook& bill = g_window->Bill().Book();
+                const sheet::Range specific{1, 27, std::max(bill.LastDataRow(2), 2), 256};
+                bill.Ranges().CopyCells(2, specific, book, 2, specific);
+            }
         }
         sqlite3_finalize(books);
         benchmark::DoNotOptimize(options);
     }
+}
+
+void BM_BaselineLoadEveryGroup(benchmark::State& state) {
+    BaselineLoad(state, false);
+}
+
+void BM_BaselineLoadEveryGroupIntoTheWindow(benchmark::State& state) {
+    BaselineLoad(state, true);
 }
 
 BENCHMARK(BM_RecapWholeQuotation)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -311,6 +335,7 @@ BENCHMARK(BM_ScenarioCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineScenarioCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadEveryGroup)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineLoadEveryGroup)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineLoadEveryGroupIntoTheWindow)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 bool Open() {
     g_program->Main().MDIForm_Load();
@@ -368,6 +393,7 @@ int main(int argc, char** argv) {
         {{"BM_RecapWholeQuotation/iterations:3", "BM_BaselineRecapSql/iterations:3"},
          {"BM_CarryOver/iterations:3", "BM_BaselineCarryOver/iterations:3"},
          {"BM_ScenarioCopy/iterations:3", "BM_BaselineScenarioCopy/iterations:3"},
-         {"BM_LoadEveryGroup/iterations:3", "BM_BaselineLoadEveryGroup/iterations:3"}},
+         {"BM_LoadEveryGroup/iterations:3", "BM_BaselineLoadEveryGroup/iterations:3"},
+         {"BM_LoadEveryGroup/iterations:3", "BM_BaselineLoadEveryGroupIntoTheWindow/iterations:3"}},
         [] { g_window = nullptr; });
 }

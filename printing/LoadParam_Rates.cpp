@@ -169,8 +169,7 @@ void SpecificColumns(LoadParamRun& run, sheet::Workbook& bill, const sheet::Work
     const int lastRow = std::max(bill.LastDataRow(kBillSheet), 2);
     run.link.SetRunningRecall(true);
     auto running = qScopeGuard([&] { run.link.SetRunningRecall(false); });
-    bill.Ranges().ClearCells(kBillSheet, sheet::Range{1, kFirstSpecific, lastRow, kLastSpecific},
-                             sheet::ClearKind::All);
+    // The copy clears what it lands on first.
     bill.Ranges().CopyCells(kBillSheet, sheet::Range{1, kFirstSpecific, lastRow, kLastSpecific}, stored, kBillSheet,
                             sheet::Range{1, kFirstSpecific, lastRow, kLastSpecific});
     for (int c = kFirstSpecific; c <= kLastSpecific; ++c) {
@@ -206,16 +205,13 @@ QString PrivateFile(const QString& stem, const QString& extension) {
 
 StoredBooks CheckStoredBooks(db::Database& source) {
     StoredBooks books;
-    const db::RecordsetPtr r = source.OpenRecordset(L("EnvironTable"), db::dbOpenTable);
-    if (!r->EOF_()) {
-        r->MoveFirst();
-        r->MoveNext();
-        if (!r->EOF_()) {
-            books.billRow = true;
-            books.billEmpty = r->Fields(L("DataString")).FieldSize() <= 0;
-        }
-    }
-    r->Close();
+    // The second row in the table's own order, its workbook's size asked of the engine: the
+    // workbook itself is read once, when it is copied.
+    source.ReadRows(L("SELECT LENGTH(DataString) FROM EnvironTable ORDER BY \"_rid\" LIMIT 1 OFFSET 1"), {},
+                    [&](const db::RowView& row) {
+                        books.billRow = true;
+                        books.billEmpty = row.Number(0) <= 0;
+                    });
     return books;
 }
 

@@ -832,6 +832,23 @@ const TableInfo* Connection::FindIn(const std::vector<TableInfo>& tables, const 
     return nullptr;
 }
 
+Stmt Connection::OpenQuery(const QString& sql, const QVariantList& params, bool& more,
+                           std::vector<int16_t>& types) {
+    BeforeRead();
+    Stmt s = Prepare(sql);
+    if (!sqlite3_stmt_readonly(s.get()))
+        Raise(err::InvalidArgument, sql);
+    s.BindAll(params);
+    // Looked up after the first step, under the query's read lock (see Recordset::OpenSnapshot).
+    more = s.Step();
+    const std::vector<const FieldInfo*> origins = OriginFields(s.get());
+    types.assign(origins.size(), int16_t(-1));
+    for (size_t k = 0; k < origins.size(); ++k)
+        if (origins[k])
+            types[k] = origins[k]->type;
+    return s;
+}
+
 std::vector<const FieldInfo*> Connection::OriginFields(sqlite3_stmt* statement) {
     std::vector<const FieldInfo*> fields(size_t(std::max(0, sqlite3_column_count(statement))), nullptr);
     const std::vector<TableInfo>* tables = nullptr;

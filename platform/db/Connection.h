@@ -170,6 +170,9 @@ public:
     // catalogue checked once for all of them. Called once the query has stepped, the check shares the read lock
     // the query holds instead of taking the file's lock of its own.
     std::vector<const FieldInfo*> OriginFields(sqlite3_stmt* statement);
+    // A read-only query prepared, bound and stepped to its first row (`more` false when it has
+    // none), each column typed as its table's field (-1: read as SQLite stored it).
+    Stmt OpenQuery(const QString& sql, const QVariantList& params, bool& more, std::vector<int16_t>& types);
     void ReloadCatalogue();
     // The catalogue read had to be mended from the tables (salvage connections only).
     bool CatalogueMended() const { return catalogueMended_; }

@@ -243,20 +243,9 @@ RecordsetPtr Database::OpenRecordset(const QString& source, int type, const QVar
 
 void Database::ReadRows(const QString& sql, const QVariantList& params,
                         const std::function<void(const RowView&)>& row) {
-    auto& c = Conn();
-    c->BeforeRead();
-    detail::Stmt s = c->Prepare(sql);
-    if (!sqlite3_stmt_readonly(s.get()))
-        Raise(err::InvalidArgument, sql);
-    s.BindAll(params);
-    // Each column typed as its table's field, else read as SQLite stored it; looked up after the
-    // first step, under the query's read lock (see Recordset::OpenSnapshot).
-    bool more = s.Step();
-    const std::vector<const FieldInfo*> origins = c->OriginFields(s.get());
-    std::vector<int16_t> types(origins.size(), int16_t(-1));
-    for (size_t k = 0; k < origins.size(); ++k)
-        if (origins[k])
-            types[k] = origins[k]->type;
+    bool more = false;
+    std::vector<int16_t> types;
+    detail::Stmt s = Conn()->OpenQuery(sql, params, more, types);
     const RowView view(s.get(), types);
     for (; more; more = s.Step())
         row(view);

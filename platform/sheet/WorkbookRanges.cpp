@@ -589,9 +589,12 @@ bool WorkbookRanges::ClearBlock(int s, const Range& range, ClearKind kind, bool 
     bool hadFormula = false;
     for (int r = range.row1; r <= last; ++r) {
         auto& cells = ws.Rows()[r - 1].cells;
-        auto it = std::lower_bound(cells.begin(), cells.end(), range.col1,
-                                   [](const CellRec& c, int v) { return int(c.col) < v; });
-        while (it != cells.end() && it->col <= range.col2) {
+        const auto from = std::lower_bound(cells.begin(), cells.end(), range.col1,
+                                           [](const CellRec& c, int v) { return int(c.col) < v; });
+        // The records that stay close up in one pass: a wide row is not shifted once per cell.
+        auto kept = from;
+        auto it = from;
+        for (; it != cells.end() && it->col <= range.col2; ++it) {
             if (contents) {
                 hadFormula = hadFormula || (it->flags & kHasFormula);
                 ws.Release(*it);
@@ -599,12 +602,13 @@ bool WorkbookRanges::ClearBlock(int s, const Range& range, ClearKind kind, bool 
             const uint32_t fallback = ws.FallbackStyle(r, it->col);
             if (formats)
                 it->style = 0;
-            if (it->kind == 0 && !(it->flags & kHasFormula) && it->style == fallback) {
-                it = cells.erase(it);
+            if (it->kind == 0 && !(it->flags & kHasFormula) && it->style == fallback)
                 continue;
-            }
-            ++it;
+            if (kept != it)
+                *kept = *it;
+            ++kept;
         }
+        cells.erase(kept, it);
     }
     if (formats && !range.IsWholeCols() && !range.IsWholeRows()) {
         // Cells showing a row or column format keep a record of their own with the default.

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
+#include "platform/db/RowInserter.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotewin/bill/BillArithmetic.h"
 #include "quotewin/buildup/BuildUpFields.h"
@@ -153,37 +154,22 @@ BuildUpLineBuffer::Lines BuildUpLineBuffer::Read(const QString& key, int32_t upT
     Lines lines;
     lines.columns = branchops::SharedColumns(buffer_, QStringLiteral("Minute"), quotation, QStringLiteral("Minute"),
                                              {kTaskIndex, kLineNumber});
-    buffer_.ReadRows(QStringLiteral("SELECT LineNumber, %1 FROM main.Minute WHERE TaskIndex = ? AND LineNumber >= 1 "
-                                    "AND LineNumber <= ? ORDER BY LineNumber")
-                         .arg(lines.columns),
-                     {key, upTo}, [&](const db::RowView& row) {
-                         lines.numbers.push_back(int32_t(row.Number(0)));
-                         QVariantList values;
-                         const int count = int(lines.columns.count(QLatin1Char(','))) + 1;
-                         values.reserve(count);
-                         for (int c = 1; c <= count; ++c)
-                             values << row.Value(c);
-                         lines.values.push_back(std::move(values));
-                     });
+    lines.values = db::CarriedRows(buffer_,
+                                   QStringLiteral("SELECT LineNumber, %1 FROM main.Minute WHERE TaskIndex = ? AND "
+                                                  "LineNumber >= 1 AND LineNumber <= ? ORDER BY LineNumber")
+                                       .arg(lines.columns),
+                                   {key, upTo}, 1);
+    lines.numbers.reserve(lines.values.Count());
+    for (size_t i = 0; i < lines.values.Count(); ++i)
+        lines.numbers.push_back(int32_t(lines.values.Number(i, 0)));
     return lines;
 }
 
 void BuildUpLineBuffer::Paste(db::Database& quotation, const QString& task, int32_t at, const Lines& lines) {
-    if (lines.numbers.empty())
-        return;
-    const int count = int(lines.values.front().size());
-    QString marks = QStringLiteral("?, ?");
-    for (int c = 0; c < count; ++c)
-        marks += QStringLiteral(", ?");
-    const QString sql = QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, %1) VALUES (%2)").arg(lines.columns, marks);
-    QVariantList params;
-    params.reserve(count + 2);
-    for (size_t i = 0; i < lines.numbers.size(); ++i) {
-        params.clear();
-        params << task << at + lines.numbers[i] - 1;
-        params += lines.values[i];
-        quotation.Execute(sql, params);
-    }
+    db::InsertRows(quotation, QStringLiteral("Minute"), QStringLiteral("TaskIndex, LineNumber, ") + lines.columns,
+                   lines.values, lines.numbers.size(), [&](size_t i, QVariantList& values) {
+                       values << task << at + lines.numbers[i] - 1;
+                   });
 }
 
 void BuildUpLineBuffer::EraseGlossaryEntry(int entry) {

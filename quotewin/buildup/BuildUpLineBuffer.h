@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/db/RowInserter.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -54,10 +56,11 @@ public:
     struct Lines {
         QString columns; // quoted, joined by ", "
         std::vector<int32_t> numbers;
-        std::vector<QVariantList> values;
+        db::CarriedRows values; // the columns' values, a row per number
     };
     Lines Read(const QString& key, int32_t upTo, db::Database& quotation) const;
-    // Buffer line j written as line at + j - 1 of `task`, gaps kept, in the caller's transaction.
+    // Buffer line j written as line at + j - 1 of `task`, gaps kept, in the caller's transaction;
+    // the lines of the first `numbers` only.
     static void Paste(db::Database& quotation, const QString& task, int32_t at, const Lines& lines);
 
     // A glossary entry emptied: its lines gone and its title row cleared, together.

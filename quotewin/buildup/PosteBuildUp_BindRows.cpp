@@ -127,11 +127,32 @@ void PosteBuildUp::LayLines(const Block& block) {
         return std::find(shown.begin(), shown.end(), int16_t(kind)) != shown.end();
     };
     const db::DatabasePtr& d = state_.MinuteObjectDatabase;
-    // A line's field written straight into its record, by bound parameters.
-    const auto writeField = [&](int line, int field, const QVariant& value) {
-        d->Execute(QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(field)].FieldName +
-                       QStringLiteral(" = ? WHERE TaskIndex = ? AND LineNumber = ?"),
-                   {value, task, line});
+    // A line's fields written straight into its record, by bound parameters, as one try. While the
+    // block's lines are read the writes wait, in their order, for the read to end.
+    struct Write {
+        int line;
+        int field;
+        QVariant value;
+    };
+    struct Waiting {
+        const char* what;
+        std::vector<Write> writes;
+    };
+    std::vector<Waiting> waiting;
+    bool reading = false;
+    const auto write = [&](const char* what, const std::vector<Write>& writes) {
+        LogFailureOf(what, [&] {
+            for (const Write& w : writes)
+                d->Execute(QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(w.field)].FieldName +
+                               QStringLiteral(" = ? WHERE TaskIndex = ? AND LineNumber = ?"),
+                           {w.value, task, w.line});
+        });
+    };
+    const auto writeFields = [&](const char* what, std::vector<Write> writes) {
+        if (reading)
+            waiting.push_back({what, std::move(writes)});
+        else
+            write(what, writes);
     };
 
     // The carrier of folded lines, with the free numbers its record holds.
@@ -145,8 +166,7 @@ void PosteBuildUp::LayLines(const Block& block) {
         for (size_t i = 0; i < freeNumbers.size(); ++i) {
             const double shown = book.NumberSRC(1, carrierRow, col(freeNumbers[i]));
             if (shown != carrierStored[i]) {
-                LogFailureOf("build-up: the carrier's free number",
-                             [&] { writeField(carrierLine, freeNumbers[i], shown); });
+                writeFields("build-up: the carrier's free number", {{carrierLine, freeNumbers[i], shown}});
                 carrierStored[i] = shown;
             }
         }
@@ -206,7 +226,7 @@ void PosteBuildUp::LayLines(const Block& block) {
     // The block's lines in one read of the fields used, by their names in the table (an older
     // file may lack the last ones); the changes go back by key.
     std::vector<int> columnOf(FieldCount, -1);
-    db::RecordsetPtr lines;
+    QString query;
     try {
         QStringList names;
         for (int j : read)
@@ -214,23 +234,22 @@ void PosteBuildUp::LayLines(const Block& block) {
                 columnOf[size_t(j)] = int(names.size());
                 names << QLatin1Char('"') + TableRecordset->Fields(j).Name() + QLatin1Char('"');
             }
-        lines = d->OpenRecordset(QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) +
-                                     QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 "
-                                                    "ORDER BY LineNumber LIMIT ?"),
-                                 db::dbOpenSnapshot, {task, count});
+        query = QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) +
+                QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber LIMIT ?");
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the task's lines were not found:" << e.what();
         return;
     }
-    db::Recordset& rs = *lines;
     std::array<QVariant, FieldCount> v;
     int lastRow = first - 1;
-    for (int row = first; row < first + count; ++row) {
-        if (rs.EOF_())
-            break;
+    int row = first;
+    bool started = false;
+    // The block's lines in one pass, each laid as it is read.
+    const auto layLine = [&](const db::RowView& rs) {
+        started = true;
         lastRow = row;
         for (int j : read)
-            v[size_t(j)] = columnOf[size_t(j)] >= 0 ? rs.Fields(columnOf[size_t(j)]).Value() : QVariant();
+            v[size_t(j)] = columnOf[size_t(j)] >= 0 ? rs.Value(columnOf[size_t(j)]) : QVariant();
         const auto num = [&](int j) { return v[size_t(j)].isNull() ? 0.0 : v[size_t(j)].toDouble(); };
         const int line = int(num(LineNumber));
         const int supplyKind = int(num(SupplyKind)), labourKind = int(num(TimeKind));
@@ -389,15 +408,33 @@ void PosteBuildUp::LayLines(const Block& block) {
         } else if (groups && marker == QLatin1String("C")) {
             lockRow(row, {Quantity, Unit, Description, Supplier, Reference, Familly, UserDefinedField});
         }
-        if (!recordChanges.empty())
-            LogFailureOf("build-up: a folded line's record", [&] {
-                for (const auto& [field, value] : recordChanges)
-                    writeField(line, field, value);
-            });
+        if (!recordChanges.empty()) {
+            std::vector<Write> writes;
+            for (const auto& [field, value] : recordChanges)
+                writes.push_back({line, field, value});
+            writeFields("build-up: a folded line's record", std::move(writes));
+        }
         if (folded)
             flushCarrier();
-        rs.MoveNext();
+        ++row;
+    };
+    const auto writeWaiting = [&] {
+        reading = false;
+        for (const Waiting& w : waiting)
+            write(w.what, w.writes);
+        waiting.clear();
+    };
+    reading = true;
+    try {
+        d->ReadRows(query, {task, count}, layLine);
+    } catch (const basic::Error& e) {
+        writeWaiting();
+        if (started)
+            throw;
+        qCWarning(lcQuotewin) << "build-up: the task's lines were not found:" << e.what();
+        return;
     }
+    writeWaiting();
     flushCarrier();
     closeGroup(lastRow);
     const int last = first + count - 1;

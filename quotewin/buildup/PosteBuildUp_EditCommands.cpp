@@ -373,7 +373,7 @@ int32_t PosteBuildUpCommands::PasteBufferBefore(const QString& key, int32_t n) {
     ui::BusyCursor hourglass;
     const BuildUpLineBuffer buffer(*BufferDatabase);
     // The lines are read before anything moves: a buffer that cannot be read changes nothing.
-    const BuildUpLineBuffer::Lines lines = buffer.Read(key, n, *state_.MinuteObjectDatabase);
+    BuildUpLineBuffer::Lines lines = buffer.Read(key, n, *state_.MinuteObjectDatabase);
     const int32_t at = buildUp_.MRecordset->Fields(LineNumber).asInt();
     buildUp_.MinuteInErrorCalc = true;
     const int16_t k = buildUp_.InsertLinesJustRecall(int16_t(std::min<int32_t>(n, PosteBuildUp::LastLineNumber)));
@@ -381,12 +381,9 @@ int32_t PosteBuildUpCommands::PasteBufferBefore(const QString& key, int32_t n) {
         ui::MsgBox(T("Vous atteignez la limite des lignes pour une minute, soit 9999.") + QLatin1Char('\r') +
                        T("Seules les ") + QString::number(k) + T(" lignes pourront être insérées."),
                    ui::vbExclamation, QString());
-    BuildUpLineBuffer::Lines kept = lines;
-    while (!kept.numbers.empty() && kept.numbers.back() > k) {
-        kept.numbers.pop_back();
-        kept.values.pop_back();
-    }
-    BuildUpLineBuffer::Paste(*state_.MinuteObjectDatabase, state_.TaskCurrentlyOpen, at, kept);
+    while (!lines.numbers.empty() && lines.numbers.back() > k)
+        lines.numbers.pop_back();
+    BuildUpLineBuffer::Paste(*state_.MinuteObjectDatabase, state_.TaskCurrentlyOpen, at, lines);
     buildUp_.GetLastLineOfTask();
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);

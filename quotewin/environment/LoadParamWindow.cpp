@@ -118,7 +118,12 @@ void LoadParamWindow::RefillRateLists() {
 }
 
 void LoadParamWindow::RatesChanged() {
-    ForMainOnly::MarkAllForRecalc();
+    // The marks wait for the load's one recalculation at its end, which prices the bill with the
+    // converted rates and the environment the load leaves; priced here, it would be priced twice.
+    {
+        const QScopedValueRollback<bool> running(window_.State().RunningRecall, true);
+        ForMainOnly::MarkAllForRecalc();
+    }
     ForMainOnly::ConvertHourlyRates();
 }
 
