@@ -68,7 +68,15 @@ double TextMetrics::LineTwips() const {
 double TextMetrics::WidthTwips(const QString& line) const {
     if (!real_ || !current_)
         return line.size() * 96.0 * size20_ / 200.0;
-    return current_->metrics->horizontalAdvance(line) * current_->twipsPerPixel;
+    // A list of ten thousand rows fitted again after each change asks for the same lines.
+    constexpr qsizetype kKeptLines = 32768;
+    auto it = current_->lines.constFind(line);
+    if (it == current_->lines.constEnd()) {
+        if (current_->lines.size() >= kKeptLines)
+            current_->lines.clear();
+        it = current_->lines.insert(line, current_->metrics->horizontalAdvance(line));
+    }
+    return *it * current_->twipsPerPixel;
 }
 
 bool TextMetrics::SurelyFits(const QString& line, double widthTwips) const {
