@@ -145,8 +145,9 @@ void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
     list.Layout().SetRowHidden(1, i, false);
     list.SetFormulaSRC(1, i + 1, 7, QStringLiteral("SUM(G1:G%1)").arg(i));
     state_.TotalRow_ = i + 1;
-    list.Calc().SetAutoRecalc(true);
+    // Recalculated once, before automatic recalculation comes back with nothing left to do.
     list.Calc().Recalc();
+    list.Calc().SetAutoRecalc(true);
 
     list.Display().SetColHeadingText(2, T("Libellé") + (nameOrder ? QStringLiteral(" >>") : QString()));
     list.Display().SetColHeadingText(3, T("Référence") + (nameOrder ? QString() : QStringLiteral(" >>")));
