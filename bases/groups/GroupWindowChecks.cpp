@@ -21,8 +21,8 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/controls/Frames.h"
-#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotefile/forms/UDTErrors.h"
 

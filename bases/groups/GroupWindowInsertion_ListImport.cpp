@@ -17,10 +17,10 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
-#include <QHash>
-#include <QSet>
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
+#include <QHash>
+#include <QSet>
 
 using namespace groupwindow;
 

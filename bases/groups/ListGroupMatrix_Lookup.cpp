@@ -86,7 +86,8 @@ GroupSourceBases::~GroupSourceBases() {
     }
 }
 
-GroupSourceLookup::GroupSourceLookup(const std::array<bool, 5>& recognise, bool checkMode, GroupSourceBases* kept)
+GroupSourceLookup::GroupSourceLookup(const std::array<bool, 5>& recognise, bool checkMode,
+                                     GroupSourceBases* kept)
     : recognise_(recognise), checkMode_(checkMode), kept_(kept) {}
 
 GroupSourceLookup::~GroupSourceLookup() {
@@ -205,7 +206,8 @@ bool GroupSourceLookup::OpenBase(const QString& path, Result& result) {
     const QString key = path.trimmed().toUpper();
     if (kept_) {
         std::vector<GroupSourceBases::Base>& kept = kept_->bases_;
-        const auto it = std::find_if(kept.begin(), kept.end(), [&](const GroupSourceBases::Base& b) { return b.key == key; });
+        const auto it = std::find_if(kept.begin(), kept.end(),
+                                     [&](const GroupSourceBases::Base& b) { return b.key == key; });
         if (it != kept.end()) {
             std::rotate(kept.begin(), it, it + 1);
             const GroupSourceBases::Base& b = kept.front();
@@ -246,7 +248,8 @@ bool GroupSourceLookup::OpenBase(const QString& path, Result& result) {
                 CloseQuietly(kept.back().base);
                 kept.pop_back();
             }
-            kept.insert(kept.begin(), GroupSourceBases::Base{key, base_, articles_, -1, fieldCount, forcedPriceBase_});
+            kept.insert(kept.begin(),
+                        GroupSourceBases::Base{key, base_, articles_, -1, fieldCount, forcedPriceBase_});
         }
         return true;
     } catch (const basic::Error& e) {

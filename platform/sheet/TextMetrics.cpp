@@ -16,7 +16,8 @@ constexpr int kPixelsPerPoint = 4;
 
 // The advance of `text` in pixels, laid out once while `kept` holds it; `kept` is emptied when it
 // reaches `most` texts.
-double KeptAdvance(QHash<QString, double>& kept, qsizetype most, const QFontMetricsF& metrics, const QString& text) {
+double KeptAdvance(QHash<QString, double>& kept, qsizetype most, const QFontMetricsF& metrics,
+                   const QString& text) {
     auto it = kept.constFind(text);
     if (it == kept.constEnd()) {
         if (kept.size() >= most)

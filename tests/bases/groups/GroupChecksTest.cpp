@@ -106,12 +106,14 @@ TEST_F(GroupChecksTest, LinesOverManyBasesAreFoundInTheirOwnBaseAllAlongTheWalk)
     for (int b = 0; b < kBases; ++b)
         a.push_back(Line(1, QStringLiteral("Article %1").arg(b), QStringLiteral("R%1").arg(b), baseName(b)));
     AddLines(path, 1001, a);
-    AddLines(path, 1002, {Line(1, QStringLiteral("Article 0"), QStringLiteral("R0"), baseName(0)),
-                          Line(1, QStringLiteral("Article 19"), QStringLiteral("R19"), baseName(19)),
-                          Line(1, QStringLiteral("Article 19"), QStringLiteral("R19"), baseName(1)),
-                          Line(1, QStringLiteral("Article 1"), QStringLiteral("R1"), baseName(1))});
-    AddLines(path, 1003, {Line(1, QStringLiteral("Article 5"), QStringLiteral("R5"), QStringLiteral("Absente.ZXB")),
-                          Line(1, QStringLiteral("Article 0"), QStringLiteral("R0"), baseName(0))});
+    AddLines(path, 1002,
+             {Line(1, QStringLiteral("Article 0"), QStringLiteral("R0"), baseName(0)),
+              Line(1, QStringLiteral("Article 19"), QStringLiteral("R19"), baseName(19)),
+              Line(1, QStringLiteral("Article 19"), QStringLiteral("R19"), baseName(1)),
+              Line(1, QStringLiteral("Article 1"), QStringLiteral("R1"), baseName(1))});
+    AddLines(path, 1003,
+             {Line(1, QStringLiteral("Article 5"), QStringLiteral("R5"), QStringLiteral("Absente.ZXB")),
+              Line(1, QStringLiteral("Article 0"), QStringLiteral("R0"), baseName(0))});
     ListGroupMatrix* w = Open(2, QStringLiteral("Bases.GRP"));
     ASSERT_NE(w, nullptr) << ScriptLog();
     SelectRow(*w, 2);
@@ -120,12 +122,11 @@ TEST_F(GroupChecksTest, LinesOverManyBasesAreFoundInTheirOwnBaseAllAlongTheWalk)
     TestScript::Answer(ui::vbYes);
     TestScript::AnswerFormAs<UDTErrors>([](UDTErrors& list) { list.Command1->click(); });
     ClickTool(*w, "ID_CheckGroup");
-    EXPECT_EQ(ReportLines(),
-              (QStringList{QString(), QStringLiteral("RA / A"), QString(), QStringLiteral("Groupe OK"), QString(),
-                           QStringLiteral("RB / B"), QString(),
-                           QStringLiteral("Article 19 / R19 : Article introuvable"), QString(),
-                           QStringLiteral("RC / C"), QString(),
-                           QStringLiteral("Article 5 / R5 : Article invalide ou manquant")}));
+    EXPECT_EQ(ReportLines(), (QStringList{QString(), QStringLiteral("RA / A"), QString(),
+                                          QStringLiteral("Groupe OK"), QString(), QStringLiteral("RB / B"),
+                                          QString(), QStringLiteral("Article 19 / R19 : Article introuvable"),
+                                          QString(), QStringLiteral("RC / C"), QString(),
+                                          QStringLiteral("Article 5 / R5 : Article invalide ou manquant")}));
     ExpectRestored(*w);
     EXPECT_EQ(w->F1BookGROUP[0]->Row(), 2);
     EXPECT_EQ(w->Text1->text(), QStringLiteral("B"));

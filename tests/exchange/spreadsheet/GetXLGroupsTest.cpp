@@ -203,8 +203,10 @@ TEST_F(GetXLGroupsTest, EachPointerMarksTheFirstListedGroupItNames) {
     TestScript::ClearLog();
     TestScript::Answer(ui::vbOK);
     w->SelectGroupsFromList();
-    EXPECT_EQ(TestScript::MessageTexts(), QStringList{QStringLiteral("Les groupes sont maintenant sélectionnés.")});
-    EXPECT_EQ(Quantities(*w, 4), (QStringList{QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("4"), QString()}));
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Les groupes sont maintenant sélectionnés.")});
+    EXPECT_EQ(Quantities(*w, 4),
+              (QStringList{QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("4"), QString()}));
     EXPECT_EQ(List(*w).NumberSRC(1, w->State().TotalRow(), 7), 3);
     EXPECT_EQ(w->F1BookGROUP[0]->Row(), 1);
 }
