@@ -12,12 +12,39 @@
 #include <utility>
 #include <vector>
 
+// The source bases of a walk over many groups (the check of a whole group base): the lookups of
+// its groups take a base opened earlier in the walk from here rather than opening it again at
+// each switch from one base to another. The most recently used stay open, read-only, until the
+// walk ends with this object.
+class GroupSourceBases {
+public:
+    GroupSourceBases() = default;
+    GroupSourceBases(const GroupSourceBases&) = delete;
+    GroupSourceBases& operator=(const GroupSourceBases&) = delete;
+    ~GroupSourceBases();
+
+private:
+    friend class GroupSourceLookup;
+    struct Base {
+        QString key;
+        db::DatabasePtr base;
+        db::RecordsetPtr articles;
+        int articlesIndex = -1;
+        int fieldCount = 0;
+        bool forcedPriceBase = false;
+    };
+    static constexpr size_t kMostKept = 16;
+    // The most recently used first.
+    std::vector<Base> bases_;
+};
+
 // A group line does not hold its article: it points to it by data path, base file name and the
 // five keys, and the article is read again from its base each time the group is inserted or
 // checked. One lookup object lives for one transfer: it keeps the base of the previous line open
-// (the next line of the same base reuses it), the discount file of the downloaded bases once it is
-// opened, and the answer to the missing-discount warning. Everything is opened read-only: nothing
-// is ever written into a source base or the discount file.
+// (the next line of the same base reuses it; the bases of a longer walk stay in its
+// GroupSourceBases), the discount file of the downloaded bases once it is opened, and the answer
+// to the missing-discount warning. Everything is opened read-only: nothing is ever written into a
+// source base or the discount file.
 class GroupSourceLookup {
 public:
     // The keys in the content sheet's order: description, reference, family, supplier, user field.
@@ -51,7 +78,9 @@ public:
 
     // `recognise`: the five check boxes "Reconnaître les articles non Web sur :".
     // `checkMode`: problems are reported, not asked about.
-    GroupSourceLookup(const std::array<bool, 5>& recognise, bool checkMode);
+    // `kept`: the bases of a longer walk, which outlive this lookup (none: each base is closed at
+    // the next switch and at the end).
+    GroupSourceLookup(const std::array<bool, 5>& recognise, bool checkMode, GroupSourceBases* kept = nullptr);
     ~GroupSourceLookup();
 
     Result Locate(const Request& request);
@@ -74,6 +103,8 @@ public:
 
 private:
     bool OpenBase(const QString& fullPath, Result& result);
+    // The base in use given back: closed, or noted in `kept_` with the index its table is on.
+    void ReleaseBase();
     void CheckWebBase(Result& result);
     bool OpenDiscountFile(Result& result);
     bool SeekArticle(const std::array<QString, 5>& keys, Result& result);
@@ -82,6 +113,7 @@ private:
 
     std::array<bool, 5> recognise_;
     bool checkMode_;
+    GroupSourceBases* kept_ = nullptr;
     QString openPath_;
     QString openFileName_;
     db::DatabasePtr base_;

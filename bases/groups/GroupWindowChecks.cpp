@@ -4,6 +4,7 @@
 #include "bases/groups/GroupWindowChecks.h"
 
 #include "bases/Log.h"
+#include "bases/groups/GroupSourceLookup.h"
 #include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowInsertion.h"
 #include "bases/groups/GroupWindowList.h"
@@ -20,8 +21,8 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/controls/Frames.h"
-#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/ui/metrics/Twips.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotefile/forms/UDTErrors.h"
 
@@ -100,7 +101,7 @@ void GroupWindowChecks::Command1_Click() {
     stopRequested_ = true;
 }
 
-bool GroupWindowChecks::CheckShownGroup(bool& problems) {
+bool GroupWindowChecks::CheckShownGroup(bool& problems, bool positioned) {
     fs::File& report = *state_.CheckReportFile_;
     const QString name = FieldText(*state_.GroupRecordset, "GroupName");
     const QString reference = FieldText(*state_.GroupRecordset, "GroupReference");
@@ -110,7 +111,7 @@ bool GroupWindowChecks::CheckShownGroup(bool& problems) {
     label30_->SetCaption(T("LIBELLE : ") + name + QLatin1Char('\n') + T("REFERENCE : ") + reference);
     state_.CheckErrorsFound_ = false;
     bool failed = false;
-    window_.Insertion().TransferGroupToMinute(true, false, 0, failed, false);
+    window_.Insertion().TransferGroupToMinute(true, false, 0, failed, false, positioned);
     if (!state_.CheckErrorsFound_)
         report.Print(T("Groupe OK"));
     problems = problems || state_.CheckErrorsFound_;
@@ -124,6 +125,10 @@ bool GroupWindowChecks::CheckEveryGroup(bool& problems) {
     list.SetRepaint(false);
     const int groups = state_.ListedGroupCount_;
     bool stopped = false;
+    // The walk moves the cursor itself and finds each group once; the list's own answer to a move
+    // (the search box, the selection state, the group found again) comes once at the end.
+    list.SuspendSelChange();
+    ScopeExit selChange([&list] { list.ResumeSelChange(); });
     for (int i = 1; i <= groups; ++i) {
         if (stopRequested_) {
             state_.CheckReportFile_->Print(T(kStopped));
@@ -137,7 +142,7 @@ bool GroupWindowChecks::CheckEveryGroup(bool& problems) {
         if (nomatch || !window_.Content().ShowGroupNow()) {
             qCWarning(lcBases) << "group check: the group of row" << i << "was not shown";
             stopRequested_ = true;
-        } else if (!CheckShownGroup(problems)) {
+        } else if (!CheckShownGroup(problems, true)) {
             stopRequested_ = true;
         }
         // The stop button's click, and only it: the rest of the window is disabled.
@@ -150,6 +155,9 @@ bool GroupWindowChecks::CheckEveryGroup(bool& problems) {
         stopped = true;
     }
     list.SetActiveCell(std::clamp(row, 1, std::max(1, groups)), col);
+    selChange.Dismiss();
+    list.ResumeSelChange();
+    window_.List().F1BookGROUP_SelChange(0);
     list.SetRepaint(true);
     return !stopped;
 }
@@ -207,8 +215,10 @@ std::optional<GroupWindowChecks::Outcome> GroupWindowChecks::RunCheck(bool whole
     window_.Content().SetGroupCheckRunning(true);
     ui::SetBusyCursor(true);
     fs::File report;
+    GroupSourceBases sources;
     ScopeExit end([&] {
         state_.CheckReportFile_ = nullptr;
+        state_.CheckSourceBases_ = nullptr;
         try {
             if (report.IsOpen())
                 report.Close();
@@ -233,6 +243,7 @@ std::optional<GroupWindowChecks::Outcome> GroupWindowChecks::RunCheck(bool whole
         return std::nullopt;
     }
     state_.CheckReportFile_ = &report;
+    state_.CheckSourceBases_ = &sources;
 
     Outcome outcome;
     ShowPanel(wholeBase);
@@ -251,6 +262,7 @@ std::optional<GroupWindowChecks::Outcome> GroupWindowChecks::RunCheck(bool whole
     if (state_.unloaded_)
         return std::nullopt;
     state_.CheckReportFile_ = nullptr;
+    state_.CheckSourceBases_ = nullptr;
     report.Close();
     // The group of the current row shown again as the window shows it.
     window_.Content().SetGroupCheckRunning(false);

@@ -45,7 +45,8 @@ private:
     void BuildPanel();
     void ShowPanel(bool wholeBase);
     // Runs the checking insertion on the group shown after its heading; false when it gave up.
-    bool CheckShownGroup(bool& problems);
+    // `positioned`: the group's record is already the current one of the list's recordset.
+    bool CheckShownGroup(bool& problems, bool positioned = false);
     // Every listed group in the list's order; false when the walk was stopped.
     bool CheckEveryGroup(bool& problems);
 

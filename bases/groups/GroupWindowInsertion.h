@@ -38,7 +38,9 @@ public:
     static QPixmap PointerPicture(int kind);
     void RestoreOrderColours(int row1, int row2);
 
-    void TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity, bool& failed, bool oneOfSeveral);
+    // `positioned`: the caller has just found the group of the list's row in the list's recordset.
+    void TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity, bool& failed,
+                               bool oneOfSeveral, bool positioned = false);
     // The drop of groups on the build-up sheet: the marked groups (or the current one) inserted.
     void InsertFromMinute();
     void InsertSelectedGroups(bool replaceCurrent, bool& failed);

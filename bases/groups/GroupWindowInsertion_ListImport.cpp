@@ -17,9 +17,10 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
-#include <QHash>
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/dialogs/CommonDialog.h"
+#include <QHash>
+#include <QSet>
 
 using namespace groupwindow;
 
@@ -82,29 +83,65 @@ void GroupWindowInsertion::SelectGroupsFromList() {
     }
     sheet::Workbook& book = window_.F1BookGROUP[0]->Book();
     const int rows = state_.ListedGroupCount_;
-    // The first row of each name, of each reference and of each pair, trimmed and in one case,
-    // read once for every group asked.
+    // What each pointer asks for, trimmed and in one case: a name with its reference, a name
+    // alone or a reference alone, each found at the first row of the list that holds it. The list
+    // is read once, for the few keys asked rather than into a table of all its rows, and only
+    // until every key asked has its row.
+    const auto key = [](const QString& text) { return text.trimmed().toCaseFolded(); };
+    const auto pair = [](const QString& name, const QString& reference) {
+        return name + QChar(u'\n') + reference;
+    };
+    std::vector<std::pair<QString, QString>> asked;
+    asked.reserve(pointers.size());
     QHash<QString, int> byName, byReference, byPair;
-    for (int r = rows; r >= 1; --r) {
-        const QString name = window_.List().ListText(r, 2).trimmed().toCaseFolded();
-        const QString reference = window_.List().ListText(r, 3).trimmed().toCaseFolded();
-        byName.insert(name, r);
-        byReference.insert(reference, r);
-        byPair.insert(name + QChar(u'\n') + reference, r);
+    QSet<QString> pairNames;
+    for (const GroupListTransfer::Pointer& p : pointers) {
+        const QString name = key(p.name), reference = key(p.reference);
+        if (!name.isEmpty() && !reference.isEmpty()) {
+            byPair.insert(pair(name, reference), 0);
+            pairNames.insert(name);
+        } else if (!name.isEmpty()) {
+            byName.insert(name, 0);
+        } else if (!reference.isEmpty()) {
+            byReference.insert(reference, 0);
+        }
+        asked.emplace_back(name, reference);
+    }
+    qsizetype unfound = byName.size() + byReference.size() + byPair.size();
+    const auto note = [&unfound](QHash<QString, int>& table, const QString& k, int row) {
+        const auto it = table.find(k);
+        if (it != table.end() && *it == 0) {
+            *it = row;
+            --unfound;
+        }
+    };
+    for (int r = 1; r <= rows && unfound > 0; ++r) {
+        const QString name = key(window_.List().ListText(r, 2));
+        if (!byName.isEmpty())
+            note(byName, name, r);
+        const bool pairName = pairNames.contains(name);
+        if (!pairName && byReference.isEmpty())
+            continue;
+        const QString reference = key(window_.List().ListText(r, 3));
+        if (!byReference.isEmpty())
+            note(byReference, reference, r);
+        if (pairName)
+            note(byPair, pair(name, reference), r);
     }
     int lastFound = 0;
     bool missing = false;
-    // The marks of ToggleGroupMark, the list's totals recalculated and the sheet painted once for
-    // all of them.
+    // The marks of ToggleGroupMark, and the list's totals recalculated for the marked rows alone
+    // and the sheet painted once for all of them.
     const bool repaint = book.RepaintOn();
     const bool automatic = book.Calc().AutoRecalc();
     book.SetRepaint(false);
     book.Calc().SetAutoRecalc(false);
-    for (const GroupListTransfer::Pointer& p : pointers) {
-        const QString name = p.name.trimmed().toCaseFolded(), reference = p.reference.trimmed().toCaseFolded();
+    for (size_t i = 0; i < pointers.size(); ++i) {
+        const GroupListTransfer::Pointer& p = pointers[i];
+        const auto& [name, reference] = asked[i];
         int found = 0;
         if (!name.isEmpty() && !reference.isEmpty())
-            found = byPair.value(name + QChar(u'\n') + reference);
+            found = byPair.value(pair(name, reference));
         else if (!name.isEmpty())
             found = byName.value(name);
         else if (!reference.isEmpty())
@@ -126,8 +163,11 @@ void GroupWindowInsertion::SelectGroupsFromList() {
         book.SetNumberSRC(1, found, 1, quantity);
         lastFound = found;
     }
+    // Turned back on, automatic recalculation recalculates what the marks changed; without it the
+    // whole list is recalculated.
     book.Calc().SetAutoRecalc(automatic);
-    book.Calc().Recalc();
+    if (!automatic)
+        book.Calc().Recalc();
     book.SetRepaint(repaint);
     window_.UpdateSelectionState();
     if (lastFound > 0) {

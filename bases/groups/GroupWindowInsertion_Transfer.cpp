@@ -206,7 +206,7 @@ void GroupWindowInsertion::ReportCheckProblem(const QString& line) {
 }
 
 void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCurrent, double quantity,
-                                                 bool& failed, bool oneOfSeveral) {
+                                                 bool& failed, bool oneOfSeveral, bool positioned) {
     failed = false;
     sheet::Workbook& book = window_.Content().ContentBook();
     const int sheetNo = window_.Content().ArticleSheet();
@@ -224,8 +224,10 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
     if (!checkMode && ForMainOnly::GetWhereAmI() != QLatin1String("M"))
         return;
 
-    bool nomatch = false;
-    window_.List().ConforGroupRecordsetToGrid(nomatch);
+    if (!positioned) {
+        bool nomatch = false;
+        window_.List().ConforGroupRecordsetToGrid(nomatch);
+    }
     // The window's controls, the sheet's repainting and the progress panel come back on every way
     // out.
     window_.EnableDisable(false, false);
@@ -317,7 +319,7 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
     std::array<bool, 5> recognise{};
     for (size_t i = 0; i < 5; ++i)
         recognise[i] = window_.SSCheck1[i] && window_.SSCheck1[i]->Value() == ui::vbChecked;
-    GroupSourceLookup lookup(recognise, checkMode);
+    GroupSourceLookup lookup(recognise, checkMode, checkMode ? state_.CheckSourceBases_ : nullptr);
     std::vector<TransferFile::Block> records;
     bool goOn = false;
     int processed = 0;

@@ -80,9 +80,16 @@ void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
     const bool fromTop = StartRow == -1;
     ui::SheetControl& control = *window_.F1BookGROUP[0];
     sheet::Workbook& list = control.Book();
+    // Nothing is recalculated before the list is whole.
+    list.Calc().SetAutoRecalc(false);
     if (fromTop && list.LastDataRow() >= 1) {
-        list.Ranges().ClearRange(1, 1, list.LastDataRow(), 15, sheet::ClearKind::All);
-        list.Layout().SetRowHidden(1, std::max(1, list.LastDataRow()), false);
+        const int last = list.LastDataRow();
+        RowFormulas_ = std::min(RowFormulas_, last);
+        list.Ranges().ClearRange(1, 1, last, 6, sheet::ClearKind::All);
+        list.Ranges().ClearRange(1, 8, last, 15, sheet::ClearKind::All);
+        if (RowFormulas_ < last)
+            list.Ranges().ClearRange(RowFormulas_ + 1, 7, last, 7, sheet::ClearKind::All);
+        list.Layout().SetRowHidden(1, std::max(1, last), false);
     }
     const bool nameOrder = window_.IsOrderLabel(kByName);
     const QString wanted = QString::fromLatin1(nameOrder ? kIndexOnName : kIndexOnReference);
@@ -117,7 +124,10 @@ void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
             const QVariant price = rs->Fields(4).Value();
             list.SetNumberSRC(1, i, 5, price.isNull() ? 0.0 : price.toDouble());
             list.SetTextSRC(1, i, 6, TextOf(rs->Fields(1).Value()));
-            list.SetFormulaSRC(1, i, 7, QStringLiteral("IF(A%1<>\"\",1,0)").arg(i));
+            if (i > RowFormulas_) {
+                list.SetFormulaSRC(1, i, 7, QStringLiteral("IF(A%1<>\"\",1,0)").arg(i));
+                RowFormulas_ = i;
+            }
         }
         rs->MoveNext();
         if (i > 22 && fromTop && !state_.ListLoaded_ && !rs->EOF_()) {
@@ -135,9 +145,15 @@ void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
     state_.ListedGroupCount_ = i;
     state_.VisibleGroupCount_ = i;
     state_.ListLoaded_ = !firstRowsOnly;
+    // The formulas of rows the list no longer has go, as the clearing from the top took them.
+    if (RowFormulas_ > i) {
+        list.Ranges().ClearRange(i + 1, 7, RowFormulas_, 7, sheet::ClearKind::All);
+        RowFormulas_ = i;
+    }
     if (state_.EmptyDatabase || i == 0) {
         list.SetMaxRow(1);
         list.Ranges().ClearRange(1, 1, 1, 15, sheet::ClearKind::Contents);
+        RowFormulas_ = 0;
         i = 1;
     } else {
         list.SetMaxRow(i);
@@ -145,8 +161,9 @@ void GroupWindowList::FillInTheGroupBook(int32_t& StartRow) {
     list.Layout().SetRowHidden(1, i, false);
     list.SetFormulaSRC(1, i + 1, 7, QStringLiteral("SUM(G1:G%1)").arg(i));
     state_.TotalRow_ = i + 1;
-    list.Calc().SetAutoRecalc(true);
+    // Recalculated once, before automatic recalculation comes back with nothing left to do.
     list.Calc().Recalc();
+    list.Calc().SetAutoRecalc(true);
 
     list.Display().SetColHeadingText(2, T("Libellé") + (nameOrder ? QStringLiteral(" >>") : QString()));
     list.Display().SetColHeadingText(3, T("Référence") + (nameOrder ? QString() : QStringLiteral(" >>")));

@@ -72,4 +72,7 @@ private:
     QString EditedGroupBookmark_;
     int EditedListColumn_ = 0;
     QString ListTextBeforeEdit_;
+    // Rows 1 to this hold their marked-row formula in column 7, which depends on the row alone: a
+    // refill keeps them and writes only the ones it lacks.
+    int RowFormulas_ = 0;
 };

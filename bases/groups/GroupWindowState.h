@@ -9,6 +9,7 @@
 namespace fs {
 class File;
 }
+class GroupSourceBases;
 
 // What every area of a group window shares: the open base and its recordsets, the mode, the
 // flags that keep the areas from stepping on each other, and the figures of the list and of the
@@ -70,8 +71,9 @@ struct GroupWindowState {
     bool KordanexTablePresent_ = false;
 
     // --- The group check: the open report that the checking insertion writes its problems into,
-    // and whether it wrote one for the group being checked.
+    // whether it wrote one for the group being checked, and the source bases its walk keeps open.
     fs::File* CheckReportFile_ = nullptr;
+    GroupSourceBases* CheckSourceBases_ = nullptr;
     bool CheckErrorsFound_ = false;
 
     // --- The list and the tree.

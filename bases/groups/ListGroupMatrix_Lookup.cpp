@@ -66,26 +66,51 @@ QVariant GroupSourceLookup::Result::Field(const char* name) const {
     return {};
 }
 
-GroupSourceLookup::GroupSourceLookup(const std::array<bool, 5>& recognise, bool checkMode)
-    : recognise_(recognise), checkMode_(checkMode) {}
+namespace {
+
+template <typename Handle> void CloseQuietly(Handle& handle) {
+    try {
+        if (handle)
+            handle->Close();
+    } catch (const basic::Error&) {
+    }
+    handle.reset();
+}
+
+} // namespace
+
+GroupSourceBases::~GroupSourceBases() {
+    for (Base& b : bases_) {
+        CloseQuietly(b.articles);
+        CloseQuietly(b.base);
+    }
+}
+
+GroupSourceLookup::GroupSourceLookup(const std::array<bool, 5>& recognise, bool checkMode,
+                                     GroupSourceBases* kept)
+    : recognise_(recognise), checkMode_(checkMode), kept_(kept) {}
 
 GroupSourceLookup::~GroupSourceLookup() {
     Close();
 }
 
+void GroupSourceLookup::ReleaseBase() {
+    if (kept_ && base_) {
+        for (GroupSourceBases::Base& b : kept_->bases_)
+            if (b.base == base_)
+                b.articlesIndex = articlesIndex_;
+        articles_.reset();
+        base_.reset();
+        return;
+    }
+    CloseQuietly(articles_);
+    CloseQuietly(base_);
+}
+
 void GroupSourceLookup::Close() {
-    const auto closeQuietly = [](auto& handle) {
-        try {
-            if (handle)
-                handle->Close();
-        } catch (const basic::Error&) {
-        }
-        handle.reset();
-    };
-    closeQuietly(discountTable_);
-    closeQuietly(discountBase_);
-    closeQuietly(articles_);
-    closeQuietly(base_);
+    CloseQuietly(discountTable_);
+    CloseQuietly(discountBase_);
+    ReleaseBase();
     discountFileOpen_ = false;
     openPath_.clear();
     openFileName_.clear();
@@ -176,16 +201,25 @@ GroupSourceLookup::Result GroupSourceLookup::Locate(const Request& request) {
 }
 
 bool GroupSourceLookup::OpenBase(const QString& path, Result& result) {
-    try {
-        if (articles_)
-            articles_->Close();
-        if (base_)
-            base_->Close();
-    } catch (const basic::Error&) {
-    }
-    articles_.reset();
-    base_.reset();
+    ReleaseBase();
     openPath_.clear();
+    const QString key = path.trimmed().toUpper();
+    if (kept_) {
+        std::vector<GroupSourceBases::Base>& kept = kept_->bases_;
+        const auto it = std::find_if(kept.begin(), kept.end(),
+                                     [&](const GroupSourceBases::Base& b) { return b.key == key; });
+        if (it != kept.end()) {
+            std::rotate(kept.begin(), it, it + 1);
+            const GroupSourceBases::Base& b = kept.front();
+            base_ = b.base;
+            articles_ = b.articles;
+            articlesIndex_ = b.articlesIndex;
+            fieldsOf_ = nullptr;
+            forcedPriceBase_ = b.forcedPriceBase;
+            usesDiscountFile_ = b.fieldCount < 26;
+            return true;
+        }
+    }
     try {
         // Nothing is written into a source base: read-only opening, which a read-only file or
         // folder allows too.
@@ -207,6 +241,16 @@ bool GroupSourceLookup::OpenBase(const QString& path, Result& result) {
         }
         // Fewer than 26 fields: an ordinary base or a downloaded one without price lists.
         usesDiscountFile_ = fieldCount < 26;
+        if (kept_) {
+            std::vector<GroupSourceBases::Base>& kept = kept_->bases_;
+            if (kept.size() >= GroupSourceBases::kMostKept) {
+                CloseQuietly(kept.back().articles);
+                CloseQuietly(kept.back().base);
+                kept.pop_back();
+            }
+            kept.insert(kept.begin(),
+                        GroupSourceBases::Base{key, base_, articles_, -1, fieldCount, forcedPriceBase_});
+        }
         return true;
     } catch (const basic::Error& e) {
         qCInfo(lcBases) << "group line: source base not opened:" << path << e.what();

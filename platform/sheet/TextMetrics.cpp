@@ -14,6 +14,19 @@ namespace {
 // whatever the screen's resolution.
 constexpr int kPixelsPerPoint = 4;
 
+// The advance of `text` in pixels, laid out once while `kept` holds it; `kept` is emptied when it
+// reaches `most` texts.
+double KeptAdvance(QHash<QString, double>& kept, qsizetype most, const QFontMetricsF& metrics,
+                   const QString& text) {
+    auto it = kept.constFind(text);
+    if (it == kept.constEnd()) {
+        if (kept.size() >= most)
+            kept.clear();
+        it = kept.insert(text, metrics.horizontalAdvance(text));
+    }
+    return *it;
+}
+
 } // namespace
 
 TextMetrics::TextMetrics() : real_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
@@ -68,7 +81,9 @@ double TextMetrics::LineTwips() const {
 double TextMetrics::WidthTwips(const QString& line) const {
     if (!real_ || !current_)
         return line.size() * 96.0 * size20_ / 200.0;
-    return current_->metrics->horizontalAdvance(line) * current_->twipsPerPixel;
+    // A list of ten thousand rows fitted again after each change asks for the same lines.
+    constexpr qsizetype kKeptLines = 32768;
+    return KeptAdvance(current_->lines, kKeptLines, *current_->metrics, line) * current_->twipsPerPixel;
 }
 
 bool TextMetrics::SurelyFits(const QString& line, double widthTwips) const {
@@ -96,13 +111,7 @@ double TextMetrics::WordTwips(const QString& word) const {
     if (!real_ || !current_)
         return WidthTwips(word);
     constexpr qsizetype kKeptWords = 8192;
-    auto it = current_->words.constFind(word);
-    if (it == current_->words.constEnd()) {
-        if (current_->words.size() >= kKeptWords)
-            current_->words.clear();
-        it = current_->words.insert(word, current_->metrics->horizontalAdvance(word));
-    }
-    return *it * current_->twipsPerPixel;
+    return KeptAdvance(current_->words, kKeptWords, *current_->metrics, word) * current_->twipsPerPixel;
 }
 
 int TextMetrics::WrappedLines(const QString& paragraph, double widthTwips) const {

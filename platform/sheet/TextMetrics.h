@@ -44,10 +44,11 @@ private:
     struct Measured {
         std::unique_ptr<QFontMetricsF> metrics;
         double twipsPerPixel = 1;
-        // Pixels, filled as they are met: the characters, and the words that the lines of a long
-        // column repeat.
+        // Pixels, filled as they are met: the characters, the words that the lines of a long
+        // column repeat, and the whole lines that a column fitted again measures again.
         mutable QHash<char16_t, double> advances;
         mutable QHash<QString, double> words;
+        mutable QHash<QString, double> lines;
     };
     int WrappedLines(const QString& paragraph, double widthTwips) const;
     double WordTwips(const QString& word) const;

@@ -181,8 +181,12 @@ void WorkbookLayout::SetColWidthAuto(int row1, int col1, int row2, int col2, int
             metrics.SetFont(f.font.name.isEmpty() ? wb().defaultFontName_ : f.font.name,
                             f.font.size20 ? f.font.size20 : wb().defaultFontSize20_, f.font.bold,
                             f.font.italic);
-            for (const QString& line : text.split(u'\n'))
-                widest[c.col] = std::max(widest[c.col], metrics.WidthTwips(line) + kTextPaddingWidth);
+            // Most cells hold one line, measured without being split.
+            if (!text.contains(u'\n'))
+                widest[c.col] = std::max(widest[c.col], metrics.WidthTwips(text) + kTextPaddingWidth);
+            else
+                for (const QString& line : text.split(u'\n'))
+                    widest[c.col] = std::max(widest[c.col], metrics.WidthTwips(line) + kTextPaddingWidth);
         }
     for (int c = range.col1; c <= range.col2; ++c)
         if (widest[c] > 0)

@@ -221,8 +221,12 @@ Worksheet Worksheet::Excerpt(const Range& range) const {
 }
 
 void Worksheet::Compact() {
-    while (!rows_.empty() && rows_.back().IsBlank())
-        rows_.pop_back();
+    // The blank rows at the end go at once: one by one, a long sheet cleared from its top would
+    // mend its blocks again at each row.
+    size_t kept = rows_.size();
+    while (kept > 0 && rows_[kept - 1].IsBlank())
+        --kept;
+    rows_.resize(kept);
 }
 
 void Worksheet::ClearAll() {

@@ -84,6 +84,55 @@ TEST_F(GroupChecksTest, TheWholeBaseIsCheckedInListOrderAndItsFaultsAreListed) {
     EXPECT_FALSE(QFile::exists(fs::ToNative(TransferFile::Path())));
 }
 
+// Groups whose lines go to more article bases than the walk keeps open, back and forth: every
+// line is found in its own base whether that base was kept, left or never opened, and the list
+// comes back to its row with the search box showing that row's group.
+TEST_F(GroupChecksTest, LinesOverManyBasesAreFoundInTheirOwnBaseAllAlongTheWalk) {
+    constexpr int kBases = 20;
+    const auto baseName = [](int b) { return QStringLiteral("Base%1.ZXB").arg(b, 2, 10, QLatin1Char('0')); };
+    for (int b = 0; b < kBases; ++b) {
+        const QString base = MakeBase(3, baseName(b), Temporary::ArticleKind::Standard, 0);
+        AddArticleFields(base, {{QStringLiteral("Description"), QStringLiteral("Article %1").arg(b)},
+                                {QStringLiteral("Reference"), QStringLiteral("R%1").arg(b)},
+                                {QStringLiteral("Unit"), QStringLiteral("U")}});
+    }
+    const QString path = MakeGroups(2, QStringLiteral("Bases.GRP"),
+                                    {{QStringLiteral("A"), QStringLiteral("RA"), 1001},
+                                     {QStringLiteral("B"), QStringLiteral("RB"), 1002},
+                                     {QStringLiteral("C"), QStringLiteral("RC"), 1003}});
+    // A: every base in turn; B: the first, the last and the second again, and the article of one
+    // base sought in another; C: a base that does not exist, then the first base.
+    std::vector<LineRow> a;
+    for (int b = 0; b < kBases; ++b)
+        a.push_back(Line(1, QStringLiteral("Article %1").arg(b), QStringLiteral("R%1").arg(b), baseName(b)));
+    AddLines(path, 1001, a);
+    AddLines(path, 1002,
+             {Line(1, QStringLiteral("Article 0"), QStringLiteral("R0"), baseName(0)),
+              Line(1, QStringLiteral("Article 19"), QStringLiteral("R19"), baseName(19)),
+              Line(1, QStringLiteral("Article 19"), QStringLiteral("R19"), baseName(1)),
+              Line(1, QStringLiteral("Article 1"), QStringLiteral("R1"), baseName(1))});
+    AddLines(path, 1003,
+             {Line(1, QStringLiteral("Article 5"), QStringLiteral("R5"), QStringLiteral("Absente.ZXB")),
+              Line(1, QStringLiteral("Article 0"), QStringLiteral("R0"), baseName(0))});
+    ListGroupMatrix* w = Open(2, QStringLiteral("Bases.GRP"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    SelectRow(*w, 2);
+    Pass(250);
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbYes);
+    TestScript::AnswerFormAs<UDTErrors>([](UDTErrors& list) { list.Command1->click(); });
+    ClickTool(*w, "ID_CheckGroup");
+    EXPECT_EQ(ReportLines(), (QStringList{QString(), QStringLiteral("RA / A"), QString(),
+                                          QStringLiteral("Groupe OK"), QString(), QStringLiteral("RB / B"),
+                                          QString(), QStringLiteral("Article 19 / R19 : Article introuvable"),
+                                          QString(), QStringLiteral("RC / C"), QString(),
+                                          QStringLiteral("Article 5 / R5 : Article invalide ou manquant")}));
+    ExpectRestored(*w);
+    EXPECT_EQ(w->F1BookGROUP[0]->Row(), 2);
+    EXPECT_EQ(w->Text1->text(), QStringLiteral("B"));
+    EXPECT_EQ(w->Content().ShownGroupIndex(), 1002);
+}
+
 // The current group alone: its heading in upper case, "Groupe OK" and "Pas d'erreur !"; the
 // panel without its stop button.
 TEST_F(GroupChecksTest, TheCurrentGroupAloneGivesItsHeadingInUpperCaseAndNoError) {

@@ -266,6 +266,44 @@ TEST_F(GroupRecordsTest, AGroupIsDeletedWithItsLinesAndTheCursorGoesToTheNext) {
     EXPECT_TRUE(GroupTool(*w, "ID_NewGroup").Enabled());
 }
 
+// The list refilled with fewer rows, then with more: each row counts its mark, the total counts
+// the rows the list holds, and nothing of the former rows stays under it.
+TEST_F(GroupRecordsTest, TheListCountsItsMarksAfterItShrinksAndGrows) {
+    ListGroupMatrix* w = OpenInEditMode({{QStringLiteral("Baignoire"), QStringLiteral("BA1"), 1001},
+                                         {QStringLiteral("Douche"), QStringLiteral("DO1"), 1002},
+                                         {QStringLiteral("Evier"), QStringLiteral("EV1"), 1003}});
+    ASSERT_NE(w, nullptr);
+    const auto expectCounting = [&](int rows) {
+        SCOPED_TRACE(rows);
+        sheet::Workbook& list = List(*w);
+        ASSERT_EQ(w->State().ListedGroupCount(), rows);
+        ASSERT_EQ(w->State().TotalRow(), rows + 1);
+        for (int r = 1; r <= rows; ++r)
+            EXPECT_EQ(list.FormulaSRC(1, r, 7), QStringLiteral("IF(A%1<>\"\",1,0)").arg(r)) << r;
+        EXPECT_EQ(list.FormulaSRC(1, rows + 1, 7), QStringLiteral("SUM(G1:G%1)").arg(rows));
+        for (int r = rows + 2; r <= 6; ++r)
+            EXPECT_TRUE(list.EntrySRC(1, r, 7).isEmpty()) << r;
+        EXPECT_EQ(list.NumberRC(rows + 1, 7), 0);
+        for (int r = 1; r <= rows; r += 2)
+            list.SetNumberSRC(1, r, 1, 1);
+        EXPECT_EQ(list.NumberRC(rows + 1, 7), (rows + 1) / 2);
+        for (int r = 1; r <= rows; r += 2)
+            list.Ranges().ClearRange(r, 1, r, 1, sheet::ClearKind::Contents);
+    };
+    expectCounting(3);
+    SelectRow(*w, RowOf(*w, QStringLiteral("Douche")));
+    Pass(250);
+    TestScript::Answer(ui::vbYes);
+    ClickTool(*w, "ID_KillGroup");
+    expectCounting(2);
+    ClickTool(*w, "ID_NewGroup");
+    w->F1BookGROUP[0]->Editing().CancelCellEdit();
+    expectCounting(3);
+    TestScript::Answer(ui::vbYes);
+    ClickTool(*w, "ID_KillGroup");
+    expectCounting(2);
+}
+
 TEST_F(GroupRecordsTest, TheRecordCommandsAskToLeaveTheTreeFirst) {
     ListGroupMatrix* w = OpenInEditMode({{QStringLiteral("Baignoire"), QStringLiteral("AB1"), 1001}});
     ASSERT_NE(w, nullptr);

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <tuple>
 
 namespace {
 
@@ -165,6 +166,49 @@ TEST_F(GetXLGroupsTest, TheGroupsOfTheChosenRowsAreMarkedWithTheirQuantities) {
     QStringList order = SpreadsheetTransfer::ReadHeadings(SpreadsheetTransfer::GroupColumnsFile()).lines;
     EXPECT_EQ(order.size(), 256);
     EXPECT_EQ(order.mid(0, 4), (QStringList{kName, kReference, kQuantity, GroupListTransfer::Headings()[3]}));
+}
+
+// Pointers by name and reference, by name alone and by reference alone, compared trimmed and case
+// aside: each marks the first row of the list that matches it, a later pointer to the same row
+// giving it its own quantity, and the list's count of marked groups follows.
+TEST_F(GetXLGroupsTest, EachPointerMarksTheFirstListedGroupItNames) {
+    MakeGroups(2, QStringLiteral("Lots.GRP"),
+               {{QStringLiteral("Poutre"), QStringLiteral("M2"), 1001},
+                {QStringLiteral("Mur"), QStringLiteral("M1"), 1002},
+                {QStringLiteral("Mur"), QStringLiteral("M2"), 1003},
+                {QStringLiteral("Dalle"), QStringLiteral("D1"), 1004}});
+    ListGroupMatrix* w = Open(2, QStringLiteral("Lots.GRP"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    const auto rowOf = [&](const QString& name, const QString& reference) {
+        for (int r = 1; r <= 4; ++r)
+            if (List(*w).TextSRC(1, r, 2) == name && List(*w).TextSRC(1, r, 3) == reference)
+                return r;
+        return 0;
+    };
+    // By name: Dalle, then the two Mur in the base's order, then Poutre.
+    ASSERT_EQ(rowOf(QStringLiteral("Dalle"), QStringLiteral("D1")), 1);
+    ASSERT_EQ(rowOf(QStringLiteral("Mur"), QStringLiteral("M1")), 2);
+    ASSERT_EQ(rowOf(QStringLiteral("Mur"), QStringLiteral("M2")), 3);
+    QStringList lines;
+    for (const auto& [reference, name, quantity] :
+         {std::tuple{QStringLiteral("m2"), QStringLiteral(" mur "), 2.0},
+          std::tuple{QString(), QStringLiteral("MUR"), 3.0},
+          std::tuple{QStringLiteral(" M2"), QString(), 4.0},
+          std::tuple{QStringLiteral("d1"), QStringLiteral("Dalle"), 5.0}}) {
+        lines << *GroupListTransfer::LineOf(kReference, reference, 0)
+              << *GroupListTransfer::LineOf(kName, name, 0)
+              << *GroupListTransfer::LineOf(kQuantity, QString(), quantity) << GroupListTransfer::kEndOfGroup;
+    }
+    GroupListTransfer::Write(GroupWindowInsertion::GroupListFile(), lines);
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbOK);
+    w->SelectGroupsFromList();
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{QStringLiteral("Les groupes sont maintenant sélectionnés.")});
+    EXPECT_EQ(Quantities(*w, 4),
+              (QStringList{QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("4"), QString()}));
+    EXPECT_EQ(List(*w).NumberSRC(1, w->State().TotalRow(), 7), 3);
+    EXPECT_EQ(w->F1BookGROUP[0]->Row(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The line count of a wrapped text: one line exactly when the laid-out text fits the width, the
-// shortcut through the characters' own advances included.
+// shortcut through the characters' own advances included; a line measured again in its font, or
+// in another, as the font lays it out.
 #include "platform/sheet/TextMetrics.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,25 @@ TEST(TextMetrics, AWrappedTextTakesOneLineExactlyWhenItFits) {
             EXPECT_GE(metrics.Lines(text, true, width - 1), 2);
         }
     }
+}
+
+// Widths are kept from one measure to the next: each font keeps its own.
+TEST(TextMetrics, ALineMeasuredAgainKeepsTheWidthOfItsOwnFont) {
+    sheet::TextMetrics metrics;
+    ASSERT_TRUE(metrics.Real());
+    const QString line = QStringLiteral("Groupe de plomberie WWW 0042");
+    metrics.SetFont(QStringLiteral("Arial"), 200, false, false);
+    const double plain = metrics.WidthTwips(line);
+    metrics.SetFont(QStringLiteral("Arial"), 200, true, false);
+    const double bold = metrics.WidthTwips(line);
+    metrics.SetFont(QStringLiteral("Arial"), 400, false, false);
+    const double large = metrics.WidthTwips(line);
+    EXPECT_GT(bold, plain);
+    EXPECT_GT(large, plain * 1.5);
+    metrics.SetFont(QStringLiteral("Arial"), 200, false, false);
+    EXPECT_EQ(metrics.WidthTwips(line), plain);
+    metrics.SetFont(QStringLiteral("Arial"), 200, true, false);
+    EXPECT_EQ(metrics.WidthTwips(line), bold);
 }
 
 } // namespace
