@@ -30,6 +30,7 @@
 #include "quotewin/update/LineUpdate.h"
 #include "quotewin/update/UpdateReporters.h"
 
+#include <QElapsedTimer>
 #include <utility>
 
 namespace {
@@ -54,8 +55,8 @@ QString Text(db::Recordset& rs, int field) {
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
-// The article fields of the five identifying values, in the lines' order.
-const char* const kArticleKeys[5] = {"Description", "Reference", "Familly", "Supplier", "UserDefinedField"};
+// The line fields of the five identifying values, in the order of the article's
+// (LineUpdateDetail::ArticleField).
 const int kLineKeys[5] = {F::Description, F::Reference, F::Familly, F::Supplier, F::UserDefinedField};
 
 // The index chosen by the first value given and recognised, and the order of the five values in it.
@@ -83,9 +84,12 @@ LineUpdate::LineUpdate(const LineUpdateContext& context, UpdateReporter& reporte
     if (!c_.kept)
         ownBases_ = std::make_unique<KeptBases>();
     kept_ = c_.kept ? c_.kept : ownBases_.get();
+    reporter_.beforeEvents = [this] { ReleaseReads(); };
 }
 
 LineUpdate::~LineUpdate() {
+    reporter_.beforeEvents = nullptr;
+    ReleaseReads();
     CloseBase();
     CloseDiscountFile();
 }
@@ -93,11 +97,19 @@ LineUpdate::~LineUpdate() {
 void LineUpdate::Run(LineUpdateRequest& request) {
     stopped_ = false;
     lastMissed_ = false;
+    // The hold on the bases ends with the call, whichever way it ends.
+    struct Release {
+        LineUpdate& update;
+        ~Release() { update.ReleaseReads(); }
+    } release{*this};
     for (int line = request.firstLine; line <= request.lastLine; ++line) {
+        ReleaseReadsIfOld();
         if (c_.cancelled && c_.cancelled())
             break;
-        if (!request.fromSheet && line % 6 == 0 && c_.progress)
+        if (!request.fromSheet && line % 6 == 0 && c_.progress) {
+            ReleaseReads();
             c_.progress(line, request.lastLine);
+        }
         db::Recordset& minute = *c_.minute;
         minute.Seek(QStringLiteral("="), request.task, line);
         if (minute.NoMatch())
@@ -185,6 +197,7 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
         problem.displayName = basic::ProperCase(where->name.left(dated).trimmed()) + QStringLiteral(" [DATE].ZXB");
     }
     const auto report = [&](UpdateProblem kind) {
+        ReleaseReads();
         problem.kind = kind;
         if (problem.lastLine && (kind == UpdateProblem::MissingBase || kind == UpdateProblem::ArticleNotFound))
             lastMissed_ = true;
@@ -193,6 +206,7 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
     if (web && values[1].isEmpty())
         return report(UpdateProblem::NoReference);
     const QString path = where->folder + where->name;
+    HoldReads();
     // A base kept open exists: its handle reads it whatever happens to its name meanwhile.
     bool exists = kept_->Find(path.toUpper()) != nullptr;
     try {
@@ -259,7 +273,7 @@ bool LineUpdate::FindArticle(const std::array<QString, 5>& values, const std::ar
         for (size_t i = 0; i < 5; ++i) {
             if (!flags[i])
                 continue;
-            const QVariant v = articles.Fields(QString::fromLatin1(kArticleKeys[i])).Value();
+            const QVariant& v = ArticleValue(LineUpdateDetail::ArticleField(i));
             const QString field = v.isNull() ? QString() : v.toString().trimmed().toUpper();
             if (field != wanted[i])
                 return false;
@@ -440,6 +454,13 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
     context.cancelled = [window] { return window->State().GlobalCancel; };
     context.progress = [](int line, int last) {
         ShowCounter(line, last);
+        // Pending events (the repaint, the stop button) run a few dozen times a second, which
+        // answers the stop at once, rather than at every sixth line of every task.
+        constexpr qint64 EventsEveryMs = 25;
+        static QElapsedTimer sinceEvents;
+        if (sinceEvents.isValid() && sinceEvents.elapsed() < EventsEveryMs)
+            return;
+        sinceEvents.start();
         ui::DoEvents();
     };
     context.calcBook = Wendrix::FormulaBufferBook ? Wendrix::FormulaBufferBook() : nullptr;

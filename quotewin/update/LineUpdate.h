@@ -21,6 +21,25 @@ class Workbook;
 }
 
 namespace LineUpdateDetail {
+// The fields of an article the update reads, their places in a base's table found once.
+enum ArticleField {
+    Description,
+    Reference,
+    Familly,
+    Supplier,
+    UserDefinedField,
+    Unit,
+    Currencies,
+    SupplyKind,
+    KindOfWork,
+    WorkTime,
+    HardPrice,
+    PriceOff,
+    SellingPriceForced,
+    AlterDate,
+    SpreadSheet,
+    ArticleFieldCount
+};
 struct WebIssue {
     QString family; // upper case
     QString fileName;
@@ -36,6 +55,8 @@ public:
     struct Base {
         db::DatabasePtr base;
         db::RecordsetPtr articles;
+        // Per LineUpdateDetail::ArticleField, its ordinal in `articles`, -1 when the base lacks it.
+        std::array<int, LineUpdateDetail::ArticleFieldCount> ordinal{};
         QString index;
         bool forcedPrices = false;
         // The web header, read once.
@@ -88,6 +109,8 @@ public:
                          const QString& folder, int pathNumber, bool web) {
         (void)values, (void)line, (void)name, (void)folder, (void)pathNumber, (void)web;
     }
+    // Set by the call: a reporter runs it before it lets pending events run.
+    std::function<void()> beforeEvents;
 };
 
 // What the call reads of the quotation and of the program's settings.
@@ -163,6 +186,15 @@ private:
     void CloseBase();
     void CloseDiscountFile();
     bool FindArticle(const std::array<QString, 5>& values, const std::array<bool, 5>& flags, bool web);
+    // The article field of the current base, Null when the base lacks it.
+    QVariant ArticleValue(LineUpdateDetail::ArticleField field) const;
+    // The reads of the bases share one hold on their files for a few milliseconds at a time
+    // instead of taking and dropping it per statement; the hold is let go before anything waits
+    // on the user or the event loop, so that another program writing a base waits no longer
+    // than that.
+    void HoldReads();
+    void ReleaseReads();
+    void ReleaseReadsIfOld();
     // Part of the values.
     enum class Calc { None, Values, Declined, Ignored };
     Calc EvaluateSheet(double& price, double& discount, double& time);
@@ -185,6 +217,8 @@ private:
     std::array<std::optional<std::vector<LineUpdateDetail::WebIssue>>, 2> newest_;
     int updated_ = 0;
     int basesOpened_ = 0;
+    bool holding_ = false;
+    qint64 heldSinceMs_ = 0;
     bool stopped_ = false;
     bool lastMissed_ = false;
 };

@@ -172,5 +172,7 @@ void SheetQuestions::Showing(const std::array<QString, 5>& values, int line, con
     if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventsEveryMs)
         return;
     sinceEvents_.start();
+    if (beforeEvents)
+        beforeEvents();
     ui::DoEvents();
 }
