@@ -323,10 +323,25 @@ namespace {
 // take a base for such lines from the chooser. The fallback base, or nothing.
 void AskForFallback(Poste& window, db::Recordset& minute, const QString& task, int first, int last,
                     LineUpdateRequest& request) {
+    bool onPrevious = false;
     for (int line = first; line <= last; ++line) {
-        minute.Seek(QStringLiteral("="), task, line);
-        if (minute.NoMatch())
-            return;
+        // Nothing is written meanwhile: the next line of the index is the row after the previous
+        // one, read ahead with it, unless lines are missing.
+        bool placed = false;
+        if (onPrevious) {
+            minute.MoveNext();
+            if (!minute.EOF_()) {
+                const QVariant& number = minute.Fields(F::LineNumber).Value();
+                placed = !number.isNull() && number.toInt() == line &&
+                         minute.Fields(F::TaskIndex).Value().toString() == task;
+            }
+        }
+        if (!placed) {
+            minute.Seek(QStringLiteral("="), task, line);
+            if (minute.NoMatch())
+                return;
+        }
+        onPrevious = true;
         bool anyKey = false;
         for (int f : kLineKeys)
             anyKey = anyKey || !Text(minute, f).isEmpty();

@@ -195,6 +195,9 @@ private:
     void HoldReads();
     void ReleaseReads();
     void ReleaseReadsIfOld();
+    // The time written into the lines: read from the clock once per hold, as the lines of one
+    // hold are written within a few milliseconds of each other.
+    double HoldTime();
     // Part of the values.
     enum class Calc { None, Values, Declined, Ignored };
     Calc EvaluateSheet(double& price, double& discount, double& time);
@@ -219,6 +222,7 @@ private:
     int basesOpened_ = 0;
     bool holding_ = false;
     qint64 heldSinceMs_ = 0;
+    std::optional<double> holdTime_;
     bool stopped_ = false;
     bool lastMissed_ = false;
 };

@@ -164,9 +164,12 @@ void SheetQuestions::Showing(const std::array<QString, 5>& values, int line, con
     shown_->Label16->setText(name);
     shown_->Label17->setText(folder);
     shown_->Label18->setText(web ? (pathNumber == 9 ? T("Internet") : T("Intranet")) : T("Locale"));
-    QPalette palette = shown_->Label18->palette();
-    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Highlight));
-    shown_->Label18->setPalette(palette);
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    if (shown_->Label18->palette().color(QPalette::WindowText) != highlight) {
+        QPalette palette = shown_->Label18->palette();
+        palette.setColor(QPalette::WindowText, highlight);
+        shown_->Label18->setPalette(palette);
+    }
     // Pending messages run often enough for the window to follow, not once per line.
     constexpr qint64 EventsEveryMs = 20;
     if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventsEveryMs)

@@ -7,6 +7,7 @@
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bases/files/Temporary.h"
 #include "core/Localize.h"
+#include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
@@ -332,7 +333,14 @@ void LineUpdate::HoldReads() {
     heldSinceMs_ = SteadyMs();
 }
 
+double LineUpdate::HoldTime() {
+    if (!holdTime_ || !holding_)
+        holdTime_ = basic::Now();
+    return *holdTime_;
+}
+
 void LineUpdate::ReleaseReads() {
+    holdTime_.reset();
     if (!holding_)
         return;
     holding_ = false;

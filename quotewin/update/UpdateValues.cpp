@@ -8,7 +8,6 @@
 #include "bases/articles/DiscountRule.h"
 #include "core/Localize.h"
 #include "core/Wendrix_Fields.h"
-#include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Schema.h"
@@ -187,7 +186,7 @@ bool LineUpdate::WriteLine(int line, int pathNumber, const QString& baseName, co
     if (choices.UpdForcedSellingPrice() && current_->forcedPrices)
         minute.Fields(F::FreeDouble2) = NumberOf(ArticleValue(LineUpdateDetail::SellingPriceForced));
     minute.Fields(F::ArticleDate) = ArticleValue(LineUpdateDetail::AlterDate);
-    minute.Fields(F::AlterDate) = basic::Now();
+    minute.Fields(F::AlterDate) = HoldTime();
     minute.Update();
     ++updated_;
     return true;
