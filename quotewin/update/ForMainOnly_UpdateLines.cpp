@@ -74,6 +74,22 @@ const IndexChoice kIndexes[5] = {
 // Description, reference, supplier, family: the order in which the first value picks the index.
 const int kIndexByField[4] = {0, 1, 3, 2};
 
+// The cursor on the line of the task, false when the task has no such line. Coming from the
+// line before, the next row of the index is that line unless lines are missing or the cursor
+// went elsewhere meanwhile: a step then costs less than a seek.
+bool PlaceOnLine(db::Recordset& minute, const QString& task, int line, bool fromPrevious) {
+    if (fromPrevious) {
+        minute.MoveNext();
+        if (!minute.EOF_()) {
+            const QVariant& number = minute.Fields(F::LineNumber).Value();
+            if (!number.isNull() && number.toInt() == line && minute.Fields(F::TaskIndex).Value().toString() == task)
+                return true;
+        }
+    }
+    minute.Seek(QStringLiteral("="), task, line);
+    return !minute.NoMatch();
+}
+
 // How far the search walks from the seek position, each way.
 constexpr int kWalk = 101;
 
@@ -102,22 +118,22 @@ void LineUpdate::Run(LineUpdateRequest& request) {
         LineUpdate& update;
         ~Release() { update.ReleaseReads(); }
     } release{*this};
+    bool onPrevious = false;
     for (int line = request.firstLine; line <= request.lastLine; ++line) {
         ReleaseReadsIfOld();
         if (c_.cancelled && c_.cancelled())
             break;
-        if (!request.fromSheet && line % 6 == 0 && c_.progress) {
-            ReleaseReads();
-            c_.progress(line, request.lastLine);
-        }
-        db::Recordset& minute = *c_.minute;
-        minute.Seek(QStringLiteral("="), request.task, line);
-        if (minute.NoMatch())
+        if (!request.fromSheet && line % 6 == 0 && c_.progress)
+            c_.progress(line, request.lastLine, reporter_.beforeEvents);
+        if (!PlaceOnLine(*c_.minute, request.task, line, onPrevious))
             break;
+        // After a write the rows read ahead are read again: a seek is then the cheaper move.
+        const int written = updated_;
         if (!HandleLine(line, request)) {
             stopped_ = true;
             break;
         }
+        onPrevious = updated_ == written;
     }
     CloseBase();
 }
@@ -325,22 +341,8 @@ void AskForFallback(Poste& window, db::Recordset& minute, const QString& task, i
                     LineUpdateRequest& request) {
     bool onPrevious = false;
     for (int line = first; line <= last; ++line) {
-        // Nothing is written meanwhile: the next line of the index is the row after the previous
-        // one, read ahead with it, unless lines are missing.
-        bool placed = false;
-        if (onPrevious) {
-            minute.MoveNext();
-            if (!minute.EOF_()) {
-                const QVariant& number = minute.Fields(F::LineNumber).Value();
-                placed = !number.isNull() && number.toInt() == line &&
-                         minute.Fields(F::TaskIndex).Value().toString() == task;
-            }
-        }
-        if (!placed) {
-            minute.Seek(QStringLiteral("="), task, line);
-            if (minute.NoMatch())
-                return;
-        }
+        if (!PlaceOnLine(minute, task, line, onPrevious))
+            return;
         onPrevious = true;
         bool anyKey = false;
         for (int f : kLineKeys)
@@ -467,7 +469,7 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
     context.rowsInColumnsShown = window->State().ThereAreRowInColsShown;
     context.importWithNoPriceOff = window->ImportWithNoPriceOff;
     context.cancelled = [window] { return window->State().GlobalCancel; };
-    context.progress = [](int line, int last) {
+    context.progress = [](int line, int last, const std::function<void()>& beforeEvents) {
         ShowCounter(line, last);
         // Pending events (the repaint, the stop button) run a few dozen times a second, which
         // answers the stop at once, rather than at every sixth line of every task.
@@ -476,6 +478,8 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
         if (sinceEvents.isValid() && sinceEvents.elapsed() < EventsEveryMs)
             return;
         sinceEvents.start();
+        if (beforeEvents)
+            beforeEvents();
         ui::DoEvents();
     };
     context.calcBook = Wendrix::FormulaBufferBook ? Wendrix::FormulaBufferBook() : nullptr;

@@ -123,8 +123,9 @@ struct LineUpdateContext {
     bool importWithNoPriceOff = false;
     // Set between two lines by the progress window's stop.
     std::function<bool()> cancelled;
-    // Engine mode, every sixth line: the line and the last line.
-    std::function<void(int line, int last)> progress;
+    // Engine mode, every sixth line: the line and the last line; `beforeEvents` is run before
+    // pending events are let run.
+    std::function<void(int line, int last, const std::function<void()>& beforeEvents)> progress;
     // The bases kept open by the run that makes the calls; none: the call keeps its own.
     KeptBases* kept = nullptr;
     // The workbook that evaluates the articles' calculation sheets.
