@@ -213,7 +213,6 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
         problem.displayName = basic::ProperCase(where->name.left(dated).trimmed()) + QStringLiteral(" [DATE].ZXB");
     }
     const auto report = [&](UpdateProblem kind) {
-        ReleaseReads();
         problem.kind = kind;
         if (problem.lastLine && (kind == UpdateProblem::MissingBase || kind == UpdateProblem::ArticleNotFound))
             lastMissed_ = true;

@@ -109,8 +109,14 @@ public:
                          const QString& folder, int pathNumber, bool web) {
         (void)values, (void)line, (void)name, (void)folder, (void)pathNumber, (void)web;
     }
-    // Set by the call: a reporter runs it before it lets pending events run.
+    // Set by the call: a reporter runs it before it lets pending events run or asks the user.
     std::function<void()> beforeEvents;
+
+protected:
+    void BeforeEvents() const {
+        if (beforeEvents)
+            beforeEvents();
+    }
 };
 
 // What the call reads of the quotation and of the program's settings.

@@ -59,10 +59,12 @@ bool ReportLines::Write(int line, const QString& text) {
         return true;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "line update: the report was not written:" << e.what();
-        if (!failed_)
+        if (!failed_) {
+            BeforeEvents();
             ui::MsgBox(T("Le rapport de la mise à jour n'a pas pu être écrit (disque plein ?) : la mise à jour "
                          "s'arrête, les lignes déjà mises à jour le restent."),
                        ui::vbCritical, QString());
+        }
         failed_ = true;
         return false;
     }
@@ -88,6 +90,7 @@ bool ReportLines::ZeroDiscount(int line, const QString& reason) {
 }
 
 bool SheetQuestions::Problem(const UpdateProblemInfo& p) {
+    BeforeEvents();
     const QString goOn = CR + CR + T("Souhaitez vous continuer ?");
     const int question = ui::vbYesNo | ui::vbQuestion;
     int answer = ui::vbYes;
@@ -140,6 +143,7 @@ void SheetQuestions::CurrencyMissing(int, const QString& code) {
     if (currencyWarned_)
         return;
     currencyWarned_ = true;
+    BeforeEvents();
     ui::MsgBox(T("La monnaie spécifiée dans la base de données (") + code +
                    T(") n'existe pas dans la rubrique 'Taux de change'.") + CRLF + CRLF +
                    T("Ajoutez la et ré-importez les articles si besoin ! ") + CRLF +
@@ -148,6 +152,7 @@ void SheetQuestions::CurrencyMissing(int, const QString& code) {
 }
 
 bool SheetQuestions::ZeroDiscount(int, const QString& reason) {
+    BeforeEvents();
     return ui::MsgBox(reason + T("L'article va être mis à jour mais sa remise sera à zéro.") + CR + CR +
                           T("Souhaitez vous continuer ?"),
                       ui::vbYesNo, QString()) != ui::vbNo;
@@ -175,7 +180,6 @@ void SheetQuestions::Showing(const std::array<QString, 5>& values, int line, con
     if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventsEveryMs)
         return;
     sinceEvents_.start();
-    if (beforeEvents)
-        beforeEvents();
+    BeforeEvents();
     ui::DoEvents();
 }

@@ -100,10 +100,8 @@ void LineUpdate::WriteCurrency(int line) {
         code = code.toUpper().trimmed();
     }
     const int row = CurrencyRow(code, c_.currencyCodes);
-    if (row == 99 && !code.isEmpty()) {
-        ReleaseReads();
+    if (row == 99 && !code.isEmpty())
         reporter_.CurrencyMissing(line, code);
-    }
     minute.Fields(F::LocalDouble) = row;
 }
 
@@ -163,7 +161,6 @@ bool LineUpdate::WriteLine(int line, int pathNumber, const QString& baseName, co
             }
             if (!reason.isEmpty()) {
                 discount = 0;
-                ReleaseReads();
                 if (!reporter_.ZeroDiscount(line, reason)) {
                     minute.CancelUpdate();
                     return false;
