@@ -262,4 +262,56 @@ TEST_F(UpdateLinesTest, TheSearchWalksAHundredAndOneRecordsEachWay) {
     EXPECT_TRUE(TestScript::FindMessageStartingWith(QStringLiteral("L'article affiché ne peut être trouvé"))) << ScriptLog();
 }
 
+// The bases stay open between the calls of a run, and for the lines of one call; what the call
+// holds of their files ends with it, whichever way it ended: another user then writes a base at
+// once, and the next call reads what he wrote.
+TEST_F(UpdateLinesTest, EachCallLetsGoOfTheBasesItKeepsOpen) {
+    const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
+    for (int k : {1, 3})
+        Article(base, Item(QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k), 10 * k));
+    QuotationContent c = Leaves(1);
+    for (int k = 1; k <= 3; ++k)
+        c.lines.push_back(From(First, k, Local(), QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k)));
+    Poste* w = OpenQuotation(c);
+    ASSERT_NE(w, nullptr);
+    const auto writeBase = [&](double price) {
+        db::DatabasePtr other = db::DBEngine().DefaultWorkspace()->OpenDatabase(base);
+        EXPECT_NO_THROW(other->Execute(QStringLiteral("UPDATE Articles SET HardPrice = ? WHERE Reference = 'R1'"),
+                                       {price}));
+        other->Close();
+    };
+    const auto engineCall = [&] {
+        fs::File report;
+        report.Open(ReportPath(), fs::OpenMode::Output);
+        int16_t first = 1, last = 3, fromSheet = 0, reported = 0, quiet = 0, missed = 0;
+        QString task = First, heading = QStringLiteral("POSTE : 1"), forcedBase, forcedReference;
+        QStringList bases{Local()};
+        std::array<QString, 17> texts = UpdateChoices::FromMasks(31, 99).AsTexts();
+        ForMainOnly::UpdateLinesFromDatabases(first, last, task, fromSheet, reported, &report, bases, heading, texts,
+                                              forcedBase, forcedReference, quiet, missed);
+        report.Close();
+    };
+    {
+        ForMainOnly::KeepBasesForRun run;
+        engineCall();
+        EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 10);
+        writeBase(15);
+        engineCall();
+        EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 15);
+        EXPECT_EQ(LineField(w, First, 3, Price).toDouble(), 30);
+        writeBase(16);
+    }
+    // Sheet mode, ended by a No at the second line.
+    TestScript::Answer(ui::vbNo);
+    SheetUpdate(1, 3, First, UpdateChoices::FromMasks(31, 99));
+    EXPECT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
+    EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 16);
+    writeBase(17);
+    TestScript::Answer(ui::vbYes);
+    SheetUpdate(1, 3, First, UpdateChoices::FromMasks(31, 99));
+    EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 17);
+    EXPECT_EQ(LineField(w, First, 3, Price).toDouble(), 30);
+    writeBase(18);
+}
+
 } // namespace
