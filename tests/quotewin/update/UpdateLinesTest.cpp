@@ -29,6 +29,20 @@ protected:
             *missed = forcedMissed;
     }
     static QString Local() { return Source(3, QStringLiteral("Plomberie.zxb")); }
+    // The quotation's first task of `lines` lines "Article k" / "Rk" of the local base, whose
+    // articles are those of `articles` at 10 * k; the base's path.
+    Poste* NumberedLines(int lines, std::initializer_list<int> articles, QString* basePath = nullptr) {
+        const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
+        for (int k : articles)
+            Article(base, Item(QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k), 10 * k));
+        QuotationContent c = Leaves(1);
+        for (int k = 1; k <= lines; ++k)
+            c.lines.push_back(
+                From(First, k, Local(), QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k)));
+        if (basePath)
+            *basePath = base;
+        return OpenQuotation(c);
+    }
 };
 
 // One line, one article, one set of choices: the fields of Minute read back.
@@ -156,13 +170,7 @@ TEST_F(UpdateLinesTest, TheArticlesCalculationSheetGivesBoundedValuesOrAQuestion
 
 // Sheet mode asks about every problem: Yes goes on, No stops with the earlier lines kept.
 TEST_F(UpdateLinesTest, ANoOnTheThirdOfFiveLinesKeepsTheFirstTwo) {
-    const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
-    for (int k : {1, 2, 4, 5})
-        Article(base, Item(QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k), 10 * k));
-    QuotationContent c = Leaves(1);
-    for (int k = 1; k <= 5; ++k)
-        c.lines.push_back(From(First, k, Local(), QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k)));
-    Poste* w = OpenQuotation(c);
+    Poste* w = NumberedLines(5, {1, 2, 4, 5});
     ASSERT_NE(w, nullptr);
     TestScript::Answer(ui::vbNo);
     int16_t reported = 0;
@@ -266,13 +274,8 @@ TEST_F(UpdateLinesTest, TheSearchWalksAHundredAndOneRecordsEachWay) {
 // holds of their files ends with it, whichever way it ended: another user then writes a base at
 // once, and the next call reads what he wrote.
 TEST_F(UpdateLinesTest, EachCallLetsGoOfTheBasesItKeepsOpen) {
-    const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
-    for (int k : {1, 3})
-        Article(base, Item(QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k), 10 * k));
-    QuotationContent c = Leaves(1);
-    for (int k = 1; k <= 3; ++k)
-        c.lines.push_back(From(First, k, Local(), QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k)));
-    Poste* w = OpenQuotation(c);
+    QString base;
+    Poste* w = NumberedLines(3, {1, 3}, &base);
     ASSERT_NE(w, nullptr);
     const auto writeBase = [&](double price) {
         db::DatabasePtr other = db::DBEngine().DefaultWorkspace()->OpenDatabase(base);
