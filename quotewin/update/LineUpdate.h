@@ -112,6 +112,9 @@ public:
     // Set by the call: a reporter runs it before it lets pending events run or asks the user.
     std::function<void()> beforeEvents;
 
+    // Before the call or the reporter asks the user something.
+    virtual void BeforeQuestion() { BeforeEvents(); }
+
 protected:
     void BeforeEvents() const {
         if (beforeEvents)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <utility>
 
 namespace {
 
@@ -90,7 +91,7 @@ bool ReportLines::ZeroDiscount(int line, const QString& reason) {
 }
 
 bool SheetQuestions::Problem(const UpdateProblemInfo& p) {
-    BeforeEvents();
+    BeforeQuestion();
     const QString goOn = CR + CR + T("Souhaitez vous continuer ?");
     const int question = ui::vbYesNo | ui::vbQuestion;
     int answer = ui::vbYes;
@@ -143,7 +144,7 @@ void SheetQuestions::CurrencyMissing(int, const QString& code) {
     if (currencyWarned_)
         return;
     currencyWarned_ = true;
-    BeforeEvents();
+    BeforeQuestion();
     ui::MsgBox(T("La monnaie spécifiée dans la base de données (") + code +
                    T(") n'existe pas dans la rubrique 'Taux de change'.") + CRLF + CRLF +
                    T("Ajoutez la et ré-importez les articles si besoin ! ") + CRLF +
@@ -152,7 +153,7 @@ void SheetQuestions::CurrencyMissing(int, const QString& code) {
 }
 
 bool SheetQuestions::ZeroDiscount(int, const QString& reason) {
-    BeforeEvents();
+    BeforeQuestion();
     return ui::MsgBox(reason + T("L'article va être mis à jour mais sa remise sera à zéro.") + CR + CR +
                           T("Souhaitez vous continuer ?"),
                       ui::vbYesNo, QString()) != ui::vbNo;
@@ -162,24 +163,37 @@ void SheetQuestions::Showing(const std::array<QString, 5>& values, int line, con
                              const QString& folder, int pathNumber, bool web) {
     if (!shown_)
         return;
-    shown_->Label13->setText(LineNumber(line));
+    pending_ = ShownLine{values, line, name, folder, pathNumber, web};
+    // Pending messages run often enough for the window to follow, not once per line.
+    constexpr qint64 EventsEveryMs = 20;
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventsEveryMs)
+        return;
+    sinceEvents_.start();
+    Present();
+    BeforeEvents();
+    ui::DoEvents();
+}
+
+void SheetQuestions::BeforeQuestion() {
+    Present();
+    BeforeEvents();
+}
+
+void SheetQuestions::Present() {
+    if (!shown_ || !pending_)
+        return;
+    const ShownLine s = *std::exchange(pending_, std::nullopt);
+    shown_->Label13->setText(LineNumber(s.line));
     QLabel* const fields[5] = {shown_->Label7, shown_->Label8, shown_->Label9, shown_->Label10, shown_->Label11};
     for (size_t i = 0; i < 5; ++i)
-        fields[i]->setText(values[i]);
-    shown_->Label16->setText(name);
-    shown_->Label17->setText(folder);
-    shown_->Label18->setText(web ? (pathNumber == 9 ? T("Internet") : T("Intranet")) : T("Locale"));
+        fields[i]->setText(s.values[i]);
+    shown_->Label16->setText(s.name);
+    shown_->Label17->setText(s.folder);
+    shown_->Label18->setText(s.web ? (s.pathNumber == 9 ? T("Internet") : T("Intranet")) : T("Locale"));
     const QColor highlight = QApplication::palette().color(QPalette::Highlight);
     if (shown_->Label18->palette().color(QPalette::WindowText) != highlight) {
         QPalette palette = shown_->Label18->palette();
         palette.setColor(QPalette::WindowText, highlight);
         shown_->Label18->setPalette(palette);
     }
-    // Pending messages run often enough for the window to follow, not once per line.
-    constexpr qint64 EventsEveryMs = 20;
-    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventsEveryMs)
-        return;
-    sinceEvents_.start();
-    BeforeEvents();
-    ui::DoEvents();
 }

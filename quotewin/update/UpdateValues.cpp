@@ -69,7 +69,8 @@ LineUpdate::Calc LineUpdate::EvaluateSheet(double& price, double& discount, doub
         const QVariant v = ArticleValue(f);
         return v.isNull() ? QString() : v.toString().trimmed();
     };
-    ReleaseReads();
+    // The reporter lets go of the hold on the bases too.
+    reporter_.BeforeQuestion();
     const int answer = ui::MsgBox(T("Une erreur a été détectée dans le calcul étendu de l'article :") +
                                       QStringLiteral("\r\r") + text(LineUpdateDetail::Description) + QStringLiteral(" / ") +
                                       text(LineUpdateDetail::Reference) + QStringLiteral("\r\r") + T("Souhaitez vous continuer ?"),
