@@ -223,7 +223,8 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
     const QString path = where->folder + where->name;
     HoldReads();
     // A base kept open exists: its handle reads it whatever happens to its name meanwhile.
-    bool exists = kept_->Find(path.toUpper()) != nullptr;
+    const QString key = path.toUpper();
+    bool exists = key == openPath_ || kept_->Find(key) != nullptr;
     try {
         exists = exists || fs::FileExists(path);
     } catch (const basic::Error& e) {
@@ -231,7 +232,7 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
     }
     if (!exists)
         return report(UpdateProblem::MissingBase);
-    if (path.toUpper() != openPath_) {
+    if (key != openPath_) {
         if (const auto failed = CheckBase(where->folder, where->name, where->pathNumber, web, problem)) {
             problem = *failed;
             return report(problem.kind);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sheet {
@@ -228,6 +229,7 @@ private:
     db::Recordset* remises_ = nullptr;
     QString supplierCode_;
     std::array<std::optional<std::vector<LineUpdateDetail::WebIssue>>, 2> newest_;
+    std::array<std::optional<std::pair<QString, QString>>, 2> lastNewest_;
     int updated_ = 0;
     int basesOpened_ = 0;
     bool holding_ = false;

@@ -117,6 +117,10 @@ QString LineUpdate::NewestIssue(int pathNumber, const QString& folder, const QSt
         return {};
     if (pathNumber == 10 && name.size() <= 11)
         return {};
+    // The lines of a web base come in runs: the last answer of each path is kept.
+    auto& last = lastNewest_[size_t(pathNumber - 9)];
+    if (last && last->first == name)
+        return last->second;
     const auto own = ForMainOnly::ParseDatedBaseName(name);
     if (!own)
         return {};
@@ -145,10 +149,14 @@ QString LineUpdate::NewestIssue(int pathNumber, const QString& folder, const QSt
                 *row = {dated->family, file, dated->IssueValue()};
         }
     }
+    QString newest;
     for (const auto& row : *table)
-        if (row.family == own->family)
-            return row.fileName;
-    return {};
+        if (row.family == own->family) {
+            newest = row.fileName;
+            break;
+        }
+    last.emplace(name, newest);
+    return newest;
 }
 
 KeptBases::~KeptBases() {
