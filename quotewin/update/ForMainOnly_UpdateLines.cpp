@@ -30,6 +30,7 @@
 #include "quotewin/update/LineUpdate.h"
 #include "quotewin/update/UpdateReporters.h"
 
+#include <QElapsedTimer>
 #include <utility>
 
 namespace {
@@ -54,8 +55,8 @@ QString Text(db::Recordset& rs, int field) {
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
-// The article fields of the five identifying values, in the lines' order.
-const char* const kArticleKeys[5] = {"Description", "Reference", "Familly", "Supplier", "UserDefinedField"};
+// The line fields of the five identifying values, in the order of the article's
+// (LineUpdateDetail::ArticleField).
 const int kLineKeys[5] = {F::Description, F::Reference, F::Familly, F::Supplier, F::UserDefinedField};
 
 // The index chosen by the first value given and recognised, and the order of the five values in it.
@@ -73,6 +74,22 @@ const IndexChoice kIndexes[5] = {
 // Description, reference, supplier, family: the order in which the first value picks the index.
 const int kIndexByField[4] = {0, 1, 3, 2};
 
+// The cursor on the line of the task, false when the task has no such line. Coming from the
+// line before, the next row of the index is that line unless lines are missing or the cursor
+// went elsewhere meanwhile: a step then costs less than a seek.
+bool PlaceOnLine(db::Recordset& minute, const QString& task, int line, bool fromPrevious) {
+    if (fromPrevious) {
+        minute.MoveNext();
+        if (!minute.EOF_()) {
+            const QVariant& number = minute.Fields(F::LineNumber).Value();
+            if (!number.isNull() && number.toInt() == line && minute.Fields(F::TaskIndex).Value().toString() == task)
+                return true;
+        }
+    }
+    minute.Seek(QStringLiteral("="), task, line);
+    return !minute.NoMatch();
+}
+
 // How far the search walks from the seek position, each way.
 constexpr int kWalk = 101;
 
@@ -83,9 +100,12 @@ LineUpdate::LineUpdate(const LineUpdateContext& context, UpdateReporter& reporte
     if (!c_.kept)
         ownBases_ = std::make_unique<KeptBases>();
     kept_ = c_.kept ? c_.kept : ownBases_.get();
+    reporter_.beforeEvents = [this] { ReleaseReads(); };
 }
 
 LineUpdate::~LineUpdate() {
+    reporter_.beforeEvents = nullptr;
+    ReleaseReads();
     CloseBase();
     CloseDiscountFile();
 }
@@ -93,19 +113,27 @@ LineUpdate::~LineUpdate() {
 void LineUpdate::Run(LineUpdateRequest& request) {
     stopped_ = false;
     lastMissed_ = false;
+    // The hold on the bases ends with the call, whichever way it ends.
+    struct Release {
+        LineUpdate& update;
+        ~Release() { update.ReleaseReads(); }
+    } release{*this};
+    bool onPrevious = false;
     for (int line = request.firstLine; line <= request.lastLine; ++line) {
+        ReleaseReadsIfOld();
         if (c_.cancelled && c_.cancelled())
             break;
         if (!request.fromSheet && line % 6 == 0 && c_.progress)
-            c_.progress(line, request.lastLine);
-        db::Recordset& minute = *c_.minute;
-        minute.Seek(QStringLiteral("="), request.task, line);
-        if (minute.NoMatch())
+            c_.progress(line, request.lastLine, reporter_.beforeEvents);
+        if (!PlaceOnLine(*c_.minute, request.task, line, onPrevious))
             break;
+        // After a write the rows read ahead are read again: a seek is then the cheaper move.
+        const int written = updated_;
         if (!HandleLine(line, request)) {
             stopped_ = true;
             break;
         }
+        onPrevious = updated_ == written;
     }
     CloseBase();
 }
@@ -193,8 +221,10 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
     if (web && values[1].isEmpty())
         return report(UpdateProblem::NoReference);
     const QString path = where->folder + where->name;
+    HoldReads();
     // A base kept open exists: its handle reads it whatever happens to its name meanwhile.
-    bool exists = kept_->Find(path.toUpper()) != nullptr;
+    const QString key = path.toUpper();
+    bool exists = key == openPath_ || kept_->Find(key) != nullptr;
     try {
         exists = exists || fs::FileExists(path);
     } catch (const basic::Error& e) {
@@ -202,7 +232,7 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
     }
     if (!exists)
         return report(UpdateProblem::MissingBase);
-    if (path.toUpper() != openPath_) {
+    if (key != openPath_) {
         if (const auto failed = CheckBase(where->folder, where->name, where->pathNumber, web, problem)) {
             problem = *failed;
             return report(problem.kind);
@@ -259,7 +289,7 @@ bool LineUpdate::FindArticle(const std::array<QString, 5>& values, const std::ar
         for (size_t i = 0; i < 5; ++i) {
             if (!flags[i])
                 continue;
-            const QVariant v = articles.Fields(QString::fromLatin1(kArticleKeys[i])).Value();
+            const QVariant& v = ArticleValue(LineUpdateDetail::ArticleField(i));
             const QString field = v.isNull() ? QString() : v.toString().trimmed().toUpper();
             if (field != wanted[i])
                 return false;
@@ -309,10 +339,11 @@ namespace {
 // take a base for such lines from the chooser. The fallback base, or nothing.
 void AskForFallback(Poste& window, db::Recordset& minute, const QString& task, int first, int last,
                     LineUpdateRequest& request) {
+    bool onPrevious = false;
     for (int line = first; line <= last; ++line) {
-        minute.Seek(QStringLiteral("="), task, line);
-        if (minute.NoMatch())
+        if (!PlaceOnLine(minute, task, line, onPrevious))
             return;
+        onPrevious = true;
         bool anyKey = false;
         for (int f : kLineKeys)
             anyKey = anyKey || !Text(minute, f).isEmpty();
@@ -438,8 +469,17 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
     context.rowsInColumnsShown = window->State().ThereAreRowInColsShown;
     context.importWithNoPriceOff = window->ImportWithNoPriceOff;
     context.cancelled = [window] { return window->State().GlobalCancel; };
-    context.progress = [](int line, int last) {
+    context.progress = [](int line, int last, const std::function<void()>& beforeEvents) {
         ShowCounter(line, last);
+        // Pending events (the repaint, the stop button) run a few dozen times a second, which
+        // answers the stop at once, rather than at every sixth line of every task.
+        constexpr qint64 EventsEveryMs = 25;
+        static QElapsedTimer sinceEvents;
+        if (sinceEvents.isValid() && sinceEvents.elapsed() < EventsEveryMs)
+            return;
+        sinceEvents.start();
+        if (beforeEvents)
+            beforeEvents();
         ui::DoEvents();
     };
     context.calcBook = Wendrix::FormulaBufferBook ? Wendrix::FormulaBufferBook() : nullptr;

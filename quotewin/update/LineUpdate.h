@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sheet {
@@ -21,6 +22,25 @@ class Workbook;
 }
 
 namespace LineUpdateDetail {
+// The fields of an article the update reads, their places in a base's table found once.
+enum ArticleField {
+    Description,
+    Reference,
+    Familly,
+    Supplier,
+    UserDefinedField,
+    Unit,
+    Currencies,
+    SupplyKind,
+    KindOfWork,
+    WorkTime,
+    HardPrice,
+    PriceOff,
+    SellingPriceForced,
+    AlterDate,
+    SpreadSheet,
+    ArticleFieldCount
+};
 struct WebIssue {
     QString family; // upper case
     QString fileName;
@@ -36,6 +56,8 @@ public:
     struct Base {
         db::DatabasePtr base;
         db::RecordsetPtr articles;
+        // Per LineUpdateDetail::ArticleField, its ordinal in `articles`, -1 when the base lacks it.
+        std::array<int, LineUpdateDetail::ArticleFieldCount> ordinal{};
         QString index;
         bool forcedPrices = false;
         // The web header, read once.
@@ -88,6 +110,17 @@ public:
                          const QString& folder, int pathNumber, bool web) {
         (void)values, (void)line, (void)name, (void)folder, (void)pathNumber, (void)web;
     }
+    // Set by the call: a reporter runs it before it lets pending events run or asks the user.
+    std::function<void()> beforeEvents;
+
+    // Before the call or the reporter asks the user something.
+    virtual void BeforeQuestion() { BeforeEvents(); }
+
+protected:
+    void BeforeEvents() const {
+        if (beforeEvents)
+            beforeEvents();
+    }
 };
 
 // What the call reads of the quotation and of the program's settings.
@@ -100,8 +133,9 @@ struct LineUpdateContext {
     bool importWithNoPriceOff = false;
     // Set between two lines by the progress window's stop.
     std::function<bool()> cancelled;
-    // Engine mode, every sixth line: the line and the last line.
-    std::function<void(int line, int last)> progress;
+    // Engine mode, every sixth line: the line and the last line; `beforeEvents` is run before
+    // pending events are let run.
+    std::function<void(int line, int last, const std::function<void()>& beforeEvents)> progress;
     // The bases kept open by the run that makes the calls; none: the call keeps its own.
     KeptBases* kept = nullptr;
     // The workbook that evaluates the articles' calculation sheets.
@@ -163,6 +197,18 @@ private:
     void CloseBase();
     void CloseDiscountFile();
     bool FindArticle(const std::array<QString, 5>& values, const std::array<bool, 5>& flags, bool web);
+    // The article field of the current base, Null when the base lacks it.
+    QVariant ArticleValue(LineUpdateDetail::ArticleField field) const;
+    // The reads of the bases share one hold on their files for a few milliseconds at a time
+    // instead of taking and dropping it per statement; the hold is let go before anything waits
+    // on the user or the event loop, so that another program writing a base waits no longer
+    // than that.
+    void HoldReads();
+    void ReleaseReads();
+    void ReleaseReadsIfOld();
+    // The time written into the lines: read from the clock once per hold, as the lines of one
+    // hold are written within a few milliseconds of each other.
+    double HoldTime();
     // Part of the values.
     enum class Calc { None, Values, Declined, Ignored };
     Calc EvaluateSheet(double& price, double& discount, double& time);
@@ -183,8 +229,12 @@ private:
     db::Recordset* remises_ = nullptr;
     QString supplierCode_;
     std::array<std::optional<std::vector<LineUpdateDetail::WebIssue>>, 2> newest_;
+    std::array<std::optional<std::pair<QString, QString>>, 2> lastNewest_;
     int updated_ = 0;
     int basesOpened_ = 0;
+    bool holding_ = false;
+    qint64 heldSinceMs_ = 0;
+    std::optional<double> holdTime_;
     bool stopped_ = false;
     bool lastMissed_ = false;
 };

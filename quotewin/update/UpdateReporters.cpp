@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <utility>
 
 namespace {
 
@@ -59,10 +60,12 @@ bool ReportLines::Write(int line, const QString& text) {
         return true;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "line update: the report was not written:" << e.what();
-        if (!failed_)
+        if (!failed_) {
+            BeforeEvents();
             ui::MsgBox(T("Le rapport de la mise à jour n'a pas pu être écrit (disque plein ?) : la mise à jour "
                          "s'arrête, les lignes déjà mises à jour le restent."),
                        ui::vbCritical, QString());
+        }
         failed_ = true;
         return false;
     }
@@ -88,6 +91,7 @@ bool ReportLines::ZeroDiscount(int line, const QString& reason) {
 }
 
 bool SheetQuestions::Problem(const UpdateProblemInfo& p) {
+    BeforeQuestion();
     const QString goOn = CR + CR + T("Souhaitez vous continuer ?");
     const int question = ui::vbYesNo | ui::vbQuestion;
     int answer = ui::vbYes;
@@ -140,6 +144,7 @@ void SheetQuestions::CurrencyMissing(int, const QString& code) {
     if (currencyWarned_)
         return;
     currencyWarned_ = true;
+    BeforeQuestion();
     ui::MsgBox(T("La monnaie spécifiée dans la base de données (") + code +
                    T(") n'existe pas dans la rubrique 'Taux de change'.") + CRLF + CRLF +
                    T("Ajoutez la et ré-importez les articles si besoin ! ") + CRLF +
@@ -148,6 +153,7 @@ void SheetQuestions::CurrencyMissing(int, const QString& code) {
 }
 
 bool SheetQuestions::ZeroDiscount(int, const QString& reason) {
+    BeforeQuestion();
     return ui::MsgBox(reason + T("L'article va être mis à jour mais sa remise sera à zéro.") + CR + CR +
                           T("Souhaitez vous continuer ?"),
                       ui::vbYesNo, QString()) != ui::vbNo;
@@ -157,20 +163,37 @@ void SheetQuestions::Showing(const std::array<QString, 5>& values, int line, con
                              const QString& folder, int pathNumber, bool web) {
     if (!shown_)
         return;
-    shown_->Label13->setText(LineNumber(line));
-    QLabel* const fields[5] = {shown_->Label7, shown_->Label8, shown_->Label9, shown_->Label10, shown_->Label11};
-    for (size_t i = 0; i < 5; ++i)
-        fields[i]->setText(values[i]);
-    shown_->Label16->setText(name);
-    shown_->Label17->setText(folder);
-    shown_->Label18->setText(web ? (pathNumber == 9 ? T("Internet") : T("Intranet")) : T("Locale"));
-    QPalette palette = shown_->Label18->palette();
-    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Highlight));
-    shown_->Label18->setPalette(palette);
+    pending_ = ShownLine{values, line, name, folder, pathNumber, web};
     // Pending messages run often enough for the window to follow, not once per line.
     constexpr qint64 EventsEveryMs = 20;
     if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventsEveryMs)
         return;
     sinceEvents_.start();
+    Present();
+    BeforeEvents();
     ui::DoEvents();
+}
+
+void SheetQuestions::BeforeQuestion() {
+    Present();
+    BeforeEvents();
+}
+
+void SheetQuestions::Present() {
+    if (!shown_ || !pending_)
+        return;
+    const ShownLine s = *std::exchange(pending_, std::nullopt);
+    shown_->Label13->setText(LineNumber(s.line));
+    QLabel* const fields[5] = {shown_->Label7, shown_->Label8, shown_->Label9, shown_->Label10, shown_->Label11};
+    for (size_t i = 0; i < 5; ++i)
+        fields[i]->setText(s.values[i]);
+    shown_->Label16->setText(s.name);
+    shown_->Label17->setText(s.folder);
+    shown_->Label18->setText(s.web ? (s.pathNumber == 9 ? T("Internet") : T("Intranet")) : T("Locale"));
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    if (shown_->Label18->palette().color(QPalette::WindowText) != highlight) {
+        QPalette palette = shown_->Label18->palette();
+        palette.setColor(QPalette::WindowText, highlight);
+        shown_->Label18->setPalette(palette);
+    }
 }

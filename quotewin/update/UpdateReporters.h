@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <optional>
 
 namespace fs {
 class File;
@@ -50,8 +51,20 @@ public:
                  int pathNumber, bool web) override;
 
     bool ArticleFound() const { return found_; }
+    void BeforeQuestion() override;
 
 private:
+    // The line shown, put into the window's labels only when the window can paint: before
+    // pending events run and before a question.
+    struct ShownLine {
+        std::array<QString, 5> values;
+        int line = 0;
+        QString name, folder;
+        int pathNumber = 0;
+        bool web = false;
+    };
+    void Present();
+    std::optional<ShownLine> pending_;
     bool oneLine_;
     bool quiet_;
     ShowRecord* shown_;

@@ -7,12 +7,15 @@
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bases/files/Temporary.h"
 #include "core/Localize.h"
+#include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
 #include "platform/fs/FileSystem.h"
 #include "quotewin/Log.h"
+
+#include <chrono>
 
 namespace {
 
@@ -67,6 +70,19 @@ void CloseQuietly(db::DatabasePtr& d) {
     d.reset();
 }
 
+const char* const kArticleFieldNames[LineUpdateDetail::ArticleFieldCount] = {
+    "Description", "Reference", "Familly",  "Supplier",   "UserDefinedField",   "Unit",      "Currencies",
+    "SupplyKind",  "KindOfWork", "WorkTime", "HardPrice", "PriceOff", "SellingPriceForced", "AlterDate", "SpreadSheet"};
+
+// Long enough that the statements of a few lines share one hold, short enough that a program
+// writing a base meanwhile waits less than its busy wait.
+constexpr qint64 kHoldMs = 40;
+
+qint64 SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QString Trimmed(const QVariant& v) {
     return v.isNull() ? QString() : v.toString().trimmed();
 }
@@ -101,6 +117,10 @@ QString LineUpdate::NewestIssue(int pathNumber, const QString& folder, const QSt
         return {};
     if (pathNumber == 10 && name.size() <= 11)
         return {};
+    // The lines of a web base come in runs: the last answer of each path is kept.
+    auto& last = lastNewest_[size_t(pathNumber - 9)];
+    if (last && last->first == name)
+        return last->second;
     const auto own = ForMainOnly::ParseDatedBaseName(name);
     if (!own)
         return {};
@@ -129,10 +149,14 @@ QString LineUpdate::NewestIssue(int pathNumber, const QString& folder, const QSt
                 *row = {dated->family, file, dated->IssueValue()};
         }
     }
+    QString newest;
     for (const auto& row : *table)
-        if (row.family == own->family)
-            return row.fileName;
-    return {};
+        if (row.family == own->family) {
+            newest = row.fileName;
+            break;
+        }
+    last.emplace(name, newest);
+    return newest;
 }
 
 KeptBases::~KeptBases() {
@@ -165,12 +189,21 @@ std::optional<UpdateProblemInfo> LineUpdate::CheckBase(const QString& folder, co
     const QString key = path.toUpper();
     KeptBases::Base* base = kept_->Find(key);
     if (!base) {
+        // A base is opened outside any hold of the others, as when it is opened alone.
+        ReleaseReads();
         KeptBases::Base opened;
         try {
             opened.base = BasesWorkspace()->OpenDatabaseInFolder(folder, name, false, true);
             opened.articles = opened.base->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
             opened.forcedPrices =
                 Temporary::KindOfFieldCount(opened.articles->FieldCount()) == Temporary::ArticleKind::ForcedPrice;
+            for (int f = 0; f < LineUpdateDetail::ArticleFieldCount; ++f) {
+                const QString fieldName = QString::fromLatin1(kArticleFieldNames[f]);
+                opened.ordinal[size_t(f)] = -1;
+                for (int i = 0; i < opened.articles->FieldCount(); ++i)
+                    if (db::SameName(opened.articles->Fields(i).Name(), fieldName))
+                        opened.ordinal[size_t(f)] = i;
+            }
         } catch (const basic::Error& e) {
             qCInfo(lcQuotewin) << "line update: base not opened:" << path << e.what();
             CloseQuietly(opened.articles);
@@ -289,6 +322,54 @@ void LineUpdate::OpenDiscountFile(const QString& supplierCode, const QString& ba
         message = missing;
         CloseDiscountFile();
     }
+}
+
+QVariant LineUpdate::ArticleValue(LineUpdateDetail::ArticleField field) const {
+    const int i = current_->ordinal[size_t(field)];
+    return i < 0 ? QVariant() : current_->articles->Fields(i).Value();
+}
+
+void LineUpdate::HoldReads() {
+    if (holding_)
+        return;
+    const db::WorkspacePtr& workspace = BasesWorkspace();
+    // Another user of the workspace's transaction keeps its own.
+    if (workspace->InTransaction())
+        return;
+    workspace->BeginTrans();
+    holding_ = true;
+    heldSinceMs_ = SteadyMs();
+}
+
+double LineUpdate::HoldTime() {
+    if (!holdTime_ || !holding_)
+        holdTime_ = basic::Now();
+    return *holdTime_;
+}
+
+void LineUpdate::ReleaseReads() {
+    holdTime_.reset();
+    if (!holding_)
+        return;
+    holding_ = false;
+    const db::WorkspacePtr& workspace = BasesWorkspace();
+    try {
+        workspace->CommitTrans();
+    } catch (const basic::Error& e) {
+        // Nothing was written: letting go of the reads cannot lose anything.
+        qCInfo(lcQuotewin) << "line update: the hold on the bases was not let go, rolled back:" << e.what();
+        try {
+            if (workspace->InTransaction())
+                workspace->Rollback();
+        } catch (const basic::Error& again) {
+            qCWarning(lcQuotewin) << "line update: the hold on the bases was not rolled back:" << again.what();
+        }
+    }
+}
+
+void LineUpdate::ReleaseReadsIfOld() {
+    if (holding_ && SteadyMs() - heldSinceMs_ >= kHoldMs)
+        ReleaseReads();
 }
 
 // The bases stay open with the kept ones: only the search lets go of the current one.

@@ -8,7 +8,6 @@
 #include "bases/articles/DiscountRule.h"
 #include "core/Localize.h"
 #include "core/Wendrix_Fields.h"
-#include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Schema.h"
@@ -24,11 +23,6 @@ namespace F = BuildUpFields;
 
 QString T(const char* text) {
     return Localize::TranslateText(QString::fromUtf8(text));
-}
-
-QVariant ValueOf(db::Recordset& rs, const char* field) {
-    const QString name = QString::fromLatin1(field);
-    return rs.HasField(name) ? rs.Fields(name).Value() : QVariant();
 }
 
 double NumberOf(const QVariant& v) {
@@ -48,13 +42,14 @@ int LineUpdate::CurrencyRow(const QString& code, const std::array<QString, 100>&
 
 LineUpdate::Calc LineUpdate::EvaluateSheet(double& price, double& discount, double& time) {
     db::Recordset& article = *current_->articles;
-    if (!article.HasField(QStringLiteral("SpreadSheet")))
+    const int sheetField = current_->ordinal[LineUpdateDetail::SpreadSheet];
+    if (sheetField < 0)
         return Calc::None;
     // The sheet's bytes read once: whether there is a sheet, and the sheet itself.
     QByteArray bytes;
     bool readable = true;
     try {
-        bytes = Wendrix::FieldBytes(article.Fields(QStringLiteral("SpreadSheet")));
+        bytes = Wendrix::FieldBytes(article.Fields(sheetField));
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "line update: the article's sheet was not read:" << e.what();
         readable = false;
@@ -70,13 +65,15 @@ LineUpdate::Calc LineUpdate::EvaluateSheet(double& price, double& discount, doub
         time = results->time;
         return Calc::Values;
     }
-    const auto text = [&](const char* f) {
-        const QVariant v = ValueOf(article, f);
+    const auto text = [&](LineUpdateDetail::ArticleField f) {
+        const QVariant v = ArticleValue(f);
         return v.isNull() ? QString() : v.toString().trimmed();
     };
+    // The reporter lets go of the hold on the bases too.
+    reporter_.BeforeQuestion();
     const int answer = ui::MsgBox(T("Une erreur a été détectée dans le calcul étendu de l'article :") +
-                                      QStringLiteral("\r\r") + text("Description") + QStringLiteral(" / ") +
-                                      text("Reference") + QStringLiteral("\r\r") + T("Souhaitez vous continuer ?"),
+                                      QStringLiteral("\r\r") + text(LineUpdateDetail::Description) + QStringLiteral(" / ") +
+                                      text(LineUpdateDetail::Reference) + QStringLiteral("\r\r") + T("Souhaitez vous continuer ?"),
                                   ui::vbYesNo | ui::vbQuestion, T("ERREUR CALCUL ETENDU"));
     return answer == ui::vbNo ? Calc::Declined : Calc::Ignored;
 }
@@ -84,11 +81,12 @@ LineUpdate::Calc LineUpdate::EvaluateSheet(double& price, double& discount, doub
 void LineUpdate::WriteCurrency(int line) {
     db::Recordset& article = *current_->articles;
     db::Recordset& minute = *c_.minute;
-    if (!article.HasField(QStringLiteral("Currencies"))) {
+    const int currencies = current_->ordinal[LineUpdateDetail::Currencies];
+    if (currencies < 0) {
         minute.Fields(F::LocalDouble) = 0;
         return;
     }
-    const db::Field& field = article.Fields(QStringLiteral("Currencies"));
+    const db::Field& field = article.Fields(currencies);
     const QVariant v = field.Value();
     if (field.Type() != db::dbText && field.Type() != db::dbMemo) {
         // An older base numbers its currencies as the quotation's rows.
@@ -110,27 +108,26 @@ void LineUpdate::WriteCurrency(int line) {
 
 bool LineUpdate::WriteLine(int line, int pathNumber, const QString& baseName, const UpdateChoices& choices, bool sheetValues, double sheetPrice, double sheetDiscount,
                            double sheetTime) {
-    db::Recordset& article = *current_->articles;
     db::Recordset& minute = *c_.minute;
     minute.Edit();
     minute.Fields(F::DatabaseSource) =
         QStringLiteral("%1 - ").arg(pathNumber, 2, 10, QLatin1Char('0')) + basic::ProperCase(baseName.trimmed());
-    const auto copy = [&](bool flag, int field, const char* from) {
+    const auto copy = [&](bool flag, int field, LineUpdateDetail::ArticleField from) {
         if (flag)
-            minute.Fields(field) = ValueOf(article, from);
+            minute.Fields(field) = ArticleValue(from);
     };
-    copy(choices.CopyDescription(), F::Description, "Description");
-    copy(choices.CopyReference(), F::Reference, "Reference");
-    copy(choices.CopyFamily(), F::Familly, "Familly");
-    copy(choices.CopyUserField(), F::UserDefinedField, "UserDefinedField");
-    copy(choices.CopySupplier(), F::Supplier, "Supplier");
-    copy(choices.UpdUnit(), F::Unit, "Unit");
+    copy(choices.CopyDescription(), F::Description, LineUpdateDetail::Description);
+    copy(choices.CopyReference(), F::Reference, LineUpdateDetail::Reference);
+    copy(choices.CopyFamily(), F::Familly, LineUpdateDetail::Familly);
+    copy(choices.CopyUserField(), F::UserDefinedField, LineUpdateDetail::UserDefinedField);
+    copy(choices.CopySupplier(), F::Supplier, LineUpdateDetail::Supplier);
+    copy(choices.UpdUnit(), F::Unit, LineUpdateDetail::Unit);
     if (choices.UpdPriceAndCurrency())
         WriteCurrency(line);
     if (choices.UpdSupplyKind())
-        minute.Fields(F::SupplyKind) = NumberOf(ValueOf(article, "SupplyKind"));
+        minute.Fields(F::SupplyKind) = NumberOf(ArticleValue(LineUpdateDetail::SupplyKind));
     if (choices.UpdLabourKind())
-        minute.Fields(F::TimeKind) = NumberOf(ValueOf(article, "KindOfWork"));
+        minute.Fields(F::TimeKind) = NumberOf(ArticleValue(LineUpdateDetail::KindOfWork));
 
     double price = 0, discount = 0;
     if (sheetValues) {
@@ -140,10 +137,10 @@ bool LineUpdate::WriteLine(int line, int pathNumber, const QString& baseName, co
         discount = sheetDiscount;
     } else {
         if (choices.UpdUnitTime())
-            minute.Fields(F::TimePerUnit) = NumberOf(ValueOf(article, "WorkTime"));
-        price = NumberOf(ValueOf(article, "HardPrice"));
+            minute.Fields(F::TimePerUnit) = NumberOf(ArticleValue(LineUpdateDetail::WorkTime));
+        price = NumberOf(ArticleValue(LineUpdateDetail::HardPrice));
         if (fromDiscountFile_ && remises_) {
-            const DiscountRule::Result found = DiscountRule::Look(*remises_, supplierCode_, ValueOf(article, "Familly"));
+            const DiscountRule::Result found = DiscountRule::Look(*remises_, supplierCode_, ArticleValue(LineUpdateDetail::Familly));
             discount = found.discount;
             QString reason;
             switch (found.outcome) {
@@ -171,7 +168,7 @@ bool LineUpdate::WriteLine(int line, int pathNumber, const QString& baseName, co
                 }
             }
         } else {
-            discount = NumberOf(ValueOf(article, "PriceOff"));
+            discount = NumberOf(ArticleValue(LineUpdateDetail::PriceOff));
         }
     }
     if (c_.importWithNoPriceOff) {
@@ -185,9 +182,9 @@ bool LineUpdate::WriteLine(int line, int pathNumber, const QString& baseName, co
             minute.Fields(F::PriceOff) = discount;
     }
     if (choices.UpdForcedSellingPrice() && current_->forcedPrices)
-        minute.Fields(F::FreeDouble2) = NumberOf(ValueOf(article, "SellingPriceForced"));
-    minute.Fields(F::ArticleDate) = ValueOf(article, "AlterDate");
-    minute.Fields(F::AlterDate) = basic::Now();
+        minute.Fields(F::FreeDouble2) = NumberOf(ArticleValue(LineUpdateDetail::SellingPriceForced));
+    minute.Fields(F::ArticleDate) = ArticleValue(LineUpdateDetail::AlterDate);
+    minute.Fields(F::AlterDate) = HoldTime();
     minute.Update();
     ++updated_;
     return true;

@@ -29,6 +29,20 @@ protected:
             *missed = forcedMissed;
     }
     static QString Local() { return Source(3, QStringLiteral("Plomberie.zxb")); }
+    // The quotation's first task of `lines` lines "Article k" / "Rk" of the local base, whose
+    // articles are those of `articles` at 10 * k; the base's path.
+    Poste* NumberedLines(int lines, std::initializer_list<int> articles, QString* basePath = nullptr) {
+        const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
+        for (int k : articles)
+            Article(base, Item(QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k), 10 * k));
+        QuotationContent c = Leaves(1);
+        for (int k = 1; k <= lines; ++k)
+            c.lines.push_back(
+                From(First, k, Local(), QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k)));
+        if (basePath)
+            *basePath = base;
+        return OpenQuotation(c);
+    }
 };
 
 // One line, one article, one set of choices: the fields of Minute read back.
@@ -156,13 +170,7 @@ TEST_F(UpdateLinesTest, TheArticlesCalculationSheetGivesBoundedValuesOrAQuestion
 
 // Sheet mode asks about every problem: Yes goes on, No stops with the earlier lines kept.
 TEST_F(UpdateLinesTest, ANoOnTheThirdOfFiveLinesKeepsTheFirstTwo) {
-    const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
-    for (int k : {1, 2, 4, 5})
-        Article(base, Item(QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k), 10 * k));
-    QuotationContent c = Leaves(1);
-    for (int k = 1; k <= 5; ++k)
-        c.lines.push_back(From(First, k, Local(), QStringLiteral("Article %1").arg(k), QStringLiteral("R%1").arg(k)));
-    Poste* w = OpenQuotation(c);
+    Poste* w = NumberedLines(5, {1, 2, 4, 5});
     ASSERT_NE(w, nullptr);
     TestScript::Answer(ui::vbNo);
     int16_t reported = 0;
@@ -260,6 +268,53 @@ TEST_F(UpdateLinesTest, TheSearchWalksAHundredAndOneRecordsEachWay) {
     EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 101);
     EXPECT_EQ(LineField(w, First, 2, Price).toDouble(), 0);
     EXPECT_TRUE(TestScript::FindMessageStartingWith(QStringLiteral("L'article affiché ne peut être trouvé"))) << ScriptLog();
+}
+
+// The bases stay open between the calls of a run, and for the lines of one call; what the call
+// holds of their files ends with it, whichever way it ended: another user then writes a base at
+// once, and the next call reads what he wrote.
+TEST_F(UpdateLinesTest, EachCallLetsGoOfTheBasesItKeepsOpen) {
+    QString base;
+    Poste* w = NumberedLines(3, {1, 3}, &base);
+    ASSERT_NE(w, nullptr);
+    const auto writeBase = [&](double price) {
+        db::DatabasePtr other = db::DBEngine().DefaultWorkspace()->OpenDatabase(base);
+        EXPECT_NO_THROW(other->Execute(QStringLiteral("UPDATE Articles SET HardPrice = ? WHERE Reference = 'R1'"),
+                                       {price}));
+        other->Close();
+    };
+    const auto engineCall = [&] {
+        fs::File report;
+        report.Open(ReportPath(), fs::OpenMode::Output);
+        int16_t first = 1, last = 3, fromSheet = 0, reported = 0, quiet = 0, missed = 0;
+        QString task = First, heading = QStringLiteral("POSTE : 1"), forcedBase, forcedReference;
+        QStringList bases{Local()};
+        std::array<QString, 17> texts = UpdateChoices::FromMasks(31, 99).AsTexts();
+        ForMainOnly::UpdateLinesFromDatabases(first, last, task, fromSheet, reported, &report, bases, heading, texts,
+                                              forcedBase, forcedReference, quiet, missed);
+        report.Close();
+    };
+    {
+        ForMainOnly::KeepBasesForRun run;
+        engineCall();
+        EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 10);
+        writeBase(15);
+        engineCall();
+        EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 15);
+        EXPECT_EQ(LineField(w, First, 3, Price).toDouble(), 30);
+        writeBase(16);
+    }
+    // Sheet mode, ended by a No at the second line.
+    TestScript::Answer(ui::vbNo);
+    SheetUpdate(1, 3, First, UpdateChoices::FromMasks(31, 99));
+    EXPECT_EQ(TestScript::Messages().size(), 1u) << ScriptLog();
+    EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 16);
+    writeBase(17);
+    TestScript::Answer(ui::vbYes);
+    SheetUpdate(1, 3, First, UpdateChoices::FromMasks(31, 99));
+    EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 17);
+    EXPECT_EQ(LineField(w, First, 3, Price).toDouble(), 30);
+    writeBase(18);
 }
 
 } // namespace
