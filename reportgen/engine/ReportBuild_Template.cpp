@@ -326,6 +326,25 @@ void ReportBuild::FillSpecialColumns() {
         }
         const bool byTotal = state_.Book[3]->NumberSRC(1, b, 14) == -1;
         const double quantity = report.NumberSRC(1, r, 4);
+        // The task's lines are walked once for every column summing them, each column adding its
+        // figures in line order.
+        std::array<double, 51> sums{};
+        bool walked = false;
+        for (int c = 10; c <= 50; ++c) {
+            const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
+            walked = walked || (!definition.isEmpty() && definition.mid(3, 2) != QLatin1String("QT"));
+        }
+        if (walked) {
+            lines.SetBookmark(start);
+            for (; !lines.EOF_() && lines.Fields(QStringLiteral("TaskIndex")).asText() == task; lines.MoveNext())
+                for (int c = 10; c <= 50; ++c) {
+                    const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
+                    if (definition.isEmpty() || definition.mid(3, 2) == QLatin1String("QT"))
+                        continue;
+                    if (std::optional<double> v = KindValue(definition.left(5), lines, kinds[size_t(c)]))
+                        sums[size_t(c)] += *v;
+                }
+        }
         for (int c = 10; c <= 50; ++c) {
             const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
             if (definition.isEmpty()) {
@@ -333,16 +352,7 @@ void ReportBuild::FillSpecialColumns() {
                     report.SetNumberSRC(1, r, c, 0);
                 continue;
             }
-            const QString code = definition.left(5);
-            double sum = 0;
-            if (code.mid(3, 2) == QLatin1String("QT")) {
-                sum = 1;
-            } else {
-                lines.SetBookmark(start);
-                for (; !lines.EOF_() && lines.Fields(QStringLiteral("TaskIndex")).asText() == task; lines.MoveNext())
-                    if (std::optional<double> v = KindValue(code, lines, kinds[size_t(c)]))
-                        sum += *v;
-            }
+            const double sum = definition.mid(3, 2) == QLatin1String("QT") ? 1 : sums[size_t(c)];
             report.SetNumberSRC(1, r, c, byTotal && quantity != 0 ? sum / quantity : sum);
         }
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <thread>
 #include <tuple>
 
@@ -105,8 +106,11 @@ void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
 
 void DependencyManager::Link(const CellKey& cell, Entry&& e) {
     ++version_;
-    for (const CellKey& k : e.cells)
+    for (const CellKey& k : e.cells) {
         cellReaders_[k].push_back(cell);
+        if (Forward(cell, k))
+            forward_.emplace(k, cell);
+    }
     LinkAreasAndNames(cell, e);
     const auto [entry, made] = entries_.try_emplace(cell);
     *entry = std::move(e);
@@ -160,8 +164,11 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
     for (size_t i = 0; i < n; ++i) {
         const CellKey& cell = filed[i];
         const Entry& e = entries_.ValueAt(first + i);
-        for (const CellKey& k : e.cells)
+        for (const CellKey& k : e.cells) {
             cellReaders_[k].push_back(cell);
+            if (Forward(cell, k))
+                forward_.emplace(k, cell);
+        }
         LinkAreasAndNames(cell, e);
     }
     if (placing.joinable())
@@ -172,6 +179,8 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
     for (const CellKey& k : e.cells) {
+        if (Forward(cell, k))
+            forward_.erase({k, cell});
         if (CellList* readers = cellReaders_.find(k)) {
             readers->EraseOne(cell);
             if (readers->empty())
@@ -234,6 +243,9 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
         placed_.erase(cell);
         Entry& e = *taken;
         read.insert(read.end(), e.cells.begin(), e.cells.end());
+        for (const CellKey& k : e.cells)
+            if (Forward(cell, k))
+                forward_.erase({k, cell});
         for (const Area& a : e.areas) {
             for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
                 for (int b = BlockOf(a.rect.row1); b <= BlockOf(a.rect.row2); ++b)
@@ -330,6 +342,7 @@ void DependencyManager::Clear() {
     entries_.clear();
     placed_.clear();
     cellReaders_.clear();
+    forward_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
 }
@@ -413,6 +426,26 @@ void DependencyManager::DependentsOfArea(const Area& area, std::vector<CellKey>&
                 add(readers);
         }
     }
+    AreaReadersOf(area, r, out);
+}
+
+void DependencyManager::ReadersFromOutside(const Area& area, std::vector<CellKey>& out) const {
+    if (area.rect.col1 > 1 || area.rect.col2 < kMaxCol) {
+        DependentsOfArea(area, out);
+        return;
+    }
+    // Whole rows: a formula outside them that reads one of their cells reads below its own row,
+    // or from another sheet.
+    const Rect r = In(area.sheet, area.rect);
+    const CellKey none{std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),
+                       std::numeric_limits<int>::min()};
+    for (auto it = forward_.lower_bound({CellKey{area.sheet, r.row1, 0}, none});
+         it != forward_.end() && it->first.sheet == area.sheet && it->first.row <= r.row2; ++it)
+        out.push_back(Out(it->second));
+    AreaReadersOf(area, r, out);
+}
+
+void DependencyManager::AreaReadersOf(const Area& area, const Rect& r, std::vector<CellKey>& out) const {
     // An area reader is listed in every bucket it covers; visit each bucket of the area once, or
     // every bucket when the area spans more of them than exist, and take each reader from the
     // first bucket both cover only, so that how rows are filed does not change the answer.

@@ -70,6 +70,11 @@ public:
     // its cells, or two areas over it, comes twice).
     void DependentsOfArea(const Area& area, std::vector<CellKey>& out) const;
     // The formula cells that use `name` (without regard to case).
+    // The formula cells that read any cell of `area` directly, as DependentsOfArea, but of them
+    // those lying in the area only when they read it through an area. For an area of whole rows
+    // this costs what reads into it from above or from other sheets, not every cell read in the
+    // workbook; any other area is asked of DependentsOfArea.
+    void ReadersFromOutside(const Area& area, std::vector<CellKey>& out) const;
     std::vector<CellKey> UsersOfName(const QString& name) const;
     bool NameIsUsed(const QString& name) const;
 
@@ -119,6 +124,22 @@ private:
     void Unregister(const CellKey& cell, const Entry& e);
     void Link(const CellKey& cell, Entry&& e);
     void RemoveFiled(const CellKey& filed);
+    // The area readers of the buckets `filed` (the area as filed) covers, each once.
+    void AreaReadersOf(const Area& area, const Rect& filed, std::vector<CellKey>& out) const;
+    // A single cell read from another sheet or from a row below the reader's.
+    static bool Forward(const CellKey& reader, const CellKey& read) {
+        return read.sheet != reader.sheet || read.row > reader.row;
+    }
+    struct ByReadThenReader {
+        bool operator()(const std::pair<CellKey, CellKey>& x, const std::pair<CellKey, CellKey>& y) const noexcept {
+            const ByRow by;
+            if (by(x.first, y.first))
+                return true;
+            if (by(y.first, x.first))
+                return false;
+            return by(x.second, y.second);
+        }
+    };
     // Takes the entries of `cells` (each named once, as filed) out with all their readings, each
     // list of readers filtered once however many of them leave it.
     std::vector<std::pair<CellKey, Entry>> Extract(const std::vector<CellKey>& cells);
@@ -129,6 +150,9 @@ private:
     CellMap<Entry> entries_;
     std::set<CellKey, ByRow> placed_; // the keys of entries_
     CellMap<CellList> cellReaders_;   // in the order the readers came
+    // (cell read, reader) of the readings Forward says, in the order of the cells read: what
+    // reads into rows from above them.
+    std::set<std::pair<CellKey, CellKey>, ByReadThenReader> forward_;
     std::unordered_map<BucketKey, std::vector<AreaReader>, BucketHash> areaReaders_;
     std::unordered_map<QString, std::unordered_set<CellKey, CellKeyHash>> nameUsers_;
 };
