@@ -149,7 +149,8 @@ WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift
     const formula::Area band{sheetId, rows ? formula::Rect{range.row1, range.col1, kMaxRows, range.col2}
                                            : formula::Rect{range.row1, range.col1, range.row2, kMaxCols}};
     std::vector<formula::CellKey> before = index.CellsIn(band);
-    index.DependentsOfArea(band, before);
+    const size_t inBand = before.size();
+    index.ReadersFromOutside(band, before);
 
     std::vector<std::pair<int, int>> order; // sheet id, place in the workbook
     order.reserve(wb().sheets_.size());
@@ -166,14 +167,20 @@ WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift
     };
     std::vector<Found> found;
     found.reserve(before.size());
-    for (const formula::CellKey& k : before) {
+    size_t sorted = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
         // The index still names the cells where they were before they moved.
-        if (const auto now = formula::DependencyManager::ShiftedCell(k, sheetId, area, axis, insert))
+        if (const auto now = formula::DependencyManager::ShiftedCell(before[i], sheetId, area, axis, insert))
             found.push_back({place(now->sheet), *now});
+        if (i + 1 == inBand)
+            sorted = found.size();
     }
     // In the order of a walk of the workbook, each once: the same order as visiting them all.
+    // The formulas of the band come in that order, and keep it as they all move alike.
     auto key = [](const Found& f) { return std::tuple(f.sheet, f.cell.row, f.cell.col); };
-    std::sort(found.begin(), found.end(), [&](const Found& x, const Found& y) { return key(x) < key(y); });
+    const auto less = [&](const Found& x, const Found& y) { return key(x) < key(y); };
+    std::sort(found.begin() + std::ptrdiff_t(sorted), found.end(), less);
+    std::inplace_merge(found.begin(), found.begin() + std::ptrdiff_t(sorted), found.end(), less);
     found.erase(std::unique(found.begin(), found.end(),
                             [&](const Found& x, const Found& y) { return key(x) == key(y); }),
                 found.end());

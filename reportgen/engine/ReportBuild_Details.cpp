@@ -17,6 +17,7 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
+#include "reportgen/engine/TaskBatches.h"
 
 #include <QApplication>
 #include <QHash>
@@ -110,7 +111,6 @@ const QString kTaskLinesQuery = QStringLiteral(
     "LineSellingPrice, SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime, "
     "Familly, DatabaseSource, Supplier, UserDefinedField FROM Minute WHERE TaskIndex = ?1 "
     "ORDER BY TaskIndex, LineNumber LIMIT ?2");
-constexpr int kBatchLines = 4096;
 
 // The lines of one task as the detail reads them, and whether its header line marks it to be
 // recalculated.
@@ -188,37 +188,10 @@ void ReadLine(const db::RowView& row, TaskLines& task) {
 } // namespace
 
 struct ReportBuild::DetailLines {
-    // The tasks the last batch read whole, by index in upper case.
-    QHash<QString, TaskLines> tasks;
+    TaskBatches<TaskLines> batches{kLinesFromTaskQuery, kTaskLinesQuery, true};
 
-    // The lines of `task` (upper case): from the batch read last, else from a batch read from it.
-    TaskLines Of(db::Database& file, const QString& task) {
-        if (const auto found = tasks.find(task); found != tasks.end())
-            return std::move(found.value());
-        tasks.clear();
-        QString current;
-        TaskLines* lines = nullptr;
-        int rows = 0;
-        file.ReadRows(kLinesFromTaskQuery, {task, kBatchLines}, [&](const db::RowView& row) {
-            ++rows;
-            const QString index = row.Text(int(LineField::TaskIndex)).toUpper();
-            if (!lines || index != current) {
-                current = index;
-                lines = &tasks[index];
-            }
-            ReadLine(row, *lines);
-        });
-        // The last task of a full batch may go on past it: it is read again when its turn comes.
-        if (rows == kBatchLines && lines)
-            tasks.remove(current);
-        if (const auto found = tasks.find(task); found != tasks.end())
-            return std::move(found.value());
-        // A task longer than a batch, or one the order of the batch passed over.
-        TaskLines alone;
-        file.ReadRows(kTaskLinesQuery, {task, std::numeric_limits<int>::max()},
-                      [&](const db::RowView& row) { ReadLine(row, alone); });
-        return alone;
-    }
+    // The lines of `task` (upper case).
+    TaskLines Of(db::Database& file, const QString& task) { return batches.Of(file, task, ReadLine); }
 };
 
 namespace {

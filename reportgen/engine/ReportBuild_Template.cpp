@@ -7,16 +7,23 @@
 #include "core/SpecificColumnCodes.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
+#include "reportgen/engine/TaskBatches.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -229,13 +236,57 @@ void ReportBuild::SetupTemplateColumns() {
 
 namespace {
 
+// The fields of a build-up line the kind columns read, after its task index.
+constexpr const char* kKindFields[] = {"SupplyKind",  "TimeKind",          "LocalDouble", "TotalSupply",
+                                       "KSPForSupply", "TotalAmountForTime", "KSPForTime",  "TotalTime",
+                                       "TotalCost",    "LineSellingPrice",   "Quantity",    "FreeDouble2"};
+constexpr size_t kKindFieldCount = sizeof(kKindFields) / sizeof(kKindFields[0]);
+
+// The lines of the tasks from ?1 on in the order of the index on task and line, ?2 lines at most;
+// and those of the task ?1.
+const QString kKindSelect = QStringLiteral(
+    "SELECT TaskIndex, SupplyKind, TimeKind, LocalDouble, TotalSupply, KSPForSupply, TotalAmountForTime, "
+    "KSPForTime, TotalTime, TotalCost, LineSellingPrice, Quantity, FreeDouble2 FROM Minute ");
+const QString kKindLinesFromTaskQuery =
+    kKindSelect + QStringLiteral("WHERE TaskIndex >= ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+const QString kKindTaskLinesQuery =
+    kKindSelect + QStringLiteral("WHERE TaskIndex = ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+
+// One line's fields as stored, read as numbers the way a field of the line is: a Null or a text
+// that is no number raises.
+struct KindLine {
+    std::array<QVariant, kKindFieldCount> values;
+
+    double Number(const char* field) const {
+        for (size_t i = 0; i < kKindFieldCount; ++i)
+            if (std::strcmp(kKindFields[i], field) == 0) {
+                const QVariant& v = values[i];
+                if (db::IsNull(v))
+                    db::Raise(db::err::InvalidUseOfNull);
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                if (!ok || v.typeId() == QMetaType::QByteArray)
+                    db::Raise(db::err::TypeMismatch);
+                return d;
+            }
+        db::Raise(db::err::InvalidArgument, QString::fromLatin1(field));
+    }
+};
+using KindLines = std::vector<KindLine>;
+
+void ReadKindLine(const db::RowView& row, KindLines& lines) {
+    KindLine& l = lines.emplace_back();
+    for (size_t i = 0; i < kKindFieldCount; ++i)
+        l.values[i] = row.Value(int(i) + 1);
+}
+
 // The value one build-up line adds to a kind column, or nothing when the line is not counted.
-std::optional<double> KindValue(const QString& code, db::Recordset& line, const QList<int>& kinds) {
+std::optional<double> KindValue(const QString& code, const KindLine& line, const QList<int>& kinds) {
     const QString what = code.left(2);
     const QString value = code.mid(3, 2);
     if (value == QLatin1String("QT"))
         return 1.0;
-    const auto number = [&](const char* field) { return line.Fields(QString::fromLatin1(field)).asDouble(); };
+    const auto number = [&](const char* field) { return line.Number(field); };
     int kind = 0;
     if (what == QLatin1String("FO"))
         kind = int(number("SupplyKind"));
@@ -304,17 +355,18 @@ void ReportBuild::FillSpecialColumns() {
     state_.PriceViewFree = SellingPricesRequired() && state_.SpecialColumnsShown;
     if (!state_.SpecialKindColumnsFound)
         return;
-    db::Recordset& lines = *state_.MinuteRecordsets[0];
+    // Every line of each task, its header line included, as a walk of the table on the index on
+    // task and line meets them; the tasks come in that order, so that one query reads many.
+    TaskBatches<KindLines> batches(kKindLinesFromTaskQuery, kKindTaskLinesQuery, false);
     bool coherenceShown = false;
     const int last = report.LastDataRow(1);
     for (int r = 3; r <= last; ++r) {
         const QString task = report.TextSRC(1, r, 110);
         if (task.size() != 16)
             continue;
-        lines.Seek(QStringLiteral("="), task, 1);
-        if (lines.NoMatch())
+        const KindLines lines = batches.Of(*state_.QuotationDatabase, task, ReadKindLine);
+        if (lines.empty())
             continue;
-        const QString start = lines.Bookmark();
         int b = int(std::lround(report.NumberSRC(1, r, 112)));
         if (b < 3) {
             if (!coherenceShown)
@@ -326,6 +378,24 @@ void ReportBuild::FillSpecialColumns() {
         }
         const bool byTotal = state_.Book[3]->NumberSRC(1, b, 14) == -1;
         const double quantity = report.NumberSRC(1, r, 4);
+        // The task's lines are walked once for every column summing them, each column adding its
+        // figures in line order.
+        std::array<double, 51> sums{};
+        bool walked = false;
+        for (int c = 10; c <= 50; ++c) {
+            const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
+            walked = walked || (!definition.isEmpty() && definition.mid(3, 2) != QLatin1String("QT"));
+        }
+        if (walked) {
+            for (const KindLine& line : lines)
+                for (int c = 10; c <= 50; ++c) {
+                    const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
+                    if (definition.isEmpty() || definition.mid(3, 2) == QLatin1String("QT"))
+                        continue;
+                    if (std::optional<double> v = KindValue(definition.left(5), line, kinds[size_t(c)]))
+                        sums[size_t(c)] += *v;
+                }
+        }
         for (int c = 10; c <= 50; ++c) {
             const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
             if (definition.isEmpty()) {
@@ -333,16 +403,7 @@ void ReportBuild::FillSpecialColumns() {
                     report.SetNumberSRC(1, r, c, 0);
                 continue;
             }
-            const QString code = definition.left(5);
-            double sum = 0;
-            if (code.mid(3, 2) == QLatin1String("QT")) {
-                sum = 1;
-            } else {
-                lines.SetBookmark(start);
-                for (; !lines.EOF_() && lines.Fields(QStringLiteral("TaskIndex")).asText() == task; lines.MoveNext())
-                    if (std::optional<double> v = KindValue(code, lines, kinds[size_t(c)]))
-                        sum += *v;
-            }
+            const double sum = definition.mid(3, 2) == QLatin1String("QT") ? 1 : sums[size_t(c)];
             report.SetNumberSRC(1, r, c, byTotal && quantity != 0 ? sum / quantity : sum);
         }
     }

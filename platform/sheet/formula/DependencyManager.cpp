@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <thread>
 #include <tuple>
 
@@ -62,15 +63,16 @@ void PruneReaders(Map& readers, std::vector<Key>& keys, Less less, Gone gone) {
 
 void DependencyManager::Add(const CellKey& cell, const Formula& formula, const CellAccess& access) {
     Entry e = MakeEntry(cell, formula, access);
+    const CellKey filed = In(cell);
     // A formula replaced keeps its entry and its place in the index by position: only what it
     // reads changes.
-    if (const Entry* old = entries_.find(cell))
-        Unregister(cell, *old);
-    Link(cell, std::move(e));
+    if (const Entry* old = entries_.find(filed))
+        Unregister(filed, *old);
+    Link(filed, std::move(e));
 }
 
 DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const Formula& formula,
-                                                      const CellAccess& access) {
+                                                      const CellAccess& access) const {
     Entry e;
     std::vector<Area> areas = formula.References(cell.sheet);
     for (const QString& n : formula.Names()) {
@@ -78,22 +80,23 @@ DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const
         ExpandName(n, cell.sheet, access, areas, 0);
     }
     for (const Area& a : areas) {
-        if (a.rect.row1 == a.rect.row2 && a.rect.col1 == a.rect.col2)
-            e.cells.push_back(CellKey{a.sheet, a.rect.row1, a.rect.col1});
+        const Rect& r = a.rect;
+        if (r.row1 == r.row2 && r.col1 == r.col2)
+            e.cells.push_back(In(CellKey{a.sheet, r.row1, r.col1}));
         else
-            e.areas.push_back(a);
+            e.areas.push_back(Area{a.sheet, In(a.sheet, r)});
     }
     return e;
 }
 
 void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, const CellAccess& access) {
-    Link(cell, MakeEntry(cell, formula, access));
+    Link(In(cell), MakeEntry(cell, formula, access));
 }
 
 void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
     for (const Area& a : e.areas) {
         for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
-            for (int b = (a.rect.row1 - 1) / kRowBlock; b <= (a.rect.row2 - 1) / kRowBlock; ++b)
+            for (int b = BlockOf(a.rect.row1); b <= BlockOf(a.rect.row2); ++b)
                 areaReaders_[BucketKey{a.sheet, c, b}].push_back(AreaReader{a, cell});
         }
     }
@@ -103,8 +106,11 @@ void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
 
 void DependencyManager::Link(const CellKey& cell, Entry&& e) {
     ++version_;
-    for (const CellKey& k : e.cells)
+    for (const CellKey& k : e.cells) {
         cellReaders_[k].push_back(cell);
+        if (Forward(cell, k))
+            forward_.emplace(k, cell);
+    }
     LinkAreasAndNames(cell, e);
     const auto [entry, made] = entries_.try_emplace(cell);
     *entry = std::move(e);
@@ -118,15 +124,18 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
         return;
     ++version_;
     const size_t n = formulas.size();
+    std::vector<CellKey> filed(n);
+    for (size_t i = 0; i < n; ++i)
+        filed[i] = In(formulas[i].first);
     // Each entry is made in its place, on several cores; a failure leaves none of them.
-    const size_t first = entries_.AppendNew(n, [&](size_t i) { return formulas[i].first; });
+    const size_t first = entries_.AppendNew(n, [&](size_t i) { return filed[i]; });
     try {
         ForEachInParallel(n, 4096, 512, [&](size_t i) {
             entries_.ValueAt(first + i) = MakeEntry(formulas[i].first, *formulas[i].second, access);
         });
     } catch (...) {
         for (size_t i = n; i-- > 0;)
-            entries_.erase(formulas[i].first);
+            entries_.erase(filed[i]);
         throw;
     }
     // The index by position is filled beside the others, which it shares nothing with, on a core
@@ -135,7 +144,7 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
     std::exception_ptr placingFailed;
     const auto place = [&] {
         try {
-            for (const auto& [cell, formula] : formulas)
+            for (const CellKey& cell : filed)
                 placed_.insert(placed_.end(), cell);
         } catch (...) {
             placingFailed = std::current_exception();
@@ -153,10 +162,13 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
     // In the order of the formulas, as one Link after the other: later walks of the index in the
     // order of the sheet find its records in the order they were made.
     for (size_t i = 0; i < n; ++i) {
-        const CellKey& cell = formulas[i].first;
+        const CellKey& cell = filed[i];
         const Entry& e = entries_.ValueAt(first + i);
-        for (const CellKey& k : e.cells)
+        for (const CellKey& k : e.cells) {
             cellReaders_[k].push_back(cell);
+            if (Forward(cell, k))
+                forward_.emplace(k, cell);
+        }
         LinkAreasAndNames(cell, e);
     }
     if (placing.joinable())
@@ -167,6 +179,8 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
     for (const CellKey& k : e.cells) {
+        if (Forward(cell, k))
+            forward_.erase({k, cell});
         if (CellList* readers = cellReaders_.find(k)) {
             readers->EraseOne(cell);
             if (readers->empty())
@@ -175,7 +189,7 @@ void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
     }
     for (const Area& a : e.areas) {
         for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
-            for (int b = (a.rect.row1 - 1) / kRowBlock; b <= (a.rect.row2 - 1) / kRowBlock; ++b) {
+            for (int b = BlockOf(a.rect.row1); b <= BlockOf(a.rect.row2); ++b) {
                 auto it = areaReaders_.find(BucketKey{a.sheet, c, b});
                 if (it == areaReaders_.end())
                     continue;
@@ -203,13 +217,17 @@ void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
 }
 
 void DependencyManager::Remove(const CellKey& cell) {
-    const Entry* e = entries_.find(cell);
+    RemoveFiled(In(cell));
+}
+
+void DependencyManager::RemoveFiled(const CellKey& filed) {
+    const Entry* e = entries_.find(filed);
     if (!e)
         return;
     ++version_;
-    Unregister(cell, *e);
-    entries_.erase(cell);
-    placed_.erase(cell);
+    Unregister(filed, *e);
+    entries_.erase(filed);
+    placed_.erase(filed);
 }
 
 std::vector<std::pair<CellKey, DependencyManager::Entry>>
@@ -225,9 +243,12 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
         placed_.erase(cell);
         Entry& e = *taken;
         read.insert(read.end(), e.cells.begin(), e.cells.end());
+        for (const CellKey& k : e.cells)
+            if (Forward(cell, k))
+                forward_.erase({k, cell});
         for (const Area& a : e.areas) {
             for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
-                for (int b = (a.rect.row1 - 1) / kRowBlock; b <= (a.rect.row2 - 1) / kRowBlock; ++b)
+                for (int b = BlockOf(a.rect.row1); b <= BlockOf(a.rect.row2); ++b)
                     buckets.push_back(BucketKey{a.sheet, c, b});
             }
         }
@@ -294,18 +315,34 @@ void DependencyManager::CellsShifted(int sheetId, const Rect& area, Shift shift,
             out.push_back(k);
     }
     // Taken out before anything is put back: a formula's new place may be another's old one.
+    for (CellKey& k : out)
+        k = In(k);
     for (auto& [from, e] : Extract(out)) {
-        const std::optional<CellKey> to = ShiftedCell(from, sheetId, area, shift, insert);
+        const std::optional<CellKey> to = ShiftedCell(Out(from), sheetId, area, shift, insert);
         if (to && again.count(*to) == 0)
-            Link(*to, std::move(e));
+            Link(In(*to), std::move(e));
     }
+}
+
+bool DependencyManager::RowsShifted(int sheetId, int at, int count, bool insert) {
+    ++version_;
+    // The formulas of the rows that leave: those deleted, or those pushed off the bottom.
+    const Rect gone = insert ? Rect{std::max(1, kMaxRow - count + 1), 1, kMaxRow, kMaxCol}
+                             : Rect{at, 1, std::min(kMaxRow, at + count - 1), kMaxCol};
+    if (gone.row1 <= gone.row2) {
+        for (const CellKey& k : CellsIn(Area{sheetId, gone}))
+            Remove(k);
+    }
+    return insert ? rows_.Insert(sheetId, at, count) : rows_.Delete(sheetId, at, count);
 }
 
 void DependencyManager::Clear() {
     ++version_;
+    rows_.Reset();
     entries_.clear();
     placed_.clear();
     cellReaders_.clear();
+    forward_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
 }
@@ -314,18 +351,21 @@ std::vector<CellKey> DependencyManager::Cells() const {
     std::vector<CellKey> out;
     out.reserve(entries_.size());
     for (const auto& [k, e] : entries_)
-        out.push_back(k);
+        out.push_back(Out(k));
     return out;
 }
 
 void DependencyManager::DependentsOf(const CellKey& cell, std::vector<CellKey>& out) const {
-    if (const CellList* readers = cellReaders_.find(cell))
-        out.insert(out.end(), readers->begin(), readers->end());
-    if (auto it = areaReaders_.find(BucketKey{cell.sheet, cell.col, (cell.row - 1) / kRowBlock});
+    const CellKey filed = In(cell);
+    if (const CellList* readers = cellReaders_.find(filed)) {
+        for (const CellKey& r : *readers)
+            out.push_back(Out(r));
+    }
+    if (auto it = areaReaders_.find(BucketKey{cell.sheet, cell.col, BlockOf(filed.row)});
         it != areaReaders_.end()) {
         for (const AreaReader& r : it->second) {
-            if (r.area.rect.Contains(cell.row, cell.col))
-                out.push_back(r.reader);
+            if (r.area.rect.Contains(filed.row, filed.col))
+                out.push_back(Out(r.reader));
         }
     }
 }
@@ -349,57 +389,89 @@ std::vector<CellKey> DependencyManager::CellsIn(const Area& area) const {
         for (int row = r.row1; row <= r.row2; ++row) {
             for (int col = r.col1; col <= r.col2; ++col) {
                 const CellKey k{area.sheet, row, col};
-                if (entries_.contains(k))
+                if (entries_.contains(In(k)))
                     out.push_back(k);
             }
         }
         return out;
     }
-    const auto end = placed_.upper_bound(CellKey{area.sheet, r.row2, r.col2});
-    for (auto it = placed_.lower_bound(CellKey{area.sheet, r.row1, r.col1}); it != end; ++it) {
+    const Rect filed = In(area.sheet, r);
+    const auto end = placed_.upper_bound(CellKey{area.sheet, filed.row2, r.col2});
+    size_t cursor = 0;
+    for (auto it = placed_.lower_bound(CellKey{area.sheet, filed.row1, r.col1}); it != end; ++it) {
         if (it->col >= r.col1 && it->col <= r.col2)
-            out.push_back(*it);
+            out.push_back(CellKey{area.sheet, rows_.FromIndexOnward(area.sheet, it->row, cursor), it->col});
     }
     return out;
 }
 
 void DependencyManager::DependentsOfArea(const Area& area, std::vector<CellKey>& out) const {
-    const Rect& r = area.rect;
-    if (CellCount(r) <= static_cast<long long>(cellReaders_.size())) {
-        for (int row = r.row1; row <= r.row2; ++row) {
-            for (int col = r.col1; col <= r.col2; ++col) {
-                if (const CellList* readers = cellReaders_.find(CellKey{area.sheet, row, col}))
-                    out.insert(out.end(), readers->begin(), readers->end());
+    const Rect& asked = area.rect;
+    const Rect r = In(area.sheet, asked);
+    auto add = [&](const CellList& readers) {
+        for (const CellKey& k : readers)
+            out.push_back(Out(k));
+    };
+    if (CellCount(asked) <= static_cast<long long>(cellReaders_.size())) {
+        for (int row = asked.row1; row <= asked.row2; ++row) {
+            const int filed = rows_.ToIndex(area.sheet, row);
+            for (int col = asked.col1; col <= asked.col2; ++col) {
+                if (const CellList* readers = cellReaders_.find(CellKey{area.sheet, filed, col}))
+                    add(*readers);
             }
         }
     } else {
         for (const auto& [k, readers] : cellReaders_) {
             if (k.sheet == area.sheet && r.Contains(k.row, k.col))
-                out.insert(out.end(), readers.begin(), readers.end());
+                add(readers);
         }
     }
+    AreaReadersOf(area, r, out);
+}
+
+void DependencyManager::ReadersFromOutside(const Area& area, std::vector<CellKey>& out) const {
+    if (area.rect.col1 > 1 || area.rect.col2 < kMaxCol) {
+        DependentsOfArea(area, out);
+        return;
+    }
+    // Whole rows: a formula outside them that reads one of their cells reads below its own row,
+    // or from another sheet.
+    const Rect r = In(area.sheet, area.rect);
+    const CellKey none{std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),
+                       std::numeric_limits<int>::min()};
+    for (auto it = forward_.lower_bound({CellKey{area.sheet, r.row1, 0}, none});
+         it != forward_.end() && it->first.sheet == area.sheet && it->first.row <= r.row2; ++it)
+        out.push_back(Out(it->second));
+    AreaReadersOf(area, r, out);
+}
+
+void DependencyManager::AreaReadersOf(const Area& area, const Rect& r, std::vector<CellKey>& out) const {
     // An area reader is listed in every bucket it covers; visit each bucket of the area once, or
-    // every bucket when the area spans more of them than exist.
-    const int b1 = (r.row1 - 1) / kRowBlock;
-    const int b2 = (r.row2 - 1) / kRowBlock;
-    auto collect = [&](const std::vector<AreaReader>& readers) {
+    // every bucket when the area spans more of them than exist, and take each reader from the
+    // first bucket both cover only, so that how rows are filed does not change the answer.
+    const int b1 = BlockOf(r.row1);
+    const int b2 = BlockOf(r.row2);
+    auto collect = [&](const BucketKey& k, const std::vector<AreaReader>& readers) {
         for (const AreaReader& a : readers) {
-            if (a.area.sheet == area.sheet && Overlaps(a.area.rect, r))
-                out.push_back(a.reader);
+            const Rect& x = a.area.rect;
+            if (a.area.sheet == area.sheet && Overlaps(x, r) && std::max(x.col1, r.col1) == k.col &&
+                BlockOf(std::max(x.row1, r.row1)) == k.block)
+                out.push_back(Out(a.reader));
         }
     };
     if (static_cast<long long>(r.col2 - r.col1 + 1) * (b2 - b1 + 1) <=
         static_cast<long long>(areaReaders_.size())) {
         for (int c = r.col1; c <= r.col2; ++c) {
             for (int b = b1; b <= b2; ++b) {
-                if (auto it = areaReaders_.find(BucketKey{area.sheet, c, b}); it != areaReaders_.end())
-                    collect(it->second);
+                const BucketKey k{area.sheet, c, b};
+                if (auto it = areaReaders_.find(k); it != areaReaders_.end())
+                    collect(k, it->second);
             }
         }
     } else {
         for (const auto& [k, readers] : areaReaders_) {
             if (k.sheet == area.sheet && k.col >= r.col1 && k.col <= r.col2 && k.block >= b1 && k.block <= b2)
-                collect(readers);
+                collect(k, readers);
         }
     }
 }
@@ -408,7 +480,11 @@ std::vector<CellKey> DependencyManager::UsersOfName(const QString& name) const {
     auto it = nameUsers_.find(name.toUpper());
     if (it == nameUsers_.end())
         return {};
-    return std::vector<CellKey>(it->second.begin(), it->second.end());
+    std::vector<CellKey> out;
+    out.reserve(it->second.size());
+    for (const CellKey& k : it->second)
+        out.push_back(Out(k));
+    return out;
 }
 
 bool DependencyManager::NameIsUsed(const QString& name) const {

@@ -2,6 +2,7 @@
 #include "platform/sheet/formula/CellAccess.h"
 #include "platform/sheet/formula/CellMap.h"
 #include "platform/sheet/formula/Formula.h"
+#include "platform/sheet/formula/IndexRows.h"
 #include "platform/sheet/formula/Reference.h"
 #include <QHash>
 #include <QString>
@@ -18,6 +19,7 @@ namespace sheet::formula {
 // Who reads what: for every formula cell the cells and areas it reads (defined names expanded into
 // the areas of their definitions) and the names it uses. Single cells are indexed by cell, areas
 // by sheet, column and block of rows, so finding the readers of one cell costs what is near it.
+// Rows are filed as IndexRows keeps them: whole rows inserted or deleted move nothing filed.
 class DependencyManager {
 public:
     // (Re)registers the formula of `cell`.
@@ -43,11 +45,17 @@ public:
     // whose references or names changed, since what they read is no longer what was recorded.
     void CellsShifted(int sheetId, const Rect& area, Shift shift, bool insert,
                       const std::unordered_set<CellKey, CellKeyHash>& again);
+    // Whole rows of sheet `sheetId` opened (`insert`) or closed up at `at`: the formulas of the
+    // rows deleted or pushed off the sheet go, every other registration stays as it was, which
+    // holds for each formula whose references moved with the cells they read. The caller
+    // registers again those whose references grew, shrank or were lost. False when the index
+    // rows around the change have no room left: the caller then registers everything anew.
+    bool RowsShifted(int sheetId, int at, int count, bool insert);
 
     // Changes whenever a registration changes: what was derived from the index (an evaluation
     // order) holds while it stays the same.
     uint64_t Version() const { return version_; }
-    bool Contains(const CellKey& cell) const { return entries_.contains(cell); }
+    bool Contains(const CellKey& cell) const { return entries_.contains(In(cell)); }
     size_t Count() const { return entries_.size(); }
     // Formula cells registered, in no particular order.
     std::vector<CellKey> Cells() const;
@@ -58,9 +66,15 @@ public:
 
     // Appends the formula cells that read `cell` directly.
     void DependentsOf(const CellKey& cell, std::vector<CellKey>& out) const;
-    // Appends the formula cells that read any cell of `area` directly (some may come twice).
+    // Appends the formula cells that read any cell of `area` directly (a formula reading two of
+    // its cells, or two areas over it, comes twice).
     void DependentsOfArea(const Area& area, std::vector<CellKey>& out) const;
     // The formula cells that use `name` (without regard to case).
+    // The formula cells that read any cell of `area` directly, as DependentsOfArea, but of them
+    // those lying in the area only when they read it through an area. For an area of whole rows
+    // this costs what reads into it from above or from other sheets, not every cell read in the
+    // workbook; any other area is asked of DependentsOfArea.
+    void ReadersFromOutside(const Area& area, std::vector<CellKey>& out) const;
     std::vector<CellKey> UsersOfName(const QString& name) const;
     bool NameIsUsed(const QString& name) const;
 
@@ -86,7 +100,7 @@ private:
         Area area;
         CellKey reader;
     };
-    static constexpr int kRowBlock = 512;
+    static constexpr int kRowBlock = 512; // sheet rows, as first filed
     // Formula cells by sheet, row, column: what lies from a row on is found without visiting the
     // rest of the registry (a row insert asks for every formula below it).
     struct ByRow {
@@ -97,18 +111,48 @@ private:
         }
     };
 
-    static Entry MakeEntry(const CellKey& cell, const Formula& formula, const CellAccess& access);
+    // Cells as filed, and back.
+    CellKey In(const CellKey& k) const { return CellKey{k.sheet, rows_.ToIndex(k.sheet, k.row), k.col}; }
+    CellKey Out(const CellKey& k) const { return CellKey{k.sheet, rows_.FromIndex(k.sheet, k.row), k.col}; }
+    // The filed rows of `r`'s rows, exactly.
+    Rect In(int sheet, const Rect& r) const {
+        return Rect{rows_.ToIndex(sheet, r.row1), r.col1, rows_.ToIndex(sheet, r.row2), r.col2};
+    }
+    static int BlockOf(int indexRow) { return indexRow / (kRowBlock * IndexRows::kSpacing); }
+    Entry MakeEntry(const CellKey& cell, const Formula& formula, const CellAccess& access) const;
     void LinkAreasAndNames(const CellKey& cell, const Entry& e);
     void Unregister(const CellKey& cell, const Entry& e);
     void Link(const CellKey& cell, Entry&& e);
-    // Takes the entries of `cells` (each named once) out with all their readings, each list of
-    // readers filtered once however many of them leave it.
+    void RemoveFiled(const CellKey& filed);
+    // The area readers of the buckets `filed` (the area as filed) covers, each once.
+    void AreaReadersOf(const Area& area, const Rect& filed, std::vector<CellKey>& out) const;
+    // A single cell read from another sheet or from a row below the reader's.
+    static bool Forward(const CellKey& reader, const CellKey& read) {
+        return read.sheet != reader.sheet || read.row > reader.row;
+    }
+    struct ByReadThenReader {
+        bool operator()(const std::pair<CellKey, CellKey>& x, const std::pair<CellKey, CellKey>& y) const noexcept {
+            const ByRow by;
+            if (by(x.first, y.first))
+                return true;
+            if (by(y.first, x.first))
+                return false;
+            return by(x.second, y.second);
+        }
+    };
+    // Takes the entries of `cells` (each named once, as filed) out with all their readings, each
+    // list of readers filtered once however many of them leave it.
     std::vector<std::pair<CellKey, Entry>> Extract(const std::vector<CellKey>& cells);
 
     uint64_t version_ = 0;
+    IndexRows rows_;
+    // Every key and every cell or area an entry reads is filed by index row.
     CellMap<Entry> entries_;
     std::set<CellKey, ByRow> placed_; // the keys of entries_
     CellMap<CellList> cellReaders_;   // in the order the readers came
+    // (cell read, reader) of the readings Forward says, in the order of the cells read: what
+    // reads into rows from above them.
+    std::set<std::pair<CellKey, CellKey>, ByReadThenReader> forward_;
     std::unordered_map<BucketKey, std::vector<AreaReader>, BucketHash> areaReaders_;
     std::unordered_map<QString, std::unordered_set<CellKey, CellKeyHash>> nameUsers_;
 };

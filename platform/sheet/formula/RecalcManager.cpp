@@ -201,23 +201,45 @@ void RecalcManager::CellsShifted(int sheetId, const Rect& area, Shift shift, boo
                                  const std::vector<QString>& changedNames,
                                  const std::vector<QString>& dirtyNames) {
     const bool stale = HasPending();
-    std::unordered_set<CellKey, CellKeyHash> again(rewritten.begin(), rewritten.end());
-    // The index still names the users of a name where they were.
-    for (const QString& name : changedNames) {
-        for (const CellKey& user : deps_.UsersOfName(name)) {
-            if (auto to = DependencyManager::ShiftedCell(user, sheetId, area, shift, insert))
-                again.insert(*to);
+    auto shiftVolatile = [&] {
+        std::unordered_set<CellKey, CellKeyHash> volatileNow;
+        for (const CellKey& cell : volatile_) {
+            if (auto to = DependencyManager::ShiftedCell(cell, sheetId, area, shift, insert))
+                volatileNow.insert(*to);
         }
+        volatile_ = std::move(volatileNow);
+    };
+    if (shift == Shift::Rows && area.col1 <= 1 && area.col2 >= kMaxCol) {
+        // Whole rows: the index keeps what moved with its cells where it is. Only the formulas
+        // whose references may now read other cells (the dirty ones) and the users of the names
+        // redefined or reading other cells are registered again, found where they are now.
+        shiftVolatile();
+        if (!deps_.RowsShifted(sheetId, area.row1, area.row2 - area.row1 + 1, insert)) {
+            RegisterAll();
+        } else {
+            for (const CellKey& cell : dirty)
+                Register(cell);
+            for (const auto* names : {&changedNames, &dirtyNames}) {
+                for (const QString& name : *names) {
+                    for (const CellKey& user : deps_.UsersOfName(name))
+                        Register(user);
+                }
+            }
+        }
+    } else {
+        std::unordered_set<CellKey, CellKeyHash> again(rewritten.begin(), rewritten.end());
+        // The index still names the users of a name where they were.
+        for (const QString& name : changedNames) {
+            for (const CellKey& user : deps_.UsersOfName(name)) {
+                if (auto to = DependencyManager::ShiftedCell(user, sheetId, area, shift, insert))
+                    again.insert(*to);
+            }
+        }
+        deps_.CellsShifted(sheetId, area, shift, insert, again);
+        shiftVolatile();
+        for (const CellKey& cell : again)
+            Register(cell);
     }
-    deps_.CellsShifted(sheetId, area, shift, insert, again);
-    std::unordered_set<CellKey, CellKeyHash> volatileNow;
-    for (const CellKey& cell : volatile_) {
-        if (auto to = DependencyManager::ShiftedCell(cell, sheetId, area, shift, insert))
-            volatileNow.insert(*to);
-    }
-    volatile_ = std::move(volatileNow);
-    for (const CellKey& cell : again)
-        Register(cell);
     pendingCells_.clear();
     pendingAreas_.clear();
     pendingFormulas_ = dirty;

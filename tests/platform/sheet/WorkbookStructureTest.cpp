@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/sheet/Workbook.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
@@ -393,11 +396,11 @@ TEST_F(Structure, TrimRemovesEmptyRowsAndColumnsAndSetsExtents) {
 namespace {
 
 // Every cell of the region in use: kind, formula and shown text, for comparing two workbooks.
-std::vector<QString> Snapshot(const Workbook& b) {
+std::vector<QString> Snapshot(const Workbook& b, int rows = 45, int cols = 9) {
     std::vector<QString> out;
     for (int s = 1; s <= 2; ++s)
-        for (int r = 1; r <= 45; ++r)
-            for (int c = 1; c <= 9; ++c)
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c)
                 if (b.TypeSRC(s, r, c) != CellKind::Empty)
                     out.push_back(QStringLiteral("%1!R%2C%3 %4 [%5] %6")
                                       .arg(s)
@@ -410,16 +413,73 @@ std::vector<QString> Snapshot(const Workbook& b) {
 }
 
 // The same cells entered anew, formulas by their text: what a workbook that never shifted holds.
-void Rebuild(const Workbook& from, Workbook& to) {
+void Rebuild(const Workbook& from, Workbook& to, int rows = 45, int cols = 9) {
     to.SetNumSheets(2);
     for (int s = 1; s <= 2; ++s)
-        for (int r = 1; r <= 45; ++r)
-            for (int c = 1; c <= 9; ++c) {
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
                 if (from.HasFormulaSRC(s, r, c))
                     to.SetFormulaSRC(s, r, c, from.FormulaSRC(s, r, c));
                 else if (from.TypeSRC(s, r, c) != CellKind::Empty)
                     to.SetNumberSRC(s, r, c, from.NumberSRC(s, r, c));
             }
+}
+
+constexpr int kShiftCols = 14;
+
+int LastRow(const Workbook& b) {
+    return std::max({b.LastDataRow(1), b.LastDataRow(2), 1}) + 2;
+}
+
+// What the formulas show.
+std::vector<std::string> Results(const Workbook& b, int rows) {
+    std::vector<std::string> out;
+    for (int s = 1; s <= 2; ++s)
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= kShiftCols; ++c)
+                if (b.HasFormulaSRC(s, r, c))
+                    out.push_back(QStringLiteral("%1!R%2C%3 %4").arg(s).arg(r).arg(c).arg(b.TextSRC(s, r, c)).toStdString());
+    return out;
+}
+
+// A bill of `n` rows from row 3: quantities in A, prices in J and K, a formula on each row
+// reading its own row, a running total reading the row above, a grand total, names over the top
+// and the bottom rows and a rate, and a second sheet reading the first.
+void Bill(Workbook& b, int n) {
+    b.SetNumSheets(2);
+    for (int r = 3; r < 3 + n; ++r) {
+        b.SetNumberSRC(1, r, 1, r % 7 + 1);
+        b.SetNumberSRC(1, r, 10, r * 1.5);
+        b.SetNumberSRC(1, r, 11, r % 5);
+        b.SetFormulaSRC(1, r, 12, QStringLiteral("J%1+K%1").arg(r));
+        b.SetFormulaSRC(1, r, 4, r == 3 ? QStringLiteral("L3*A3") : QStringLiteral("D%1+L%2*A%2").arg(r - 1).arg(r));
+    }
+    const int end = 3 + n;
+    b.DefinedNames().SetDefinedName("HAUT", QStringLiteral("Feuil1!$J$3:$J$6"));
+    b.DefinedNames().SetDefinedName("BAS", QStringLiteral("Feuil1!$K$%1:$K$%2").arg(end - 4).arg(end - 1));
+    b.DefinedNames().SetDefinedName("TAUX", QStringLiteral("Feuil1!$A$1*2"));
+    b.SetNumberSRC(1, 1, 1, 3);
+    b.SetFormulaSRC(1, end, 12, QStringLiteral("SUM(L3:L%1)").arg(end - 1));
+    b.SetFormulaSRC(1, end + 1, 12, QStringLiteral("SUM(HAUT)+SUM(BAS)*TAUX"));
+    b.SetFormulaSRC(1, 1, 5, QStringLiteral("SUM(J:J)-L%1").arg(end));
+    b.SetFormulaSRC(1, 2, 5, QStringLiteral("SUM(3:4)"));
+    b.SetFormulaSRC(2, 1, 1, QStringLiteral("Feuil1!L%1+Feuil1!D%2").arg(end).arg(end - 1));
+    b.SetFormulaSRC(2, 2, 1, QStringLiteral("SUM(Feuil1!J5:K%1)").arg(end - 2));
+    b.SetFormulaSRC(2, 3, 1, QStringLiteral("Feuil1!$J$4*2"));
+}
+
+// Each bill row from the top gets `lines` rows below it, its formulas copied into them and a
+// sub-total under them reading them, as a report lays the detail of each task.
+void LayDetails(Workbook& b, int lines) {
+    for (int r = 3; b.TypeSRC(1, r, 12) != CellKind::Empty && !b.FormulaSRC(1, r, 12).startsWith("SUM");) {
+        const int first = r + 1;
+        b.Ranges().InsertCells(1, Range::Rows(first, first + lines), Shift::Down);
+        b.Ranges().CopyCells(1, Range{first, 10, first + lines - 1, 12}, b, 1, Range{r, 10, r, 12});
+        for (int k = 0; k < lines; ++k)
+            b.SetNumberSRC(1, first + k, 10, k + 0.5);
+        b.SetFormulaSRC(1, first + lines, 11, QStringLiteral("SUM(L%1:L%2)*A%3").arg(first).arg(first + lines - 1).arg(r));
+        r = first + lines + 1;
+    }
 }
 
 } // namespace
@@ -582,4 +642,102 @@ TEST_F(Structure, SuccessiveShiftsAfterOtherChangesLeaveFormulasAsIfEnteredWhere
         }
     }
     EXPECT_EQ(Snapshot(b), Snapshot(fresh));
+}
+
+// Whole rows inserted and deleted leave every formula, name and what each is recorded as reading
+// as if the cells had been entered where they end: the same texts, the same results, and the
+// same results again once the inputs change and only what reads them is recalculated.
+TEST_F(Structure, FormulasAfterManyInsertedRowsReadAsIfEnteredWhereTheyEnd) {
+    struct Case {
+        const char* what;
+        int bill;
+        std::function<void(Workbook&)> run;
+    } cases[] = {
+        {"a detail under each of 100 rows", 100, [](Workbook& b) { LayDetails(b, 3); }},
+        {"a detail under each row, recalculation held back", 60,
+         [](Workbook& b) {
+             const auto held = b.Calc().DeferRecalc();
+             LayDetails(b, 5);
+         }},
+        {"a detail under each row, recalculation manual", 60,
+         [](Workbook& b) {
+             b.Calc().SetAutoRecalc(false);
+             LayDetails(b, 2);
+             b.Calc().SetAutoRecalc(true);
+         }},
+        {"sixty rows one by one at the same place, inside every range", 20,
+         [](Workbook& b) {
+             for (int i = 0; i < 60; ++i)
+                 b.Ranges().InsertCells(1, Range::Rows(8, 8), Shift::Down);
+         }},
+        {"rows one by one at the top of the sheet", 20,
+         [](Workbook& b) {
+             for (int i = 0; i < 40; ++i)
+                 b.Ranges().InsertCells(1, Range::Rows(1, 1), Shift::Down);
+         }},
+        {"rows at a range's first row, after its last, then deleted there", 20,
+         [](Workbook& b) {
+             for (int i = 0; i < 20; ++i) {
+                 b.Ranges().InsertCells(1, Range::Rows(3, 4), Shift::Down);
+                 b.Ranges().InsertCells(1, Range::Rows(27 + 2 * i, 27 + 2 * i), Shift::Down);
+                 if (i % 3 == 2) {
+                     b.Ranges().DeleteCells(1, Range::Rows(3, 3), Shift::Up);
+                     b.Ranges().DeleteCells(1, Range::Rows(25, 26), Shift::Up);
+                 }
+             }
+         }},
+        {"rows deleted under the names and the totals, then inserted back", 30,
+         [](Workbook& b) {
+             b.Ranges().DeleteCells(1, Range::Rows(5, 9), Shift::Up);
+             b.Ranges().DeleteCells(1, Range::Rows(27, 28), Shift::Up);
+             for (int i = 0; i < 30; ++i)
+                 b.Ranges().InsertCells(1, Range::Rows(6 + i % 4, 6 + i % 4), Shift::Down);
+             b.Ranges().DeleteCells(1, Range::Rows(1, 2), Shift::Up);
+         }},
+        {"rows of the second sheet, read from the first", 20,
+         [](Workbook& b) {
+             b.SetFormulaSRC(1, 2, 6, QStringLiteral("Feuil2!A1+SUM(Feuil2!A2:A3)"));
+             for (int i = 0; i < 25; ++i)
+                 b.Ranges().InsertCells(2, Range::Rows(2, 2), Shift::Down);
+             b.Ranges().DeleteCells(2, Range::Rows(3, 10), Shift::Up);
+         }},
+        {"whole rows mixed with part of the columns and a column", 20,
+         [](Workbook& b) {
+             for (int i = 0; i < 12; ++i) {
+                 b.Ranges().InsertCells(1, Range::Rows(10, 11), Shift::Down);
+                 b.Ranges().InsertCells(1, Range{12, 10, 12, 12}, Shift::Down);
+             }
+             b.Ranges().InsertCells(1, Range::Cols(2, 2), Shift::Right);
+             b.Ranges().DeleteCells(1, Range::Rows(10, 14), Shift::Up);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workbook b;
+        Bill(b, c.bill);
+        c.run(b);
+        const int rows = LastRow(b);
+        // The plain path: the same cells entered where they ended, in a workbook that never had
+        // a row inserted or deleted.
+        Workbook fresh;
+        fresh.SetNumSheets(2);
+        for (const QString& name : {QStringLiteral("HAUT"), QStringLiteral("BAS"), QStringLiteral("TAUX")})
+            fresh.DefinedNames().SetDefinedName(name, b.DefinedNames().DefinedName(name));
+        Rebuild(b, fresh, rows, kShiftCols);
+        ASSERT_EQ(Snapshot(b, rows, kShiftCols), Snapshot(fresh, rows, kShiftCols));
+        // Each input changed alone: a formula not recorded as reading it would keep its result
+        // until something else it reads changes.
+        std::vector<std::function<void(Workbook&)>> inputs{[](Workbook& w) { w.SetNumberSRC(1, 1, 1, 5); },
+                                                           [](Workbook& w) { w.SetNumberSRC(2, 2, 1, 11); }};
+        for (int r = 2; r <= rows; r += 3) {
+            inputs.push_back([r](Workbook& w) { w.SetNumberSRC(1, r, 1, r % 4 + 2); });
+            inputs.push_back([r](Workbook& w) { w.SetNumberSRC(1, r + 1, 10, r * 0.25); });
+        }
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            inputs[i](b);
+            inputs[i](fresh);
+            ASSERT_EQ(Results(b, rows), Results(fresh, rows)) << "input " << i;
+        }
+        EXPECT_EQ(Snapshot(b, rows, kShiftCols), Snapshot(fresh, rows, kShiftCols));
+    }
 }
