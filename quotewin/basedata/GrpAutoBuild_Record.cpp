@@ -10,6 +10,7 @@
 #include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/Collation.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -94,7 +95,9 @@ bool SameArticle(db::Recordset& articles, const std::array<QString, 5>& keys) {
 }
 
 // The look-up of the dialog: the seek at or after the keys (else the last article before them),
-// that article, then up to 49 before it and up to 49 after it, compared exactly.
+// that article, then up to 49 before it and up to 49 after it, compared exactly. The index orders
+// the articles by description first, so the walk each way ends at the first article whose trimmed
+// description the index does not hold equal to the line's: no article past it can be the same.
 bool HoldsArticle(db::Recordset& articles, const std::array<QString, 5>& keys) {
     if (articles.BOF() && articles.EOF_())
         return false;
@@ -109,11 +112,15 @@ bool HoldsArticle(db::Recordset& articles, const std::array<QString, 5>& keys) {
     }
     if (SameArticle(articles, keys))
         return true;
+    const auto sameDescription = [&] {
+        return db::compareText(basic::Trim(BuildUpFields::TextOf(articles.Fields(QStringLiteral("Description")))),
+                               keys[0]) == 0;
+    };
     const QString place = articles.Bookmark();
     constexpr int kAround = 49;
     for (int n = 0; n < kAround; ++n) {
         articles.MovePrevious();
-        if (articles.BOF())
+        if (articles.BOF() || !sameDescription())
             break;
         if (SameArticle(articles, keys))
             return true;
@@ -121,7 +128,7 @@ bool HoldsArticle(db::Recordset& articles, const std::array<QString, 5>& keys) {
     articles.SetBookmark(place);
     for (int n = 0; n < kAround; ++n) {
         articles.MoveNext();
-        if (articles.EOF_())
+        if (articles.EOF_() || !sameDescription())
             break;
         if (SameArticle(articles, keys))
             return true;
