@@ -341,7 +341,8 @@ void GrpAutoBuild::AddArticleUnlessHeld(GrpAutoBuildParts::OpenBases& bases, con
         keys[k] = basic::Trim(line.keys[k]);
     if (GrpAutoBuildParts::HoldsArticle(articles, keys))
         return;
-    if (GroupFromTask::AsksCoefficient(line.coeffOnPrice) && !priceCoefficientsAsked_) {
+    // Articles added without their prices have no price for a coefficient to change.
+    if (!articlesWithoutPrices_ && GroupFromTask::AsksCoefficient(line.coeffOnPrice) && !priceCoefficientsAsked_) {
         priceCoefficientsAsked_ = true;
         applyPriceCoefficients_ =
             ui::MsgBox(BuildUpFields::T("Des coefficients de négociation ont été spécifiés sur des lignes de minutes. Ces données sont "

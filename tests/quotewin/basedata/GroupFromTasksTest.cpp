@@ -3,7 +3,9 @@
 // dialog answered through the test script.
 #include "tests/support/OpenQuotationFixture.h"
 
+#include "bases/files/ForMainOnly_Rights.h"
 #include "bases/files/Temporary.h"
+#include "core/GetUserName.h"
 #include "platform/basic/TestClock.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/TableDef.h"
@@ -102,6 +104,8 @@ protected:
         StartProgram();
         folders_.emplace();
         GetDataF::ForgetRecordedFolder();
+        savedUser_ = NetworkUserName;
+        NetworkUserName = QStringLiteral("JEAN");
         // Opened on 14 December 2026 at 09:05:07.
         basic::TestClock::Active()->SetNow(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
         groups_ = testsupport::MakeGroupBase(DataPaths[2], QStringLiteral("Marche.grp"));
@@ -134,6 +138,7 @@ protected:
     void TearDown() override {
         w_ = nullptr;
         folders_.reset();
+        NetworkUserName = savedUser_;
         EndProgram();
         OpenQuotationFixture::TearDown();
     }
@@ -167,10 +172,13 @@ protected:
             n += r.kind == ui::DialogKind::Beep;
         return n;
     }
-    // The base picked through the combo's drop-down, as the user opens it.
-    static void Pick(ui::ComboBox& combo, int folder, const QString& file) {
+    // The base picked through the combo's drop-down, as the user opens it; `then` answers the
+    // messages that the choice brings.
+    static void Pick(ui::ComboBox& combo, int folder, const QString& file, std::initializer_list<int> then = {}) {
         CurrentPathNumber = int16_t(folder);
         testsupport::AnswerBaseChooser(file);
+        for (int answer : then)
+            TestScript::Answer(answer);
         combo.showPopup();
     }
     static void PickBoth(GrpAutoBuild& d) {
@@ -218,6 +226,7 @@ protected:
 
 private:
     std::optional<testsupport::TemporaryDataFolders> folders_;
+    QString savedUser_;
 };
 
 const QString kPriceCoefficients = QStringLiteral(
@@ -419,6 +428,54 @@ TEST_F(GroupFromTasksTest, TheLineRulesFollowTheBoxes) {
                                          "enregistré !")})
         ;
     EXPECT_EQ(GroupRows().size(), 1);
+}
+
+// The rights of the folders and the length of an article base's name decide which bases may be
+// chosen: a group base needs "RW"; an article base is refused under "RO" and, under "RWEP", taken
+// once the user agrees to add its articles without their prices; a name beyond 34 characters is
+// refused. A refused choice leaves the combo as it was.
+TEST_F(GroupFromTasksTest, RightsAndNameLengthDecideWhichBasesMayBeChosen) {
+    const QString user = NetworkUserName.toUpper();
+    testsupport::MakeGroupBase(DataPaths[3], QStringLiteral("Lecture.grp"));
+    ForMainOnly::SaveRightsFile(DataPaths[3], {{user, {"RW", "RW", "RO", "RW", "RW"}}});
+    bool failed = false;
+    Temporary::CreateArticleDatabase(DataPaths[4], QStringLiteral("Lecture.zxb"), failed, 0, true, false, false, false,
+                                     false);
+    ForMainOnly::SaveRightsFile(DataPaths[4], {{user, {"RW", "RO", "RW", "RW", "RW"}}});
+    Temporary::CreateArticleDatabase(DataPaths[5], QStringLiteral("SansPrix.zxb"), failed, 0, true, false, false, false,
+                                     false);
+    ForMainOnly::SaveRightsFile(DataPaths[5], {{user, {"RW", "RWEP", "RW", "RW", "RW"}}});
+    const QString longName = QStringLiteral("Une base d'articles au nom trop long.zxb");
+    Temporary::CreateArticleDatabase(DataPaths[6], longName, failed, 0, true, false, false, false, false);
+    ASSERT_FALSE(failed);
+    QStringList combos;
+    Run([&](GrpAutoBuild& d) {
+        Pick(*d.Combo1, 3, QStringLiteral("Lecture.grp"), {ui::vbOK});
+        Pick(*d.Combo2, 4, QStringLiteral("Lecture.zxb"), {ui::vbOK});
+        Pick(*d.Combo2, 6, longName, {ui::vbYes, ui::vbOK}); // the chooser's own warning, then the refusal
+        combos << d.Combo1->Text() + QLatin1Char('|') + d.Combo2->Text();
+        Pick(*d.Combo1, 2, QStringLiteral("Marche.grp"));
+        Pick(*d.Combo2, 5, QStringLiteral("SansPrix.zxb"), {ui::vbYes}); // the articles without their prices
+        combos << d.ArticleBaseFile();
+        Press(d.Command3[0]);
+        Press(d.Command3[3]);
+    });
+    QStringList messages = Messages();
+    if (messages.size() > 2)
+        messages.removeAt(2); // the chooser's warning about long names
+    EXPECT_EQ(messages,
+              (QStringList{QStringLiteral("Vous ne disposez pas des droits nécessaires pour écrire dans cette base !"),
+                           QStringLiteral("Vous n'avez pas l'autorisation nécessaire pour écrire dans la base "
+                                          "sélectionnée !"),
+                           QStringLiteral("Le nom du fichier 'articles' ne peut avoir une longueur supérieure à 34 "
+                                          "caractères !"),
+                           QStringLiteral("Vos droits sur cette base ne permettent pas d'y enregistrer des prix.\r\r"
+                                          "Souhaitez-vous y ajouter les articles sans leurs prix ?")}));
+    EXPECT_EQ(combos, (QStringList{QStringLiteral("|"), DataPaths[5] + QStringLiteral("SansPrix.zxb")}));
+    EXPECT_EQ(testsupport::BaseRows(DataPaths[5] + QStringLiteral("SansPrix.zxb"),
+                                    QStringLiteral("SELECT Description, HardPrice FROM Articles ORDER BY Description"), 2),
+              (QStringList{"Plaque BA13|", "Rail|"}));
+    EXPECT_EQ(LineRows(), (QStringList{"1.1|1|Plaque BA13|BA13|10|5|SansPrix.zxb", "1.1|2|Rail|R48|3|5|SansPrix.zxb"}));
 }
 
 // The price box takes digits, one leading minus and one decimal separator, beeps at the rest, and
