@@ -78,6 +78,9 @@ QuotationContent MarketContent() {
     c.tasks.push_back(coating);
     c.tasks.push_back(testsupport::BranchTask(TaskIndex({1, 2}), 4, QStringLiteral("2")));
     c.tasks.push_back(Leaf(kT21, 5, QStringLiteral("2.1"), 2, QStringLiteral("Peinture"), -120.5));
+    // A row of the copy buffer after the tasks, never proposed.
+    c.tasks.push_back(Leaf(QStringLiteral("FF01010000000000"), 6, QStringLiteral("9.9"), 1, QStringLiteral("Copie"), 1));
+    c.lines.push_back(Costed(QStringLiteral("FF01010000000000"), 1, QStringLiteral("Copie"), QStringLiteral("C1"), 1, 1));
     for (const QString& t : {kT11, kT12, kT21})
         c.lines.push_back(testsupport::HeaderLine(t, QStringLiteral("En-tête")));
     c.lines.push_back(Costed(kT11, 1, QStringLiteral("Plaque BA13"), QStringLiteral("BA13"), 10, 6,
