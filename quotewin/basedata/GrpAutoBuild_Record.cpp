@@ -16,6 +16,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/controls/TextBox.h"
@@ -404,10 +405,14 @@ void GrpAutoBuild::PointLinesToArticleBase(const std::vector<int32_t>& lines) {
         return;
     const QString source = BaseData::SourceBaseText(articleBasePathNumber_, articleBaseName_);
     try {
-        for (int32_t line : lines)
-            quotation->Execute(
-                QStringLiteral("UPDATE Minute SET DatabaseSource = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"),
-                {source, task_.index, line});
+        db::Statement point(*quotation, QStringLiteral("UPDATE Minute SET DatabaseSource = ?1 WHERE TaskIndex = ?2 "
+                                                       "AND LineNumber = ?3"));
+        point.SetText(1, source);
+        point.SetText(2, task_.index);
+        for (int32_t line : lines) {
+            point.SetInteger(3, line);
+            point.Run();
+        }
     } catch (const basic::Error& e) {
         // The group and its articles are kept; only the lines' source stays as it was.
         qCWarning(lcQuotewin) << "group base from tasks: the lines' source is not changed:" << e.Description();
