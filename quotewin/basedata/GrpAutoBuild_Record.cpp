@@ -10,7 +10,6 @@
 #include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
-#include "platform/db/Collation.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -88,53 +87,37 @@ const char* const kArticleKeyFields[5] = {"Description", "Reference", "Familly",
 
 std::vector<TaskLine> ReadTaskLines(db::Database& quotation, const QString& task);
 
-bool SameArticle(db::Recordset& articles, const std::array<QString, 5>& keys) {
-    for (size_t k = 0; k < keys.size(); ++k)
-        if (basic::Trim(BuildUpFields::TextOf(articles.Fields(QLatin1String(kArticleKeyFields[k])))) != keys[k])
-            return false;
-    return true;
-}
-
-// The look-up of the dialog: the seek at or after the keys (else the last article before them),
-// that article, then up to 49 before it and up to 49 after it, compared exactly. The index orders
-// the articles by description first, so the walk each way ends at the first article whose trimmed
-// description the index does not hold equal to the line's: no article past it can be the same.
-bool HoldsArticle(db::Recordset& articles, const std::array<QString, 5>& keys) {
-    if (articles.BOF() && articles.EOF_())
-        return false;
-    const auto& k = keys;
-    articles.Seek(QStringLiteral(">="), k[kIndexOrder[0]], k[kIndexOrder[1]], k[kIndexOrder[2]], k[kIndexOrder[3]],
-                  k[kIndexOrder[4]]);
-    if (articles.NoMatch()) {
-        articles.Seek(QStringLiteral("<="), k[kIndexOrder[0]], k[kIndexOrder[1]], k[kIndexOrder[2]], k[kIndexOrder[3]],
-                      k[kIndexOrder[4]]);
-        if (articles.NoMatch())
-            return false;
+// Whether the article base holds an article whose five keys, trimmed, equal the line's exactly
+// (case counts). The candidates are the articles the index holds equal to the line's keys (its
+// order ignores case), found through the index on the handle that writes the group's articles, so
+// that an article added for an earlier line of the same group is found too; a key left empty
+// matches an empty or missing field.
+bool HoldsArticle(db::Database& base, const std::array<QString, 5>& keys) {
+    QString where;
+    QVariantList params;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const QString column = QLatin1String(kArticleKeyFields[kIndexOrder[k]]);
+        const QString& key = keys[kIndexOrder[k]];
+        if (!where.isEmpty())
+            where += QStringLiteral(" AND ");
+        if (key.isEmpty()) {
+            where += QStringLiteral("(%1 = '' OR %1 IS NULL)").arg(column);
+        } else {
+            params << key;
+            where += QStringLiteral("%1 = ?%2").arg(column).arg(params.size());
+        }
     }
-    if (SameArticle(articles, keys))
-        return true;
-    const auto sameDescription = [&] {
-        return db::compareText(basic::Trim(BuildUpFields::TextOf(articles.Fields(QStringLiteral("Description")))),
-                               keys[0]) == 0;
-    };
-    const QString place = articles.Bookmark();
-    constexpr int kAround = 49;
-    for (int n = 0; n < kAround; ++n) {
-        articles.MovePrevious();
-        if (articles.BOF() || !sameDescription())
-            break;
-        if (SameArticle(articles, keys))
-            return true;
-    }
-    articles.SetBookmark(place);
-    for (int n = 0; n < kAround; ++n) {
-        articles.MoveNext();
-        if (articles.EOF_() || !sameDescription())
-            break;
-        if (SameArticle(articles, keys))
-            return true;
-    }
-    return false;
+    bool held = false;
+    base.ReadRows(QStringLiteral("SELECT Description, Reference, Familly, Supplier, UserDefinedField FROM Articles "
+                                 "WHERE ") +
+                      where,
+                  params, [&](const db::RowView& row) {
+                      bool same = true;
+                      for (int k = 0; k < 5 && same; ++k)
+                          same = basic::Trim(row.Text(k)) == keys[size_t(k)];
+                      held = held || same;
+                  });
+    return held;
 }
 
 // A number drawn from 1 to 9,999,999 that neither a group nor a group line of the base carries.
@@ -217,7 +200,6 @@ int GrpAutoBuild::BuildGroupFromTask() {
     try {
         bases.articles = ws->OpenDatabase(articleBaseFile_, true);
         bases.articleTable = bases.articles->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
-        bases.articleTable->SetIndex(QStringLiteral("IndexOnDescription"));
         bases.currencyIsText = bases.articleTable->HasField(QStringLiteral("Currencies")) &&
                                bases.articleTable->Fields(QStringLiteral("Currencies")).Type() == db::dbText;
     } catch (const basic::Error& e) {
@@ -340,7 +322,7 @@ void GrpAutoBuild::AddArticleUnlessHeld(GrpAutoBuildParts::OpenBases& bases, con
     std::array<QString, 5> keys;
     for (size_t k = 0; k < keys.size(); ++k)
         keys[k] = basic::Trim(line.keys[k]);
-    if (GrpAutoBuildParts::HoldsArticle(articles, keys))
+    if (GrpAutoBuildParts::HoldsArticle(*bases.articles, keys))
         return;
     // Articles added without their prices have no price for a coefficient to change.
     if (!articlesWithoutPrices_ && GroupFromTask::AsksCoefficient(line.coeffOnPrice) && !priceCoefficientsAsked_) {

@@ -92,6 +92,9 @@ QuotationContent MarketContent() {
     c.lines.push_back(comment);
     c.lines.push_back(Costed(kT11, 3, QStringLiteral("Rail"), QStringLiteral("R48"), 3, 4,
                              {{QStringLiteral("DatabaseSource"), QStringLiteral("05 - Autre.zxb")}}));
+    // The same plaster board again: one article for both lines.
+    c.lines.push_back(Costed(kT11, 4, QStringLiteral("Plaque BA13"), QStringLiteral("BA13"), 2, 6,
+                             {{QStringLiteral("CoeffOnPrice"), 1.1}}));
     c.lines.push_back(Costed(kT12, 1, QStringLiteral("Enduit"), QStringLiteral("E1"), 10, 5));
     c.lines.push_back(Costed(kT21, 1, QStringLiteral("Peinture"), QStringLiteral("P1"), 2, 4,
                              {{QStringLiteral("CoeffOnTime"), 1.5}, {QStringLiteral("TimePerUnit"), 0.2}}));
@@ -278,7 +281,8 @@ TEST_F(GroupFromTasksTest, AlwaysRecordBuildsEveryLeafTaskIntoTheBases) {
                                         "Peinture|2.1|m2|120.5"}));
     // The comment is no group line; the rail points to the chosen base too (the first option).
     EXPECT_EQ(LineRows(), (QStringList{"1.1|1|Plaque BA13|BA13|10|2|Marche.zxb", "1.1|2|Rail|R48|3|2|Marche.zxb",
-                                       "1.2|1|Enduit|E1|2.5|2|Marche.zxb", "2.1|1|Peinture|P1|2|2|Marche.zxb"}));
+                                       "1.1|3|Plaque BA13|BA13|2|2|Marche.zxb", "1.2|1|Enduit|E1|2.5|2|Marche.zxb",
+                                       "2.1|1|Peinture|P1|2|2|Marche.zxb"}));
     // The rail was there; the coating differs by case and comes again; the price takes its
     // coefficient, the time not.
     EXPECT_EQ(ArticleRows(), (QStringList{"enduit|E1|1|", "Enduit|E1|5|0", "Peinture|P1|4|0.2", "Plaque BA13|BA13|6.6|0",
@@ -406,7 +410,7 @@ TEST_F(GroupFromTasksTest, TheLineRulesFollowTheBoxes) {
         Press(d.Command3[3]);
     });
     EXPECT_EQ(LineRows(), (QStringList{"1.1|1|Plaque BA13|BA13|10|2|Marche.zxb", "1.1|2|Voir plan||0|2|Marche.zxb",
-                                       "1.1|3|Rail|R48|3|5|Autre.zxb"}));
+                                       "1.1|3|Rail|R48|3|5|Autre.zxb", "1.1|4|Plaque BA13|BA13|2|2|Marche.zxb"}));
     EXPECT_EQ(ArticleRows(), (QStringList{"enduit|E1|1|", "Plaque BA13|BA13|6|0", "Rail|R48|3|", "Voir plan||0|0"}));
     EXPECT_EQ(LineSource(kT11, 1), QString());
     EXPECT_EQ(LineSource(kT11, 3), QStringLiteral("05 - Autre.zxb"));
@@ -478,7 +482,8 @@ TEST_F(GroupFromTasksTest, RightsAndNameLengthDecideWhichBasesMayBeChosen) {
     EXPECT_EQ(testsupport::BaseRows(DataPaths[5] + QStringLiteral("SansPrix.zxb"),
                                     QStringLiteral("SELECT Description, HardPrice FROM Articles ORDER BY Description"), 2),
               (QStringList{"Plaque BA13|", "Rail|"}));
-    EXPECT_EQ(LineRows(), (QStringList{"1.1|1|Plaque BA13|BA13|10|5|SansPrix.zxb", "1.1|2|Rail|R48|3|5|SansPrix.zxb"}));
+    EXPECT_EQ(LineRows(), (QStringList{"1.1|1|Plaque BA13|BA13|10|5|SansPrix.zxb", "1.1|2|Rail|R48|3|5|SansPrix.zxb",
+                                       "1.1|3|Plaque BA13|BA13|2|5|SansPrix.zxb"}));
 }
 
 // The price box takes digits, one leading minus and one decimal separator, beeps at the rest, and
