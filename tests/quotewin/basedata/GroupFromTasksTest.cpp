@@ -3,6 +3,7 @@
 // dialog answered through the test script.
 #include "tests/support/OpenQuotationFixture.h"
 
+#include "bases/files/CreateDataFile.h"
 #include "bases/files/ForMainOnly_Rights.h"
 #include "bases/files/Temporary.h"
 #include "core/GetUserName.h"
@@ -484,6 +485,33 @@ TEST_F(GroupFromTasksTest, RightsAndNameLengthDecideWhichBasesMayBeChosen) {
               (QStringList{"Plaque BA13|", "Rail|"}));
     EXPECT_EQ(LineRows(), (QStringList{"1.1|1|Plaque BA13|BA13|10|5|SansPrix.zxb", "1.1|2|Rail|R48|3|5|SansPrix.zxb",
                                        "1.1|3|Plaque BA13|BA13|2|5|SansPrix.zxb"}));
+}
+
+// "&Créer" makes a new base of either kind in a data folder and chooses it; the proposal is
+// recorded into the new bases.
+TEST_F(GroupFromTasksTest, CreatedBasesAreChosenAndWrittenInto) {
+    QString groups, articles;
+    Run([&](GrpAutoBuild& d) {
+        CurrentPathNumber = 3;
+        for (const char* name : {"Nouvelle", "Neuve"}) {
+            TestScript::AnswerFormAs<CreateDataFile>([name](CreateDataFile& c) {
+                c.GetFileName->setText(QString::fromLatin1(name));
+                c.Button[0]->click();
+            });
+            Press(QString::fromLatin1(name) == QLatin1String("Nouvelle") ? d.Command1 : d.Command2);
+        }
+        groups = d.GroupBaseFile();
+        articles = d.ArticleBaseFile();
+        TestScript::Answer(ui::vbNo); // the negotiated prices left out
+        Press(d.Command3[0]);
+        Press(d.Command3[3]);
+    });
+    EXPECT_EQ(groups.toUpper(), (DataPaths[3] + QStringLiteral("Nouvelle.grp")).toUpper());
+    EXPECT_EQ(articles.toUpper(), (DataPaths[3] + QStringLiteral("Neuve.zxb")).toUpper());
+    EXPECT_EQ(testsupport::BaseRows(groups, QStringLiteral("SELECT GroupName, GroupReference FROM Groups"), 2),
+              QStringList{"Cloison en plaques de plâtre|1.1"});
+    EXPECT_EQ(testsupport::BaseRows(articles, QStringLiteral("SELECT Description FROM Articles ORDER BY Description"), 1),
+              (QStringList{"Plaque BA13", "Rail"}));
 }
 
 // The price box takes digits, one leading minus and one decimal separator, beeps at the rest, and
