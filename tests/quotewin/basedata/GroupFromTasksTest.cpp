@@ -346,8 +346,8 @@ TEST_F(GroupFromTasksTest, RefusalsKeepTheProposalAndTheAnswersMoveTheWalk) {
 }
 
 // The group bases that cannot take a market base are refused one after the other on the same
-// proposal, nothing written into either base.
-TEST_F(GroupFromTasksTest, UnusableGroupBasesAreRefusedWithTheProposalKept) {
+// proposal, and so are article bases held elsewhere or damaged, nothing written into either base.
+TEST_F(GroupFromTasksTest, UnusableBasesAreRefusedWithTheProposalKept) {
     const QString old = testsupport::MakeGroupBase(DataPaths[3], QStringLiteral("Ancienne.grp"));
     {
         db::DatabasePtr d = db::DBEngine().DefaultWorkspace()->OpenDatabase(old);
@@ -394,6 +394,28 @@ TEST_F(GroupFromTasksTest, UnusableGroupBasesAreRefusedWithTheProposalKept) {
         expected << QString::fromUtf8(c.message);
     EXPECT_EQ(Messages(), expected) ;
     EXPECT_EQ(proposals, QStringList(3, QStringLiteral("Cloison en plaques de plâtre|1.1|m2|35.50")));
+    EXPECT_EQ(ArticleRows().size(), 2);
+
+    // The article base: held by another opening, then not a base; the group base stays empty.
+    QFile junkArticles(fs::ToNative(DataPaths[2] + QStringLiteral("Abime.zxb")));
+    ASSERT_TRUE(junkArticles.open(QIODevice::WriteOnly));
+    junkArticles.write("not a base either");
+    junkArticles.close();
+    const QString unusable =
+        QStringLiteral("La base d'articles n'est pas dans un format reconnu ou est incaccessible en écriture !");
+    db::DatabasePtr holder = db::DBEngine().DefaultWorkspace()->OpenDatabase(articles_, true);
+    Run([&](GrpAutoBuild& d) {
+        PickBoth(d);
+        TestScript::Answer(ui::vbOK);
+        Press(d.Command3[0]);
+        holder->Close();
+        Pick(*d.Combo2, 2, QStringLiteral("Abime.zxb"));
+        TestScript::Answer(ui::vbOK);
+        Press(d.Command3[0]);
+        Press(d.Command3[3]);
+    });
+    EXPECT_EQ(Messages(), QStringList(2, unusable));
+    EXPECT_TRUE(GroupRows().isEmpty());
     EXPECT_EQ(ArticleRows().size(), 2);
 }
 
