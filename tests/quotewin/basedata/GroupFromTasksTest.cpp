@@ -22,6 +22,7 @@
 #include "tests/support/BaseChooser.h"
 #include "tests/support/DataFolders.h"
 #include "tests/support/GroupBaseBuilder.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TypeInto.h"
 
 #include <QAction>
@@ -532,6 +533,46 @@ TEST_F(GroupFromTasksTest, CreatedBasesAreChosenAndWrittenInto) {
     EXPECT_EQ(articles.toUpper(), (DataPaths[3] + QStringLiteral("Neuve.zxb")).toUpper());
     EXPECT_EQ(testsupport::BaseRows(groups, QStringLiteral("SELECT GroupName, GroupReference FROM Groups"), 2),
               QStringList{"Cloison en plaques de plâtre|1.1"});
+    EXPECT_EQ(testsupport::BaseRows(articles, QStringLiteral("SELECT Description FROM Articles ORDER BY Description"), 1),
+              (QStringList{"Plaque BA13", "Rail"}));
+}
+
+// A disk that fills up in the middle of a group: the Part's message, nothing of the group in
+// either base, the proposal kept with "Toujours enregistrer" off; once there is room again the
+// same proposal is recorded.
+TEST_F(GroupFromTasksTest, AFullDiskLeavesBothBasesAsTheyWere) {
+    testsupport::SmallDisk disk(u'D', 8);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    DataPaths[7] = disk.Root();
+    const QString groups = testsupport::MakeGroupBase(DataPaths[7], QStringLiteral("Plein.grp"));
+    bool failed = false;
+    Temporary::CreateArticleDatabase(DataPaths[7], QStringLiteral("Plein.zxb"), failed, 0, true, false, false, false,
+                                     false);
+    ASSERT_FALSE(failed);
+    const QString articles = DataPaths[7] + QStringLiteral("Plein.zxb");
+    bool alwaysAfterFailure = true;
+    QString kept;
+    Run([&](GrpAutoBuild& d) {
+        Pick(*d.Combo1, 7, QStringLiteral("Plein.grp"));
+        Pick(*d.Combo2, 7, QStringLiteral("Plein.zxb"));
+        disk.FillLeaving(0);
+        TestScript::Answers({ui::vbNo, ui::vbOK}); // the negotiated prices, then the failure
+        Press(d.Command3[2]);
+        alwaysAfterFailure = d.AlwaysRecord();
+        kept = d.Text1->Text();
+        disk.Empty();
+        EXPECT_TRUE(testsupport::BaseRows(groups, QStringLiteral("SELECT GroupName FROM Groups"), 1).isEmpty());
+        EXPECT_TRUE(testsupport::BaseRows(articles, QStringLiteral("SELECT Description FROM Articles"), 1).isEmpty());
+        Press(d.Command3[0]);
+        Press(d.Command3[3]);
+    });
+    EXPECT_FALSE(alwaysAfterFailure);
+    EXPECT_EQ(kept, QStringLiteral("1.1"));
+    EXPECT_EQ(Messages(), (QStringList{kPriceCoefficients,
+                                       QStringLiteral("Continuation impossible, vérifiez la place sur le disque !")}));
+    EXPECT_EQ(testsupport::BaseRows(groups, QStringLiteral("SELECT GroupName FROM Groups"), 1),
+              QStringList{"Cloison en plaques de plâtre"});
     EXPECT_EQ(testsupport::BaseRows(articles, QStringLiteral("SELECT Description FROM Articles ORDER BY Description"), 1),
               (QStringList{"Plaque BA13", "Rail"}));
 }
