@@ -16,6 +16,7 @@
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/GroupBaseBench.h"
 #include "bench/support/WindowBench.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "platform/ui/windows/DragDrop.h"
@@ -153,6 +154,9 @@ void BM_InsertIntoGroup(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Choose(*a, kDropped);
+        // The windows painted as the last round and the choice left them, so that the round
+        // paints only what the insertion changes.
+        ui::DoEvents();
         state.ResumeTiming();
         a->Transfer().InsertArticleInGroup(w->State().MyID, after);
         state.PauseTiming();

@@ -15,6 +15,7 @@
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
+#include "platform/db/Statement.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -76,6 +77,70 @@ QString WebName(const QString& name) {
 bool HasIssueBrackets(const QString& name) {
     const qsizetype open = name.indexOf(QLatin1Char('['));
     return open >= 0 && name.indexOf(QLatin1Char(']'), open) == open + 5;
+}
+
+// The cells of one content-sheet row that the recording reads: quantity, the five keys, the path
+// (when it reads as a number), the base name and the import flag.
+struct ArticleRowCells {
+    double quantity = 0;
+    std::array<QString, 5> keys;
+    std::optional<double> path;
+    QString database;
+    QString flag;
+    double Path() const { return path.value_or(0); }
+    bool BlankKeys() const {
+        for (const QString& k : keys)
+            if (!IsBlank(k))
+                return false;
+        return true;
+    }
+};
+
+ArticleRowCells ReadArticleRow(const sheet::Workbook& book, int s, int r) {
+    ArticleRowCells c;
+    c.quantity = book.NumberSRC(s, r, 1);
+    for (int k = 0; k < 5; ++k)
+        c.keys[size_t(k)] = book.TextSRC(s, r, k + 2);
+    c.path = book.TryNumberSRC(s, r, 7);
+    c.database = book.TextSRC(s, r, 8);
+    c.flag = book.TextSRC(s, r, 9);
+    return c;
+}
+
+// The keys cleaned, the path put in 1 to 10, the base name given its extension (and a web base
+// its "~WEB" issue) and the flag made "OUI" or "NON", in the cells and, where they change, in the
+// sheet.
+void NormalizeCells(sheet::Workbook& book, int s, int r, ArticleRowCells& c) {
+    for (int k = 0; k < 5; ++k) {
+        QString& text = c.keys[size_t(k)];
+        const QString clean = CleanKey(text, kKeySizes[k]);
+        if (clean != text) {
+            book.SetTextSRC(s, r, k + 2, clean);
+            text = clean;
+        }
+    }
+    if (!c.path || *c.path < 1 || *c.path > 10 || *c.path != std::floor(*c.path)) {
+        book.SetNumberSRC(s, r, 7, 1);
+        c.path = 1;
+    }
+    QString name = c.database.trimmed();
+    if (!name.toUpper().endsWith(QLatin1String(".ZXB")))
+        name += QStringLiteral(".zxb");
+    if (IsWebPath(c.Path()) && ForMainOnly::HasDatedShape(name))
+        name = WebName(name);
+    name = Wendrix::QuotesToApostrophes(name);
+    if (name != c.database) {
+        book.SetTextSRC(s, r, 8, name);
+        c.database = name;
+    }
+    const QString t = c.flag.toUpper();
+    const QString yesNo = t == QLatin1String("NON") || t == QLatin1String("N") || t == QLatin1String("NO")
+                              ? QStringLiteral("NON")
+                              : QStringLiteral("OUI");
+    if (yesNo != c.flag) {
+        book.SetTextSRC(s, r, 9, yesNo);
+        c.flag = yesNo;
+    }
 }
 
 void SetRange(sheet::Workbook& book, int sheet, const sheet::Range& r,
@@ -517,28 +582,27 @@ bool GroupWindowContent::RecordTheCurrentGroupShown(bool FromGroupRecording) {
     const int first = calculation ? 3 : 1;
     const int last = book.MaxRow(s);
 
-    // The rows to write, read first: nothing reaches the base until the whole sheet was read.
-    struct Line {
-        double quantity;
-        QString keys[5];
-        int path;
-        QString database;
-        QString flag;
+    // The rows to write, read first, each cell once: nothing reaches the base until the whole
+    // sheet was read.
+    std::vector<ArticleRowCells> rows;
+    rows.reserve(size_t(std::max(0, last - first + 1)));
+    for (int r = first; r <= last; ++r)
+        rows.push_back(ReadArticleRow(book, s, r));
+    const auto cellsOf = [&](int r) -> ArticleRowCells& { return rows[size_t(r - first)]; };
+    const auto webWithoutItsReference = [](const ArticleRowCells& c) {
+        return IsWebPath(c.Path()) && HasIssueBrackets(c.database) && IsBlank(c.keys[1]);
     };
-    std::vector<Line> lines;
     bool skipped = false;
     int webWithoutReference = 0;
     std::vector<int> webRows;
     for (int r = first; r <= last; ++r) {
-        bool blank = true;
-        for (int c = 2; c <= 6; ++c)
-            blank = blank && IsBlank(book.TextSRC(s, r, c));
-        if (blank) {
+        const ArticleRowCells& c = cellsOf(r);
+        if (c.BlankKeys()) {
             skipped = true;
             continue;
         }
-        if (IsWebPath(book.NumberSRC(s, r, 7)) && HasIssueBrackets(book.TextSRC(s, r, 8))) {
-            if (IsBlank(book.TextSRC(s, r, 3))) {
+        if (IsWebPath(c.Path()) && HasIssueBrackets(c.database)) {
+            if (IsBlank(c.keys[1])) {
                 ++webWithoutReference;
                 skipped = true;
                 continue;
@@ -562,27 +626,27 @@ bool GroupWindowContent::RecordTheCurrentGroupShown(bool FromGroupRecording) {
         }
     }
     for (int r : webRows) {
-        QString name = book.TextSRC(s, r, 8);
+        QString& name = cellsOf(r).database;
         const qsizetype open = name.indexOf(QLatin1Char('['));
         name.replace(open + 1, 4, QStringLiteral("~WEB"));
         book.SetTextSRC(s, r, 8, name);
     }
+    struct Line {
+        double quantity;
+        const QString* keys;
+        int path;
+        const QString* database;
+        QString flag;
+    };
+    std::vector<Line> lines;
+    lines.reserve(rows.size());
     for (int r = first; r <= last; ++r) {
-        bool blank = true;
-        for (int c = 2; c <= 6; ++c)
-            blank = blank && IsBlank(book.TextSRC(s, r, c));
-        if (blank || (IsWebPath(book.NumberSRC(s, r, 7)) && HasIssueBrackets(book.TextSRC(s, r, 8)) &&
-                      IsBlank(book.TextSRC(s, r, 3))))
+        ArticleRowCells& c = cellsOf(r);
+        if (c.BlankKeys() || webWithoutItsReference(c))
             continue;
-        Line line;
-        line.quantity = calculation ? 0.0 : book.NumberSRC(s, r, 1);
-        NormalizeArticleRow(r);
-        for (int k = 0; k < 5; ++k)
-            line.keys[k] = book.TextSRC(s, r, k + 2);
-        line.path = int(book.NumberSRC(s, r, 7));
-        line.database = book.TextSRC(s, r, 8);
-        line.flag = book.TextSRC(s, r, 9) == QLatin1String("NON") ? QStringLiteral("N") : QStringLiteral("O");
-        lines.push_back(std::move(line));
+        NormalizeCells(book, s, r, c);
+        lines.push_back({calculation ? 0.0 : c.quantity, c.keys.data(), int(c.Path()), &c.database,
+                         c.flag == QLatin1String("NON") ? QStringLiteral("N") : QStringLiteral("O")});
     }
 
     // One unit of work: the group keeps its former lines unless every new one is written.
@@ -592,15 +656,24 @@ bool GroupWindowContent::RecordTheCurrentGroupShown(bool FromGroupRecording) {
         try {
             state_.GroupObject->Execute(
                 QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = ?1"), {groupIndex});
-            const QString insert = QStringLiteral(
-                "INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, ArticleFamilly, "
-                "ArticleSupplier, ArticleUserField, ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
-                "AuxGroupIndex) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+            // One statement prepared for every line, each value bound as what it is.
+            db::Statement insert(*state_.GroupObject,
+                                 QStringLiteral("INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, "
+                                                "ArticleReference, ArticleFamilly, ArticleSupplier, ArticleUserField, "
+                                                "ArticleQuantity, ArticlePath, ArticleDatabase, ArticleFutureUse, "
+                                                "AuxGroupIndex) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"));
+            insert.SetInteger(11, groupIndex);
             int order = 1;
-            for (const Line& line : lines)
-                state_.GroupObject->Execute(insert, {order++, line.keys[0], line.keys[1], line.keys[2],
-                                                     line.keys[3], line.keys[4], line.quantity, line.path,
-                                                     line.database, line.flag, groupIndex});
+            for (const Line& line : lines) {
+                insert.SetInteger(1, order++);
+                for (int k = 0; k < 5; ++k)
+                    insert.SetText(2 + k, line.keys[k]);
+                insert.SetNumber(7, line.quantity);
+                insert.SetInteger(8, line.path);
+                insert.SetText(9, *line.database);
+                insert.SetText(10, line.flag);
+                insert.Run();
+            }
             ws->CommitTrans();
         } catch (...) {
             ws->Rollback();
@@ -637,30 +710,8 @@ bool GroupWindowContent::RecordTheCurrentGroupShown(bool FromGroupRecording) {
 void GroupWindowContent::NormalizeArticleRow(int ArticleRow) {
     sheet::Workbook& book = ContentBook();
     const int s = ArticleSheet();
-    for (int k = 0; k < 5; ++k) {
-        const QString text = book.TextSRC(s, ArticleRow, k + 2);
-        const QString clean = CleanKey(text, kKeySizes[k]);
-        if (clean != text)
-            book.SetTextSRC(s, ArticleRow, k + 2, clean);
-    }
-    const std::optional<double> path = book.TryNumberSRC(s, ArticleRow, 7);
-    if (!path || *path < 1 || *path > 10 || *path != std::floor(*path))
-        book.SetNumberSRC(s, ArticleRow, 7, 1);
-    QString name = book.TextSRC(s, ArticleRow, 8).trimmed();
-    if (!name.toUpper().endsWith(QLatin1String(".ZXB")))
-        name += QStringLiteral(".zxb");
-    if (IsWebPath(book.NumberSRC(s, ArticleRow, 7)) && ForMainOnly::HasDatedShape(name))
-        name = WebName(name);
-    name = Wendrix::QuotesToApostrophes(name);
-    if (name != book.TextSRC(s, ArticleRow, 8))
-        book.SetTextSRC(s, ArticleRow, 8, name);
-    const QString flag = book.TextSRC(s, ArticleRow, 9);
-    const QString t = flag.toUpper();
-    const QString yesNo = t == QLatin1String("NON") || t == QLatin1String("N") || t == QLatin1String("NO")
-                              ? QStringLiteral("NON")
-                              : QStringLiteral("OUI");
-    if (yesNo != flag)
-        book.SetTextSRC(s, ArticleRow, 9, yesNo);
+    ArticleRowCells cells = ReadArticleRow(book, s, ArticleRow);
+    NormalizeCells(book, s, ArticleRow, cells);
 }
 
 // --- Typing -----------------------------------------------------------------------------------

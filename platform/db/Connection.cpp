@@ -977,9 +977,13 @@ void Connection::CommitLevel() {
 
 void Connection::RollbackLevel() {
     SettleKeyWaiters();
-    if (applied_ == 1) {
+    // A failure that the engine answers by rolling the whole transaction back itself (a full disk,
+    // an I/O error) leaves nothing to roll back: every level of this connection is gone already,
+    // and a ROLLBACK would fail and leave the workspace's level open for good.
+    const bool rolledBackByTheEngine = sqlite3_get_autocommit(db_) != 0;
+    if (!rolledBackByTheEngine && applied_ == 1) {
         Exec(QStringLiteral("ROLLBACK"));
-    } else {
+    } else if (!rolledBackByTheEngine) {
         Exec(QStringLiteral("ROLLBACK TO \"zx6_level%1\"").arg(applied_));
         Exec(QStringLiteral("RELEASE \"zx6_level%1\"").arg(applied_));
     }

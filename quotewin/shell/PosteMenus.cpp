@@ -25,6 +25,7 @@
 #include "quotefile/MainMenuLink.h"
 #include "quotefile/forms/Sharing.h"
 #include "quotewin/Log.h"
+#include "quotewin/basedata/GrpAutoBuild.h"
 #include "quotewin/bill/PosteBill.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/tree/BPUControl.h"
@@ -155,7 +156,21 @@ void PosteMenus::MnuToolsItem_Click(int index) {
                        ui::vbCritical, QString());
             return;
         }
-        qCWarning(lcQuotewin) << "tools menu: building a group base is not available";
+        {
+            GrpAutoBuild dialog(window_, &window_);
+            ui::ShowModal(dialog, window_);
+        }
+        // The walk moved the task cursor: it goes back to its index, on its first row.
+        if (tasks && tasks->IsOpen()) {
+            try {
+                if (tasks->Index() != index)
+                    tasks->SetIndex(index);
+                if (!(tasks->BOF() && tasks->EOF_()))
+                    tasks->MoveFirst();
+            } catch (const basic::Error& e) {
+                qCWarning(lcQuotewin) << "tools menu: the task cursor was not put back:" << e.what();
+            }
+        }
         break;
     }
     default:

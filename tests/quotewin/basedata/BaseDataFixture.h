@@ -14,6 +14,7 @@
 #include "quotewin/basedata/PosteBaseData.h"
 #include "tests/support/ArticleBaseFiller.h"
 #include "tests/support/BaseChooser.h"
+#include "tests/support/DataFolders.h"
 #include "tests/support/GroupBaseBuilder.h"
 
 #include <QDir>
@@ -24,23 +25,17 @@ namespace testsupport {
 
 class BaseDataFixture : public BuildUpDisplayFixture {
 protected:
-    QTemporaryDir root;
-
     void SetUp() override {
         BuildUpDisplayFixture::SetUp();
         StartProgram();
-        savedPaths_ = DataPaths;
-        for (int n = 1; n <= 10; ++n) {
-            QDir(root.path()).mkdir(QStringLiteral("P%1").arg(n));
-            DataPaths[size_t(n)] = fs::ToWindows(root.path() + QStringLiteral("/P%1").arg(n)) + QLatin1Char('\\');
-        }
+        folders_.emplace();
         GetDataF::ForgetRecordedFolder();
         savedUser_ = NetworkUserName;
         NetworkUserName = QStringLiteral("JEAN");
     }
     void TearDown() override {
         PosteBaseData::ImportExcelLines = nullptr;
-        DataPaths = savedPaths_;
+        folders_.reset();
         NetworkUserName = savedUser_;
         EndProgram();
         BuildUpDisplayFixture::TearDown();
@@ -69,16 +64,7 @@ protected:
     }
     // One value of the rows a query reads from a base, "|" between the columns, in row order.
     static QStringList Rows(const QString& base, const QString& sql, int columns, const QVariantList& params = {}) {
-        QStringList rows;
-        db::DatabasePtr d = db::DBEngine().DefaultWorkspace()->OpenDatabase(base, false, true);
-        d->ReadRows(sql, params, [&](const db::RowView& row) {
-            QStringList values;
-            for (int c = 0; c < columns; ++c)
-                values << row.Value(c).toString();
-            rows << values.join(QLatin1Char('|'));
-        });
-        d->Close();
-        return rows;
+        return BaseRows(base, sql, columns, params);
     }
     // A data tool of the build-up view clicked with whole lines first..last of task 1 selected.
     void RunOnLines(Poste* w, const QString& tool, int first, int last) {
@@ -95,7 +81,7 @@ protected:
     }
 
 private:
-    std::array<QString, 11> savedPaths_;
+    std::optional<TemporaryDataFolders> folders_;
     QString savedUser_;
 };
 

@@ -1,0 +1,97 @@
+#include "platform/db/Statement.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace db {
+
+struct Statement::Prepared {
+    explicit Prepared(detail::Stmt s) : stmt(std::move(s)) {}
+    detail::Stmt stmt;
+    int slotCount = 0;
+    bool reads = false;
+};
+
+Statement::Statement(Database& base, const QString& sql) : conn_(base.Conn()) {
+    // A statement of its own, not one of the connection's cache, which may let its statements go
+    // while this one is still in use.
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(conn_->Handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        conn_->Fail(rc);
+    }
+    prepared_ = std::make_unique<Prepared>(detail::Stmt(conn_.get(), raw, true));
+    prepared_->slotCount = sqlite3_bind_parameter_count(raw);
+    prepared_->reads = sqlite3_stmt_readonly(raw) != 0;
+    // The refusals of Execute, once for every run: the schema changes through the table
+    // definitions only.
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|DROP|ALTER|ATTACH|DETACH|PRAGMA|VACUUM)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (ddl.match(sql).hasMatch())
+        Raise(err::InvalidArgument, sql);
+    const WriteFilter& filter = base.GetWriteFilter();
+    if (!prepared_->reads && (!base.Updatable() || filter.refuseAll))
+        Raise(err::ReadOnly, base.Name());
+    if (!prepared_->reads && !filter.protectedFields.isEmpty())
+        for (const auto& [table, column] : conn_->UpdatedColumns(sql))
+            if (filter.Protects(table, column))
+                Raise(err::ReadOnly, column);
+}
+
+Statement::~Statement() = default;
+
+void Statement::Check(int slot) const {
+    if (slot < 1 || slot > prepared_->slotCount)
+        Raise(err::ItemNotFound, QString::number(slot));
+}
+
+void Statement::SetNumber(int slot, double value) {
+    Check(slot);
+    sqlite3_bind_double(prepared_->stmt.get(), slot, value);
+}
+
+void Statement::SetInteger(int slot, int64_t value) {
+    Check(slot);
+    sqlite3_bind_int64(prepared_->stmt.get(), slot, value);
+}
+
+void Statement::SetText(int slot, const QString& value) {
+    Check(slot);
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(prepared_->stmt.get(), slot, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void Statement::SetNull(int slot) {
+    Check(slot);
+    sqlite3_bind_null(prepared_->stmt.get(), slot);
+}
+
+int Statement::Run() {
+    detail::Connection& c = *conn_;
+    if (prepared_->reads) {
+        c.BeforeRead();
+    } else {
+        c.BeforeLongWrite();
+        c.BeforeWrite();
+    }
+    int changed = 0;
+    try {
+        changed = prepared_->stmt.Run();
+    } catch (...) {
+        sqlite3_reset(prepared_->stmt.get());
+        throw;
+    }
+    // Ready for the next run; the bindings stay.
+    sqlite3_reset(prepared_->stmt.get());
+    if (!prepared_->reads)
+        c.AfterWrite();
+    return changed;
+}
+
+} // namespace db
