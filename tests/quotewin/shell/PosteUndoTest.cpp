@@ -164,6 +164,26 @@ TEST_F(PosteUndoTest, ACommandInAnotherViewCommitsThePointAndTheUndoThenHasNothi
     ExpectNoUndoPoint();
 }
 
+// Each command commits the point before it and names its own on the tool and on the undo button;
+// a commit that sets no point leaves neither naming the one committed.
+TEST_F(PosteUndoTest, EachCommandNamesItsOwnPointOnTheToolAndItsButtonAndACommitClearsBoth) {
+    QAction* button = main_->SSToolBarsMDIZX->Action(QStringLiteral("ID_Annuler"));
+    ASSERT_NE(button, nullptr);
+    Place(12, 5, 10, {12, 5, 12, 5});
+    for (const char* id : {"ID_Bold_Minutes", "ID_Bold_Minutes", "ID_Insérer_minutes_Button"})
+        Click(QString::fromUtf8(id));
+    ASSERT_TRUE(w_->TransactionOpen);
+    EXPECT_TRUE(Undo().Enabled());
+    EXPECT_EQ(Undo().Name(), QStringLiteral("&Annuler insérer ligne(s)"));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("&Annuler insérer ligne(s)"));
+
+    w_->CommitAndBeginTrans(true, QString());
+    ExpectNoUndoPoint();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("&Annuler"));
+}
+
 TEST_F(PosteUndoTest, SavingInTheBuildUpViewWritesThePointAndKeepsTheOpenTaskAndItsCell) {
     Place(12, 5, 10, {12, 5, 12, 5});
     Click(QStringLiteral("ID_Insérer_minutes_Button"));
