@@ -386,6 +386,7 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
             written.values = {p.supply, p.hours, p.labour, p.cost, ks, kt, p.unitPrice, p.linePrice};
             written.timeUnit = p.timeUnit;
             WritePrices(run, line, minute, written);
+            ++run.linesWritten;
             stored.totalSupply = p.supply;
             stored.totalTime = p.hours;
             stored.totalAmountForTime = p.labour;
@@ -416,6 +417,8 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
             sheet.forced = true;
     }
     // The rare repairs of a line (its kinds, its rounded quantity, its group mark), each a change.
+    if (!edit.Empty())
+        ++run.linesWritten;
     if (line.rowId >= 0)
         edit.WriteRow(minute, line.rowId);
     else
@@ -426,8 +429,10 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
         stored.forcedPrice = storedForced;
         run.specific.Collect(stored);
     }
-    if (run.computed.Active())
+    if (run.computed.Active()) {
+        ++run.linesWritten;
         run.computed.Apply(minute);
+    }
 }
 
 // The task's record gets the sheet's selling price and, in pricing modes 1 and 2, its amounts per

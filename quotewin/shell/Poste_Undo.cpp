@@ -137,7 +137,7 @@ void Poste::RollBackTheTrans() {
                 book.SetRepaint(repaint);
                 buildUp.Cursor().PositionMinuteOnLine();
                 if (buildUp.MinuteInErrorCalc) {
-                    buildUp.MinuteRecalcTask();
+                    buildUp.MinuteRecalcTask(true);
                     if (Timer1)
                         Timer1->SetEnabled(true);
                 }
