@@ -1,13 +1,15 @@
 // The article window's operations on bases of 10,000 and 1,000,000 articles, each against the same
 // work done the plainest fast way in the same run: the raw SQLite queries (C API, prepared once,
 // the program's collation and functions registered) returning the rows the window shows, with
-// their key cells written into a workbook in a loop.
+// their key cells written in a loop into a grid control of the window's kind and its page given
+// the window's formats (white rows, the sort key's column coloured); the baseline fits no column.
 //
 // The window is opened once per base from the real main window; each measured operation starts
 // from a place drawn at random (not timed) so that no run reads the pages the previous one left in
 // memory. The cost of an operation should not grow with the base: the ratios of the 1,000,000
 // figures to the 10,000 ones are printed with the ratios to the baselines.
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/articles/ListArtMatrixControls.h"
 #include "bases/articles/ListArtMatrixGrid.h"
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrix_Tables.h"
@@ -155,14 +157,18 @@ public:
         }
         Page(k, start);
     }
-    // 50 articles from a place, their five keys written into the grid's cells.
+    // 50 articles from a place, their five keys written into the cells of a grid control like the
+    // window's, with the formats the window gives its page: white rows, the sort key's column
+    // coloured.
     void Page(int k, const Place& from) {
         sqlite3_stmt* f = forward_[size_t(k)];
         Bind(f, from);
-        for (int row = 1; sqlite3_step(f) == SQLITE_ROW; ++row)
+        int row = 1;
+        for (; sqlite3_step(f) == SQLITE_ROW; ++row)
             for (int c = 0; c < 5; ++c)
                 book_.SetTextRC(row, c + 2,
                                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(f, 1 + c))));
+        Paint(k, row - 1);
     }
     // The typed search: the first and last keys, the first article at least the text, its view.
     void Search(const QByteArray& text) {
@@ -181,7 +187,8 @@ public:
         std::vector<qlonglong> rids;
         while (sqlite3_step(filter_) == SQLITE_ROW)
             rids.push_back(sqlite3_column_int64(filter_, 0));
-        for (size_t i = 0; i < std::min<size_t>(50, rids.size()); ++i) {
+        const size_t shown = std::min<size_t>(50, rids.size());
+        for (size_t i = 0; i < shown; ++i) {
             Reset(byRid_);
             sqlite3_bind_int64(byRid_, 1, rids[i]);
             if (sqlite3_step(byRid_) == SQLITE_ROW)
@@ -189,6 +196,7 @@ public:
                     book_.SetTextRC(int(i) + 1, c + 2,
                                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(byRid_, 1 + c))));
         }
+        Paint(0, int(shown));
         return int(rids.size());
     }
     // The figures of a table's first position: its count, and the articles before one article.
@@ -200,6 +208,17 @@ public:
     }
 
 private:
+    void Paint(int k, int rows) {
+        if (rows < 1)
+            return;
+        const auto fill = [&](const sheet::Range& range, int32_t colour) {
+            book_.Formats().FormatRange(0, range, [colour](sheet::CellFormat& f) {
+                f.fill = sheet::Fill{1, sheet::Color{colour, 0}, sheet::Color{colour, 0}};
+            });
+        };
+        fill(sheet::Range{1, 1, rows, 20}, ListArtMatrixControls::kWhite);
+        fill(sheet::Range{1, k + 2, rows, k + 2}, ListArtMatrixControls::kSortColumnColour);
+    }
     sqlite3_stmt* Prepare(const QString& sql) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
@@ -225,7 +244,8 @@ private:
     sqlite3_stmt *byRid_ = nullptr, *first_ = nullptr, *last_ = nullptr, *seek_ = nullptr, *filter_ = nullptr,
                  *count_ = nullptr, *before_ = nullptr;
     qlonglong maxRid_ = 1;
-    sheet::Workbook book_;
+    ui::SheetControl control_;
+    sheet::Workbook& book_ = control_.Book();
 };
 
 std::map<int, std::unique_ptr<Raw>> g_raw;

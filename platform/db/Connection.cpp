@@ -900,6 +900,8 @@ void Connection::BeforeRead() {
             Exec(level == 1 ? (ws_->immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
                             : QStringLiteral("SAVEPOINT \"zx6_level%1\"").arg(level));
             applied_ = level;
+            levelSchema_.resize(size_t(level));
+            levelSchema_[size_t(level - 1)] = schemaVersion_;
         }
     }
 }
@@ -987,12 +989,16 @@ void Connection::RollbackLevel() {
         Exec(QStringLiteral("ROLLBACK TO \"zx6_level%1\"").arg(applied_));
         Exec(QStringLiteral("RELEASE \"zx6_level%1\"").arg(applied_));
     }
+    // Tables created inside the level are gone again: the catalogue is read again unless it is
+    // the one the level began with (its version unchanged since, so nothing was learnt inside).
+    const bool kept = schemaVersion_ >= 0 && size_t(applied_) <= levelSchema_.size() &&
+                      levelSchema_[size_t(applied_ - 1)] == schemaVersion_;
     --applied_;
     ++generation_;
     ++*fileWrites_;
     ++*fileRowSets_;
-    // Tables created inside the level are gone again.
-    schemaVersion_ = -1;
+    if (!kept)
+        schemaVersion_ = -1;
 }
 
 void Connection::RollbackAtomic() {

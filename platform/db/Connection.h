@@ -292,6 +292,9 @@ private:
     bool catalogueMended_ = false;
     int64_t schemaVersion_ = -1;
     int applied_ = 0;
+    // The catalogue's version as each applied level began: a level rolled back with the catalogue
+    // as it found it leaves nothing to read again.
+    std::vector<int64_t> levelSchema_;
     bool implicit_ = false;
     bool implicitFresh_ = false; // the batch holds nothing but the statement running now
     bool mayStop_ = false;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 
 namespace sheet {
 
@@ -13,19 +14,6 @@ namespace {
 // Fonts are laid out at four pixels a point, so that pixel rounding stays far below a twip
 // whatever the screen's resolution.
 constexpr int kPixelsPerPoint = 4;
-
-// The advance of `text` in pixels, laid out once while `kept` holds it; `kept` is emptied when it
-// reaches `most` texts.
-double KeptAdvance(QHash<QString, double>& kept, qsizetype most, const QFontMetricsF& metrics,
-                   const QString& text) {
-    auto it = kept.constFind(text);
-    if (it == kept.constEnd()) {
-        if (kept.size() >= most)
-            kept.clear();
-        it = kept.insert(text, metrics.horizontalAdvance(text));
-    }
-    return *it;
-}
 
 } // namespace
 
@@ -82,36 +70,50 @@ double TextMetrics::WidthTwips(const QString& line) const {
     if (!real_ || !current_)
         return line.size() * 96.0 * size20_ / 200.0;
     // A list of ten thousand rows fitted again after each change asks for the same lines.
-    constexpr qsizetype kKeptLines = 32768;
-    return KeptAdvance(current_->lines, kKeptLines, *current_->metrics, line) * current_->twipsPerPixel;
+    constexpr qsizetype kKeptTexts = 32768;
+    auto it = current_->texts.constFind(line);
+    if (it == current_->texts.constEnd()) {
+        if (current_->texts.size() >= kKeptTexts)
+            current_->texts.clear();
+        it = current_->texts.insert(line, current_->metrics->horizontalAdvance(line));
+    }
+    return *it * current_->twipsPerPixel;
+}
+
+double TextMetrics::BoundPixels(const QString& line, double limit) const {
+    // Kerning and ligatures narrow a Latin line: the characters' own advances, with a margin for
+    // the rare pair set wider, bound its width. Other scripts are laid out.
+    double pixels = 1;
+    for (const QChar c : line) {
+        if (c.unicode() > Measured::kLastLatin)
+            return -1;
+        double& advance = current_->advances[c.unicode()];
+        if (advance < 0)
+            advance = current_->metrics->horizontalAdvance(c);
+        pixels += advance * 1.02;
+        if (pixels > limit)
+            return pixels;
+    }
+    return pixels;
 }
 
 bool TextMetrics::SurelyFits(const QString& line, double widthTwips) const {
     if (!real_ || !current_)
         return false;
-    // Kerning and ligatures narrow a Latin line: the characters' own advances, with a margin for
-    // the rare pair set wider, bound its width. Other scripts are laid out.
-    constexpr char16_t kLastLatin = 0x024F;
     const double limit = widthTwips / current_->twipsPerPixel;
-    double pixels = 1;
-    for (const QChar c : line) {
-        if (c.unicode() > kLastLatin)
-            return false;
-        auto it = current_->advances.constFind(c.unicode());
-        if (it == current_->advances.constEnd())
-            it = current_->advances.insert(c.unicode(), current_->metrics->horizontalAdvance(c));
-        pixels += *it * 1.02;
-        if (pixels > limit)
-            return false;
-    }
-    return true;
+    const double pixels = BoundPixels(line, limit);
+    return pixels >= 0 && pixels <= limit;
+}
+
+double TextMetrics::BoundTwips(const QString& line) const {
+    if (!real_ || !current_)
+        return WidthTwips(line);
+    const double pixels = BoundPixels(line, std::numeric_limits<double>::infinity());
+    return pixels < 0 ? -1 : pixels * current_->twipsPerPixel;
 }
 
 double TextMetrics::WordTwips(const QString& word) const {
-    if (!real_ || !current_)
-        return WidthTwips(word);
-    constexpr qsizetype kKeptWords = 8192;
-    return KeptAdvance(current_->words, kKeptWords, *current_->metrics, word) * current_->twipsPerPixel;
+    return WidthTwips(word);
 }
 
 int TextMetrics::WrappedLines(const QString& paragraph, double widthTwips) const {

@@ -2,6 +2,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
     static constexpr int kPadding = 20;
     // Height of one line, including the spacing to the next.
     double LineTwips() const;
-    // Advance of one line of text.
+    // Advance of one line of text; a line measured before in the same font is not laid out again.
     double WidthTwips(const QString& line) const;
     // Number of lines a text takes: one per paragraph, each broken at blanks (or inside a word too
     // long for the width) when `wrap` is on.
@@ -39,17 +40,28 @@ public:
     // one: a long column of short texts is then fitted without laying each text out. False says
     // nothing.
     bool SurelyFits(const QString& line, double widthTwips) const;
+    // A width the line surely does not pass, from the same advances taken one by one (with the
+    // fixed metrics, the width itself); -1 when the line must be laid out to know.
+    double BoundTwips(const QString& line) const;
 
 private:
     struct Measured {
         std::unique_ptr<QFontMetricsF> metrics;
         double twipsPerPixel = 1;
-        // Pixels, filled as they are met: the characters, the words that the lines of a long
-        // column repeat, and the whole lines that a column fitted again measures again.
-        mutable QHash<char16_t, double> advances;
-        mutable QHash<QString, double> words;
-        mutable QHash<QString, double> lines;
+        // Pixels, filled as they are met: the characters, and the texts (whole lines, the words
+        // of wrapped ones) that a long column, or a column fitted page after page, meets again.
+        static constexpr char16_t kLastLatin = 0x024F;
+        mutable std::array<double, kLastLatin + 1> advances = MakeUnknown();
+        static std::array<double, kLastLatin + 1> MakeUnknown() {
+            std::array<double, kLastLatin + 1> a;
+            a.fill(-1);
+            return a;
+        }
+        mutable QHash<QString, double> texts;
     };
+    // The bound in pixels, from 1 pixel on; past `limit` the sum stops there. -1 for a script
+    // other than Latin.
+    double BoundPixels(const QString& line, double limit) const;
     int WrappedLines(const QString& paragraph, double widthTwips) const;
     double WordTwips(const QString& word) const;
 

@@ -168,26 +168,45 @@ void WorkbookLayout::SetColWidthAuto(int row1, int col1, int row2, int col2, int
     wb().Check(range);
     Worksheet& ws = wb().SheetAt(sheet);
     TextMetrics& metrics = Metrics();
+    const auto setFont = [&](const CellFormat& f) {
+        metrics.SetFont(f.font.name.isEmpty() ? wb().defaultFontName_ : f.font.name,
+                        f.font.size20 ? f.font.size20 : wb().defaultFontSize20_, f.font.bold, f.font.italic);
+    };
     std::vector<double> widest(kMaxCols + 1, 0.0);
+    // A column is as wide as its widest line: the lines are bounded from their characters' advances
+    // first, and laid out, widest bound first, only while one of them may still pass the widest
+    // line laid out. A page of short texts then lays out a few lines a column, not all of them.
+    struct Line {
+        double bound;
+        int col;
+        uint32_t style;
+        QString text;
+    };
+    std::vector<Line> lines;
     const int last = std::min(range.row2, ws.RowCount());
     for (int r = range.row1; r <= last; ++r)
         for (const CellRec& c : ws.Rows()[r - 1].cells) {
             if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
                 continue;
-            const CellFormat& f = wb().styles_.At(c.style);
             const QString text = wb().TextSRC(sheet, r, c.col);
             if (text.isEmpty())
                 continue;
-            metrics.SetFont(f.font.name.isEmpty() ? wb().defaultFontName_ : f.font.name,
-                            f.font.size20 ? f.font.size20 : wb().defaultFontSize20_, f.font.bold,
-                            f.font.italic);
-            // Most cells hold one line, measured without being split.
-            if (!text.contains(u'\n'))
-                widest[c.col] = std::max(widest[c.col], metrics.WidthTwips(text) + kTextPaddingWidth);
-            else
-                for (const QString& line : text.split(u'\n'))
+            setFont(wb().styles_.At(c.style));
+            for (const QString& line : text.split(u'\n')) {
+                const double bound = metrics.BoundTwips(line);
+                if (bound < 0)
                     widest[c.col] = std::max(widest[c.col], metrics.WidthTwips(line) + kTextPaddingWidth);
+                else if (bound + kTextPaddingWidth > widest[c.col])
+                    lines.push_back({bound, c.col, c.style, line});
+            }
         }
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.bound > b.bound; });
+    for (const Line& line : lines) {
+        if (line.bound + kTextPaddingWidth <= widest[line.col])
+            continue;
+        setFont(wb().styles_.At(line.style));
+        widest[line.col] = std::max(widest[line.col], metrics.WidthTwips(line.text) + kTextPaddingWidth);
+    }
     for (int c = range.col1; c <= range.col2; ++c)
         if (widest[c] > 0)
             ws.ColAt(c).width = std::min(255 * 256, int(std::ceil(widest[c] * 256.0 / kTwipsPerChar)));

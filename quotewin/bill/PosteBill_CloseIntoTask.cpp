@@ -18,6 +18,8 @@
 #include "quotewin/tree/PosteTree.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 using BillArithmetic::Finite;
 
@@ -29,6 +31,18 @@ QString T(const QString& text) {
 
 QString L(const QString& text) {
     return Localize::KeepLiteral(text);
+}
+
+// The value the field holds is the one about to be written: Null for Null, the same truth for a
+// flag, the same number otherwise.
+bool SameStored(const QVariant& stored, const QVariant& value) {
+    if (db::IsNull(stored) || db::IsNull(value))
+        return db::IsNull(stored) && db::IsNull(value);
+    if (value.typeId() == QMetaType::Bool)
+        return stored.toBool() == value.toBool();
+    bool ok = false;
+    const double number = stored.toDouble(&ok);
+    return ok && number == value.toDouble();
 }
 
 } // namespace
@@ -68,10 +82,11 @@ bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPasse
         DataIsWrong = -1;
     };
     // A computed value that is no finite number is the overflow: the field keeps what it held.
+    std::vector<std::pair<QString, QVariant>> values;
     const auto assign = [&](const QString& field, std::optional<double> value) {
         if (!value)
             return overflow();
-        clone->Fields(field).SetValue(*value);
+        values.emplace_back(field, *value);
     };
     // A Null quantity gives a Null price, as it gives a Null product.
     const QVariant quantity = clone->Fields(L(QStringLiteral("WPRQuantity"))).Value();
@@ -80,27 +95,42 @@ bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPasse
     const QString totalPrice = L(QStringLiteral("WPRtotalPrice"));
     const std::optional<double> cost = Finite(PrTotalPassed);
 
-    BillArithmetic::Transaction transaction(window_.MyWorkspace());
-    clone->Edit();
     assign(L(QStringLiteral("WPRPRDataFromMinute")), cost);
     if (!byTotal) {
         assign(unitPrice, cost);
         if (db::IsNull(quantity))
-            clone->Fields(totalPrice).SetValue(QVariant());
+            values.emplace_back(totalPrice, QVariant());
         else
             assign(totalPrice, cost ? Finite(quantity.toDouble() * *cost) : std::nullopt);
     } else {
         assign(totalPrice, cost);
         if (db::IsNull(quantity)) {
-            clone->Fields(unitPrice).SetValue(QVariant());
+            values.emplace_back(unitPrice, QVariant());
         } else if (quantity.toDouble() == 0) {
-            clone->Fields(unitPrice).SetValue(0.0);
-            clone->Fields(totalPrice).SetValue(0.0);
+            values.emplace_back(unitPrice, 0.0);
+            values.emplace_back(totalPrice, 0.0);
         } else {
             assign(unitPrice, cost ? Finite(*cost / quantity.toDouble()) : std::nullopt);
         }
     }
-    clone->Fields(L(QStringLiteral("WPRDataIsWrong"))).SetValue(DataIsWrong != 0);
+    values.emplace_back(L(QStringLiteral("WPRDataIsWrong")), DataIsWrong != 0);
+    // A sheet closed as it was opened leaves the task as it was: nothing is written, and the
+    // working copy is not synced for it.
+    const bool wholeFileWrong = state_.MasterDoNotCalcTree && DataIsWrong != 0;
+    bool same = !wholeFileWrong;
+    for (const auto& [field, value] : values)
+        same = same && SameStored(clone->Fields(field).Value(), value);
+    if (same) {
+        WriteTaskRowValues(int32_t(clone->Fields(L(QStringLiteral("WPRPosOnScreen"))).Value().toInt() +
+                                   BillCells::kFirstRow),
+                           0, 0);
+        return true;
+    }
+
+    BillArithmetic::Transaction transaction(window_.MyWorkspace());
+    clone->Edit();
+    for (const auto& [field, value] : values)
+        clone->Fields(field).SetValue(value);
     try {
         clone->Update();
     } catch (const basic::Error& first) {

@@ -158,7 +158,9 @@ public:
     // releases the sheet. hideMinute is not used.
     void CloseTheTask(bool giveBackControl, bool hideMinute, bool fromSaving);
     // Recalculates the open sheet through the calculation engine and lays it again where it was.
-    void MinuteRecalcTask();
+    // `sheetShowsTheLines`: the caller has just laid the sheet from the stored lines, which is then
+    // not laid again when the recalculation wrote none of them.
+    void MinuteRecalcTask(bool sheetShowsTheLines = false);
     // A save has written "+" and the totals into the open sheet's line 0 (CloseTheTask without
     // release): the sheet stays open, so its line 0 is marked open ("-") again.
     void MarkSheetOpenAgain();

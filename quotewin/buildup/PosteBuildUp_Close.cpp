@@ -126,7 +126,7 @@ void PosteBuildUp::MarkSheetOpenAgain() {
     });
 }
 
-void PosteBuildUp::MinuteRecalcTask() {
+void PosteBuildUp::MinuteRecalcTask(bool sheetShowsTheLines) {
     if (RecalcSuspended)
         return;
     core::MainWindowLink* main = core::MainWindow();
@@ -166,10 +166,14 @@ void PosteBuildUp::MinuteRecalcTask() {
         PRtotal = DialogNumber5;
         MinuteInErrorCalc = false;
     }
-    LogFailureOf("build-up: the sheet laid again", [&] {
-        ForMainOnly::ReloadMinuteGrid(window_, row, column, reselect, firstRow, lastRow, state_.TaskCurrentlyOpen,
-                                      view.topRow);
-    });
+    // Lines folded into columns are marked again by the run, which then always lays the sheet.
+    const bool linesAsLaid =
+        sheetShowsTheLines && state_.RecalcLinesWritten == 0 && !state_.ThereAreRowInColsShown;
+    if (!linesAsLaid)
+        LogFailureOf("build-up: the sheet laid again", [&] {
+            ForMainOnly::ReloadMinuteGrid(window_, row, column, reselect, firstRow, lastRow,
+                                          state_.TaskCurrentlyOpen, view.topRow);
+        });
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
     // A text that the pass over the lines left in the status bar stays for the user to read.

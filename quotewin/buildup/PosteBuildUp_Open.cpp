@@ -501,9 +501,12 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
             NbHrsTotal = NumberOf(TableRecordset->Fields(TotalTime));
             PxTotalMo = NumberOf(TableRecordset->Fields(TotalAmountForTime));
             PRtotal = PxTotalFo + PxTotalMo;
-            TableRecordset->Edit();
-            TableRecordset->Fields(Familly) = QStringLiteral("-");
-            TableRecordset->Update();
+            // The mark a sheet left open already carries is not written again.
+            if (!recalcDue) {
+                TableRecordset->Edit();
+                TableRecordset->Fields(Familly) = QStringLiteral("-");
+                TableRecordset->Update();
+            }
         }
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the task's header line was not read:" << e.what();

@@ -371,19 +371,22 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
         const double ks = withCoefficients ? Single(p.supplyCoefficient) : 0;
         const double kt = withCoefficients ? Single(p.labourCoefficient) : 0;
         // A line is written only when a priced value it holds moves: the figures the sums read
-        // always, and, when everything is recomputed, the others it stores too.
+        // always, and, when everything is recomputed, the others it stores too. Through the cursor
+        // a unit of no text is stored as an empty text, which is then what the line holds.
+        const QString unitStored = line.rowId < 0 && p.timeUnit.isNull() ? QStringLiteral("") : p.timeUnit;
         const bool changed =
             Differs(Stored(line, F::TotalSupply), p.supply) || Differs(Stored(line, F::TotalTime), p.hours) ||
             Differs(Stored(line, F::TotalAmountForTime), p.labour) ||
             Differs(Stored(line, F::LineSellingPrice), p.linePrice) ||
             Differs(Stored(line, F::FreeDouble1), p.unitPrice) ||
-            (everything && (Differs(Stored(line, F::TotalCost), p.cost) || !SameText(line, F::TimeUnit, p.timeUnit) ||
+            (everything && (Differs(Stored(line, F::TotalCost), p.cost) || !SameText(line, F::TimeUnit, unitStored) ||
                             Differs(Stored(line, F::KSPForSupply), ks) || Differs(Stored(line, F::KSPForTime), kt)));
         if (changed) {
             PricedFields written;
             written.values = {p.supply, p.hours, p.labour, p.cost, ks, kt, p.unitPrice, p.linePrice};
             written.timeUnit = p.timeUnit;
             WritePrices(run, line, minute, written);
+            ++run.linesWritten;
             stored.totalSupply = p.supply;
             stored.totalTime = p.hours;
             stored.totalAmountForTime = p.labour;
@@ -414,6 +417,8 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
             sheet.forced = true;
     }
     // The rare repairs of a line (its kinds, its rounded quantity, its group mark), each a change.
+    if (!edit.Empty())
+        ++run.linesWritten;
     if (line.rowId >= 0)
         edit.WriteRow(minute, line.rowId);
     else
@@ -424,8 +429,10 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
         stored.forcedPrice = storedForced;
         run.specific.Collect(stored);
     }
-    if (run.computed.Active())
+    if (run.computed.Active()) {
+        ++run.linesWritten;
         run.computed.Apply(minute);
+    }
 }
 
 // The task's record gets the sheet's selling price and, in pricing modes 1 and 2, its amounts per

@@ -309,6 +309,7 @@ void RecalcMinutes(Poste& w, int16_t silent) {
             bill.Calc().Recalc();
     });
 
+    state.RecalcLinesWritten = -1;
     Run run(*window, state, *window->OwnSlot());
     run.mode = silent ? L("RECALCUL") : DialogText5;
     run.progress = silent ? nullptr : Recalcul::Shown();
@@ -444,6 +445,8 @@ void RecalcMinutes(Poste& w, int16_t silent) {
         DialogText5.clear();
     if (run.linePriced)
         SetGlobalPVIsWrong(-1);
+    if (DialogNumber6 == -1 && !state.GlobalCancel)
+        state.RecalcLinesWritten = run.linesWritten;
 }
 
 } // namespace ForMainOnly

@@ -224,6 +224,8 @@ struct Run {
     ComputedColumns computed;
     // At least one line was priced.
     bool linePriced = false;
+    // The lines written so far: priced values, repairs, computed columns.
+    int linesWritten = 0;
     // The user chose to go on after a broken line sequence.
     bool wentOnAfterSequence = false;
     bool descriptorMessageShown = false;

@@ -60,10 +60,11 @@ public:
     };
     UndoPlace UndoPosition;
     // Commits the open undo point; false, after telling the user, when the file refused it (the
-    // point then stays open and the quotation modified).
-    bool CommitUndoPoint();
-    // Clears the undo point on the undo tool.
-    void ForgetUndoPoint();
+    // point then stays open and the quotation modified). Without `showTool` the undo tool keeps
+    // its caption: the caller sets a new point or clears the tool itself.
+    bool CommitUndoPoint(bool showTool = true);
+    // Clears the undo point, and on the undo tool unless `showTool` is false.
+    void ForgetUndoPoint(bool showTool = true);
     // The undo tool as it reads with no undo point, or naming the command it undoes. Its clicks
     // are not taken while it changes.
     static void ShowUndoTool(bool enabled, const QString& label);

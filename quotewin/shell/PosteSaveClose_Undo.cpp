@@ -43,7 +43,7 @@ void PosteSaveClose::ShowUndoTool(bool enabled, const QString& label) {
     ToolEventsEnabled = toolEvents;
 }
 
-bool PosteSaveClose::CommitUndoPoint() {
+bool PosteSaveClose::CommitUndoPoint(bool showTool) {
     const db::WorkspacePtr workspace = undoPoint_.workspace ? undoPoint_.workspace : window_.MyWorkspace();
     try {
         // The point's own level and whatever was left open inside it; never a level of the caller's.
@@ -62,7 +62,7 @@ bool PosteSaveClose::CommitUndoPoint() {
                    ui::vbCritical);
         return false;
     }
-    ForgetUndoPoint();
+    ForgetUndoPoint(showTool);
     return true;
 }
 
@@ -80,11 +80,12 @@ void PosteSaveClose::UndoPoint::Settle() {
     level = 0;
 }
 
-void PosteSaveClose::ForgetUndoPoint() {
+void PosteSaveClose::ForgetUndoPoint(bool showTool) {
     window_.TransactionOpen = false;
     undoPoint_.workspace.reset();
     undoPoint_.level = 0;
     UndoPosition = UndoPlace();
-    ShowUndoTool(false, QString());
+    if (showTool)
+        ShowUndoTool(false, QString());
 }
 

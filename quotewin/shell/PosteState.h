@@ -87,6 +87,9 @@ struct PosteState {
     // Every task record was marked wrong, and the bill recalculated, since the last
     // recalculation of the cost prices (which clears it).
     bool PRWasWrittenWrong = false;
+    // The lines of build-up sheets the last recalculation wrote; -1 while one runs or when it
+    // stopped on a failure (unknown).
+    int RecalcLinesWritten = -1;
 
     // --- The calls that the main window's commands made of the window and its areas, each with
     // its arguments ("MMnuEditItem_Click(70)"), oldest first; the oldest go once it is long.

@@ -37,13 +37,21 @@ void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPasse
                    (closeAllTrans ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(',') +
                    menuTextPassed + QLatin1Char(')'));
     // A point the file refused stays open: the command then joins it rather than losing it.
-    if (TransactionOpen && !saveClose_.CommitUndoPoint())
+    // The old point's caption stays on the undo tool until it is known whether a new point
+    // replaces it: a click that sets a point like the last one then changes nothing on screen.
+    const bool committed = TransactionOpen;
+    if (committed && !saveClose_.CommitUndoPoint(false))
         return;
+    auto noPoint = qScopeGuard([committed] {
+        if (committed)
+            PosteSaveClose::ShowUndoTool(false, QString());
+    });
     // Only the build-up view has undo points; elsewhere the call only commits.
     if (TheWhereAmIStringValue != QLatin1String("M"))
         return;
     // The tool is the main window's: whatever another window left on it, it says there is none.
     if (closeAllTrans) {
+        noPoint.dismiss();
         saveClose_.ForgetUndoPoint();
         return;
     }
@@ -59,6 +67,7 @@ void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPasse
     saveClose_.undoPoint_.workspace = workspace;
     saveClose_.undoPoint_.level = workspace->TransactionLevel();
     TransactionOpen = true;
+    noPoint.dismiss();
     PosteSaveClose::ShowUndoTool(true, menuTextPassed);
 
     const sheet::Workbook& book = *state_.BuildUpBook;
@@ -128,7 +137,7 @@ void Poste::RollBackTheTrans() {
                 book.SetRepaint(repaint);
                 buildUp.Cursor().PositionMinuteOnLine();
                 if (buildUp.MinuteInErrorCalc) {
-                    buildUp.MinuteRecalcTask();
+                    buildUp.MinuteRecalcTask(true);
                     if (Timer1)
                         Timer1->SetEnabled(true);
                 }

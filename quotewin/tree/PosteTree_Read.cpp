@@ -159,8 +159,18 @@ QString PosteTree::ReadInformation(bool deleted) {
             tasks->MoveNext();
         const TaskView task = ReadTaskView(*tasks);
         const int row = task.position + 3;
-        book.SetTextSRC(kTaskSheet, row, 1, task.label);
-        book.SetTextSRC(kTaskSheet, row, 3, task.unit);
+        // The task's row usually holds what is read already: a cell written again with its own
+        // value would recalculate the bill's totals for nothing.
+        const auto put = [&](int col, const sheet::CellValue& value) {
+            if (book.ValueSRC(kTaskSheet, row, col) != value || book.HasFormulaSRC(kTaskSheet, row, col))
+                book.SetValueSRC(kTaskSheet, row, col, value);
+        };
+        const auto putText = [&](int col, const QString& text) {
+            put(col, text.isEmpty() ? sheet::CellValue{} : sheet::CellValue::Text(text));
+        };
+        const auto putNumber = [&](int col, double number) { put(col, sheet::CellValue::Number(number)); };
+        putText(1, task.label);
+        putText(3, task.unit);
         if (task.quantityRefused) {
             qCWarning(lcQuotewin) << "tree: the quantity of" << task.index
                                   << "is not a number; task marked wrong";
@@ -169,20 +179,20 @@ QString PosteTree::ReadInformation(bool deleted) {
                     QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = ? WHERE WPRIndex = ?"),
                     {true, task.index});
         } else {
-            book.SetNumberSRC(kTaskSheet, row, 4, task.quantity);
+            putNumber(4, task.quantity);
         }
         if (slot)
             slot->ScanTaskKeys = task.index;
         SetTool(QStringLiteral("ID_Total_Unite"), task.byTotal);
-        book.SetNumberSRC(kTaskSheet, row, 14, task.byTotal ? -1 : 0);
+        putNumber(14, task.byTotal ? -1 : 0);
         SetTool(QStringLiteral("ID_Force"), task.forced);
-        book.SetNumberSRC(kTaskSheet, row, 15, task.forced ? -1 : 0);
+        putNumber(15, task.forced ? -1 : 0);
         if (task.position == 0) {
-            book.SetNumberSRC(kTaskSheet, row, 16, 0);
+            putNumber(16, 0);
         } else {
             // 2, a sub-task made under an option, presses the tool without being an option itself.
             SetTool(QStringLiteral("ID_Variante"), task.isAnOption >= 1 && task.isAnOption <= 3);
-            book.SetNumberSRC(kTaskSheet, row, 16, task.isAnOption == 1 || task.isAnOption == 3 ? -1 : 0);
+            putNumber(16, task.isAnOption == 1 || task.isAnOption == 3 ? -1 : 0);
         }
         if (selected == QLatin1String("Horaire") || selected == QLatin1String("Change") ||
             selected == QLatin1String("Fourniture")) {

@@ -142,6 +142,17 @@ TEST_F(SchemaTest, CatalogueOfTheCreatingSessionIsTheOneReadBack) {
         MakeTable(*d, QStringLiteral("Undone"), {Field(QStringLiteral("X"), dbLong)});
         ws->Rollback();
         EXPECT_FALSE(d->TableExists(QStringLiteral("Undone")));
+        // The file's catalogue version comes back with the rollback: a table made after it is
+        // the only one that version then names.
+        MakeTable(*d, QStringLiteral("Later"), {Field(QStringLiteral("Y"), dbLong)});
+        EXPECT_FALSE(d->TableExists(QStringLiteral("Undone")));
+        EXPECT_TRUE(d->TableExists(QStringLiteral("Later")));
+        // A level that creates nothing keeps what the catalogue knows.
+        ws->BeginTrans();
+        d->Execute(QStringLiteral("INSERT INTO Later (Y) VALUES (1)"));
+        ws->Rollback();
+        EXPECT_TRUE(d->TableExists(QStringLiteral("Later")));
+        EXPECT_EQ(d->OpenRecordset(QStringLiteral("Later"))->RecordCount(), 0);
         for (const char* name : {"OptionsTable", "Minute"})
             seen.push_back(describe(d->TableDefs()[QLatin1String(name)]->Info()));
         d->Close();

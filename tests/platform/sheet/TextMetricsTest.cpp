@@ -2,8 +2,11 @@
 // shortcut through the characters' own advances included; a line measured again in its font, or
 // in another, as the font lays it out.
 #include "platform/sheet/TextMetrics.h"
+#include "platform/sheet/Workbook.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -42,6 +45,53 @@ TEST(TextMetrics, ALineMeasuredAgainKeepsTheWidthOfItsOwnFont) {
     EXPECT_EQ(metrics.WidthTwips(line), plain);
     metrics.SetFont(QStringLiteral("Arial"), 200, true, false);
     EXPECT_EQ(metrics.WidthTwips(line), bold);
+}
+
+// A column fitted to many lines is exactly as wide as its widest line alone makes it, whatever
+// the lines' scripts, fonts and kerning: the bound that spares laying out the narrower lines never
+// falls short of a laid-out line.
+TEST(TextMetrics, AColumnFittedToManyLinesIsAsWideAsItsWidestLineAlone) {
+    sheet::TextMetrics metrics;
+    ASSERT_TRUE(metrics.Real());
+    const QString texts[] = {QStringLiteral("Article de plomberie numéro 123"),
+                             QStringLiteral("AVAVAVAV WAWA Tôle"),
+                             QStringLiteral("fi fl ffi office affiche"),
+                             QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"),
+                             QStringLiteral("WWWWWW MMMM"),
+                             QStringLiteral("Réf. « 12 » – été"),
+                             QStringLiteral("Δοκιμή ξύλου"),
+                             QStringLiteral("木材 12"),
+                             QStringLiteral("court\nune seconde ligne bien plus longue")};
+    for (const bool bold : {false, true}) {
+        metrics.SetFont(QStringLiteral("Arial"), 200, bold, false);
+        for (const QString& text : texts)
+            for (const QString& line : text.split(u'\n')) {
+                const double bound = metrics.BoundTwips(line);
+                if (bound >= 0) {
+                    EXPECT_GE(bound, metrics.WidthTwips(line)) << line.toStdString();
+                }
+            }
+    }
+    // Each text alone in a column of its own, every text together in the last one; every other
+    // row bold.
+    sheet::Workbook book;
+    const int n = int(std::size(texts)), all = n + 1;
+    for (int i = 0; i < n; ++i) {
+        book.SetTextRC(i + 1, i + 1, texts[i]);
+        book.SetTextRC(i + 1, all, texts[i]);
+        if (i % 2 == 1)
+            for (const int c : {i + 1, all}) {
+                book.Selections().SetSelection(i + 1, c, i + 1, c);
+                book.Formats().SetFont(QString(), -1, 1, -1, -1, -1, -1, -1, -1);
+            }
+    }
+    int widest = 0;
+    for (int i = 0; i < n; ++i) {
+        book.Layout().SetColWidthAuto(1, i + 1, n, i + 1);
+        widest = std::max(widest, book.Layout().ColWidthTwips(i + 1));
+    }
+    book.Layout().SetColWidthAuto(1, all, n, all);
+    EXPECT_EQ(book.Layout().ColWidthTwips(all), widest);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "quotewin/bill/PosteBill.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -149,6 +150,38 @@ TEST_F(CloseIntoTaskTest, AWrongSheetDuringAnEnvironmentRecalculationMarksTheTot
     // The task's own row was rewritten, not the total's.
     EXPECT_TRUE(TaskCellIsNA(w, 2, 20));
     w->State().MasterDoNotCalcTree = false;
+}
+
+// A sheet closed with the figures its task already holds writes nothing (a file that refuses every
+// change takes it without a word) yet shows the task's row of the bill; any figure that differs,
+// the wrong mark included, is written.
+TEST_F(CloseIntoTaskTest, ATaskThatHoldsTheClosedFiguresIsNotWrittenAgain) {
+    Poste* w = OpenFour();
+    ASSERT_NE(w, nullptr);
+    int16_t wrong = 0;
+    ASSERT_TRUE(Close(w, Unit, 12.5, wrong));
+    ASSERT_TRUE(Close(w, ByTotal, 100, wrong));
+    RefuseChangesOf(w, Unit);
+    const QStringList before = Snapshot();
+    for (const auto& [key, position, cost] : {std::tuple{Unit, 1, 12.5}, std::tuple{ByTotal, 2, 100.0}}) {
+        Book(w).SetNumberSRC(TaskSheet, position + 3, 20, 0);
+        EXPECT_TRUE(Close(w, key, cost, wrong));
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(TaskCell(w, position, 20), key == Unit ? 37.5 : 100.0);
+    }
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+
+    AllowChanges(w);
+    wrong = -1;
+    EXPECT_TRUE(Close(w, Unit, 12.5, wrong));
+    EXPECT_TRUE(Stored(Unit, QStringLiteral("WPRDataIsWrong")).toBool());
+    wrong = 0;
+    EXPECT_TRUE(Close(w, Unit, 12.5, wrong));
+    EXPECT_FALSE(Stored(Unit, QStringLiteral("WPRDataIsWrong")).toBool());
+    EXPECT_TRUE(Close(w, ByTotal, 80, wrong));
+    EXPECT_EQ(Number(ByTotal, QStringLiteral("WPRtotalPrice")), 80);
+    EXPECT_EQ(Number(ByTotal, QStringLiteral("WPRPricePerUnit")), 20);
 }
 
 TEST_F(CloseIntoTaskTest, TheTaskCursorComesBackWhereItWas) {

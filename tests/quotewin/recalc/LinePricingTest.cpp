@@ -196,6 +196,36 @@ TEST_F(LinePricingTest, EveryLineOfASheetAndItsTotals) {
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
+// A sheet recalculated again with nothing changed writes none of its lines, whatever its lines'
+// kinds: a line whose labour has no unit holds an empty unit, which is what the run would write.
+TEST_F(LinePricingTest, ASheetRecalculatedAgainWritesNoLine) {
+    Poste* w = OpenPriced();
+    ASSERT_NE(w, nullptr);
+    const QString Q = QStringLiteral("Quantity"), P = QStringLiteral("PricePerUnit"), K = QStringLiteral("SupplyKind"),
+                  TU = QStringLiteral("TimePerUnit"), TK = QStringLiteral("TimeKind");
+    SetLines(w, {{{Q, 3}, {P, 10}, {K, 1}},
+                 {{Q, 2}, {TU, 1.5}, {TK, 3}},
+                 {{Q, 1}, {TU, 1}, {TK, 4}},
+                 {{Q, 1}, {P, 5}, {TU, 0.5}, {TK, 0}},
+                 {{Q, 4}}});
+    RecalcTask(First);
+    ASSERT_EQ(DialogNumber6, -1);
+    const double supply = DialogNumber2, labour = DialogNumber4;
+    sqlite3* raw = w->State().MinuteObjectDatabase->Conn()->Handle();
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TEMP TRIGGER NoLineWritten BEFORE UPDATE ON main.Minute WHEN OLD.LineNumber > 0 "
+                           "BEGIN SELECT RAISE(ABORT, 'a line was written'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    RecalcTask(First);
+    EXPECT_EQ(DialogNumber6, -1);
+    EXPECT_DOUBLE_EQ(DialogNumber2, supply);
+    EXPECT_DOUBLE_EQ(DialogNumber4, labour);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    ASSERT_EQ(sqlite3_exec(raw, "DROP TRIGGER temp.NoLineWritten", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
 // Above pricing mode 0 the task gets the amount of every supply kind and of every labour kind,
 // the lines left unpriced bringing their stored amounts; kinds and currencies outside 0 to 99 are
 // repaired to 0 in their lines as they are met.

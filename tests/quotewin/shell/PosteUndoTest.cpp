@@ -164,6 +164,65 @@ TEST_F(PosteUndoTest, ACommandInAnotherViewCommitsThePointAndTheUndoThenHasNothi
     ExpectNoUndoPoint();
 }
 
+// Each command commits the point before it and names its own on the tool and on the undo button;
+// a commit that sets no point leaves neither naming the one committed.
+TEST_F(PosteUndoTest, EachCommandNamesItsOwnPointOnTheToolAndItsButtonAndACommitClearsBoth) {
+    QAction* button = main_->SSToolBarsMDIZX->Action(QStringLiteral("ID_Annuler"));
+    ASSERT_NE(button, nullptr);
+    Place(12, 5, 10, {12, 5, 12, 5});
+    for (const char* id : {"ID_Bold_Minutes", "ID_Bold_Minutes", "ID_Insérer_minutes_Button"})
+        Click(QString::fromUtf8(id));
+    ASSERT_TRUE(w_->TransactionOpen);
+    EXPECT_TRUE(Undo().Enabled());
+    EXPECT_EQ(Undo().Name(), QStringLiteral("&Annuler insérer ligne(s)"));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("&Annuler insérer ligne(s)"));
+
+    w_->CommitAndBeginTrans(true, QString());
+    ExpectNoUndoPoint();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("&Annuler"));
+}
+
+// After the undo the sheet shows the stored lines exactly as a fresh lay of them would, whether
+// the recalculation that follows the undo rewrote a line (a stored total left wrong before the
+// point) or found every line right.
+TEST_F(PosteUndoTest, AfterTheUndoTheSheetShowsTheStoredLinesAsAFreshLayWould) {
+    const auto shown = [&] {
+        QStringList cells;
+        for (int r = 1, last = Sheet().LastDataRow(); r <= last; ++r)
+            for (int c = 1, right = Sheet().LastUsedColumn(); c <= right; ++c)
+                cells << Sheet().TextSRC(0, r, c);
+        return cells;
+    };
+    for (const bool stale : {true, false}) {
+        SCOPED_TRACE(stale ? "a stored total left wrong" : "every line right");
+        if (stale)
+            w_->State().MinuteObjectDatabase->Execute(
+                QStringLiteral("UPDATE Minute SET TotalSupply = 999, TotalCost = 999 WHERE TaskIndex = ? AND "
+                               "LineNumber = 2"),
+                {task_});
+        Place(12, 5, 10, {12, 5, 12, 5});
+        Click(QStringLiteral("ID_Insérer_minutes_Button"));
+        AddLine(QStringLiteral("Annulée"));
+        Click(QStringLiteral("ID_Annuler"));
+        ExpectNoUndoPoint();
+        const QStringList afterUndo = shown();
+        const sheet::SheetView view = Sheet().Display().View();
+        ASSERT_TRUE(ForMainOnly::ReloadMinuteGrid(*w_, view.activeRow, view.activeCol, false, view.activeRow,
+                                                  view.activeRow, task_, view.topRow));
+        EXPECT_EQ(afterUndo, shown());
+        EXPECT_NE(Descriptions().size(), 0);
+        EXPECT_FALSE(Descriptions().contains(QStringLiteral("Annulée")));
+        const db::RecordsetPtr r = w_->State().MinuteObjectDatabase->OpenRecordset(
+            QStringLiteral("SELECT TotalSupply FROM Minute WHERE TaskIndex = ? AND LineNumber = 2"),
+            db::dbOpenSnapshot, {task_});
+        EXPECT_NE(r->Fields(0).asDouble(), 999);
+        r->Close();
+    }
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
 TEST_F(PosteUndoTest, SavingInTheBuildUpViewWritesThePointAndKeepsTheOpenTaskAndItsCell) {
     Place(12, 5, 10, {12, 5, 12, 5});
     Click(QStringLiteral("ID_Insérer_minutes_Button"));
