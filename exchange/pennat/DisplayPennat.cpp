@@ -94,12 +94,19 @@ bool DisplayPennat::Load(const QString& path) {
     const auto caption = [&] {
         setWindowTitle(T("Fichier PENNAT - ") + ForMainOnly::ShortenText(path, width() * 15 / 100));
     };
+    // The file the message names: the marked copy once it is the one being read.
+    QString reading = path;
     try {
         if (fs::FileExists(marked) &&
             ui::MsgBox(T("Un fichier déjà paramétré a été détecté (.ZSB)") + CRLF + CRLF +
                            T("Désirez-vous le charger à la place du .ZXS ?"),
                        ui::vbQuestion | ui::vbYesNo) == ui::vbYes) {
+            sheet::Workbook tender;
+            tender.Read(path);
+            tender.SetSheet(1);
+            reading = marked;
             book.Read(marked);
+            PennatSheet::CheckMarkedCopy(book, tender);
             caption();
             PennatSheet::LayOutMarkedCopy(book);
             DialogText1 = marked;
@@ -112,7 +119,7 @@ bool DisplayPennat::Load(const QString& path) {
         PennatSheet::LayOut(book);
     } catch (const basic::Error& e) {
         if (e.Number() == sheet::err::UnsupportedOldFormat)
-            ui::MsgBox(T("Le fichier ") + path +
+            ui::MsgBox(T("Le fichier ") + reading +
                            T(" est peut être dans l'ancien format de MS Excel (Excel 4). Zexora V6.12 ne peut plus "
                              "lire ces anciens fichiers.") +
                            CRLF +
@@ -120,7 +127,7 @@ bool DisplayPennat::Load(const QString& path) {
                              "de Ms Excel'."),
                        ui::vbCritical, T("FORMAT DE FICHIER INVALIDE"));
         else
-            ui::MsgBox(T("Le fichier ") + path +
+            ui::MsgBox(T("Le fichier ") + reading +
                            T(" n'est pas au format PENNAT attendu ou est ouvert par un autre utilisateur.") + CRLF +
                            CRLF + e.Description(),
                        ui::vbCritical, T("ERREUR AU CHARGEMENT"));

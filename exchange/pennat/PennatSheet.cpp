@@ -151,6 +151,32 @@ void LayOutMarkedCopy(Workbook& book) {
     LockAndProtect(book);
 }
 
+void CheckMarkedCopy(const Workbook& marked, const Workbook& tender) {
+    const QString copy = T("Le fichier paramétré (.ZSB) ");
+    const std::pair<int, const char*> headings[] = {
+        {kCode, "Niveau"}, {kItem, "N° poste"}, {kLabel, "Libellé"}, {kUnit, "Unité"}, {kQuantity, "Quantité"}};
+    for (const auto& [col, heading] : headings)
+        if (marked.TextSRC(0, 1, col).trimmed() != T(heading))
+            basic::Raise(basic::err::TypeMismatch, copy + T("n'a pas été créé par le marquage d'un fichier PENNAT."));
+    const int bill = LastRow(tender);
+    const int rows = LastRow(marked) - 1;
+    if (rows != bill)
+        basic::Raise(basic::err::TypeMismatch, copy + T("compte ") + QString::number(rows) +
+                                                   T(" lignes et le fichier .ZXS ") + QString::number(bill) +
+                                                   T(" : il ne correspond plus à ce fichier."));
+    for (int row = 1; row <= bill; ++row) {
+        const QString code = tender.TextSRC(0, row, 1).trimmed();
+        const QString kept = CodeOf(marked, row + 1);
+        bool same = kept == code ||
+                    (code.size() == 2 && code.startsWith(QLatin1Char('O')) && kept == code.mid(1));
+        for (int col = 2; same && col <= 5; ++col)
+            same = marked.TextSRC(0, row + 1, kItem + col - 2) == tender.TextSRC(0, row, col);
+        if (!same)
+            basic::Raise(basic::err::TypeMismatch, copy + T("diffère du fichier .ZXS en ligne ") +
+                                                       QString::number(row) + T(" : il ne correspond plus à ce fichier."));
+    }
+}
+
 void NormalizeLevels(Workbook& book) {
     const int last = LastRow(book);
     for (int row = 2; row <= last; ++row) {

@@ -43,6 +43,12 @@ void LayOut(sheet::Workbook& book);
 // the layout leaves them, the stored marks untouched.
 void LayOutMarkedCopy(sheet::Workbook& book);
 
+// A marked copy read back checked against the bill it was made from: the marking sheet's
+// headings, one row for each row of the bill, and the same codes, numbers, labels, units and
+// quantities on each. A copy left from another version of the bill, or not made by the marking,
+// raises basic::Error saying where it differs, so that it is never converted in place of the bill.
+void CheckMarkedCopy(const sheet::Workbook& marked, const sheet::Workbook& tender);
+
 // Option codes of column 1 become the digit of their level; the code is kept in kOptionCode.
 void NormalizeLevels(sheet::Workbook& book);
 

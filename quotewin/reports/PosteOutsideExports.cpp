@@ -25,7 +25,8 @@
 #include "printing/Recalcul.h"
 #include "printing/ReportHandOver.h"
 #include "quotewin/Log.h"
-#include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/bill/BillCoefficients.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/reports/PosteReportHandOff.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/shell/PosteState.h"
@@ -200,11 +201,8 @@ void PosteReportHandOff::ExportToWorkFollower(bool fromTimer) {
             hidePanel();
             return;
         }
-        bool pricesShown = false;
-        for (int16_t field = 26; field <= 31; ++field)
-            if (window_.BuildUp().GetTheColFromField(field) > 3)
-                pricesShown = true;
-        if (!pricesShown && state_.RedispatchPV) {
+        // Hidden fields keep a sheet column of zero width: only a shown price column counts.
+        if (!window_.Bill().Coefficients().PVColsAreShown() && state_.RedispatchPV) {
             ForMainOnly::EnableAllWindows(false);
             DialogText6 = QStringLiteral("CALCALLTASKS");
             DialogText5 = QStringLiteral("DISP-PV");

@@ -8,6 +8,7 @@
 #include "exchange/pennat/PennatOrder.h"
 #include "exchange/pennat/PennatSheet.h"
 #include "mainwin/ForMainOnly_Launchers.h"
+#include "platform/basic/Error.h"
 #include "platform/fs/FileLock.h"
 #include "platform/ui/print/PrintSetup.h"
 #include "platform/ui/print/Printer.h"
@@ -17,6 +18,7 @@
 #include "tests/support/OpenQuotationFixture.h"
 #include "tests/support/TenderFileBuilder.h"
 
+#include <QFile>
 #include <QPushButton>
 
 namespace {
@@ -268,6 +270,98 @@ TEST_F(PennatTest, UnreadableBillsAreRefusedWithTheirMessages) {
         << ScriptLog();
     EXPECT_EQ(TestScript::Messages()[0].title, QStringLiteral("ERREUR AU CHARGEMENT"));
     EXPECT_EQ(DialogText1, kCanceled);
+}
+
+// A marked copy that does not belong to the bill beside it (a bill delivered again with other rows
+// or other figures, a copy not laid out by the marking, a damaged file) is refused when it is
+// loaded: the loading message naming the copy, "CANCELED", no quotation and no new file.
+TEST_F(PennatTest, AMarkedCopyThatDoesNotMatchItsBillIsRefused) {
+    const QString tender = Folder + QStringLiteral("LOT.ZXS");
+    const QString copy = Folder + QStringLiteral("LOT.ZSB");
+    const QByteArray garbage("PK\x03\x04garbage-that-is-no-archive", 30);
+    QString damaged;
+    try {
+        const QString probe = Folder + QStringLiteral("PROBE.ZSB");
+        QFile f(fs::ToNative(probe));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+        f.close();
+        sheet::Workbook book;
+        book.Read(probe);
+        fs::Kill(probe);
+    } catch (const basic::Error& e) {
+        damaged = e.Description();
+        fs::Kill(Folder + QStringLiteral("PROBE.ZSB"));
+    }
+    ASSERT_FALSE(damaged.isEmpty());
+    TenderFileBuilder changed;
+    changed.Row(QStringLiteral("0"), QStringLiteral("LOT 1"), QStringLiteral("Gros oeuvre"));
+    changed.Row(QStringLiteral("1"), QStringLiteral("1.1"), QStringLiteral("Ouvrage 1"), QStringLiteral("m2"), 10);
+    changed.Row(QStringLiteral("1"), QStringLiteral("1.2"), QStringLiteral("Ouvrage 2"), QStringLiteral("m2"), 25);
+    changed.Row(QStringLiteral("1"), QStringLiteral("1.3"), QStringLiteral("Ouvrage 3"), QStringLiteral("m2"), 30);
+    const QString ofCopy = QStringLiteral("Le fichier paramétré (.ZSB) ");
+    const QString stale = QStringLiteral(" : il ne correspond plus à ce fichier.");
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString description;
+    };
+    const Case cases[] = {
+        {"bill delivered again with another row", [&] { TenderFileBuilder::Flat(4).Write(tender); },
+         ofCopy + QStringLiteral("compte 4 lignes et le fichier .ZXS 5") + stale},
+        {"bill delivered again with another quantity", [&] { changed.Write(tender); },
+         ofCopy + QStringLiteral("diffère du fichier .ZXS en ligne 3") + stale},
+        {"bill copied under the copy's name", [&] { fs::Kill(copy); fs::FileCopy(tender, copy); },
+         ofCopy + QStringLiteral("n'a pas été créé par le marquage d'un fichier PENNAT.")},
+        {"damaged copy",
+         [&] {
+             QFile f(fs::ToNative(copy));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(garbage);
+         },
+         damaged},
+    };
+    const QString target = Folder + QStringLiteral("LOT.DEV");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TenderFileBuilder::Flat(3).Write(tender);
+        {
+            auto marking = Marking(tender);
+            marking->Command[5]->click();
+        }
+        ASSERT_TRUE(fs::FileExists(copy));
+        c.arrange();
+        const QStringList files = FilesIn(Folder);
+        const QByteArray kept = Bytes(copy);
+        TestScript::ClearLog();
+        TestScript::AnswerPaths({tender});
+        TestScript::AnswerFormAs<EvolState>([](EvolState& w) {
+            TestScript::AnswerFormAs<DisplayPennat>([](DisplayPennat& d) {
+                d.Timer1_Timer();
+                // A copy taken as the bill's would be converted from here on.
+                if (DialogText1 != kCanceled)
+                    d.Command[5]->click();
+            });
+            TestScript::Answer(ui::vbYes);
+            TestScript::Answer(ui::vbOK);
+            w.Timer1_Timer();
+        });
+        ForMainOnly::ImportPennatFile();
+        EXPECT_TRUE(TestScript::TakeFailures().isEmpty()) << ScriptLog();
+        const std::vector<ui::DialogRecord> messages = TestScript::Messages();
+        ASSERT_EQ(messages.size(), 2u) << ScriptLog();
+        EXPECT_EQ(messages[1].text, QStringLiteral("Le fichier ") + copy +
+                                        QStringLiteral(" n'est pas au format PENNAT attendu ou est ouvert par un "
+                                                       "autre utilisateur.\r\n\r\n") +
+                                        c.description);
+        EXPECT_EQ(messages[1].title, QStringLiteral("ERREUR AU CHARGEMENT"));
+        EXPECT_EQ(DialogText1, kCanceled);
+        EXPECT_EQ(OpenCount(), 0);
+        EXPECT_FALSE(fs::FileExists(target));
+        EXPECT_EQ(FilesIn(Folder), files);
+        EXPECT_EQ(Bytes(copy), kept);
+        fs::Kill(copy);
+    }
 }
 
 // The nested bill, its runs put into the build-up sheets, converted through the main window's

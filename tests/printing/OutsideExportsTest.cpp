@@ -2,19 +2,24 @@
 // watched through the report hand-off's poll of its lock, and the tender service's editions
 // program with its price text. The programs are played through the launch interceptor, with the
 // real lock file, on the manual clock.
+#include "core/ForMainOnly_Slots.h"
 #include "core/Wendrix_System.h"
+#include "platform/db/Database.h"
 #include "platform/basic/Format.h"
 #include "platform/fs/FileLock.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Timer.h"
 #include "platform/winsys/LaunchHook.h"
+#include "printing/Recalcul.h"
 #include "printing/ReportHandOver.h"
+#include "quotewin/shell/PosteState.h"
 #include "quotewin/reports/PosteOutsideExports.h"
 #include "quotewin/reports/PosteReportHandOff.h"
 #include "tests/quotewin/shell/QuotationWindowFixture.h"
 
 #include <QLabel>
+#include <map>
 #include <optional>
 
 namespace {
@@ -42,6 +47,8 @@ protected:
             return true;
         });
         w_->GlobalPVIsWrong = false;
+        // The prices stand as written: the redistribution before the export is its own test's.
+        w_->State().RedispatchPV = false;
         w_->MenuStrip(QStringLiteral("B"));
         TestScript::ClearLog();
     }
@@ -98,6 +105,64 @@ TEST_F(OutsideExportsTest, TheSiteExportWritesItsFilesStartsTheProgramAndWaitsFo
     EXPECT_EQ(w_->SSPanel5->text(), QStringLiteral("Un instant S.V.P."));
     EXPECT_FALSE(Exists(ProgramFolder + LockFileName));
     EXPECT_TRUE(TestScript::Messages().empty()) << ScriptLog();
+}
+
+// Selling prices of a quotation whose price columns are all hidden are written again (DISP-PV)
+// before the export, and the undo point is committed before the program starts, so that the
+// quotation file named on line 1 holds the new prices when the program reads it.
+TEST_F(OutsideExportsTest, HiddenPricesAreWrittenAgainAndCommittedBeforeTheSiteProgramStarts) {
+    for (size_t field = 26; field <= 31; ++field)
+        w_->OwnSlot()->MinuteColumns[field].width = 0;
+    w_->State().RedispatchPV = true;
+    // In the build-up view, the prices cleared inside the open undo point of an edit.
+    w_->TheWhereAmIStringValue = QStringLiteral("M");
+    main_->UpdateMenusForContext(false);
+    w_->CommitAndBeginTrans(false, QStringLiteral("Modification"));
+    ASSERT_TRUE(w_->TransactionOpen);
+    w_->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE Minute SET LineSellingPrice = 0"), {});
+    using Prices = std::map<std::pair<QString, int>, double>;
+    const auto prices = [](db::Database& d) {
+        Prices read;
+        d.ReadRows(QStringLiteral("SELECT TaskIndex, LineNumber, LineSellingPrice FROM Minute WHERE TotalCost <> 0"),
+                   {}, [&](const db::RowView& r) { read[{r.Text(0), int(r.Number(1))}] = r.Number(2); });
+        return read;
+    };
+    std::optional<Prices> onDisk;
+    winsys::SetLaunchInterceptor([&](const winsys::LaunchRequest& r) {
+        starts_.push_back(r);
+        // What the program finds in the quotation file named by its hand-over, as another reader.
+        const QStringList lines = fs::ReadTextLines(TempFolder + SiteValuesFileName);
+        const db::DatabasePtr d = TheWorkspace->OpenDatabase(lines.value(0), false, true);
+        onDisk = prices(*d);
+        d->Close();
+        TakeLock();
+        return true;
+    });
+    QStringList request;
+    TestScript::AnswerFormAs<Recalcul>([&](Recalcul& run) {
+        request = {DialogText6, DialogText5};
+        run.Timer1_Timer();
+    });
+    Click(QStringLiteral("ID_ExportsSuivi"));
+    EXPECT_TRUE(TestScript::TakeFailures().isEmpty()) << ScriptLog();
+    EXPECT_TRUE(TestScript::Messages().empty()) << ScriptLog();
+    EXPECT_EQ(request, QStringList({QStringLiteral("CALCALLTASKS"), QStringLiteral("DISP-PV")}));
+    EXPECT_TRUE(DialogText5.isEmpty());
+    EXPECT_TRUE(DialogText6.isEmpty());
+    EXPECT_FALSE(w_->State().RedispatchPV);
+    EXPECT_FALSE(w_->GlobalPVIsWrong);
+    ASSERT_EQ(starts_.size(), 1u) << ScriptLog();
+    ASSERT_TRUE(onDisk.has_value());
+    const Prices written = prices(*w_->State().MinuteObjectDatabase);
+    ASSERT_FALSE(written.empty());
+    for (const auto& [line, price] : written)
+        EXPECT_NE(price, 0) << line.first.toStdString() << " " << line.second;
+    EXPECT_EQ(*onDisk, written);
+    EXPECT_FALSE(w_->TransactionOpen);
+    lock_.reset();
+    Tick(2000);
+    EXPECT_FALSE(LongOperationRunning);
+    EXPECT_FALSE(WindowsLocked);
 }
 
 // Each refusal with its message and the windows given back: prices out of date (nothing written),
