@@ -125,10 +125,11 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
         {"M", "ID_Jaune", {"CommitAndBeginTrans(false,marqueur jaune)", "SetStabilo(3,1)"}, true, ""},
         {"B", "ID_GommeStabilo", {"SetStabilo(0,7)"}, false},
         // Exports and parameters.
-        // The exports stop at their first message here: prices to recalculate or a program missing;
-        // the site export commits the undo point in every view before it writes its files.
-        {"B", "ID_ExportsSuivi", {"ExportToWorkFollower(false)", "CommitAndBeginTrans(true,)"}, true, ""},
-        {"M", "ID_ExportsSuivi", {"CommitAndBeginTrans(true,)", "ExportToWorkFollower(false)"}, true, ""},
+        // The site export of this quotation, whose price columns are hidden, first redistributes
+        // the prices; it commits the undo point in every view before it writes its files, and
+        // stops at the missing program's message.
+        {"B", "ID_ExportsSuivi", {"ExportToWorkFollower(false)", "CommitAndBeginTrans(true,)"}, true, "Recalcul"},
+        {"M", "ID_ExportsSuivi", {"CommitAndBeginTrans(true,)", "ExportToWorkFollower(false)"}, true, "Recalcul"},
         {"E", "ID_Exporterpennat", {"PennatExternal()"}, false, ""},
         {"B", "ID_Chargerparamètres", {"MnuVentilItem_Click(8)", "MMnuVentilItem_Click(8)", "LoadParam.Show()"},
          false},
@@ -141,8 +142,11 @@ TEST_F(CommandFamiliesTest, EachToolReachesItsRoutineWithItsUndoRule) {
             ui::TestScript::Answer(ui::vbOK);
         else if (c.answers && QLatin1String(c.answers) == QLatin1String("Non"))
             ui::TestScript::Answer(ui::vbNo);
-        else if (c.answers && QLatin1String(c.answers) == QLatin1String("Recalcul"))
+        else if (c.answers && QLatin1String(c.answers) == QLatin1String("Recalcul")) {
             AnswerRecalculation();
+            if (QLatin1String(c.id) == QLatin1String("ID_ExportsSuivi"))
+                ui::TestScript::Answer(ui::vbOK);
+        }
         else if (c.answers)
             ui::TestScript::AnswerForm(QString::fromLatin1(c.answers), [](QWidget& form) { form.close(); });
         Dispatch(QString::fromUtf8(c.id));
