@@ -25,6 +25,7 @@
 
 #include <QScopeGuard>
 #include <optional>
+#include <span>
 
 namespace ForMainOnly::Recalc {
 
@@ -57,6 +58,13 @@ bool IsText(int field) {
 
 // The definition of the rate name MOk that formulas read.
 QString RateText(const QuotationSlot& slot, int k) { return QString::number(slot.HourlyRatesInBase[size_t(k)], 'f', 6); }
+
+// The fields a line shown in its kind's columns gives them, from the kind's first column on.
+std::span<const int> KindColumnFields(bool supply) {
+    static constexpr int kSupply[] = {F::PricePerUnit, F::LocalDouble, F::PriceOff, F::CoeffOnPrice};
+    static constexpr int kTime[] = {F::TimePerUnit, F::TimeUnit, F::CoeffOnTime};
+    return supply ? std::span<const int>(kSupply) : std::span<const int>(kTime);
+}
 
 // Fields that never reach the scratch row.
 bool IsLeftOut(int field) {
@@ -291,9 +299,7 @@ void ComputedColumns::LayLine(const Value& value, const Wanted& wanted, const Pu
                 const bool supply = code < 1100;
                 if ((supply ? code - 1000 : code - 1100) != (supply ? supplyKind : timeKind))
                     continue;
-                const std::vector<int> fields =
-                    supply ? std::vector<int>{F::PricePerUnit, F::LocalDouble, F::PriceOff, F::CoeffOnPrice}
-                           : std::vector<int>{F::TimePerUnit, F::TimeUnit, F::CoeffOnTime};
+                const std::span<const int> fields = KindColumnFields(supply);
                 for (size_t i = 0; i < fields.size() && column + int(i) <= LastScratchColumn; ++i) {
                     if (!wanted(column + int(i)))
                         continue;
@@ -344,17 +350,15 @@ std::vector<int> ComputedColumns::LineOrdinals() const {
         if (lineEvaluation_->Wants(p.column))
             add(p.field);
     for (const auto& [column, code] : kindColumns_) {
-        const bool supply = code < 1100;
-        const int width = supply ? 4 : 3;
+        const std::span<const int> fields = KindColumnFields(code < 1100);
         bool wanted = false;
-        for (int i = 0; i < width; ++i)
-            wanted = wanted || lineEvaluation_->Wants(column + i);
+        for (size_t i = 0; i < fields.size(); ++i)
+            wanted = wanted || lineEvaluation_->Wants(column + int(i));
         if (!wanted)
             continue;
         add(F::SupplyKind);
         add(F::TimeKind);
-        for (const int f : supply ? std::vector<int>{F::PricePerUnit, F::LocalDouble, F::PriceOff, F::CoeffOnPrice}
-                                  : std::vector<int>{F::TimePerUnit, F::TimeUnit, F::CoeffOnTime})
+        for (const int f : fields)
             add(f);
     }
     for (const Placed& p : computed_)
