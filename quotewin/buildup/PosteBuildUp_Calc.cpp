@@ -204,18 +204,15 @@ void PosteBuildUpCommands::RecapOfLines() {
     LogFailureOf("build-up: the lines of the recap", [&] {
         ui::SetBusyCursor(true);
         const auto pointer = qScopeGuard([] { ui::SetBusyCursor(false); });
-        const db::RecordsetPtr r = state_.MinuteObjectDatabase->OpenRecordset(
+        // One forward read of the three fields: a snapshot would copy every row into variants first.
+        state_.MinuteObjectDatabase->ReadRows(
             QStringLiteral("SELECT FreeField, Quantity, LineSellingPrice FROM Minute WHERE TaskIndex = ? AND "
                            "LineNumber >= ? AND LineNumber <= ? ORDER BY LineNumber"),
-            db::dbOpenSnapshot, {state_.TaskCurrentlyOpen, first, last});
-        const auto closed = qScopeGuard([&] { r->Close(); });
-        if (r->EOF_())
-            return;
-        for (; !r->EOF_(); r->MoveNext()) {
-            const QString mark = TextOf(r->Fields(0)).leftJustified(10, QLatin1Char(' '));
-            lines.push_back({mark.at(2), NumberOf(r->Fields(1)), NumberOf(r->Fields(2))});
-        }
-        read = true;
+            {state_.TaskCurrentlyOpen, first, last}, [&](const db::RowView& row) {
+                const QString mark = row.Text(0);
+                lines.push_back({mark.size() > 2 ? mark.at(2) : QLatin1Char(' '), row.Number(1), row.Number(2)});
+            });
+        read = !lines.empty();
     });
     if (!read) {
         ui::MsgBox(T("Une anomalie a été détectée en recalculant !") + QStringLiteral("\r\r") +
