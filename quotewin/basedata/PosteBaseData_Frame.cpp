@@ -8,7 +8,6 @@
 #include "bases/files/ForMainOnly_BaseConverter.h"
 #include "bases/groups/ListGroupMatrix.h"
 #include "core/ForMainOnly_Slots.h"
-#include <QLabel>
 #include "core/Globals.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
@@ -27,6 +26,9 @@
 #include "quotewin/shell/PosteState.h"
 #include "quotewin/update/ForMainOnly_UpdateLines.h"
 #include "quotewin/update/SUdtLines.h"
+
+#include <QHash>
+#include <QLabel>
 
 using BuildUpFields::T;
 
@@ -309,9 +311,17 @@ std::optional<std::vector<LineValues>> LinesFromBases(const std::vector<LineValu
     std::vector<LineValues> taking;
     bool asked = false;
     int withKeys = 0;
+    // Lines of one base share their source text: its file is looked up in its folder once.
+    QHash<QString, bool> fromABase;
+    const auto readable = [&](const QString& source) {
+        auto it = fromABase.constFind(source);
+        if (it == fromABase.constEnd())
+            it = fromABase.insert(source, ReadSourceBase(source, BlankPath::AsFolderOne).has_value());
+        return *it;
+    };
     for (const LineValues& line : lines) {
         withKeys += line.HasKey() ? 1 : 0;
-        if (line.HasKey() && ReadSourceBase(line.databaseSource, BlankPath::AsFolderOne)) {
+        if (line.HasKey() && readable(line.databaseSource)) {
             taking.push_back(line);
             continue;
         }
