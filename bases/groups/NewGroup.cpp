@@ -145,14 +145,24 @@ void NewGroup::LoadGroupList() {
         book.Display().SetColHeadingText(4, T("Prix de vente"));
         groups->SetIndex(sortByReference_ ? QStringLiteral("IndexOnGroupReference") : QStringLiteral("IndexOnGroupName"));
         int row = 1;
+        // A base holds thousands of groups: the four fields are found by name once.
+        const auto ordinal = [&](const char* field) {
+            const db::Field& wanted = groups->Fields(QString::fromLatin1(field));
+            for (int i = 0; i < fields; ++i)
+                if (&groups->Fields(i) == &wanted)
+                    return i;
+            return -1;
+        };
+        const int nameField = ordinal("GroupName"), referenceField = ordinal("GroupReference"),
+                  unitField = ordinal("GroupUnit"), priceField = ordinal("GroupSellingPrice");
         if (!(groups->BOF() && groups->EOF_()))
             groups->MoveFirst();
         for (; !groups->EOF_(); groups->MoveNext()) {
             ++row;
-            const QVariant name = groups->Fields(QStringLiteral("GroupName")).Value();
-            const QVariant reference = groups->Fields(QStringLiteral("GroupReference")).Value();
-            const QVariant unit = groups->Fields(QStringLiteral("GroupUnit")).Value();
-            const QVariant price = groups->Fields(QStringLiteral("GroupSellingPrice")).Value();
+            const QVariant name = groups->Fields(nameField).Value();
+            const QVariant reference = groups->Fields(referenceField).Value();
+            const QVariant unit = groups->Fields(unitField).Value();
+            const QVariant price = groups->Fields(priceField).Value();
             if (!name.isNull())
                 book.SetTextRC(row, 1, name.toString());
             if (!reference.isNull())
