@@ -8,7 +8,15 @@
 //   same report without special columns;
 // - "Bordereau avec minutes" of 2,000 tasks / 40,000 lines (room left for the coefficient rows)
 //   with the coefficient rows under each task, against the same report without them.
+// - "March. au bord. (par familles avec base)" of 2,000 and of 1,000 tasks of 12 lines each (what
+//   the sheet holds once the family headings and sub-totals are laid), the lines spread over 40
+//   families, two to a task, a tenth of them in identical pairs, all from an article base of
+//   10,000 articles with a family tree of 2,500 families, with the six special columns; against
+//   each other (linear) and against a raw query of the same lines with their family codes and the
+//   tree rows they need, sorted by the same keys in memory and written into a plain sheet.
 // Every task carries two coefficients, the root two more.
+#include "bases/files/Temporary.h"
+#include "bench/support/ArticleWindowBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
@@ -20,9 +28,22 @@
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
 
+#include "platform/db/Collation.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
+#include "platform/db/TableLayout.h"
+#include "platform/fs/Path.h"
+#include "tests/support/ArticleBaseFiller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -52,6 +73,85 @@ void Build(int perTask) {
     testsupport::BuildQuotation(path, c);
 }
 
+constexpr int kFamiliesType = 5; // "March. au bord. (par familles avec base)"
+constexpr int kFamilyLines = 6;
+constexpr int kLineFamilies = 40;
+constexpr int kTreeFamilies = 2500;
+const QString kFamilyBase = QStringLiteral("Familles.zxb");
+std::map<int, QString> g_familyQuotations;
+
+// The article base of data path 1: 10,000 articles and a family tree of 2,500 families, among
+// them the 40 the lines use ("F01" to "F40") under headings "F" and "F0" to "F4".
+bool MakeFamilyBase() {
+    fs::ToNative(QStringLiteral("C:\\"));
+    QDir().mkpath(fs::RootNativePath() + QStringLiteral("/drive_c/BasesMarche"));
+    DataPaths[1] = QStringLiteral("C:\\BasesMarche\\");
+    QFile::remove(fs::ToNative(DataPaths[1] + kFamilyBase));
+    const QString path = benchsupport::MakeArticleBase(1, kFamilyBase, {});
+    if (path.isEmpty())
+        return false;
+    testsupport::FillArticles(path, 10000);
+    auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+    db::CreateTableFromLayout(*d, Temporary::TreeTableLayout());
+    db::DBEngine().DefaultWorkspace()->BeginTrans();
+    const QString insert = QStringLiteral("INSERT INTO TreeTable (FamilyValue, FamilyText, MarkerField) VALUES (?1, ?2, 1)");
+    int made = 0;
+    d->Execute(insert, {QStringLiteral("F"), QStringLiteral("Fournitures")});
+    ++made;
+    for (int h = 0; h <= 4; ++h, ++made)
+        d->Execute(insert, {QStringLiteral("F%1").arg(h), QStringLiteral("Lot %1").arg(h)});
+    for (int f = 1; f <= kLineFamilies; ++f, ++made)
+        d->Execute(insert, {QStringLiteral("F%1").arg(f, 2, 10, QLatin1Char('0')), QStringLiteral("Famille %1").arg(f)});
+    for (int g = 1; made < kTreeFamilies; ++g, ++made)
+        d->Execute(insert, {QStringLiteral("G%1").arg(g, 4, 10, QLatin1Char('0')), QStringLiteral("Autre %1").arg(g)});
+    d->Execute(QStringLiteral("INSERT INTO TreeTable (FamilyValue, MarkerField) VALUES ('ADDEDFORHANDLING', 2)"));
+    db::DBEngine().DefaultWorkspace()->CommitTrans();
+    d->Close();
+    return true;
+}
+
+// `tasks` tasks of 12 lines, each line of one of the 40 families (two to a task) and of the
+// family base, with a selling price; every tenth line repeats the one before it.
+void BuildFamilies(int tasks) {
+    testsupport::QuotationContent c =
+        testsupport::RealisticPricedContent({20, tasks / 20, tasks * (kFamilyLines + 1)});
+    std::map<QString, int> seen;
+    const testsupport::QuotationLine* previous = nullptr;
+    int family = 0;
+    for (testsupport::QuotationLine& l : c.lines) {
+        if (l.line <= 0) {
+            previous = nullptr;
+            continue;
+        }
+        const int task = seen.try_emplace(l.task, int(seen.size())).first->second;
+        if (previous && l.line % 10 == 0) {
+            // What the line shows and costs, as the line before it.
+            l.description = previous->description;
+            l.unit = previous->unit;
+            l.quantity = previous->quantity;
+            l.pricePerUnit = previous->pricePerUnit;
+            l.totalSupply = previous->totalSupply;
+            l.timePerUnit = previous->timePerUnit;
+            l.totalTime = previous->totalTime;
+            l.totalCost = previous->totalCost;
+            l.supplier = previous->supplier;
+            l.reference = previous->reference;
+        } else {
+            family = (task * 3 + l.line / 4) % kLineFamilies + 1;
+        }
+        // A market report shows the lines that have a selling price.
+        const double sell = l.totalCost.value_or(1.0) * 1.25 + 1.0;
+        l.fields.emplace_back(QStringLiteral("LineSellingPrice"), sell);
+        l.fields.emplace_back(QStringLiteral("FreeDouble1"), sell / std::max(1.0, l.quantity.value_or(1.0)));
+        l.fields.emplace_back(QStringLiteral("Familly"), QStringLiteral("F%1").arg(family, 2, 10, QLatin1Char('0')));
+        l.fields.emplace_back(QStringLiteral("DatabaseSource"), QStringLiteral("01 - ") + kFamilyBase);
+        previous = &l;
+    }
+    QString& path = g_familyQuotations[tasks];
+    path = testsupport::TestQuotationFolder + QStringLiteral("MarcheFamilles%1.DEV").arg(tasks);
+    testsupport::BuildQuotation(path, c);
+}
+
 // Six special columns on the template: five data codes and one formula column with totals.
 void DefineSpecialColumns(sheet::Workbook& t, bool on) {
     const char* codes[] = {"FO-PR", "FO-PV", "MO-PR", "MO-HR", "MN-PR"};
@@ -72,8 +172,10 @@ class MarketCase : public benchmark::Fixture {
 public:
     void SetUp(benchmark::State& state) override {
         const int type = int(state.range(0));
-        generator = std::make_unique<benchsupport::ReportGeneratorBench>(
-            *g_program, g_quotations[int(state.range(3))], type);
+        // The family report runs on the family quotations, named by their task count.
+        const QString& path = type == kFamiliesType ? g_familyQuotations[int(state.range(3))]
+                                                    : g_quotations[int(state.range(3))];
+        generator = std::make_unique<benchsupport::ReportGeneratorBench>(*g_program, path, type);
         if (!*generator)
             return;
         DefineSpecialColumns(*(*generator)->Book[2], state.range(1) != 0);
@@ -120,6 +222,126 @@ BENCHMARK_REGISTER_F(MarketCase, BM_Report)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+BENCHMARK_REGISTER_F(MarketCase, BM_Report)
+    ->Args({kFamiliesType, 1, 0, 1000})
+    ->Args({kFamiliesType, 1, 0, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The family report's lines from one raw query with their family codes, and the family tree's
+// rows from another; each task's lines sorted in memory by family, reference, description and
+// price, identical neighbours merged, and written into a plain sheet under the tree's headings
+// of each family with a sub-total per family.
+void BM_RawFamilyLinesIntoSheet(benchmark::State& state) {
+    const auto open = [&](const QString& path, sqlite3** db) {
+        return sqlite3_open_v2(QFile::encodeName(fs::ToNative(path)).constData(), db, SQLITE_OPEN_READONLY,
+                               nullptr) == SQLITE_OK;
+    };
+    sqlite3* lines = nullptr;
+    sqlite3* tree = nullptr;
+    if (!open(g_familyQuotations[int(state.range(0))], &lines) || !open(DataPaths[1] + kFamilyBase, &tree)) {
+        state.SkipWithError("the quotation or the base did not open");
+        sqlite3_close(lines);
+        sqlite3_close(tree);
+        return;
+    }
+    db::detail::RegisterFunctions(lines);
+    db::detail::RegisterFunctions(tree);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_stmt* t = nullptr;
+    const char* sql = "SELECT TaskIndex, Familly, Reference, Description, Unit, Quantity, PricePerUnit, TotalSupply, "
+                      "TotalTime, TotalCost, LineSellingPrice FROM Minute WHERE LineNumber > 0 "
+                      "ORDER BY TaskIndex, LineNumber";
+    if (sqlite3_prepare_v2(lines, sql, -1, &s, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(tree, "SELECT FamilyValue, FamilyText FROM TreeTable", -1, &t, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(s ? tree : lines));
+        sqlite3_finalize(s);
+        sqlite3_close(lines);
+        sqlite3_close(tree);
+        return;
+    }
+    struct Line {
+        QString family, reference, description, unit;
+        double numbers[6];
+    };
+    const auto text = [](sqlite3_stmt* q, int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, c)));
+    };
+    int rows = 0;
+    for (auto _ : state) {
+        QHash<QString, QString> headings;
+        while (sqlite3_step(t) == SQLITE_ROW)
+            headings.insert(text(t, 0), text(t, 1));
+        sqlite3_reset(t);
+        sheet::Workbook book;
+        int row = 3;
+        QString task;
+        std::vector<Line> taskLines;
+        const auto flush = [&] {
+            std::sort(taskLines.begin(), taskLines.end(), [](const Line& a, const Line& b) {
+                return std::tie(a.family, a.reference, a.description, a.numbers[1]) <
+                       std::tie(b.family, b.reference, b.description, b.numbers[1]);
+            });
+            QString family = QStringLiteral("\x01");
+            double sum = 0;
+            const auto close = [&] {
+                if (family != QLatin1String("\x01")) {
+                    book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total : ") + family);
+                    book.SetNumberSRC(1, row, 8, sum);
+                }
+            };
+            for (size_t i = 0; i < taskLines.size(); ++i) {
+                Line& l = taskLines[i];
+                if (i + 1 < taskLines.size() && taskLines[i + 1].family == l.family &&
+                    taskLines[i + 1].reference == l.reference && taskLines[i + 1].description == l.description &&
+                    taskLines[i + 1].numbers[1] == l.numbers[1]) {
+                    for (int k : {0, 2, 3, 4, 5})
+                        taskLines[i + 1].numbers[k] += l.numbers[k];
+                    continue;
+                }
+                if (l.family != family) {
+                    close();
+                    family = l.family;
+                    sum = 0;
+                    for (int n = 1; n <= family.size(); ++n)
+                        if (const auto it = headings.constFind(family.left(n)); it != headings.constEnd())
+                            book.SetTextSRC(1, ++row, 2, *it);
+                }
+                book.SetTextSRC(1, ++row, 1, l.reference);
+                book.SetTextSRC(1, row, 2, l.description);
+                book.SetTextSRC(1, row, 3, l.unit);
+                for (int k = 0; k < 6; ++k)
+                    book.SetNumberSRC(1, row, 4 + k, l.numbers[k]);
+                sum += l.numbers[5];
+            }
+            close();
+            taskLines.clear();
+        };
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString index = text(s, 0);
+            if (index != task) {
+                flush();
+                task = index;
+                row += 2;
+            }
+            Line l{text(s, 1), text(s, 2), text(s, 3), text(s, 4), {}};
+            for (int k = 0; k < 6; ++k)
+                l.numbers[k] = sqlite3_column_double(s, 5 + k);
+            taskLines.push_back(std::move(l));
+        }
+        flush();
+        sqlite3_reset(s);
+        rows = row;
+        benchmark::DoNotOptimize(book.LastDataRow(1));
+    }
+    sqlite3_finalize(s);
+    sqlite3_finalize(t);
+    sqlite3_close(lines);
+    sqlite3_close(tree);
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_RawFamilyLinesIntoSheet)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +352,10 @@ int main(int argc, char** argv) {
     Build(50);
     Build(25);
     Build(20);
+    if (!MakeFamilyBase())
+        return 1;
+    BuildFamilies(1000);
+    BuildFamilies(2000);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -138,6 +364,9 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(run + "1/0/" + std::to_string(kWholeBill) + "/50" + it, run + "1/0/0/50" + it);
     reporter.PrintRatio(run + "0/1/0/25" + it, run + "0/0/0/25" + it);
     reporter.PrintRatio(run + "0/0/" + std::to_string(kPerTask) + "/20" + it, run + "0/0/0/20" + it);
+    const std::string families = run + std::to_string(kFamiliesType) + "/1/0/";
+    reporter.PrintRatio(families + "2000" + it, families + "1000" + it);
+    reporter.PrintRatio(families + "2000" + it, "BM_RawFamilyLinesIntoSheet/2000" + it);
     g_program.reset();
     return 0;
 }

@@ -514,6 +514,10 @@ QString FormatValue(const CellValue& value, const QString& code) {
     case CellKind::Logical:
         return value.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case CellKind::Text: {
+        // A code of one section without a text placeholder shows the text as it is: most texts,
+        // and a walk down a column of marks reads many.
+        if (!code.contains(u';') && !code.contains(u'@'))
+            return value.text;
         const QStringList secs = Sections(code);
         if (secs.size() < 4 && !(secs.size() == 1 && secs[0].contains(u'@')))
             return value.text;

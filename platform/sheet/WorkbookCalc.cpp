@@ -136,6 +136,23 @@ void WorkbookCalc::FormulasShifted(int sheetId, const Range& range, Shift shift,
                                         t.dirtyNames);
 }
 
+void WorkbookCalc::RowsDeleted(int sheetId, const formula::DeletedRows& rows) {
+    if (wb().FormulaCount() == 0 && wb().names_.empty())
+        return;
+    const auto& blocks = rows.Blocks();
+    // Everything from the first block down moved, and what reads into it from outside may change.
+    const Range first = Range::Rows(blocks.front().first, kMaxRows);
+    const std::optional<std::vector<FormulaAt>> reached = FormulasAShiftReaches(sheetId, first, Shift::Up, false);
+    const AdjustTally t = AdjustAndTally(
+        [&](formula::Formula& f, int host, int row, int, bool isName, formula::Formula::Effect& effect) {
+            if (!isName && host == sheetId)
+                effect.hostDRow = -rows.RaisedBy(row);
+            return f.DeleteRows(host, sheetId, rows, effect);
+        },
+        reached ? &*reached : nullptr);
+    wb().access_->Recalc().RowsDeleted(sheetId, blocks, t.dirty, t.changedNames, t.dirtyNames);
+}
+
 std::optional<std::vector<WorkbookCalc::FormulaAt>>
 WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift, bool insert) {
     const formula::DependencyManager& index = wb().access_->Recalc().Dependencies();
@@ -148,7 +165,16 @@ WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift
     // change to the sheet's end within the band: that is also where the formulas that moved were.
     const formula::Area band{sheetId, rows ? formula::Rect{range.row1, range.col1, kMaxRows, range.col2}
                                            : formula::Rect{range.row1, range.col1, range.row2, kMaxCols}};
-    std::vector<formula::CellKey> before = index.CellsIn(band);
+    // Blocks of whole rows deleted together name the band from their first row to the sheet's end:
+    // the formulas that moved, each by the rows of the blocks above it, are read off the sheet's
+    // rows where they are now, and the index is asked only for what reads into the band from
+    // outside. A single insertion or deletion finds them through the index, which costs a step
+    // per formula rather than per cell below the change.
+    const bool wholeRows =
+        rows && !insert && range.col1 <= 1 && range.col2 >= kMaxCols && range.row2 >= kMaxRows;
+    std::vector<formula::CellKey> before;
+    if (!wholeRows)
+        before = index.CellsIn(band);
     const size_t inBand = before.size();
     index.ReadersFromOutside(band, before);
 
@@ -169,6 +195,9 @@ WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift
     found.reserve(before.size());
     size_t sorted = 0;
     for (size_t i = 0; i < before.size(); ++i) {
+        // Readers of the band that lie in it are read off the sheet's rows with the others.
+        if (wholeRows && before[i].sheet == sheetId && before[i].row >= range.row1)
+            continue;
         // The index still names the cells where they were before they moved.
         if (const auto now = formula::DependencyManager::ShiftedCell(before[i], sheetId, area, axis, insert))
             found.push_back({place(now->sheet), *now});
@@ -186,14 +215,35 @@ WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift
                 found.end());
     std::vector<FormulaAt> out;
     out.reserve(found.size());
+    const int bandPlace = place(sheetId);
+    bool bandDone = !wholeRows || bandPlace < 0;
     for (const Found& f : found) {
+        if (!bandDone && f.sheet > bandPlace) {
+            FormulasFromRow(bandPlace, range.row1, out);
+            bandDone = true;
+        }
         CellRec* rec = f.sheet < 0 ? nullptr : wb().sheets_[size_t(f.sheet)].Find(f.cell.row, f.cell.col);
         FormulaSlot* slot = rec ? wb().sheets_[size_t(f.sheet)].Formula(*rec) : nullptr;
         if (!slot)
             return std::nullopt; // the index is behind the sheets: no shortcut
         out.push_back({f.cell, slot});
     }
+    if (!bandDone)
+        FormulasFromRow(bandPlace, range.row1, out);
     return out;
+}
+
+void WorkbookCalc::FormulasFromRow(int place, int row, std::vector<FormulaAt>& out) {
+    Worksheet& ws = wb().sheets_[size_t(place)];
+    if (ws.FormulaCount() == 0)
+        return;
+    auto& rows = ws.Rows();
+    if (size_t(row) > rows.size())
+        return;
+    for (auto it = rows.begin() + std::ptrdiff_t(row - 1); it != rows.end(); ++it)
+        for (CellRec& c : it->cells)
+            if (c.flags & kHasFormula)
+                out.push_back({formula::CellKey{ws.id, int(it.Index()) + 1, int(c.col)}, ws.Formula(c)});
 }
 
 void WorkbookCalc::FormulasReplaced(const std::vector<formula::Area>& replaced,

@@ -101,6 +101,10 @@ private:
     // change can reach and recalculates only those whose result may have changed, and what reads
     // them.
     void FormulasShifted(int sheetId, const Range& range, Shift shift, bool insert);
+    // Same after blocks of whole rows were deleted at once.
+    void RowsDeleted(int sheetId, const formula::DeletedRows& rows);
+    // Appends the formulas of the sheet at `place` in the workbook from `row` to its end, in order.
+    void FormulasFromRow(int place, int row, std::vector<FormulaAt>& out);
     // The formulas an insertion or deletion over `range` can change, where they are once the cells
     // moved, in the order of a walk of the workbook: those of the band that moved and those
     // reading into it. Found through the dependency index, which names every formula by where it

@@ -218,26 +218,20 @@ void WorkbookRanges::DeleteCells(int sheet, const Range& range, Shift shift, boo
     Worksheet& ws = wb().sheets_[s - 1];
     if (asUser && ws.protectedOn)
         wb().RequireUnlocked(s, range, {});
+    if (shift == Shift::Up && range.IsWholeRows()) {
+        CloseUpRows(ws, range);
+        ws.Compact();
+        wb().Calc().FormulasShifted(ws.id, range, shift, false);
+        wb().Touched(s, Range::All());
+        return;
+    }
     if (shift == Shift::Up) {
         const int count = range.Rows();
-        if (range.IsWholeRows()) {
-            auto& rows = ws.Rows();
-            const int first = range.row1 - 1;
-            const int last = std::min(int(rows.size()), range.row2);
-            for (int r = first; r < last; ++r)
-                for (CellRec& c : rows[r].cells)
-                    ws.Release(c);
-            if (first < last)
-                rows.erase(rows.begin() + first, rows.begin() + last);
-            ShiftSet(ws.rowBreaks, range.row1, count, false, kMaxRows);
-            ShiftMap(ws.rowHeadings, range.row1, count, false, kMaxRows);
-        } else {
-            for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r)
-                for (CellRec& c : ws.Extract(r, range.col1, range.col2))
-                    ws.Release(c);
-            for (int r = range.row2 + 1; r <= ws.RowCount(); ++r)
-                ws.Place(r - count, ws.Extract(r, range.col1, range.col2));
-        }
+        for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r)
+            for (CellRec& c : ws.Extract(r, range.col1, range.col2))
+                ws.Release(c);
+        for (int r = range.row2 + 1; r <= ws.RowCount(); ++r)
+            ws.Place(r - count, ws.Extract(r, range.col1, range.col2));
     } else {
         const int count = range.Cols();
         const int last = std::min(range.row2, ws.RowCount());
@@ -267,6 +261,50 @@ void WorkbookRanges::DeleteCells(int sheet, const Range& range, Shift shift, boo
     ws.Compact();
     wb().Calc().FormulasShifted(ws.id, range, shift, false);
     wb().Touched(s, Range::All());
+}
+
+void WorkbookRanges::DeleteRows(int sheet, std::vector<std::pair<int, int>> blocks, bool asUser) {
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<std::pair<int, int>> apart;
+    for (const auto& b : blocks) {
+        wb().Check(Range::Rows(b.first, b.second));
+        if (!apart.empty() && b.first <= apart.back().second + 1)
+            apart.back().second = std::max(apart.back().second, b.second);
+        else
+            apart.push_back(b);
+    }
+    if (apart.size() <= 1) {
+        if (!apart.empty())
+            DeleteCells(sheet, Range::Rows(apart[0].first, apart[0].second), Shift::Up, asUser);
+        return;
+    }
+    const int s = wb().Resolve(sheet);
+    Worksheet& ws = wb().sheets_[s - 1];
+    if (asUser && ws.protectedOn)
+        for (const auto& [first, last] : apart)
+            wb().RequireUnlocked(s, Range::Rows(first, last), {});
+    // From the last block up, each block's rows are still where they were.
+    for (auto it = apart.rbegin(); it != apart.rend(); ++it)
+        CloseUpRows(ws, Range::Rows(it->first, it->second));
+    ws.Compact();
+    wb().Calc().RowsDeleted(ws.id, formula::DeletedRows(std::move(apart)));
+    wb().Touched(s, Range::All());
+}
+
+void WorkbookRanges::CloseUpRows(Worksheet& ws, const Range& range) {
+    const int count = range.Rows();
+    auto& rows = ws.Rows();
+    const int first = range.row1 - 1;
+    const int last = std::min(int(rows.size()), range.row2);
+    for (int r = first; r < last; ++r)
+        for (CellRec& c : rows[r].cells)
+            ws.Release(c);
+    if (first < last)
+        rows.erase(rows.begin() + first, rows.begin() + last);
+    ShiftSet(ws.rowBreaks, range.row1, count, false, kMaxRows);
+    ShiftMap(ws.rowHeadings, range.row1, count, false, kMaxRows);
+    ShiftMerges(ws.merges, range, Shift::Up, count, false);
+    wb().Objects().ShiftObjects(ws, range, Shift::Up, count, false);
 }
 
 // ---- move -------------------------------------------------------------------------------------

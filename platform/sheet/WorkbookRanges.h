@@ -38,6 +38,10 @@ public:
     void InsertCells(int sheet, const Range& range, Shift shift, bool asUser = false);
     void DeleteRange(int row1, int col1, int row2, int col2, Shift shift, bool asUser = false);
     void DeleteCells(int sheet, const Range& range, Shift shift, bool asUser = false);
+    // Deletes several blocks of whole rows at once, each named by its first and last row as they
+    // are before any is deleted (blocks that touch or overlap count as one): the same as deleting
+    // them one by one, with the formulas that follow them adjusted once for all the blocks.
+    void DeleteRows(int sheet, std::vector<std::pair<int, int>> blocks, bool asUser = false);
     // Moves a block by an offset; what it lands on is replaced, references into it follow.
     void MoveRange(int row1, int col1, int row2, int col2, int rowOffset, int colOffset);
     void MoveCells(int sheet, const Range& range, int rowOffset, int colOffset);
@@ -82,6 +86,9 @@ private:
     // ClearCells on a resolved sheet, telling the recalculation only when `notify`; returns whether
     // it removed a formula.
     bool ClearBlock(int s, const Range& range, ClearKind kind, bool notify);
+    // The rows of `range` (whole rows) taken out of the sheet with what lies on them, everything
+    // below closing up; the formulas are left to the caller.
+    void CloseUpRows(Worksheet& ws, const Range& range);
     bool ReplaceInFormulaNames(int sheet, int row, int col, const QString& find, const QString& replaceBy,
                                Qt::CaseSensitivity cs);
     Workbook& wb() { return wb_; }

@@ -508,11 +508,21 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
     const QString manualMark = QStringLiteral(" ") + state_.PageSep;
     const bool hasTitle = OptionsTitleRow != 0;
     bool titleShown = false;
-    for (int32_t i = FromRow == 0 ? 1 : FromRow; i <= report.MaxRow(1) && i <= report.LastUsedRow(1); ++i) {
-        const QString mark = report.TextSRC(1, i, 1);
+    // The headers' rows are gathered and deleted together at the end: one by one, each deletion
+    // moved every formula below it. The walk reads the report as it will be once the gathered
+    // rows are gone: its row i is row i + gone of the sheet, every gathered row lying above it.
+    std::vector<std::pair<int, int>> doomedRows;
+    int32_t gone = 0;
+    auto drop = [&](int32_t from, int count) {
+        doomedRows.emplace_back(from + gone, from + gone + count - 1);
+        gone += count;
+    };
+    for (int32_t i = FromRow == 0 ? 1 : FromRow; i <= report.MaxRow(1) && i <= report.LastUsedRow(1) - gone;
+         ++i) {
+        const QString mark = report.TextSRC(1, i + gone, 1);
         if (mark == state_.OptionsHeaderTitle) {
-            report.Layout().SetRowHeight(i, i, 0, 1);
-            report.Layout().SetRowHidden(i, i, false, 1);
+            report.Layout().SetRowHeight(i + gone, i + gone, 0, 1);
+            report.Layout().SetRowHidden(i + gone, i + gone, false, 1);
             titleShown = true;
             continue;
         }
@@ -522,7 +532,7 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
         int headerRows = 0;
         bool common = false;
         if (beforeOptions && freeAreaRow < i) {
-            report.Ranges().DeleteCells(1, sheet::Range::Rows(i, i), sheet::Shift::Up);
+            drop(i, 1);
             --OptionsTitleRow;
             continue;
         }
@@ -533,6 +543,7 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
             headerRows = PagedOptionHeaderRows;
         }
         if (FromRow != 0) {
+            // Drawings keep their rows when rows are deleted: they are compared as they were.
             std::vector<int> doomed;
             for (int id = report.Objects().FirstObjectId(1); id != 0;
                  id = report.Objects().NextObjectId(id, 1)) {
@@ -545,15 +556,14 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
         }
         const bool automatic = mark == state_.PageSep;
         const int deleted = automatic ? headerRows + 1 : headerRows;
-        if (deleted > 0) {
-            const int32_t from = automatic ? i : i + 1;
-            report.Ranges().DeleteCells(1, sheet::Range::Rows(from, from + deleted - 1), sheet::Shift::Up);
-        }
+        if (deleted > 0)
+            drop(automatic ? i : i + 1, deleted);
         if (common) {
             OptionsTitleRow -= deleted;
             freeAreaRow -= deleted;
         }
     }
+    report.Ranges().DeleteRows(1, std::move(doomedRows));
     OptionsTitleRow = std::max<int32_t>(0, OptionsTitleRow);
     if (FromRow == 0 && PagedFirstHeaderRows > 0)
         report.Ranges().DeleteCells(1, sheet::Range::Rows(1, PagedFirstHeaderRows), sheet::Shift::Up);

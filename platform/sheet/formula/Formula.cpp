@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QVarLengthArray>
+#include <algorithm>
 
 namespace sheet::formula {
 
@@ -421,6 +422,70 @@ bool Formula::Shifted(int hostSheet, int sheetId, const Rect& area, Shift shift,
     if (effect)
         effect->valueMayChange = effect->valueMayChange || mayChange;
     // Tokens mirror the references: only a rewritten formula needs them copied again.
+    if (changed)
+        SyncRefTokens();
+    return changed;
+}
+
+DeletedRows::DeletedRows(std::vector<std::pair<int, int>> blocks) : blocks_(std::move(blocks)) {
+    int gone = 0;
+    for (const auto& [first, last] : blocks_) {
+        landing_.push_back(first - gone);
+        gone += last - first + 1;
+        goneThrough_.push_back(gone);
+    }
+}
+
+int DeletedRows::Left(int row) const {
+    const auto it = std::upper_bound(blocks_.begin(), blocks_.end(), row,
+                                     [](int r, const std::pair<int, int>& b) { return r < b.first; });
+    if (it == blocks_.begin())
+        return row;
+    const size_t k = size_t(it - blocks_.begin()) - 1;
+    const int before = k == 0 ? 0 : goneThrough_[k - 1];
+    return row - before - (std::min(row, blocks_[k].second) - blocks_[k].first + 1);
+}
+
+int DeletedRows::RaisedBy(int rowNow) const {
+    const auto it = std::upper_bound(landing_.begin(), landing_.end(), rowNow);
+    return it == landing_.begin() ? 0 : goneThrough_[size_t(it - landing_.begin()) - 1];
+}
+
+bool Formula::DeleteRows(int hostSheet, int sheetId, const DeletedRows& rows, Effect& effect) {
+    // One deletion after another closes a range up to the rows of it that are left, wherever the
+    // blocks lie: its ends land on the first and the last of them.
+    bool changed = false;
+    bool mayChange = false;
+    const int firstGone = rows.Blocks().empty() ? kMaxRow + 1 : rows.Blocks().front().first;
+    const int hostD = effect.hostDRow;
+    for (RefItem& r : refs_) {
+        if (r.invalid || r.sheet == kUnknownSheet)
+            continue;
+        int delta = 0;
+        if (Resolve(r, hostSheet) == sheetId) {
+            if (!r.wholeCols) {
+                const int a = rows.Left(r.a.row - 1) + 1;
+                const int b = rows.Left(r.b.row);
+                if (a > b) {
+                    r.invalid = true;
+                    changed = mayChange = true;
+                    continue;
+                }
+                changed = changed || a != r.a.row || b != r.b.row;
+                mayChange = mayChange || a - r.a.row != b - r.b.row;
+                delta = a - r.a.row;
+                r.a.row = a;
+                r.b.row = b;
+            } else if (r.b.row >= firstGone) {
+                mayChange = true;
+            }
+        }
+        if (r.isRange && !r.readAsSet && delta != hostD)
+            mayChange = true;
+    }
+    if (positional_ && (changed || hostD != 0))
+        mayChange = true;
+    effect.valueMayChange = effect.valueMayChange || mayChange;
     if (changed)
         SyncRefTokens();
     return changed;

@@ -5,12 +5,30 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace sheet::formula {
 
 // Raised (as basic::Error) by Compile for a text that is not a formula of the language.
 inline constexpr int32_t kErrInvalidFormula = 20100;
+
+// Blocks of whole rows deleted from one sheet at once, each named by its first and last row before
+// any is deleted, in increasing order and apart from one another.
+class DeletedRows {
+public:
+    explicit DeletedRows(std::vector<std::pair<int, int>> blocks);
+    const std::vector<std::pair<int, int>>& Blocks() const { return blocks_; }
+    // How many of the rows 1 to `row` are left.
+    int Left(int row) const;
+    // How far up a row now at `row` moved: the rows of the blocks above where it was.
+    int RaisedBy(int rowNow) const;
+
+private:
+    std::vector<std::pair<int, int>> blocks_;
+    std::vector<int> goneThrough_; // rows deleted up to the end of each block
+    std::vector<int> landing_;     // where the row after each block is now
+};
 
 // References read and written in A1 form ($C$5, Sheet!A1:B2) or in R1C1 form (R5C3, R[-1]C).
 enum class Notation { A1, R1C1 };
@@ -161,6 +179,8 @@ public:
     // Same, reporting in `effect` whether the result may have changed (see Effect).
     bool InsertCells(int hostSheet, int sheetId, const Rect& area, Shift shift, Effect& effect);
     bool DeleteCells(int hostSheet, int sheetId, const Rect& area, Shift shift, Effect& effect);
+    // Same as deleting the blocks of whole rows `rows` of sheet `sheetId` one after the other.
+    bool DeleteRows(int hostSheet, int sheetId, const DeletedRows& rows, Effect& effect);
     // The block `src` of `srcSheet` moved by (dRow, dCol) to `dstSheet` (cut and paste, MoveRange):
     // references into it follow, single-cell references to the cells it covered in its new place
     // become #REF!. `hostBefore` and `hostAfter` are the formula's own sheet before and after the

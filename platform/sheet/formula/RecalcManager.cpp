@@ -201,31 +201,8 @@ void RecalcManager::CellsShifted(int sheetId, const Rect& area, Shift shift, boo
                                  const std::vector<QString>& changedNames,
                                  const std::vector<QString>& dirtyNames) {
     const bool stale = HasPending();
-    auto shiftVolatile = [&] {
-        std::unordered_set<CellKey, CellKeyHash> volatileNow;
-        for (const CellKey& cell : volatile_) {
-            if (auto to = DependencyManager::ShiftedCell(cell, sheetId, area, shift, insert))
-                volatileNow.insert(*to);
-        }
-        volatile_ = std::move(volatileNow);
-    };
     if (shift == Shift::Rows && area.col1 <= 1 && area.col2 >= kMaxCol) {
-        // Whole rows: the index keeps what moved with its cells where it is. Only the formulas
-        // whose references may now read other cells (the dirty ones) and the users of the names
-        // redefined or reading other cells are registered again, found where they are now.
-        shiftVolatile();
-        if (!deps_.RowsShifted(sheetId, area.row1, area.row2 - area.row1 + 1, insert)) {
-            RegisterAll();
-        } else {
-            for (const CellKey& cell : dirty)
-                Register(cell);
-            for (const auto* names : {&changedNames, &dirtyNames}) {
-                for (const QString& name : *names) {
-                    for (const CellKey& user : deps_.UsersOfName(name))
-                        Register(user);
-                }
-            }
-        }
+        WholeRowsShifted(sheetId, {{area.row1, area.row2}}, insert, dirty, changedNames, dirtyNames);
     } else {
         std::unordered_set<CellKey, CellKeyHash> again(rewritten.begin(), rewritten.end());
         // The index still names the users of a name where they were.
@@ -236,10 +213,56 @@ void RecalcManager::CellsShifted(int sheetId, const Rect& area, Shift shift, boo
             }
         }
         deps_.CellsShifted(sheetId, area, shift, insert, again);
-        shiftVolatile();
+        ShiftVolatile(sheetId, area, shift, insert);
         for (const CellKey& cell : again)
             Register(cell);
     }
+    ShiftPending(stale, dirty, dirtyNames);
+}
+
+void RecalcManager::RowsDeleted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
+                                const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
+                                const std::vector<QString>& dirtyNames) {
+    const bool stale = HasPending();
+    WholeRowsShifted(sheetId, blocks, false, dirty, changedNames, dirtyNames);
+    ShiftPending(stale, dirty, dirtyNames);
+}
+
+void RecalcManager::WholeRowsShifted(int sheetId, const std::vector<std::pair<int, int>>& blocks, bool insert,
+                                     const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
+                                     const std::vector<QString>& dirtyNames) {
+    // From the last block up, each block's rows are still where they were.
+    bool filed = true;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        const Rect area{it->first, 1, it->second, kMaxCol};
+        ShiftVolatile(sheetId, area, Shift::Rows, insert);
+        filed = filed && deps_.RowsShifted(sheetId, it->first, it->second - it->first + 1, insert);
+    }
+    if (!filed) {
+        RegisterAll();
+        return;
+    }
+    for (const CellKey& cell : dirty)
+        Register(cell);
+    for (const auto* names : {&changedNames, &dirtyNames}) {
+        for (const QString& name : *names) {
+            for (const CellKey& user : deps_.UsersOfName(name))
+                Register(user);
+        }
+    }
+}
+
+void RecalcManager::ShiftVolatile(int sheetId, const Rect& area, Shift shift, bool insert) {
+    std::unordered_set<CellKey, CellKeyHash> volatileNow;
+    for (const CellKey& cell : volatile_) {
+        if (auto to = DependencyManager::ShiftedCell(cell, sheetId, area, shift, insert))
+            volatileNow.insert(*to);
+    }
+    volatile_ = std::move(volatileNow);
+}
+
+void RecalcManager::ShiftPending(bool stale, const std::vector<CellKey>& dirty,
+                                 const std::vector<QString>& dirtyNames) {
     pendingCells_.clear();
     pendingAreas_.clear();
     pendingFormulas_ = dirty;

@@ -87,6 +87,11 @@ public:
     void CellsShifted(int sheetId, const Rect& area, Shift shift, bool insert,
                       const std::vector<CellKey>& rewritten, const std::vector<CellKey>& dirty,
                       const std::vector<QString>& changedNames, const std::vector<QString>& dirtyNames);
+    // Same for blocks of whole rows of sheet `sheetId` deleted at once, each named by its first
+    // and last row before any was deleted (increasing, apart from one another).
+    void RowsDeleted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
+                     const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
+                     const std::vector<QString>& dirtyNames);
     // A defined name was defined, redefined or deleted.
     void NameChanged(const QString& name);
     // After a load or a change of the whole workbook: registers every formula of the workbook
@@ -158,6 +163,16 @@ public:
     std::function<void()> OnEndRecalc;
 
 private:
+    // Whole rows opened (`insert`) or closed up, block after block from the last (`blocks`, as
+    // they were before the change): the index keeps what moved with its cells where it is, and
+    // only the formulas `dirty` and the users of the names are registered again.
+    void WholeRowsShifted(int sheetId, const std::vector<std::pair<int, int>>& blocks, bool insert,
+                          const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
+                          const std::vector<QString>& dirtyNames);
+    // Changes wait for the formulas `dirty` and the users of `dirtyNames`, or for everything
+    // when older changes were still waiting (`stale`).
+    void ShiftVolatile(int sheetId, const Rect& area, Shift shift, bool insert);
+    void ShiftPending(bool stale, const std::vector<CellKey>& dirty, const std::vector<QString>& dirtyNames);
     // An evaluation order: the cells of each group (a single formula, or the formulas of one
     // circular reference in the order they were found) one after the other.
     struct Plan {

@@ -644,6 +644,35 @@ TEST_F(Structure, SuccessiveShiftsAfterOtherChangesLeaveFormulasAsIfEnteredWhere
     EXPECT_EQ(Snapshot(b), Snapshot(fresh));
 }
 
+namespace {
+
+// The plain path: the same cells of the bill entered where they ended, in a workbook that never
+// had a row inserted or deleted, show the same; then each input changed alone gives the same
+// results in both (a formula not recorded as reading it would keep its result until something
+// else it reads changes).
+void ExpectAsEnteredAfresh(Workbook& b, int rows) {
+    Workbook fresh;
+    fresh.SetNumSheets(2);
+    for (const QString& name : {QStringLiteral("HAUT"), QStringLiteral("BAS"), QStringLiteral("TAUX")})
+        fresh.DefinedNames().SetDefinedName(name, b.DefinedNames().DefinedName(name));
+    Rebuild(b, fresh, rows, kShiftCols);
+    ASSERT_EQ(Snapshot(b, rows, kShiftCols), Snapshot(fresh, rows, kShiftCols));
+    std::vector<std::function<void(Workbook&)>> inputs{[](Workbook& w) { w.SetNumberSRC(1, 1, 1, 5); },
+                                                       [](Workbook& w) { w.SetNumberSRC(2, 2, 1, 11); }};
+    for (int r = 2; r <= rows; r += 3) {
+        inputs.push_back([r](Workbook& w) { w.SetNumberSRC(1, r, 1, r % 4 + 2); });
+        inputs.push_back([r](Workbook& w) { w.SetNumberSRC(1, r + 1, 10, r * 0.25); });
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        inputs[i](b);
+        inputs[i](fresh);
+        ASSERT_EQ(Results(b, rows), Results(fresh, rows)) << "input " << i;
+    }
+    EXPECT_EQ(Snapshot(b, rows, kShiftCols), Snapshot(fresh, rows, kShiftCols));
+}
+
+} // namespace
+
 // Whole rows inserted and deleted leave every formula, name and what each is recorded as reading
 // as if the cells had been entered where they end: the same texts, the same results, and the
 // same results again once the inputs change and only what reads them is recalculated.
@@ -716,28 +745,97 @@ TEST_F(Structure, FormulasAfterManyInsertedRowsReadAsIfEnteredWhereTheyEnd) {
         Workbook b;
         Bill(b, c.bill);
         c.run(b);
-        const int rows = LastRow(b);
-        // The plain path: the same cells entered where they ended, in a workbook that never had
-        // a row inserted or deleted.
-        Workbook fresh;
-        fresh.SetNumSheets(2);
-        for (const QString& name : {QStringLiteral("HAUT"), QStringLiteral("BAS"), QStringLiteral("TAUX")})
-            fresh.DefinedNames().SetDefinedName(name, b.DefinedNames().DefinedName(name));
-        Rebuild(b, fresh, rows, kShiftCols);
-        ASSERT_EQ(Snapshot(b, rows, kShiftCols), Snapshot(fresh, rows, kShiftCols));
-        // Each input changed alone: a formula not recorded as reading it would keep its result
-        // until something else it reads changes.
-        std::vector<std::function<void(Workbook&)>> inputs{[](Workbook& w) { w.SetNumberSRC(1, 1, 1, 5); },
-                                                           [](Workbook& w) { w.SetNumberSRC(2, 2, 1, 11); }};
-        for (int r = 2; r <= rows; r += 3) {
-            inputs.push_back([r](Workbook& w) { w.SetNumberSRC(1, r, 1, r % 4 + 2); });
-            inputs.push_back([r](Workbook& w) { w.SetNumberSRC(1, r + 1, 10, r * 0.25); });
+        ExpectAsEnteredAfresh(b, LastRow(b));
+    }
+}
+
+// Blocks of whole rows deleted at once leave what deleting them one after the other leaves: the
+// same cells, formulas, names, merges, breaks and heights, the same results, and what each formula
+// is recorded as reading is what it reads once the inputs change. Insertions between the
+// deletions, a deferred and a manual recalculation, blocks touching and overlapping, blocks at the
+// top, inside and around the ranges and under the names, and formulas that depend on where they
+// are (ROW(), a range read through the formula's own row, a whole column) are all in the table.
+TEST_F(Structure, RowsDeletedInBlocksLeaveWhatDeletingThemOneByOneLeaves) {
+    using Blocks = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* what;
+        int bill;
+        int lines; // detail rows laid under each bill row first (0: none)
+        std::vector<Blocks> deletions;
+        std::vector<std::pair<int, int>> inserted; // rows (first, count) opened after each deletion
+        int mode; // 0 automatic, 1 held back, 2 manual
+    } cases[] = {
+        {"one row under each of many bill rows", 60, 2, {{{5, 5}, {9, 9}, {13, 13}, {17, 17}, {40, 40}}}, {}, 0},
+        {"blocks across the ranges' first and last rows", 30, 0, {{{3, 4}, {10, 12}, {25, 32}}}, {}, 0},
+        {"the top rows and a block under the names", 30, 0, {{{1, 2}, {6, 8}, {29, 31}}}, {}, 0},
+        {"blocks that touch or overlap", 30, 0, {{{8, 9}, {10, 10}, {9, 12}, {20, 21}}}, {}, 0},
+        {"a range's rows all deleted", 40, 0, {{{3, 6}, {40, 45}}}, {}, 0},
+        {"deletions and insertions in turn", 40, 3,
+         {{{4, 4}, {20, 22}, {50, 51}}, {{7, 8}, {30, 30}}, {{2, 3}, {60, 70}, {90, 92}}},
+         {{10, 2}, {5, 1}, {40, 3}}, 0},
+        {"recalculation held back", 40, 2, {{{6, 7}, {15, 15}, {33, 36}}, {{3, 3}, {50, 52}}}, {{8, 4}}, 1},
+        {"recalculation manual", 40, 2, {{{6, 7}, {15, 15}, {33, 36}}, {{3, 3}, {50, 52}}}, {{8, 4}}, 2},
+        {"blocks below everything", 20, 0, {{{60, 61}, {70, 80}}}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Workbook> made[2];
+        for (int way = 0; way < 2; ++way) {
+            made[way] = std::make_unique<Workbook>();
+            Workbook& b = *made[way];
+            Bill(b, c.bill);
+            if (c.lines > 0)
+                LayDetails(b, c.lines);
+            b.SetFormulaSRC(1, 4, 13, QStringLiteral("ROW()*2+A4"));
+            b.SetFormulaSRC(1, 9, 13, QStringLiteral("J5:J20"));
+            b.SetFormulaSRC(1, 20, 13, QStringLiteral("ROW()"));
+            b.SetFormulaSRC(1, 30, 13, QStringLiteral("SUM(A:A)+ROW(A12)"));
+            b.SetFormulaSRC(2, 5, 2, QStringLiteral("Feuil1!J7:J40"));
+            b.Layout().MergeCells(Range{11, 2, 13, 3});
+            b.Layout().SetRowHeight(14, 14, 400);
+            b.Layout().SetRowHeight(26, 26, 700);
+            if (c.mode == 2)
+                b.Calc().SetAutoRecalc(false);
+            auto run = [&] {
+                for (size_t i = 0; i < c.deletions.size(); ++i) {
+                    if (way == 0) {
+                        b.Ranges().DeleteRows(1, c.deletions[i]);
+                    } else {
+                        // One by one from the bottom, where each block still is; overlapping
+                        // blocks are deleted as their union.
+                        Blocks apart;
+                        Blocks sorted = c.deletions[i];
+                        std::sort(sorted.begin(), sorted.end());
+                        for (const auto& bl : sorted)
+                            if (!apart.empty() && bl.first <= apart.back().second + 1)
+                                apart.back().second = std::max(apart.back().second, bl.second);
+                            else
+                                apart.push_back(bl);
+                        for (auto it = apart.rbegin(); it != apart.rend(); ++it)
+                            b.Ranges().DeleteCells(1, Range::Rows(it->first, it->second), Shift::Up);
+                    }
+                    if (i < c.inserted.size())
+                        b.Ranges().InsertCells(
+                            1, Range::Rows(c.inserted[i].first, c.inserted[i].first + c.inserted[i].second - 1),
+                            Shift::Down);
+                }
+            };
+            if (c.mode == 1) {
+                const auto held = b.Calc().DeferRecalc();
+                run();
+            } else {
+                run();
+            }
+            if (c.mode == 2)
+                b.Calc().SetAutoRecalc(true);
         }
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            inputs[i](b);
-            inputs[i](fresh);
-            ASSERT_EQ(Results(b, rows), Results(fresh, rows)) << "input " << i;
-        }
-        EXPECT_EQ(Snapshot(b, rows, kShiftCols), Snapshot(fresh, rows, kShiftCols));
+        Workbook& b = *made[0];
+        const int rows = LastRow(b) + 2;
+        EXPECT_EQ(Snapshot(b, rows, kShiftCols), Snapshot(*made[1], rows, kShiftCols));
+        EXPECT_EQ(b.Layout().Merges(), made[1]->Layout().Merges());
+        for (int r = 1; r <= rows; ++r)
+            ASSERT_EQ(b.Layout().RowHeight(r), made[1]->Layout().RowHeight(r)) << "row " << r;
+        EXPECT_EQ(b.DefinedNames().DefinedName("BAS"), made[1]->DefinedNames().DefinedName("BAS"));
+        ExpectAsEnteredAfresh(b, rows);
     }
 }
