@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QtDebug>
 #include <algorithm>
@@ -99,6 +100,42 @@ bool IsRowId(const Column& col) {
     return col.name == QLatin1String("_rid");
 }
 
+// The fields of a table by their folded name, so that a table of many fields is checked in one
+// pass: every lookup of the check finds its field at once when the catalogue is sound. A folded
+// name shared by fields that the layer's comparison tells apart falls back to the plain walk.
+class FieldsByName {
+public:
+    explicit FieldsByName(const TableInfo& t) : t_(t) {
+        first_.reserve(qsizetype(t.fields.size()));
+        for (size_t i = 0; i < t.fields.size(); ++i) {
+            const QString folded = t.fields[i].name.toCaseFolded();
+            if (!first_.contains(folded))
+                first_.insert(folded, i);
+        }
+    }
+    bool Has(const QString& name) const {
+        const auto it = first_.constFind(name.toCaseFolded());
+        if (it != first_.constEnd() && SameName(t_.fields[*it].name, name))
+            return true;
+        return t_.FieldIndex(name) >= 0;
+    }
+    // Whether a field before field i has its name.
+    bool Repeated(size_t i) const {
+        const QString& name = t_.fields[i].name;
+        const auto it = first_.constFind(name.toCaseFolded());
+        if (it != first_.constEnd() && *it == i)
+            return false;
+        for (size_t j = 0; j < i; ++j)
+            if (SameName(t_.fields[j].name, name))
+                return true;
+        return false;
+    }
+
+private:
+    const TableInfo& t_;
+    QHash<QString, size_t> first_;
+};
+
 // Why the table's entry does not describe the stored table; empty when it does.
 QString MismatchOf(Connection& c, const TableInfo& t) {
     if (t.name.trimmed().isEmpty())
@@ -108,12 +145,13 @@ QString MismatchOf(Connection& c, const TableInfo& t) {
     const std::vector<Column> columns = ColumnsOf(c, t.name);
     if (columns.empty())
         return QStringLiteral("no such table");
+    const FieldsByName fields(t);
     size_t stored = 0;
     for (const Column& col : columns) {
         if (IsRowId(col))
             continue;
         ++stored;
-        if (t.FieldIndex(col.name) < 0)
+        if (!fields.Has(col.name))
             return QStringLiteral("column %1 not in the catalogue").arg(col.name);
     }
     if (stored != t.fields.size())
@@ -122,15 +160,14 @@ QString MismatchOf(Connection& c, const TableInfo& t) {
         const FieldInfo& f = t.fields[i];
         if (!KnownType(f.type) || (f.type == dbText && (f.size < 1 || f.size > kMaxTextSize)))
             return QStringLiteral("field %1 of an unknown kind").arg(f.name);
-        for (size_t j = 0; j < i; ++j)
-            if (SameName(t.fields[j].name, f.name))
-                return QStringLiteral("field %1 twice").arg(f.name);
+        if (fields.Repeated(i))
+            return QStringLiteral("field %1 twice").arg(f.name);
     }
     for (const IndexInfo& x : t.indexes) {
         if (x.name.trimmed().isEmpty() || x.fields.isEmpty())
             return QStringLiteral("an index without fields");
         for (const QString& f : x.fields)
-            if (t.FieldIndex(f) < 0)
+            if (!fields.Has(f))
                 return QStringLiteral("index %1 names the missing field %2").arg(x.name, f);
     }
     return {};
