@@ -6,9 +6,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QtDebug>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace db::detail {
@@ -33,6 +35,40 @@ std::vector<Column> ColumnsOf(Connection& c, const QString& table) {
         col.type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
         col.notNull = sqlite3_column_int(s.get(), 2) != 0;
         out.push_back(std::move(col));
+    }
+    return out;
+}
+
+// A table's name as the file matches it: its ASCII letters in one case, the others as they are.
+QString StoredKey(const QString& name) {
+    QString key = name;
+    for (QChar& ch : key)
+        if (ch >= u'A' && ch <= u'Z')
+            ch = QChar(ch.unicode() + (u'a' - u'A'));
+    return key;
+}
+
+// The columns of every ordinary table of the file, read in one statement rather than one for each
+// table, by StoredKey of the table's name; nothing when the statement fails, the callers then
+// asking table by table.
+std::optional<QHash<QString, std::vector<Column>>> ColumnsOfEveryTable(Connection& c) {
+    QHash<QString, std::vector<Column>> out;
+    try {
+        Stmt s = c.Prepare(QStringLiteral(
+            "SELECT m.\"name\", p.\"name\", p.\"type\", p.\"notnull\" FROM \"sqlite_schema\" AS m, "
+            "pragma_table_info(m.\"name\") AS p WHERE m.\"type\" = 'table' AND m.\"sql\" NOT LIKE "
+            "'CREATE VIRTUAL%' ORDER BY m.\"rowid\", p.\"cid\""));
+        while (s.Step()) {
+            Column col;
+            col.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
+            col.type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2)));
+            col.notNull = sqlite3_column_int(s.get(), 3) != 0;
+            out[StoredKey(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0))))]
+                .push_back(std::move(col));
+        }
+    } catch (const basic::Error& e) {
+        qWarning() << "db: the columns of" << c.NativePath() << "are read table by table:" << e.what();
+        return std::nullopt;
     }
     return out;
 }
@@ -99,21 +135,74 @@ bool IsRowId(const Column& col) {
     return col.name == QLatin1String("_rid");
 }
 
+// The fields of a table by a hash of their folded name, so that a table of many fields is checked
+// in one pass: every lookup of the check finds its field at once when the catalogue is sound,
+// and the layer's own comparison has the last word. A name with characters outside the basic
+// plane, which the hash does not fold, is looked for by the plain walk.
+class FieldsByName {
+public:
+    explicit FieldsByName(const TableInfo& t) : t_(t) {
+        byHash_.reserve(t.fields.size());
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            byHash_.emplace_back(Hash(t.fields[i].name), i);
+        std::sort(byHash_.begin(), byHash_.end());
+    }
+    bool Has(const QString& name) const {
+        const size_t h = Hash(name);
+        for (auto it = std::lower_bound(byHash_.begin(), byHash_.end(), std::pair{h, size_t(0)});
+             it != byHash_.end() && it->first == h; ++it)
+            if (SameName(t_.fields[it->second].name, name))
+                return true;
+        return t_.FieldIndex(name) >= 0;
+    }
+    // Whether a field before field i has its name.
+    bool Repeated(size_t i) const {
+        const QString& name = t_.fields[i].name;
+        if (std::any_of(name.begin(), name.end(), [](QChar ch) { return ch.isSurrogate(); })) {
+            for (size_t j = 0; j < i; ++j)
+                if (SameName(t_.fields[j].name, name))
+                    return true;
+            return false;
+        }
+        const size_t h = Hash(name);
+        for (auto it = std::lower_bound(byHash_.begin(), byHash_.end(), std::pair{h, size_t(0)});
+             it != byHash_.end() && it->first == h && it->second < i; ++it)
+            if (SameName(t_.fields[it->second].name, name))
+                return true;
+        return false;
+    }
+
+private:
+    static size_t Hash(const QString& name) {
+        size_t h = 1469598103934665603ULL;
+        for (QChar ch : name)
+            h = (h ^ ch.toCaseFolded().unicode()) * 1099511628211ULL;
+        return h;
+    }
+    const TableInfo& t_;
+    std::vector<std::pair<size_t, size_t>> byHash_; // hash, field, in that order
+};
+
 // Why the table's entry does not describe the stored table; empty when it does.
-QString MismatchOf(Connection& c, const TableInfo& t) {
+// `known` holds the columns of every table when they were read at once.
+QString MismatchOf(Connection& c, const TableInfo& t,
+                   const std::optional<QHash<QString, std::vector<Column>>>& known = std::nullopt) {
     if (t.name.trimmed().isEmpty())
         return QStringLiteral("a table without a name");
     if (t.fields.empty())
         return QStringLiteral("no field");
-    const std::vector<Column> columns = ColumnsOf(c, t.name);
+    // A name the reading at once did not give (a view, a virtual table, none) is asked alone.
+    const auto read = known ? known->constFind(StoredKey(t.name)) : QHash<QString, std::vector<Column>>::const_iterator{};
+    const std::vector<Column> columns = known && read != known->constEnd() ? *read : ColumnsOf(c, t.name);
     if (columns.empty())
         return QStringLiteral("no such table");
+    const FieldsByName fields(t);
     size_t stored = 0;
     for (const Column& col : columns) {
         if (IsRowId(col))
             continue;
         ++stored;
-        if (t.FieldIndex(col.name) < 0)
+        if (!fields.Has(col.name))
             return QStringLiteral("column %1 not in the catalogue").arg(col.name);
     }
     if (stored != t.fields.size())
@@ -122,15 +211,14 @@ QString MismatchOf(Connection& c, const TableInfo& t) {
         const FieldInfo& f = t.fields[i];
         if (!KnownType(f.type) || (f.type == dbText && (f.size < 1 || f.size > kMaxTextSize)))
             return QStringLiteral("field %1 of an unknown kind").arg(f.name);
-        for (size_t j = 0; j < i; ++j)
-            if (SameName(t.fields[j].name, f.name))
-                return QStringLiteral("field %1 twice").arg(f.name);
+        if (fields.Repeated(i))
+            return QStringLiteral("field %1 twice").arg(f.name);
     }
     for (const IndexInfo& x : t.indexes) {
         if (x.name.trimmed().isEmpty() || x.fields.isEmpty())
             return QStringLiteral("an index without fields");
         for (const QString& f : x.fields)
-            if (t.FieldIndex(f) < 0)
+            if (!fields.Has(f))
                 return QStringLiteral("index %1 names the missing field %2").arg(x.name, f);
     }
     return {};
@@ -157,11 +245,12 @@ void CheckCatalogue(Connection& c, const std::vector<TableInfo>& tables) {
     }
     if (!described)
         damaged(QStringLiteral("no database row in the catalogue"));
+    const std::optional<QHash<QString, std::vector<Column>>> columns = ColumnsOfEveryTable(c);
     for (size_t i = 0; i < tables.size(); ++i) {
         for (size_t j = 0; j < i; ++j)
             if (SameName(tables[j].name, tables[i].name))
                 damaged(QStringLiteral("table %1 twice").arg(tables[i].name));
-        if (const QString why = MismatchOf(c, tables[i]); !why.isEmpty())
+        if (const QString why = MismatchOf(c, tables[i], columns); !why.isEmpty())
             damaged(tables[i].name + QStringLiteral(": ") + why);
     }
 }

@@ -74,7 +74,7 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
     wb().Check(range);
     Worksheet& ws = wb().SheetAt(sheet);
     QHash<uint32_t, uint32_t> memo;
-    auto patch = [&](uint32_t style) {
+    auto patchStyle = [&](uint32_t style) {
         auto it = memo.constFind(style);
         if (it != memo.constEnd())
             return *it;
@@ -83,6 +83,17 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
         const uint32_t n = wb().styles_.Intern(f);
         memo.insert(style, n);
         return n;
+    };
+    // Neighbouring cells mostly share a style: the last one patched is asked first.
+    uint32_t lastIn = 0, lastOut = 0;
+    bool hasLast = false;
+    auto patch = [&](uint32_t style) {
+        if (hasLast && style == lastIn)
+            return lastOut;
+        lastIn = style;
+        hasLast = true;
+        lastOut = patchStyle(style);
+        return lastOut;
     };
     auto patchCellsOfRow = [&](RowRec& row) {
         for (CellRec& c : row.cells)
@@ -115,11 +126,13 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
             patchCellsOfRow(row);
         }
     } else {
+        // Each row's records made at once, as one by one they would be.
+        std::vector<uint16_t> cols;
+        cols.reserve(size_t(range.col2 - range.col1 + 1));
+        for (int c = range.col1; c <= range.col2; ++c)
+            cols.push_back(uint16_t(c));
         for (int r = range.row1; r <= range.row2; ++r)
-            for (int c = range.col1; c <= range.col2; ++c) {
-                CellRec& rec = ws.Touch(r, c);
-                rec.style = patch(rec.style);
-            }
+            ws.TouchRun(r, cols.data(), cols.size(), [&](CellRec& rec, size_t) { rec.style = patch(rec.style); });
     }
     wb().Touched(wb().Resolve(sheet), range);
 }

@@ -266,6 +266,23 @@ inline void Worksheet::SetValueOf(CellRec& rec, const Worksheet& from, const Cel
         rec.number = src.number;
 }
 
+namespace detail {
+// Whether every column of cols[0..n) has its record among cells[first..last).
+inline bool AllPresent(const std::vector<CellRec>& cells, size_t first, size_t last, const uint16_t* cols,
+                       size_t n) {
+    if (last - first < n)
+        return false;
+    size_t j = first;
+    for (size_t i = 0; i < n; ++i) {
+        while (j < last && cells[j].col < cols[i])
+            ++j;
+        if (j == last || cells[j].col != cols[i])
+            return false;
+    }
+    return true;
+}
+} // namespace detail
+
 template <typename Each> void Worksheet::TouchRun(int row, const uint16_t* cols, size_t n, Each&& each) {
     if (n == 0)
         return;
@@ -288,7 +305,7 @@ template <typename Each> void Worksheet::TouchRun(int row, const uint16_t* cols,
         cells.insert(cells.begin() + std::ptrdiff_t(first), n, CellRec{});
         for (size_t i = 0; i < n; ++i)
             cells[first + i] = fresh(cols[i]);
-    } else {
+    } else if (!detail::AllPresent(cells, first, last, cols, n)) {
         // Records already in the span keep their place among the new ones.
         std::vector<CellRec> merged;
         merged.reserve(n + (last - first));

@@ -379,20 +379,28 @@ void EnvironmentImports::ELoadFullSheetMnu_Click() {
     const int16_t previousSheet = Env().CurrentTabVCI;
     bool accepted = false;
     if (read) {
-        // The grid as it is, whatever the working file holds: what comes back is exactly it.
-        const std::unique_ptr<sheet::Workbook> previous = book.Clone();
+        // The grid as it is, whatever the working file holds: what comes back is exactly it. It is
+        // moved aside once the new file is in place, rather than copied, and moved back.
+        sheet::Workbook previous;
+        bool setAside = false;
         const bool unloadWasOver = state_.UnloadIsOver;
         EnvironBookSwap swap(Env().WorkingFile(), apart, [&] {
             Env().CurrentTabVCI = previousSheet;
-            {
+            if (setAside) {
                 const QScopedValueRollback<bool> quiet(Env().loading_, true);
-                book.RestoreFrom(*previous);
+                book.RestoreFrom(std::move(previous));
+                setAside = false;
             }
             Env().DataSheetIsLoaded = true;
             state_.UnloadIsOver = unloadWasOver;
             Env().FillTheSheetBar();
         });
         if (swap.Place(copy)) {
+            {
+                const QScopedValueRollback<bool> quiet(Env().loading_, true);
+                previous.RestoreFrom(std::move(book));
+                setAside = true;
+            }
             ui::BusyCursor hourglass;
             Env().DataSheetIsLoaded = false;
             Env().CurrentTabVCI = otherSheet;

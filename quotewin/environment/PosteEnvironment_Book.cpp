@@ -156,7 +156,8 @@ void PosteEnvironment::ReadIntoBook(const QString& path) {
         sheet::Workbook read;
         if (read.Read(path) != sheet::FileType::Workbook)
             basic::Raise(sheet::err::DamagedFile);
-        Book().RestoreFrom(read);
+        // Its formulas are registered already: they come along rather than being copied.
+        Book().RestoreFrom(std::move(read));
     }
     sheet::Workbook& book = Book();
     // The tabs are filled once the workbook is complete, by the activation that reads it.

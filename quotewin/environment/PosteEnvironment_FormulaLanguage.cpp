@@ -44,18 +44,14 @@ struct Rename {
 void PosteEnvironment::SetSI(sheet::Workbook& book, int lastSheet) {
     const bool painting = book.RepaintOn();
     book.SetRepaint(false);
-    const int kept = book.Sheet();
-    auto back = qScopeGuard([&] {
-        LogFailureOf("formula language: the active sheet", [&] { book.SetSheet(kept); });
-        book.SetRepaint(painting);
-    });
+    auto back = qScopeGuard([&] { book.SetRepaint(painting); });
     const QString searched =
         sheet::formula::FunctionRepository::FrenchNames() ? QStringLiteral("SI(") : QStringLiteral("IF(");
+    // The replacement names its sheet: the active one stays, and the views that follow it are
+    // not told of sheets shown for no one.
     for (int s = 1; s <= std::min(lastSheet, book.NumSheets()); ++s)
-        LogFailureOf("formula language: a sheet's formulas", [&] {
-            book.SetSheet(s);
-            book.Ranges().ReplaceInRange(s, UsedArea(book, s), searched, searched);
-        });
+        LogFailureOf("formula language: a sheet's formulas",
+                     [&] { book.Ranges().ReplaceInRange(s, UsedArea(book, s), searched, searched); });
 }
 
 void PosteEnvironment::ShouldTranslateVariables() {
@@ -127,7 +123,7 @@ void PosteEnvironment::ShouldTranslateVariables() {
     const int kept = book.Sheet();
     book.SetRepaint(false);
     const auto onSheet = [&](int s) {
-        if (s > book.NumSheets())
+        if (s > book.NumSheets() || renames.empty())
             return;
         LogFailureOf("environment names: the sheet", [&] { book.SetSheet(s); });
         for (const Rename& r : renames) {

@@ -81,4 +81,17 @@ TEST_F(DamagedCatalogueTest, AMismatchIsRefusedAsDamagedAndTheRepairSalvagesTheR
     }
 }
 
+// The catalogue names fields without regard to case, as the tables do: a field row or an index
+// naming a column in another case is no damage.
+TEST_F(DamagedCatalogueTest, ANameInAnotherCaseIsTheSameField) {
+    Raw("UPDATE MSysDaoFields SET Name = 'HARDPRICE' WHERE Name = 'HardPrice'; "
+        "UPDATE MSysDaoIndexes SET Fields = '[\"reference\"]'");
+    auto d = Ws()->OpenDatabaseNative(path);
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    EXPECT_EQ(rs->RecordCount(), kRows);
+    rs->MoveLast();
+    EXPECT_EQ(rs->Fields(QStringLiteral("HardPrice")).Value().toDouble(), 199.0);
+    d->Close();
+}
+
 } // namespace

@@ -289,3 +289,50 @@ TEST_F(Formats, PageSetupValidatesAreasAndMargins) {
     EXPECT_EQ(book.SheetAt(0).rowBreaks, (std::set<int>{32}));
     EXPECT_EQ(book.SheetAt(0).colBreaks, (std::set<int>{5}));
 }
+
+// A block formatted at once ends as it would one cell at a time: the same records, each cell with
+// the look it showed changed, whatever the cells, rows and columns held before.
+TEST_F(Formats, ABlockEndsAsItsCellsFormattedOneByOne) {
+    const auto prepare = [](Workbook& b) {
+        b.SetTextSRC(1, 2, 3, QStringLiteral("texte"));
+        b.SetNumberSRC(1, 2, 9, 4.5);
+        b.SetNumberSRC(1, 4, 1, 1);
+        b.SetNumberSRC(1, 4, 5, 2);
+        b.Formats().FormatRange(1, Range{3, 4, 3, 6}, [](CellFormat& f) { f.font.bold = true; });
+        b.Formats().FormatRange(1, Range{5, 1, 5, kMaxCols}, [](CellFormat& f) { f.locked = false; });
+        b.Formats().FormatRange(1, Range{1, 7, kMaxRows, 7}, [](CellFormat& f) { f.alignment.horizontal = 3; });
+    };
+    const std::vector<Range> blocks = {Range{1, 2, 6, 8}, Range{4, 5, 4, 5}, Range{2, 1, 2, 12},
+                                       Range{1, 3, 8, 3}, Range{3, 5, 5, 7}};
+    int step = 0;
+    const auto change = [&](CellFormat& f) {
+        f.fill.pattern = 1;
+        f.fill.foreground = Color{int32_t(0x102030 + step), 0};
+        f.font.italic = !f.font.italic;
+    };
+    Workbook alone;
+    prepare(book);
+    prepare(alone);
+    for (const Range& r : blocks) {
+        ++step;
+        book.Formats().FormatRange(1, r, change);
+        for (int row = r.row1; row <= r.row2; ++row)
+            for (int col = r.col1; col <= r.col2; ++col)
+                alone.Formats().FormatRange(1, Range::Cell(row, col), change);
+    }
+    const auto& rows = book.SheetAt(1).Rows();
+    const auto& others = alone.SheetAt(1).Rows();
+    ASSERT_EQ(rows.size(), others.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r + 1);
+        ASSERT_EQ(rows[r].cells.size(), others[r].cells.size());
+        EXPECT_EQ(rows[r].hasStyle, others[r].hasStyle);
+        for (size_t i = 0; i < rows[r].cells.size(); ++i) {
+            const int col = rows[r].cells[i].col;
+            EXPECT_EQ(col, others[r].cells[i].col);
+            EXPECT_EQ(book.Formats().FormatSRC(1, int(r) + 1, col), alone.Formats().FormatSRC(1, int(r) + 1, col));
+            EXPECT_EQ(book.EntrySRC(1, int(r) + 1, col), alone.EntrySRC(1, int(r) + 1, col));
+        }
+    }
+    EXPECT_EQ(book.Formats().FormatSRC(1, 9, 7), alone.Formats().FormatSRC(1, 9, 7));
+}

@@ -148,6 +148,55 @@ TEST_F(EnvironImportTest, AnotherQuotationOfTheSameModeGivesItsWorkbookAndOption
     EXPECT_EQ(stored.TextSRC(kFree, 1, 1), Marker);
 }
 
+// The imported workbook is the one the opening of the quotation lays out from the same working
+// file: the same records with the same entries, shown values and formats, the same rows, columns,
+// names and locks.
+TEST_F(EnvironImportTest, TheImportedWorkbookIsTheOneTheOpeningLaysOutFromTheSameFile) {
+    const QString other = BuildOther(QStringLiteral("Autre.DEV"), Other(0));
+    TestScript::ClearLog();
+    Import(other);
+    ASSERT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    const std::unique_ptr<sheet::Workbook> imported = Env1().Clone();
+    w_->State().UnloadIsOver = false;
+    Env().EOverUnload();
+    Env().DataSheetIsLoaded = false;
+    Env().EnvironForm_Activate();
+    ASSERT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+
+    const sheet::Workbook& opened = Env1();
+    ASSERT_EQ(opened.NumSheets(), imported->NumSheets());
+    EXPECT_EQ(opened.DefinedNames().Names().size(), imported->DefinedNames().Names().size());
+    for (const auto& [key, entry] : imported->DefinedNames().Names())
+        EXPECT_EQ(opened.DefinedNames().DefinedName(entry.name), imported->DefinedNames().DefinedName(entry.name))
+            << entry.name.toStdString();
+    for (int s = 1; s <= opened.NumSheets(); ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(opened.SheetName(s), imported->SheetName(s));
+        EXPECT_EQ(opened.Protection().Protected(s), imported->Protection().Protected(s));
+        const auto& rows = opened.SheetAt(s).Rows();
+        const auto& others = imported->SheetAt(s).Rows();
+        ASSERT_EQ(rows.size(), others.size());
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const int row = int(r) + 1;
+            ASSERT_EQ(rows[r].cells.size(), others[r].cells.size()) << "row " << row;
+            EXPECT_EQ(opened.Layout().RowHeight(row, s), imported->Layout().RowHeight(row, s)) << "row " << row;
+            EXPECT_EQ(opened.Layout().RowHidden(row, s), imported->Layout().RowHidden(row, s)) << "row " << row;
+            for (size_t i = 0; i < rows[r].cells.size(); ++i) {
+                const int col = rows[r].cells[i].col;
+                ASSERT_EQ(col, others[r].cells[i].col) << "row " << row;
+                EXPECT_EQ(opened.EntrySRC(s, row, col), imported->EntrySRC(s, row, col)) << row << "," << col;
+                EXPECT_EQ(opened.TextSRC(s, row, col), imported->TextSRC(s, row, col)) << row << "," << col;
+                EXPECT_TRUE(opened.Formats().FormatSRC(s, row, col) == imported->Formats().FormatSRC(s, row, col))
+                    << row << "," << col;
+            }
+        }
+        for (int col = 1; col <= sheet::kMaxCols; ++col) {
+            EXPECT_EQ(opened.Layout().ColWidthTwips(col, s), imported->Layout().ColWidthTwips(col, s)) << col;
+            EXPECT_EQ(opened.Layout().ColHidden(col, s), imported->Layout().ColHidden(col, s)) << col;
+        }
+    }
+}
+
 struct RefusalCase {
     const char* name;
     int openMode;
