@@ -170,8 +170,18 @@ namespace {
 struct IdleBases {
     std::unique_ptr<KeptBases> bases;
     QPointer<QTimer> timer;
+    // The engine outlives this holder: what it runs after the program's end finds nothing to let go.
+    static inline IdleBases* alive = nullptr;
     IdleBases() {
-        db::DBEngine().OnWantedAlone([this] { LetGo(); });
+        alive = this;
+        db::DBEngine().OnWantedAlone([] {
+            if (alive)
+                alive->LetGo();
+        });
+    }
+    ~IdleBases() {
+        LetGo();
+        alive = nullptr;
     }
     void LetGo() {
         // Taken out first: closing them must not find them still kept.
