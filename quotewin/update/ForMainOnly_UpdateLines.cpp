@@ -222,8 +222,13 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
         return report(UpdateProblem::NoReference);
     const QString path = where->folder + where->name;
     HoldReads();
-    // A base kept open exists: its handle reads it whatever happens to its name meanwhile.
-    const QString key = path.toUpper();
+    // A base kept open exists: its handle reads it whatever happens to its name meanwhile. The
+    // lines of a base come in runs: its key is made once a run.
+    if (path != lastPath_) {
+        lastPath_ = path;
+        lastKey_ = path.toUpper();
+    }
+    const QString& key = lastKey_;
     bool exists = key == openPath_ || kept_->Find(key) != nullptr;
     try {
         exists = exists || fs::FileExists(path);

@@ -238,6 +238,8 @@ private:
     // The base open for searching.
     QString openPath_;
     QString lastOpened_;
+    // The last line's base path and its key in upper case.
+    QString lastPath_, lastKey_;
     KeptBases::Base* current_ = nullptr;
     bool fromDiscountFile_ = false;
     // The discount file's table, reached once a base needed it.
