@@ -289,7 +289,8 @@ bool LineUpdate::FindArticle(const std::array<QString, 5>& values, const std::ar
     }
     std::array<QString, 5> wanted;
     for (size_t i = 0; i < 5; ++i)
-        wanted[i] = values[i].toUpper();
+        if (flags[i])
+            wanted[i] = values[i].toUpper();
     const auto matches = [&] {
         for (size_t i = 0; i < 5; ++i) {
             if (!flags[i])
