@@ -82,6 +82,7 @@ void SyncFolderOf(const QString& nativePath) {
 
 // 3045 while a connection or a hold of this process is on the file.
 void RefuseLocalUse(const QString& nativePath) {
+    Engine::Instance().LetIdleHoldersGo();
     const QFileInfo fi(nativePath);
     if (fi.exists() && !LiveOn(KeyOf(fi.canonicalFilePath())).empty())
         Raise(err::FileInUse, nativePath);
@@ -137,6 +138,7 @@ bool BareFileName(const QString& name) {
 // than ours, a missing source or one that a database of this process has open, a target folder that
 // does not exist, a target that does. The canonical path of the source.
 QString CheckRebuild(const QString& source, const QString& target, const QString& locale) {
+    Engine::Instance().LetIdleHoldersGo();
     if (!locale.isEmpty())
         CheckLocale(locale);
     QFileInfo fi = ExistingFile(source);
@@ -193,6 +195,8 @@ std::vector<std::shared_ptr<Connection>> Workspace::LiveConnections() const {
 
 DatabasePtr Workspace::OpenDatabaseNative(const QString& nativePath, bool exclusive, bool readOnly) {
     CheckOpen();
+    if (exclusive)
+        Engine::Instance().LetIdleHoldersGo();
     QFileInfo fi = ExistingFile(nativePath);
     const QString canonical = fi.canonicalFilePath();
     const FileKey key = KeyOf(canonical);
@@ -368,6 +372,15 @@ Engine::~Engine() {
     ending.clear();
 }
 
+void Engine::OnWantedAlone(std::function<void()> letGo) {
+    idleHolders_.push_back(std::move(letGo));
+}
+
+void Engine::LetIdleHoldersGo() {
+    for (const auto& letGo : idleHolders_)
+        letGo();
+}
+
 Engine& Engine::Instance() {
     static Engine engine;
     return engine;
@@ -412,6 +425,8 @@ void Engine::FlushAll() {
 }
 
 FileHoldPtr Engine::LockFileNative(const QString& nativePath, LockMode mode) {
+    if (mode == LockMode::Exclusive)
+        LetIdleHoldersGo();
     return detail::AcquireHold(nativePath, mode);
 }
 
@@ -534,6 +549,7 @@ void Engine::WithClosedFileNative(const QString& nativePath,
 }
 
 bool Engine::IsInUseNative(const QString& nativePath) {
+    LetIdleHoldersGo();
     QFileInfo fi(nativePath);
     if (!fi.exists())
         return false;

@@ -199,6 +199,12 @@ public:
     void WithClosedFileNative(const QString& nativePath,
                               const std::function<void(const QString& nativePath)>& operation);
 
+    // A part of the program that keeps files open only to spare opening them again (and lets go
+    // of them on an idle timer) registers how to let go of them at once: it is run whenever this
+    // process wants a file for itself (an exclusive opening or lock, a file operation, a compaction
+    // or repair) and before the question whether a file is in use.
+    void OnWantedAlone(std::function<void()> letGo);
+
     // Commits every implicit write batch: called when the user interface goes idle, and before a
     // file is handed to another process.
     void Idle();
@@ -206,12 +212,14 @@ public:
 
     // For the layer.
     void Forget(Workspace* ws);
+    void LetIdleHoldersGo();
 
 private:
     Engine();
     // At the program's end the workspaces go first, each leaving a list it is no longer in.
     ~Engine();
     std::vector<WorkspacePtr> workspaces_;
+    std::vector<std::function<void()>> idleHolders_;
 };
 
 inline Engine& DBEngine() {

@@ -222,8 +222,13 @@ bool LineUpdate::HandleLine(int line, LineUpdateRequest& request) {
         return report(UpdateProblem::NoReference);
     const QString path = where->folder + where->name;
     HoldReads();
-    // A base kept open exists: its handle reads it whatever happens to its name meanwhile.
-    const QString key = path.toUpper();
+    // A base kept open exists: its handle reads it whatever happens to its name meanwhile. The
+    // lines of a base come in runs: its key is made once a run.
+    if (path != lastPath_) {
+        lastPath_ = path;
+        lastKey_ = path.toUpper();
+    }
+    const QString& key = lastKey_;
     bool exists = key == openPath_ || kept_->Find(key) != nullptr;
     try {
         exists = exists || fs::FileExists(path);
@@ -284,7 +289,8 @@ bool LineUpdate::FindArticle(const std::array<QString, 5>& values, const std::ar
     }
     std::array<QString, 5> wanted;
     for (size_t i = 0; i < 5; ++i)
-        wanted[i] = values[i].toUpper();
+        if (flags[i])
+            wanted[i] = values[i].toUpper();
     const auto matches = [&] {
         for (size_t i = 0; i < 5; ++i) {
             if (!flags[i])
@@ -337,21 +343,34 @@ namespace {
 
 // The pre-scan of sheet mode: at the first line that names no article, the question whether to
 // take a base for such lines from the chooser. The fallback base, or nothing.
-void AskForFallback(Poste& window, db::Recordset& minute, const QString& task, int first, int last,
-                    LineUpdateRequest& request) {
-    bool onPrevious = false;
-    for (int line = first; line <= last; ++line) {
-        if (!PlaceOnLine(minute, task, line, onPrevious))
-            return;
-        onPrevious = true;
-        bool anyKey = false;
-        for (int f : kLineKeys)
-            anyKey = anyKey || !Text(minute, f).isEmpty();
-        const QString source = Text(minute, F::DatabaseSource);
-        bool numbered = false;
-        source.left(2).toInt(&numbered);
-        if (anyKey && !source.mid(4).trimmed().isEmpty() && numbered)
-            continue;
+void AskForFallback(Poste& window, const QString& task, int first, int last, LineUpdateRequest& request) {
+    // The lines read in one pass, in their order, up to a missing line.
+    const db::DatabasePtr& quotation = window.State().MinuteObjectDatabase;
+    if (!quotation || !quotation->IsOpen())
+        return;
+    bool unidentified = false, ended = false;
+    int expected = first;
+    quotation->ReadRows(
+        QStringLiteral("SELECT LineNumber, Description, Reference, Familly, Supplier, UserDefinedField, "
+                       "DatabaseSource FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= ?2 AND LineNumber <= ?3 "
+                       "ORDER BY LineNumber"),
+        {task, first, last}, [&](const db::RowView& row) {
+            if (ended || row.IsNull(0) || int(row.Number(0)) != expected) {
+                ended = true;
+                return;
+            }
+            ++expected;
+            bool anyKey = false;
+            for (int column = 1; column <= 5; ++column)
+                anyKey = anyKey || !row.Text(column).trimmed().isEmpty();
+            const QString source = row.Text(6).trimmed();
+            bool numbered = false;
+            source.left(2).toInt(&numbered);
+            if (anyKey && !source.mid(4).trimmed().isEmpty() && numbered)
+                return;
+            unidentified = ended = true;
+        });
+    if (unidentified) {
         QString userField;
         if (CurrentQuotationSlot >= 0 && size_t(CurrentQuotationSlot) < QuotationSlots.size())
             userField = QuotationSlots[size_t(CurrentQuotationSlot)].MinuteColumns[F::UserDefinedField].name;
@@ -372,7 +391,6 @@ void AskForFallback(Poste& window, db::Recordset& minute, const QString& task, i
                 request.fallbackPath = CurrentPathNumber;
             }
         }
-        return;
     }
 }
 
@@ -458,7 +476,7 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
         if (!ok || request.fallbackPath < 1 || request.fallbackPath > 10)
             request.fallbackPath = 1;
     } else if (sheetMode) {
-        AskForFallback(*window, minute, task, firstLine, lastLine, request);
+        AskForFallback(*window, task, firstLine, lastLine, request);
     }
 
     LineUpdateContext context;
@@ -515,6 +533,9 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
     SheetQuestions questions(firstLine == lastLine, quietSingleMiss == -1, shown.get());
     QString lastBase;
     bool missed = false;
+    // The bases of the call before, when it ended a moment ago; kept for the call after.
+    std::unique_ptr<KeptBases> bases = KeptBases::TakeIdle();
+    context.kept = bases.get();
     {
         BillArithmetic::Transaction transaction(window->MyWorkspace());
         LineUpdate update(context, questions);
@@ -536,6 +557,7 @@ void UpdateLinesFromDatabases(int16_t& firstLine, int16_t& lastLine, QString& ta
         lastBase = update.LastOpenedPath();
         missed = update.LastLineMissed();
     }
+    KeptBases::KeepIdle(std::move(bases));
     if (questions.ArticleFound())
         linesReported = -1;
     if (forced && missed)

@@ -63,6 +63,8 @@ public:
         // The web header, read once.
         bool headerRead = false, header = false;
         QString type, code, ownName;
+        // The file's identity when it was opened: a file put in its place meanwhile is another base.
+        std::pair<quint64, quint64> file{};
     };
     KeptBases() = default;
     ~KeptBases();
@@ -76,7 +78,20 @@ public:
     db::RecordsetPtr remises;
     std::vector<std::pair<QString, QString>> checkedSuppliers;
 
+    // The bases of the build-up sheet's update stay open a moment after each call, so that calls
+    // made one after another (the lines replaced one by one, a new selection updated at once) find
+    // them open with their pages read. No transaction is left open on them: another user writes
+    // them at once. They are let go once the program has been idle for kIdleMs, and at once when
+    // this process wants one of them alone (an exclusive opening, a file operation). TakeIdle
+    // gives what is still kept, without a base whose file was replaced meanwhile and with what was
+    // read of the headers and of the discount file forgotten; KeepIdle keeps a call's bases.
+    static constexpr int kIdleMs = 1000;
+    static std::unique_ptr<KeptBases> TakeIdle();
+    static void KeepIdle(std::unique_ptr<KeptBases> bases);
+    static std::pair<quint64, quint64> FileOf(const QString& nativePath);
+
 private:
+    void ForgetWhatMayHaveChanged();
     std::vector<std::pair<QString, std::unique_ptr<Base>>> bases_;
 };
 
@@ -223,6 +238,8 @@ private:
     // The base open for searching.
     QString openPath_;
     QString lastOpened_;
+    // The last line's base path and its key in upper case.
+    QString lastPath_, lastKey_;
     KeptBases::Base* current_ = nullptr;
     bool fromDiscountFile_ = false;
     // The discount file's table, reached once a base needed it.

@@ -307,3 +307,28 @@ TEST_F(LockFileTest, ReadOnlyFolderRefusesWritersOnly) {
 }
 
 } // namespace
+
+// A connection kept open only to spare reopening it is let go of as soon as this process wants the
+// file alone or asks whether it is in use; a connection open for work still refuses.
+TEST_F(LockFileTest, AnIdleHolderIsLetGoWhenTheFileIsWantedAlone) {
+    static DatabasePtr kept;
+    static int letGoes = 0;
+    DBEngine().OnWantedAlone([] {
+        if (kept) {
+            ++letGoes;
+            kept->Close();
+            kept.reset();
+        }
+    });
+    const WorkspacePtr ws = DBEngine().CreateWorkspace(QStringLiteral("Idle"));
+    kept = ws->OpenDatabaseNative(path, false, true);
+    EXPECT_FALSE(DBEngine().IsInUseNative(path));
+    EXPECT_EQ(letGoes, 1);
+    kept = ws->OpenDatabaseNative(path, false, true);
+    EXPECT_NO_THROW(DBEngine().DefaultWorkspace()->OpenDatabaseNative(path, true)->Close());
+    EXPECT_EQ(letGoes, 2);
+    DatabasePtr working = ws->OpenDatabaseNative(path, false, true);
+    EXPECT_EQ(ErrorOf([&] { DBEngine().DefaultWorkspace()->OpenDatabaseNative(path, true); }), err::FileInUse);
+    EXPECT_TRUE(DBEngine().IsInUseNative(path));
+    working->Close();
+}

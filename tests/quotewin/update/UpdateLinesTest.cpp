@@ -4,7 +4,13 @@
 
 #include "core/Wendrix_Fields.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/LockFile.h"
 #include "quotewin/update/ForMainOnly_UpdateLines.h"
+#include "quotewin/update/LineUpdate.h"
+#include "tests/support/OtherProcess.h"
+
+#include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -168,6 +174,52 @@ TEST_F(UpdateLinesTest, TheArticlesCalculationSheetGivesBoundedValuesOrAQuestion
     EXPECT_EQ(LineField(w, First, 3, Price).toDouble(), 0);
 }
 
+// Before the sheet's update, a selected line that names no article or no base asks once whether to
+// take a base for such lines; a missing line ends the look, as it ends the update.
+TEST_F(UpdateLinesTest, ALineThatNamesNoArticleAsksOnceForABase) {
+    const QString base = MakeBase(3, QStringLiteral("Plomberie.zxb"));
+    Article(base, Item(QStringLiteral("Article 1"), QStringLiteral("R1"), 10));
+    struct Case {
+        const char* name;
+        std::vector<QuotationLine> lines;
+        int16_t last;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a line without a source", {From(First, 1, Local(), QStringLiteral("Article 1"), QStringLiteral("R1")),
+                                     From(First, 2, QString(), QStringLiteral("Article 2"), QStringLiteral("R2"))}, 2,
+         true},
+        {"a line without any key", {From(First, 1, Local(), QStringLiteral("Article 1"), QStringLiteral("R1")),
+                                    From(First, 2, Local(), QString(), QString())}, 2, true},
+        {"every line known", {From(First, 1, Local(), QStringLiteral("Article 1"), QStringLiteral("R1"))}, 1, false},
+        {"an unknown line past a missing one",
+         {From(First, 1, Local(), QStringLiteral("Article 1"), QStringLiteral("R1")),
+          From(First, 3, QString(), QStringLiteral("Article 3"), QStringLiteral("R3"))}, 3, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuotationContent content = Leaves(1);
+        content.lines = c.lines;
+        Poste* w = OpenQuotation(content, QStringLiteral("Scan%1").arg(++number));
+        ASSERT_NE(w, nullptr);
+        TestScript::ClearLog();
+        if (c.asked)
+            TestScript::Answer(ui::vbNo);
+        SheetUpdate(1, c.last, First, UpdateChoices::FromMasks(31, 99));
+        const auto messages = TestScript::Messages();
+        ASSERT_EQ(messages.size(), c.asked ? 1u : 0u) << ScriptLog();
+        if (c.asked) {
+            EXPECT_EQ(messages[0].title, QStringLiteral("Tenter la mise à jour des lignes non identifiées ?"));
+            EXPECT_EQ(messages[0].buttons, ui::vbYesNo);
+            EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral(
+                "Parmi les lignes sélectionnées, certaines ne correspondent pas à des articles issus de bases")));
+        }
+        EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 10);
+        CloseWindow(w);
+    }
+}
+
 // Sheet mode asks about every problem: Yes goes on, No stops with the earlier lines kept.
 TEST_F(UpdateLinesTest, ANoOnTheThirdOfFiveLinesKeepsTheFirstTwo) {
     Poste* w = NumberedLines(5, {1, 2, 4, 5});
@@ -315,6 +367,38 @@ TEST_F(UpdateLinesTest, EachCallLetsGoOfTheBasesItKeepsOpen) {
     EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 17);
     EXPECT_EQ(LineField(w, First, 3, Price).toDouble(), 30);
     writeBase(18);
+}
+
+// The sheet's calls keep their bases open a moment for the calls that follow; nobody waits on them
+// for long: this program takes one alone at once, another program once the moment has passed, and
+// a base file put in the place of a kept one is the one read.
+TEST_F(UpdateLinesTest, TheBasesKeptBetweenSheetCallsAreLetGo) {
+    QString base;
+    Poste* w = NumberedLines(3, {1, 3}, &base);
+    ASSERT_NE(w, nullptr);
+    const auto update = [&] {
+        TestScript::Answer(ui::vbYes);
+        SheetUpdate(1, 3, First, UpdateChoices::FromMasks(31, 99));
+    };
+    update();
+    EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 10);
+    EXPECT_NO_THROW(db::DBEngine().DefaultWorkspace()->OpenDatabase(base, true)->Close());
+
+    // Another file copied over the base, as a program that knows nothing of its holders does.
+    update();
+    const QString other = MakeBase(4, QStringLiteral("Nouvelle.zxb"));
+    Article(other, Item(QStringLiteral("Article 1"), QStringLiteral("R1"), 44));
+    Article(other, Item(QStringLiteral("Article 3"), QStringLiteral("R3"), 66));
+    ASSERT_TRUE(QFile::remove(fs::ToNative(base)));
+    ASSERT_TRUE(QFile::copy(fs::ToNative(other), fs::ToNative(base)));
+    update();
+    EXPECT_EQ(LineField(w, First, 1, Price).toDouble(), 44);
+    EXPECT_EQ(LineField(w, First, 3, Price).toDouble(), 66);
+
+    QTest::qWait(KeptBases::kIdleMs + 300);
+    db::FileHoldPtr hold;
+    OtherProcess holder([&] { hold = db::DBEngine().LockFileNative(fs::ToNative(base), db::LockMode::Exclusive); });
+    EXPECT_TRUE(holder.Ready());
 }
 
 } // namespace
