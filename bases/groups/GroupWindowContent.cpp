@@ -902,7 +902,7 @@ void GroupWindowContent::RefreshSheetTools() {
     }
 }
 
-void GroupWindowContent::SetUndoPoint(const QString& Label) {
+void GroupWindowContent::SetUndoPoint(const QString& Label, bool lookOnly) {
     ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
     const QString cancel = QStringLiteral("ID_Cancel");
     state_.BooklWasChanged = true;
@@ -912,7 +912,10 @@ void GroupWindowContent::SetUndoPoint(const QString& Label) {
         return;
     }
     // One level: the state before the change the label names.
-    ContentBook().SetUndoPoint();
+    if (lookOnly)
+        ContentBook().SetFormatUndoPoint();
+    else
+        ContentBook().SetUndoPoint();
     bars.SetEnabled(cancel, true);
     bars.SetCaption(cancel, T("&Annuler ") + Label);
 }

@@ -27,7 +27,9 @@ public:
     bool RecordTheCurrentGroupShown(bool FromGroupRecording);
     void NormalizeArticleRow(int ArticleRow);
     void RefreshSheetTools();
-    void SetUndoPoint(const QString& Label);
+    // `lookOnly`: the command changes only the look of the selection, which is all the undo
+    // point keeps.
+    void SetUndoPoint(const QString& Label, bool lookOnly = false);
     void C_Clear();
 
     // --- The editing tools (_Editing.cpp).
