@@ -146,8 +146,7 @@ bool GroupWindowChecks::CheckEveryGroup(bool& problems) {
             stopRequested_ = true;
         }
         // The stop button's click, and only it: the rest of the window is disabled.
-        ui::DoEvents();
-        if (state_.unloaded_)
+        if (state_.CheckSourceBases_->LetEventsRun() && state_.unloaded_)
             return false;
     }
     if (!stopped && stopRequested_) {
