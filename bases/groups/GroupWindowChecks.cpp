@@ -136,8 +136,11 @@ bool GroupWindowChecks::CheckEveryGroup(bool& problems) {
             break;
         }
         list.SetActiveCell(i, col);
+        // The recordset runs in the list's order: the next group is the next record, found again
+        // by its name and reference only when it is not.
         bool nomatch = false;
-        window_.List().ConforGroupRecordsetToGrid(nomatch);
+        if (i == 1 || !window_.List().NextGroupIsRow(i))
+            window_.List().ConforGroupRecordsetToGrid(nomatch);
         // A group that cannot be shown cannot be checked: the walk ends there, as after a stop.
         if (nomatch || !window_.Content().ShowGroupNow()) {
             qCWarning(lcBases) << "group check: the group of row" << i << "was not shown";

@@ -130,7 +130,9 @@ const SheetToolDef kSheetTools[] = {
     {"ID_PrintPreview", "", Lift::No, Reach::Workbook,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PrintPreviewDialog(); }},
     {"ID_Print", "", Lift::No, Reach::Workbook,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PrintDialog(ui::ThePrinter()); }},
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
+         c.Dialogs().PrintDialog(ui::ThePrinter());
+     }},
     {"ID_PageSetup", "", Lift::No, Reach::Workbook,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PageSetupDialog(); }},
 };

@@ -346,7 +346,10 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
         if (state_.IntelliGroup && !checkMode && !importAll && q == 0)
             continue;
         ++processed;
-        window_.SSPanel2->SetCaption(QStringLiteral("%1 / %2").arg(processed).arg(count));
+        // A check shows its own panel.
+        const bool progress = !checkMode || window_.SSPanel2->isVisible();
+        if (progress)
+            window_.SSPanel2->SetCaption(QStringLiteral("%1 / %2").arg(processed).arg(count));
         // Other windows keep painting between rows; the user's input waits for the end. A check
         // lets them paint as often as its walk does.
         if (checkMode && state_.CheckSourceBases_)
@@ -375,7 +378,8 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
             failed = true;
             return;
         }
-        window_.SSPanel2->SetCaption(found.status);
+        if (progress)
+            window_.SSPanel2->SetCaption(found.status);
         if (found.outcome == GroupSourceLookup::Outcome::Unresolved) {
             if (checkMode) {
                 ReportCheckProblem(prefix + found.report);

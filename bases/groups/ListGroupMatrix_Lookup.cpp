@@ -10,8 +10,8 @@
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/Globals.h"
-#include "core/Wendrix_System.h"
 #include "core/Wendrix_Fields.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
@@ -490,9 +490,10 @@ std::optional<bool> GroupSourceLookup::FindPrepared(int index, const QVariantLis
         }
         sort << QStringLiteral("\"_rid\"");
         statement = std::make_unique<db::Statement>(
-            *base_, QStringLiteral("SELECT ") + fields.join(QLatin1Char(',')) + QStringLiteral(" FROM \"Articles\" WHERE ") +
-                        where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
-                        sort.join(QLatin1Char(',')) + QStringLiteral(" LIMIT 1"));
+            *base_, QStringLiteral("SELECT ") + fields.join(QLatin1Char(',')) +
+                        QStringLiteral(" FROM \"Articles\" WHERE ") + where.join(QStringLiteral(" AND ")) +
+                        QStringLiteral(" ORDER BY ") + sort.join(QLatin1Char(',')) +
+                        QStringLiteral(" LIMIT 1"));
     }
     for (qsizetype k = 0; k < prefix.size(); ++k)
         statement->SetText(int(k) + 1, prefix[k].toString());

@@ -171,7 +171,9 @@ TEST_F(GroupEditingToolsTest, BoldFillAndBorderOnARangeAreUndoneToTheSheetAsItWa
                  d.OkButton->click();
              });
          },
-         [](const sheet::Workbook& b) { return b.Formats().FormatSRC(1, 2, 2).borders[sheet::kTop].style == 2; }},
+         [](const sheet::Workbook& b) {
+             return b.Formats().FormatSRC(1, 2, 2).borders[sheet::kTop].style == 2;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -184,8 +186,8 @@ TEST_F(GroupEditingToolsTest, BoldFillAndBorderOnARangeAreUndoneToTheSheetAsItWa
         EXPECT_EQ(GroupTool(*w, "ID_Cancel").Name(), QString::fromUtf8(c.label));
         ClickTool(*w, "ID_Cancel");
         EXPECT_EQ(look(), before);
-        EXPECT_EQ(Descriptions(*w), (QStringList{QStringLiteral("Baignoire acrylique"), QStringLiteral("Vidage"),
-                                                 QStringLiteral("Robinet")}));
+        EXPECT_EQ(Descriptions(*w), (QStringList{QStringLiteral("Baignoire acrylique"),
+                                                 QStringLiteral("Vidage"), QStringLiteral("Robinet")}));
         EXPECT_FALSE(GroupTool(*w, "ID_Cancel").Enabled());
     }
     EXPECT_EQ(TestScript::MessageTexts(), QStringList{});

@@ -88,13 +88,15 @@ TEST_F(StatementTest, AQueryReadsItsRowsRunAfterRunUntilTheCallerStops) {
     db::DatabasePtr d = Base();
     d->Execute(QStringLiteral("INSERT INTO Lines (Number, Label, Price) VALUES (1, 'un', 1.5), (2, NULL, 2), "
                               "(3, 'trois', 3.25)"));
-    db::Statement find(*d, QStringLiteral("SELECT Number, Label, Price FROM Lines WHERE Number >= ?1 ORDER BY Number"));
+    db::Statement find(
+        *d, QStringLiteral("SELECT Number, Label, Price FROM Lines WHERE Number >= ?1 ORDER BY Number"));
     const auto read = [&](int first, int most) {
         QStringList rows;
         find.SetInteger(1, first);
         const int seen = find.Read([&](const db::RowView& r) {
-            rows << QStringLiteral("%1|%2|%3").arg(r.Value(0).toString(),
-                                                  r.IsNull(1) ? QStringLiteral("null") : r.Text(1), r.Text(2));
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(r.Value(0).toString(), r.IsNull(1) ? QStringLiteral("null") : r.Text(1),
+                             r.Text(2));
             return int(rows.size()) < most;
         });
         EXPECT_EQ(seen, rows.size());
@@ -105,7 +107,8 @@ TEST_F(StatementTest, AQueryReadsItsRowsRunAfterRunUntilTheCallerStops) {
     EXPECT_EQ(read(4, 10), QStringList{});
     EXPECT_EQ(read(1, 1), QStringList{"1|un|1.5"});
     db::Statement insert(*d, QStringLiteral("INSERT INTO Lines (Number) VALUES (9)"));
-    EXPECT_EQ(ErrorOf([&] { insert.Read([](const db::RowView&) { return true; }); }), db::err::InvalidArgument);
+    EXPECT_EQ(ErrorOf([&] { insert.Read([](const db::RowView&) { return true; }); }),
+              db::err::InvalidArgument);
     d->Close();
 }
 
