@@ -1,27 +1,47 @@
 #pragma once
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "platform/sheet/Workbook.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
+
+// The look-ups of articles prepared on one source base: one statement per index and number of
+// keys given, each reading the fields a line carries and the size of the article's calculation
+// sheet in one step; and, during a walk, the base's read lock kept between two looks at events.
+struct GroupSourceFinders {
+    QStringList fields; // in the table's order
+    bool hasSheet = false;
+    std::map<int, std::unique_ptr<db::Statement>> statements;
+    std::unique_ptr<db::ReadHold> hold;
+};
 
 // The source bases of a walk over many groups (the check of a whole group base): the lookups of
 // its groups take a base opened earlier in the walk from here rather than opening it again at
 // each switch from one base to another. The most recently used stay open, read-only, until the
-// walk ends with this object.
+// walk ends with this object; their read locks are held between two runs of the window's events,
+// which come every kEventsEveryMs at most.
 class GroupSourceBases {
 public:
     GroupSourceBases() = default;
     GroupSourceBases(const GroupSourceBases&) = delete;
     GroupSourceBases& operator=(const GroupSourceBases&) = delete;
     ~GroupSourceBases();
+
+    static constexpr int kEventsEveryMs = 50;
+    // The window's events (the user's input too unless `withoutUserInput`), when the last run is
+    // kEventsEveryMs old or there was none, the read locks given back first: a writer of a source
+    // base, or the stop button, waits no longer than that. True when they ran.
+    bool LetEventsRun(bool withoutUserInput = false);
 
 private:
     friend class GroupSourceLookup;
@@ -32,7 +52,11 @@ private:
         int articlesIndex = -1;
         int fieldCount = 0;
         bool forcedPriceBase = false;
+        std::shared_ptr<GroupSourceFinders> finders;
     };
+    void ReleaseReads();
+    static void Close(Base& base);
+    QElapsedTimer sinceEvents_;
     static constexpr size_t kMostKept = 16;
     // The most recently used first.
     std::vector<Base> bases_;
@@ -108,6 +132,9 @@ private:
     void CheckWebBase(Result& result);
     bool OpenDiscountFile(Result& result);
     bool SeekArticle(const std::array<QString, 5>& keys, Result& result);
+    // The seek of `prefix` on `index` through the base's prepared look-up: nothing when the
+    // article has a calculation sheet to evaluate, which the table's recordset reads.
+    std::optional<bool> FindPrepared(int index, const QVariantList& prefix, Result& result);
     bool EvaluateCalcSheet(const db::Recordset& article, Result& result);
     void LookUpFileDiscount(Result& result);
 
@@ -120,6 +147,7 @@ private:
     // Its table of articles, on the index of the last seek.
     db::RecordsetPtr articles_;
     int articlesIndex_ = -1;
+    std::shared_ptr<GroupSourceFinders> finders_;
     // The ordinals of the fields a record carries, and of the calculation sheet, in `fieldsOf_`.
     const db::Recordset* fieldsOf_ = nullptr;
     std::vector<std::pair<int, QString>> ordinals_;

@@ -136,8 +136,11 @@ bool GroupWindowChecks::CheckEveryGroup(bool& problems) {
             break;
         }
         list.SetActiveCell(i, col);
+        // The recordset runs in the list's order: the next group is the next record, found again
+        // by its name and reference only when it is not.
         bool nomatch = false;
-        window_.List().ConforGroupRecordsetToGrid(nomatch);
+        if (i == 1 || !window_.List().NextGroupIsRow(i))
+            window_.List().ConforGroupRecordsetToGrid(nomatch);
         // A group that cannot be shown cannot be checked: the walk ends there, as after a stop.
         if (nomatch || !window_.Content().ShowGroupNow()) {
             qCWarning(lcBases) << "group check: the group of row" << i << "was not shown";
@@ -146,8 +149,7 @@ bool GroupWindowChecks::CheckEveryGroup(bool& problems) {
             stopRequested_ = true;
         }
         // The stop button's click, and only it: the rest of the window is disabled.
-        ui::DoEvents();
-        if (state_.unloaded_)
+        if (state_.CheckSourceBases_->LetEventsRun() && state_.unloaded_)
             return false;
     }
     if (!stopped && stopRequested_) {

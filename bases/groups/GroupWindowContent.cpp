@@ -290,7 +290,9 @@ void GroupWindowContent::Timer1_Timer() {
         lastRow = std::max(FirstArticleRow(), book.MaxRow(ArticleSheet()));
     }
 
-    LayArticleFormats(lastRow);
+    // A check reads the lines of a hidden sheet: it is laid out when it is shown again.
+    if (!GroupCheckRunning_)
+        LayArticleFormats(lastRow);
     ShowWebIndicator();
     if (state_.IntelliGroup) {
         book.Ranges().ClearCells(2, sheet::Range{1, 1, 2, 10}, sheet::ClearKind::All);
@@ -351,7 +353,9 @@ void GroupWindowContent::Timer1_Timer() {
     } else {
         window_.GiveFocusToSSSheet();
     }
-    RefreshSheetTools();
+    // The tools stay disabled through a check; the display that ends it sets them.
+    if (!GroupCheckRunning_)
+        RefreshSheetTools();
     SetUndoPoint(QString());
     state_.BooklWasChanged = false;
     state_.ShownActiveSheet_ = book.Sheet();
@@ -370,71 +374,67 @@ void GroupWindowContent::WriteArticleRows(int32_t groupIndex) {
     sheet::Workbook& book = ContentBook();
     const int sheetNo = ArticleSheet();
     const int first = FirstArticleRow();
-    state_.ArticleRowsRecordset_ = state_.GroupObject->OpenRecordset(
-        QStringLiteral("SELECT * FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 ORDER BY ArticleOrder"),
-        db::dbOpenSnapshot, {groupIndex});
-    ScopeExit closeRows([this] {
-        try {
-            state_.ArticleRowsRecordset_->Close();
-        } catch (const basic::Error&) {
-        }
-        state_.ArticleRowsRecordset_.reset();
-    });
-    db::Recordset& rs = *state_.ArticleRowsRecordset_;
-    if (rs.EOF_())
-        return;
-    if (state_.IntelliGroup) {
-        book.Display().SetRowHeadingText(1, kBlankHeading, sheetNo);
-        book.Display().SetRowHeadingText(2, kBlankHeading, sheetNo);
+    // The fields a line shows, read in one pass; a field the base lacks reads as empty. The query
+    // is made once for the base open.
+    if (lineQueryOf_.lock() != state_.GroupObject) {
+        static const char* const kOther[] = {"ArticleQuantity", "AuxGroupIndex", "ArticleFutureUse"};
+        const auto column = [&](const char* name) {
+            const QString field = QString::fromLatin1(name);
+            return state_.GroupObject->FieldExists(QStringLiteral("ArticlesInGroup"), field)
+                       ? field
+                       : QStringLiteral("NULL");
+        };
+        QStringList select{column(kOther[0])};
+        for (const char* f : kLineFields)
+            select << column(f);
+        select << column(kOther[1]) << column(kOther[2]);
+        lineQuery_ = QStringLiteral("SELECT ") + select.join(QLatin1Char(',')) +
+                     QStringLiteral(" FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 ORDER BY ArticleOrder");
+        lineQueryOf_ = state_.GroupObject;
     }
-    // The fields by position, found once for the whole group; -1 for one the base lacks.
-    const auto ordinal = [&rs](const QString& name) {
-        for (int i = 0; i < rs.FieldCount(); ++i)
-            if (rs.Fields(i).Name().compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
-    const int quantity = ordinal(QStringLiteral("ArticleQuantity"));
-    const int index = ordinal(QStringLiteral("AuxGroupIndex"));
-    const int flag = ordinal(QStringLiteral("ArticleFutureUse"));
-    int keys[7];
-    for (int c = 2; c <= 8; ++c)
-        keys[c - 2] = ordinal(QString::fromLatin1(kLineFields[c - 2]));
-    const auto value = [&rs](int i) { return i >= 0 ? rs.Fields(i).Value() : QVariant(); };
     int row = first;
-    for (; !rs.EOF_(); rs.MoveNext(), ++row) {
-        book.Display().SetRowHeadingText(row, kBlankHeading, sheetNo);
-        if (!state_.IntelliGroup) {
-            const QVariant q = value(quantity);
-            if (!q.isNull())
-                book.SetNumberSRC(sheetNo, row, 1, q.toDouble());
+    state_.GroupObject->ReadRows(lineQuery_, {groupIndex}, [&](const db::RowView& line) {
+        if (row == first && state_.IntelliGroup) {
+            book.Display().SetRowHeadingText(1, kBlankHeading, sheetNo);
+            book.Display().SetRowHeadingText(2, kBlankHeading, sheetNo);
         }
-        for (int c = 2; c <= 8; ++c) {
-            const QVariant v = value(keys[c - 2]);
-            if (v.isNull())
-                continue;
-            if (c == 7)
-                book.SetNumberSRC(sheetNo, row, c, v.toDouble());
-            else
-                book.SetTextSRC(sheetNo, row, c, v.toString());
-        }
-        const QVariant group = value(index);
-        if (!group.isNull())
-            book.SetTextSRC(sheetNo, row, kIndexColumn, group.toString());
-        const bool keep = state_.IntelliGroup && !book.EntrySRC(sheetNo, row, 9).isEmpty();
-        if (!keep) {
-            const QVariant future = value(flag);
-            book.SetTextSRC(sheetNo, row, 9,
-                            !future.isNull() && future.toString() == QLatin1String("N") ? QStringLiteral("NON")
-                                                                                        : QStringLiteral("OUI"));
-        }
-        book.SetMaxRow(row, sheetNo);
-    }
+        WriteArticleRow(line, row);
+        ++row;
+    });
+    if (row == first)
+        return;
     const int lastArticle = row - 1;
     const int lastUsed = book.LastDataRow(sheetNo);
     if (lastUsed > lastArticle)
         book.Ranges().ClearCells(sheetNo, sheet::Range{lastArticle + 1, 1, lastUsed, sheet::kMaxCols},
                                  sheet::ClearKind::All);
+}
+
+void GroupWindowContent::WriteArticleRow(const db::RowView& line, int row) {
+    sheet::Workbook& book = ContentBook();
+    const int sheetNo = ArticleSheet();
+    book.Display().SetRowHeadingText(row, kBlankHeading, sheetNo);
+    if (!state_.IntelliGroup && !line.IsNull(0))
+        book.SetNumberSRC(sheetNo, row, 1, line.Value(0).toDouble());
+    for (int c = 2; c <= 8; ++c) {
+        if (line.IsNull(c - 1))
+            continue;
+        const QVariant v = line.Value(c - 1);
+        if (c == 7)
+            book.SetNumberSRC(sheetNo, row, c, v.toDouble());
+        else
+            book.SetTextSRC(sheetNo, row, c, v.toString());
+    }
+    if (!line.IsNull(8))
+        book.SetTextSRC(sheetNo, row, kIndexColumn, line.Value(8).toString());
+    const bool keep = state_.IntelliGroup && !book.EntrySRC(sheetNo, row, 9).isEmpty();
+    if (!keep) {
+        const QVariant future = line.IsNull(9) ? QVariant() : line.Value(9);
+        book.SetTextSRC(sheetNo, row, 9,
+                        !future.isNull() && future.toString() == QLatin1String("N") ? QStringLiteral("NON")
+                                                                                    : QStringLiteral("OUI"));
+    }
+    book.SetMaxRow(row, sheetNo);
 }
 
 void GroupWindowContent::LayArticleFormats(int lastRow) {
@@ -902,7 +902,7 @@ void GroupWindowContent::RefreshSheetTools() {
     }
 }
 
-void GroupWindowContent::SetUndoPoint(const QString& Label) {
+void GroupWindowContent::SetUndoPoint(const QString& Label, bool lookOnly) {
     ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
     const QString cancel = QStringLiteral("ID_Cancel");
     state_.BooklWasChanged = true;
@@ -912,7 +912,10 @@ void GroupWindowContent::SetUndoPoint(const QString& Label) {
         return;
     }
     // One level: the state before the change the label names.
-    ContentBook().SetUndoPoint();
+    if (lookOnly)
+        ContentBook().SetFormatUndoPoint();
+    else
+        ContentBook().SetUndoPoint();
     bars.SetEnabled(cancel, true);
     bars.SetCaption(cancel, T("&Annuler ") + Label);
 }

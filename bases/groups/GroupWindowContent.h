@@ -5,7 +5,12 @@
 #include <QStringList>
 #include <cstdint>
 #include <map>
+#include <memory>
 
+namespace db {
+class Database;
+class RowView;
+} // namespace db
 namespace sheet {
 class Workbook;
 }
@@ -27,7 +32,9 @@ public:
     bool RecordTheCurrentGroupShown(bool FromGroupRecording);
     void NormalizeArticleRow(int ArticleRow);
     void RefreshSheetTools();
-    void SetUndoPoint(const QString& Label);
+    // `lookOnly`: the command changes only the look of the selection, which is all the undo
+    // point keeps.
+    void SetUndoPoint(const QString& Label, bool lookOnly = false);
     void C_Clear();
 
     // --- The editing tools (_Editing.cpp).
@@ -104,6 +111,9 @@ private:
     QString LastExchangedFile_;
     void LaySimpleLayout();
     void WriteArticleRows(int32_t groupIndex);
+    // One line of ArticlesInGroup as WriteArticleRows reads it: the quantity, the seven fields of
+    // kLineFields, the group's number and the import flag.
+    void WriteArticleRow(const db::RowView& line, int row);
     void LayArticleFormats(int lastRow);
     void ShowWebIndicator();
     // The pictures of the group's kind in the corner.
@@ -115,6 +125,9 @@ private:
     int32_t ShownGroupIndex_ = 0;
     bool GroupShownDone_ = false;
     bool GroupCheckRunning_ = false;
+    // The query of a group's lines, and the base it was made for.
+    QString lineQuery_;
+    std::weak_ptr<db::Database> lineQueryOf_;
     bool CellEditInProgress_ = false;
     QString CellTextBeforeEdit_;
 };

@@ -26,10 +26,15 @@ using Control = ui::SheetControl;
 // that locked cells refuse them.
 enum class Lift { No, Yes };
 
+// What an operation can change: the look of the selection alone lets the undo point keep that
+// look instead of a copy of the workbook.
+enum class Reach { Workbook, Look };
+
 struct SheetToolDef {
     const char* id;
     const char* undoLabel; // "" records an empty undo point
     Lift lift;
+    Reach reach;
     void (*operation)(GroupWindowContent& area, Control& control, sheet::Workbook& book, ui::Tool& tool);
 };
 
@@ -60,73 +65,75 @@ void Whole(sheet::Workbook& book, bool rows, bool insert) {
 }
 
 const SheetToolDef kSheetTools[] = {
-    {"ID_Couper", "Couper", Lift::No,
+    {"ID_Couper", "Couper", Lift::No, Reach::Workbook,
      [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.WarnLockedCut(); }},
-    {"ID_Copier", "Copier", Lift::No,
+    {"ID_Copier", "Copier", Lift::No, Reach::Workbook,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Clipboard().EditCopy(); }},
-    {"ID_Coller", "Coller", Lift::No,
+    {"ID_Coller", "Coller", Lift::No, Reach::Workbook,
      [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.PasteSpecial(); }},
-    {"ID_Erase", "Effacer tout", Lift::No,
+    {"ID_Erase", "Effacer tout", Lift::No, Reach::Workbook,
      [](GroupWindowContent& a, Control&, sheet::Workbook&, ui::Tool&) { a.WarnLockedErase(); }},
-    {"ID_Bold", "Gras", Lift::Yes,
+    {"ID_Bold", "Gras", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool& t) {
          Style(b, t, &sheet::FontChange::bold);
      }},
-    {"ID_Italic", "Italique", Lift::Yes,
+    {"ID_Italic", "Italique", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool& t) {
          Style(b, t, &sheet::FontChange::italic);
      }},
-    {"ID_Underline", "Souligné", Lift::Yes,
+    {"ID_Underline", "Souligné", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool& t) {
          Style(b, t, &sheet::FontChange::underline);
      }},
-    {"ID_Filling", "Remplissage", Lift::Yes,
+    {"ID_Filling", "Remplissage", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PatternDialog(); }},
-    {"ID_CharColor", "Couleur de caractères", Lift::Yes,
+    {"ID_CharColor", "Couleur de caractères", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().FontDialog(); }},
-    {"ID_InsertRows", "Insèrer lignes", Lift::Yes,
+    {"ID_InsertRows", "Insèrer lignes", Lift::Yes, Reach::Workbook,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Whole(b, true, true); }},
-    {"ID_InsertCols", "Insèrer colonnes", Lift::Yes,
+    {"ID_InsertCols", "Insèrer colonnes", Lift::Yes, Reach::Workbook,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Whole(b, false, true); }},
-    {"ID_RemoveRows", "Détruire lignes", Lift::Yes,
+    {"ID_RemoveRows", "Détruire lignes", Lift::Yes, Reach::Workbook,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Whole(b, true, false); }},
-    {"ID_RemoveCols", "Détruire colonnes", Lift::Yes,
+    {"ID_RemoveCols", "Détruire colonnes", Lift::Yes, Reach::Workbook,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Whole(b, false, false); }},
-    {"ID_Hauteurdeligne...", "Ajuster hauteur de lignes", Lift::Yes,
+    {"ID_Hauteurdeligne...", "Ajuster hauteur de lignes", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().RowHeightDialog(); }},
-    {"ID_Largeurdescolonnes...", "Ajuster largeur de colonnes", Lift::Yes,
+    {"ID_Largeurdescolonnes...", "Ajuster largeur de colonnes", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().ColumnWidthDialog(); }},
-    {"ID_CellsProtection", "Protection des cellules", Lift::Yes,
+    {"ID_CellsProtection", "Protection des cellules", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().ProtectionDialog(); }},
-    {"ID_Alignment", "Alignement", Lift::Yes,
+    {"ID_Alignment", "Alignement", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().AlignmentDialog(); }},
-    {"ID_AlignLeft", "Aligner à gauche", Lift::Yes,
+    {"ID_AlignLeft", "Aligner à gauche", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 2); }},
-    {"ID_Center", "Centrer", Lift::Yes,
+    {"ID_Center", "Centrer", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 3); }},
-    {"ID_AlignRight", "Aligner à droite", Lift::Yes,
+    {"ID_AlignRight", "Aligner à droite", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 4); }},
-    {"ID_Fusionneretcentrer", "Fusionner et centrer", Lift::Yes,
+    {"ID_Fusionneretcentrer", "Fusionner et centrer", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) { Align(b, 7); }},
-    {"ID_NumberFormat", "Format nombre", Lift::Yes,
+    {"ID_NumberFormat", "Format nombre", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
          c.Dialogs().NumberFormatDialog();
          c.update();
      }},
-    {"ID_Border", "Format bordure", Lift::Yes,
+    {"ID_Border", "Format bordure", Lift::Yes, Reach::Look,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
          c.Dialogs().BorderDialog();
          c.update();
      }},
-    {"ID_PrintArea", "Zone d'impression", Lift::No,
+    {"ID_PrintArea", "Zone d'impression", Lift::No, Reach::Workbook,
      [](GroupWindowContent&, Control&, sheet::Workbook& b, ui::Tool&) {
          b.Print().SetPrintArea(b.Selections().SelectionReference());
      }},
-    {"ID_PrintPreview", "", Lift::No,
+    {"ID_PrintPreview", "", Lift::No, Reach::Workbook,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PrintPreviewDialog(); }},
-    {"ID_Print", "", Lift::No,
-     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PrintDialog(ui::ThePrinter()); }},
-    {"ID_PageSetup", "", Lift::No,
+    {"ID_Print", "", Lift::No, Reach::Workbook,
+     [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) {
+         c.Dialogs().PrintDialog(ui::ThePrinter());
+     }},
+    {"ID_PageSetup", "", Lift::No, Reach::Workbook,
      [](GroupWindowContent&, Control& c, sheet::Workbook&, ui::Tool&) { c.Dialogs().PageSetupDialog(); }},
 };
 
@@ -202,7 +209,7 @@ void GroupWindowContent::RunSheetTool(const QString& id) {
             return;
         }
     }
-    SetUndoPoint(T(tool->undoLabel));
+    SetUndoPoint(T(tool->undoLabel), tool->reach == Reach::Look);
     const int sheet = book.Sheet();
     const bool wasProtected = book.Protection().Protected(sheet);
     try {

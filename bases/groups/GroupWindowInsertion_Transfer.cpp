@@ -315,7 +315,7 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
 
     // The walk.
     const bool header = !(QuotationEnvirWord() & 64);
-    const double now = basic::Now();
+    const double now = checkMode ? 0 : basic::Now();
     std::array<bool, 5> recognise{};
     for (size_t i = 0; i < 5; ++i)
         recognise[i] = window_.SSCheck1[i] && window_.SSCheck1[i]->Value() == ui::vbChecked;
@@ -346,9 +346,16 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
         if (state_.IntelliGroup && !checkMode && !importAll && q == 0)
             continue;
         ++processed;
-        window_.SSPanel2->SetCaption(QStringLiteral("%1 / %2").arg(processed).arg(count));
-        // Other windows keep painting between rows; the user's input waits for the end.
-        ui::DoEventsExceptUserInput();
+        // A check shows its own panel.
+        const bool progress = !checkMode || window_.SSPanel2->isVisible();
+        if (progress)
+            window_.SSPanel2->SetCaption(QStringLiteral("%1 / %2").arg(processed).arg(count));
+        // Other windows keep painting between rows; the user's input waits for the end. A check
+        // lets them paint as often as its walk does.
+        if (checkMode && state_.CheckSourceBases_)
+            state_.CheckSourceBases_->LetEventsRun(true);
+        else
+            ui::DoEventsExceptUserInput();
         GroupSourceLookup::Request request;
         for (size_t k = 0; k < 5; ++k)
             request.keys[k] = book.TextSRC(sheetNo, r, int(k) + 2);
@@ -371,7 +378,8 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
             failed = true;
             return;
         }
-        window_.SSPanel2->SetCaption(found.status);
+        if (progress)
+            window_.SSPanel2->SetCaption(found.status);
         if (found.outcome == GroupSourceLookup::Outcome::Unresolved) {
             if (checkMode) {
                 ReportCheckProblem(prefix + found.report);
@@ -391,6 +399,9 @@ void GroupWindowInsertion::TransferGroupToMinute(bool checkMode, bool replaceCur
         }
         if (checkMode && !lookup.DiscountReport().isEmpty())
             ReportCheckProblem(prefix + lookup.DiscountReport());
+        // A check only reports; it writes no transfer file.
+        if (checkMode)
+            continue;
         if (records.empty() && header) {
             GroupTransfer::Header h;
             h.name = groupName;

@@ -303,6 +303,29 @@ void GroupWindowList::ConforGroupRecordsetToGrid(bool& nomatch) {
     }
 }
 
+bool GroupWindowList::NextGroupIsRow(int row) {
+    if (!state_.ListLoaded_ || state_.EmptyDatabase || !state_.GroupRecordset ||
+        window_.IsOrderLabel(kByTree))
+        return false;
+    const bool nameOrder = window_.IsOrderLabel(kByName);
+    if (state_.CurrentOrderName_ != QLatin1String(nameOrder ? kIndexOnName : kIndexOnReference))
+        return false;
+    try {
+        db::Recordset& rs = *state_.GroupRecordset;
+        rs.MoveNext();
+        if (rs.EOF_())
+            return false;
+        window_.ReinitTimer10();
+        return TextOf(rs.Fields(QStringLiteral("GroupName")).Value()).trimmed() ==
+                   ListText(row, 2).trimmed() &&
+               TextOf(rs.Fields(QStringLiteral("GroupReference")).Value()).trimmed() ==
+                   ListText(row, 3).trimmed();
+    } catch (const basic::Error& e) {
+        qCDebug(lcBases) << "group list: the next group was not read:" << e.what();
+        return false;
+    }
+}
+
 // --- Orders -----------------------------------------------------------------------------------
 
 void GroupWindowList::ShowAllRows() {

@@ -14,6 +14,10 @@ public:
 
     void FillInTheGroupBook(int32_t& StartRow);
     void ConforGroupRecordsetToGrid(bool& nomatch);
+    // The group recordset moved on to its next record, true when that is the group of `row`: a
+    // walk down the list in its own order finds each group without searching for it (false
+    // leaves the search to ConforGroupRecordsetToGrid).
+    bool NextGroupIsRow(int row);
     void ChangeSortMode();
     void ApplyFilter(QString& pattern);
     void LoadFilterHistory();

@@ -10,11 +10,12 @@
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bases/groups/ListGroupMatrix_Private.h"
 #include "core/Globals.h"
-#include "core/Wendrix_System.h"
 #include "core/Wendrix_Fields.h"
+#include "core/Wendrix_System.h"
 #include "platform/basic/Conversions.h"
 #include "platform/basic/Error.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 
 #include <algorithm>
@@ -79,11 +80,34 @@ template <typename Handle> void CloseQuietly(Handle& handle) {
 
 } // namespace
 
+void GroupSourceBases::Close(Base& b) {
+    // The statements and the read lock before their base.
+    b.finders.reset();
+    CloseQuietly(b.articles);
+    CloseQuietly(b.base);
+}
+
 GroupSourceBases::~GroupSourceBases() {
-    for (Base& b : bases_) {
-        CloseQuietly(b.articles);
-        CloseQuietly(b.base);
-    }
+    for (Base& b : bases_)
+        Close(b);
+}
+
+void GroupSourceBases::ReleaseReads() {
+    for (Base& b : bases_)
+        if (b.finders && b.finders->hold)
+            b.finders->hold->Release();
+}
+
+bool GroupSourceBases::LetEventsRun(bool withoutUserInput) {
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventsEveryMs)
+        return false;
+    ReleaseReads();
+    if (withoutUserInput)
+        ui::DoEventsExceptUserInput();
+    else
+        ui::DoEvents();
+    sinceEvents_.start();
+    return true;
 }
 
 GroupSourceLookup::GroupSourceLookup(const std::array<bool, 5>& recognise, bool checkMode,
@@ -95,6 +119,7 @@ GroupSourceLookup::~GroupSourceLookup() {
 }
 
 void GroupSourceLookup::ReleaseBase() {
+    finders_.reset();
     if (kept_ && base_) {
         for (GroupSourceBases::Base& b : kept_->bases_)
             if (b.base == base_)
@@ -214,6 +239,7 @@ bool GroupSourceLookup::OpenBase(const QString& path, Result& result) {
             base_ = b.base;
             articles_ = b.articles;
             articlesIndex_ = b.articlesIndex;
+            finders_ = b.finders;
             fieldsOf_ = nullptr;
             forcedPriceBase_ = b.forcedPriceBase;
             usesDiscountFile_ = b.fieldCount < 26;
@@ -241,15 +267,22 @@ bool GroupSourceLookup::OpenBase(const QString& path, Result& result) {
         }
         // Fewer than 26 fields: an ordinary base or a downloaded one without price lists.
         usesDiscountFile_ = fieldCount < 26;
+        finders_ = std::make_shared<GroupSourceFinders>();
+        for (int i = 0; i < fieldCount; ++i) {
+            const QString& field = articles_->Fields(i).Name();
+            if (field.compare(QLatin1String("SpreadSheet"), Qt::CaseInsensitive) == 0)
+                finders_->hasSheet = true;
+            else if (kRecordFields.contains(field, Qt::CaseInsensitive))
+                finders_->fields << field;
+        }
         if (kept_) {
             std::vector<GroupSourceBases::Base>& kept = kept_->bases_;
             if (kept.size() >= GroupSourceBases::kMostKept) {
-                CloseQuietly(kept.back().articles);
-                CloseQuietly(kept.back().base);
+                GroupSourceBases::Close(kept.back());
                 kept.pop_back();
             }
-            kept.insert(kept.begin(),
-                        GroupSourceBases::Base{key, base_, articles_, -1, fieldCount, forcedPriceBase_});
+            kept.insert(kept.begin(), GroupSourceBases::Base{key, base_, articles_, -1, fieldCount,
+                                                             forcedPriceBase_, finders_});
         }
         return true;
     } catch (const basic::Error& e) {
@@ -363,6 +396,17 @@ bool GroupSourceLookup::SeekArticle(const std::array<QString, 5>& keys, Result& 
         return false;
     };
     try {
+        if (bySeek) {
+            if (const std::optional<bool> found = FindPrepared(index, prefix, result)) {
+                if (!*found)
+                    return notFound();
+                result.outcome = Outcome::Found;
+                result.status = T("Ok ! article trouvé");
+                if (usesDiscountFile_ && discountFileOpen_)
+                    LookUpFileDiscount(result);
+                return true;
+            }
+        }
         db::RecordsetPtr query;
         db::Recordset* rs = nullptr;
         if (bySeek) {
@@ -419,6 +463,61 @@ bool GroupSourceLookup::SeekArticle(const std::array<QString, 5>& keys, Result& 
     if (!result.fromCalcSheet && usesDiscountFile_ && discountFileOpen_)
         LookUpFileDiscount(result);
     return true;
+}
+
+std::optional<bool> GroupSourceLookup::FindPrepared(int index, const QVariantList& prefix, Result& result) {
+    if (!finders_ || !base_)
+        return std::nullopt;
+    GroupSourceFinders& f = *finders_;
+    std::unique_ptr<db::Statement>& statement = f.statements[index * 8 + int(prefix.size())];
+    if (!statement) {
+        // The order of the index the table's seek walks, its first keys those given, and the
+        // first such record as the seek lands on it.
+        const QStringList order = base_->TableDefs()[QStringLiteral("Articles")]
+                                      ->Indexes()[QString::fromLatin1(kIndexNames[index])]
+                                      .FieldNames();
+        if (order.size() < prefix.size())
+            return std::nullopt;
+        QStringList fields, where, sort;
+        for (const QString& field : f.fields)
+            fields << QLatin1Char('"') + field + QLatin1Char('"');
+        fields << (f.hasSheet ? QStringLiteral("length(\"SpreadSheet\")") : QStringLiteral("0"));
+        for (qsizetype k = 0; k < order.size(); ++k) {
+            const QString field = QLatin1Char('"') + order[k] + QLatin1Char('"');
+            if (k < prefix.size())
+                where << field + QStringLiteral(" = ?%1").arg(k + 1);
+            sort << field;
+        }
+        sort << QStringLiteral("\"_rid\"");
+        statement = std::make_unique<db::Statement>(
+            *base_, QStringLiteral("SELECT ") + fields.join(QLatin1Char(',')) +
+                        QStringLiteral(" FROM \"Articles\" WHERE ") + where.join(QStringLiteral(" AND ")) +
+                        QStringLiteral(" ORDER BY ") + sort.join(QLatin1Char(',')) +
+                        QStringLiteral(" LIMIT 1"));
+    }
+    for (qsizetype k = 0; k < prefix.size(); ++k)
+        statement->SetText(int(k) + 1, prefix[k].toString());
+    if (kept_) {
+        if (!f.hold)
+            f.hold = std::make_unique<db::ReadHold>(*base_);
+        f.hold->Hold();
+    }
+    bool found = false;
+    bool sheet = false;
+    statement->Read([&](const db::RowView& row) {
+        found = true;
+        const int count = int(f.fields.size());
+        sheet = row.Number(count) > 0;
+        if (!sheet) {
+            result.fields.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                result.fields.emplace_back(f.fields[i], row.Value(i));
+        }
+        return false;
+    });
+    if (sheet)
+        return std::nullopt;
+    return found;
 }
 
 bool GroupSourceLookup::EvaluateCalcSheet(const db::Recordset& article, Result& result) {

@@ -841,12 +841,17 @@ Stmt Connection::OpenQuery(const QString& sql, const QVariantList& params, bool&
     s.BindAll(params);
     // Looked up after the first step, under the query's read lock (see Recordset::OpenSnapshot).
     more = s.Step();
-    const std::vector<const FieldInfo*> origins = OriginFields(s.get());
-    types.assign(origins.size(), int16_t(-1));
+    types = OriginTypes(s.get());
+    return s;
+}
+
+std::vector<int16_t> Connection::OriginTypes(sqlite3_stmt* statement) {
+    const std::vector<const FieldInfo*> origins = OriginFields(statement);
+    std::vector<int16_t> types(origins.size(), int16_t(-1));
     for (size_t k = 0; k < origins.size(); ++k)
         if (origins[k])
             types[k] = origins[k]->type;
-    return s;
+    return types;
 }
 
 std::vector<const FieldInfo*> Connection::OriginFields(sqlite3_stmt* statement) {

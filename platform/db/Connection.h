@@ -170,6 +170,8 @@ public:
     // catalogue checked once for all of them. Called once the query has stepped, the check shares the read lock
     // the query holds instead of taking the file's lock of its own.
     std::vector<const FieldInfo*> OriginFields(sqlite3_stmt* statement);
+    // The type of the field each column reads, -1 for an expression; under the same lock.
+    std::vector<int16_t> OriginTypes(sqlite3_stmt* statement);
     // A read-only query prepared, bound and stepped to its first row (`more` false when it has
     // none), each column typed as its table's field (-1: read as SQLite stored it).
     Stmt OpenQuery(const QString& sql, const QVariantList& params, bool& more, std::vector<int16_t>& types);

@@ -31,6 +31,7 @@ public:
 
 private:
     friend class Database;
+    friend class Statement;
     RowView(sqlite3_stmt* statement, const std::vector<int16_t>& types) : stmt_(statement), types_(types) {}
     sqlite3_stmt* stmt_;
     const std::vector<int16_t>& types_;

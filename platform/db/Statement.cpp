@@ -14,6 +14,9 @@ struct Statement::Prepared {
     detail::Stmt stmt;
     int slotCount = 0;
     bool reads = false;
+    // The table field each column reads, found at the first row read.
+    std::vector<int16_t> types;
+    bool typesKnown = false;
 };
 
 Statement::Statement(Database& base, const QString& sql) : conn_(base.Conn()) {
@@ -92,6 +95,56 @@ int Statement::Run() {
     if (!prepared_->reads)
         c.AfterWrite();
     return changed;
+}
+
+int Statement::Read(const std::function<bool(const RowView&)>& row) {
+    if (!prepared_->reads)
+        Raise(err::InvalidArgument);
+    detail::Connection& c = *conn_;
+    c.BeforeRead();
+    detail::Stmt& s = prepared_->stmt;
+    int seen = 0;
+    try {
+        for (bool more = s.Step(); more; more = s.Step()) {
+            if (!prepared_->typesKnown) {
+                // Under the read lock of the first step, as the other queries look them up.
+                prepared_->types = c.OriginTypes(s.get());
+                prepared_->typesKnown = true;
+            }
+            ++seen;
+            if (!row(RowView(s.get(), prepared_->types)))
+                break;
+        }
+    } catch (...) {
+        sqlite3_reset(s.get());
+        throw;
+    }
+    sqlite3_reset(s.get());
+    return seen;
+}
+
+ReadHold::ReadHold(Database& base) : statement_(base, QStringLiteral("SELECT 1 FROM \"sqlite_master\"")) {}
+
+ReadHold::~ReadHold() {
+    Release();
+}
+
+void ReadHold::Hold() {
+    if (held_)
+        return;
+    detail::Connection& c = *statement_.conn_;
+    c.BeforeRead();
+    // A step that is not run to its end nor reset keeps the read transaction SQLite opened for it.
+    held_ = statement_.prepared_->stmt.Step();
+    if (!held_)
+        sqlite3_reset(statement_.prepared_->stmt.get());
+}
+
+void ReadHold::Release() {
+    if (!held_)
+        return;
+    held_ = false;
+    sqlite3_reset(statement_.prepared_->stmt.get());
 }
 
 } // namespace db

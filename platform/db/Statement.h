@@ -2,11 +2,13 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace db {
 
 class Database;
+class RowView;
 namespace detail {
 class Connection;
 }
@@ -29,12 +31,37 @@ public:
     void SetNull(int slot);
     // Runs the statement with the values set; the rows it changed. Raises the engine's error.
     int Run();
+    // A query run with the values set: `row` sees each row it returns, as Database::ReadRows
+    // shows them, until it answers false; the rows seen. For a look-up run once per line of a
+    // long walk: the text is prepared and its fields found once.
+    int Read(const std::function<bool(const RowView&)>& row);
 
 private:
+    friend class ReadHold;
     void Check(int slot) const;
     std::shared_ptr<detail::Connection> conn_;
     struct Prepared;
     std::unique_ptr<Prepared> prepared_;
+};
+
+// The file's read lock kept from one read to the next, from Hold until Release: a walk of many
+// short reads on one base takes the lock, and checks the file for a change, once instead of at
+// every read. Writers of the file wait while it is held: hold it for short stretches, and never
+// while the user can act.
+class ReadHold {
+public:
+    explicit ReadHold(Database& base);
+    ~ReadHold();
+    ReadHold(const ReadHold&) = delete;
+    ReadHold& operator=(const ReadHold&) = delete;
+
+    void Hold();
+    void Release();
+    bool Held() const { return held_; }
+
+private:
+    Statement statement_;
+    bool held_ = false;
 };
 
 } // namespace db

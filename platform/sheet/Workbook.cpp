@@ -75,10 +75,16 @@ void Workbook::MoveStateFrom(Workbook& o) {
 }
 
 void Workbook::SetUndoPoint() {
+    formatPoint_.reset();
     undoPoint_ = Clone();
 }
 
 bool Workbook::Undo() {
+    if (formatPoint_) {
+        const std::shared_ptr<const FormatUndoPoint> point = std::move(formatPoint_);
+        RestoreFormats(*point);
+        return true;
+    }
     if (!undoPoint_)
         return false;
     const std::unique_ptr<Workbook> point = std::move(undoPoint_);

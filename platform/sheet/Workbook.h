@@ -39,6 +39,7 @@ namespace sheet {
 class Workbook;
 class WorkbookAccess;
 class TextMetrics;
+struct FormatUndoPoint;
 
 // The private state of a workbook, kept apart from its routines; the workbook and its facets
 // reach it as the workbook's own.
@@ -73,6 +74,7 @@ struct WorkbookState {
     int nextObjectId_ = 1;
     std::unique_ptr<WorkbookAccess> access_;
     std::unique_ptr<Workbook> undoPoint_;
+    std::shared_ptr<const FormatUndoPoint> formatPoint_;
     WorkbookSelection selections_;
     WorkbookDisplay display_;
     WorkbookFormats formats_;
@@ -100,7 +102,11 @@ public:
     // to it (false when there is none) and forgets it.
     void SetUndoPoint();
     bool Undo();
-    bool HasUndoPoint() const { return undoPoint_ != nullptr; }
+    bool HasUndoPoint() const { return undoPoint_ != nullptr || formatPoint_ != nullptr; }
+    // The same for a command that changes only the look of the selection of the active sheet
+    // (formats, merges, row heights and widths, hidden rows and columns): the undo point keeps
+    // what those can change and Undo puts it back, instead of a copy of the whole workbook.
+    void SetFormatUndoPoint();
 
     // ---- the topics, each reached through its facet ------------------------------------------
     WorkbookSelection& Selections() { return selections_; }
@@ -279,6 +285,7 @@ private:
     // The sheets taken and the rest copied, the other left with one empty sheet; the calculation
     // is the caller's to set up.
     void MoveStateFrom(Workbook& other);
+    void RestoreFormats(const FormatUndoPoint& point);
     void StoreEntry(int sheet, int row, int col, const QString& entry);
     void StoreFormula(int sheet, int row, int col, std::shared_ptr<formula::Formula> f);
     void ValuesChanged(int sheet, const Range& range);

@@ -48,6 +48,30 @@ protected:
         EXPECT_FALSE(w.Checks().Running());
         EXPECT_TRUE(w.SSActiveToolBars1->Tools(QStringLiteral("ID_CheckGroup")).Enabled());
     }
+    // The content sheet as the display laid it, cell by cell, with the states of its tools.
+    static QStringList SheetLook(ListGroupMatrix& w) {
+        const sheet::Workbook& book = w.F1BookGROUP[1]->Book();
+        QStringList look;
+        for (int r = 1; r <= std::max(2, book.MaxRow(1)); ++r) {
+            look << QString::number(book.Layout().RowHeight(r, 1));
+            for (int c = 1; c <= 11; ++c) {
+                const sheet::CellFormat& f = book.Formats().FormatSRC(1, r, c);
+                look << book.TextSRC(1, r, c) + QStringLiteral("|%1|%2|%3|%4|%5")
+                                                    .arg(f.fill.pattern)
+                                                    .arg(book.Formats().Resolve(f.fill.foreground))
+                                                    .arg(f.alignment.horizontal)
+                                                    .arg(f.locked)
+                                                    .arg(f.borders[sheet::kLeft].style);
+            }
+        }
+        for (const char* tool :
+             {"ID_Copier", "ID_Coller", "ID_KillArticles", "ID_Bold", "ID_Print", "ID_Cancel"})
+            look << QString::fromLatin1(tool) +
+                        (w.SSActiveToolBars1->Tools(QString::fromLatin1(tool)).Enabled()
+                             ? QStringLiteral(" on")
+                             : QStringLiteral(" off"));
+        return look;
+    }
 };
 
 TEST_F(GroupChecksTest, TheWholeBaseIsCheckedInListOrderAndItsFaultsAreListed) {
@@ -57,6 +81,7 @@ TEST_F(GroupChecksTest, TheWholeBaseIsCheckedInListOrderAndItsFaultsAreListed) {
     ASSERT_NE(w, nullptr) << ScriptLog();
     SelectRow(*w, 3);
     Pass(250);
+    const QStringList look = SheetLook(*w);
     QString shown;
     TestScript::ClearLog();
     TestScript::Answer(ui::vbYes);
@@ -79,6 +104,7 @@ TEST_F(GroupChecksTest, TheWholeBaseIsCheckedInListOrderAndItsFaultsAreListed) {
     ExpectRestored(*w);
     EXPECT_EQ(w->F1BookGROUP[0]->Row(), 3);
     EXPECT_EQ(w->Content().ShownGroupIndex(), 1003);
+    EXPECT_EQ(SheetLook(*w), look);
     EXPECT_EQ(w->Checks().Label31()->Caption(), QStringLiteral("Analyse de tous les groupes de la base en cours..."));
     EXPECT_EQ(w->Checks().Label30()->Caption(), QStringLiteral("LIBELLE : C\nREFERENCE : RC"));
     EXPECT_FALSE(QFile::exists(fs::ToNative(TransferFile::Path())));

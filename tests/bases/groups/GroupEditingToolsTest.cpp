@@ -4,6 +4,9 @@
 // article line; the tree tool with and without a tree table.
 #include "bases/groups/GroupWindowContent.h"
 #include "bases/groups/GroupWindowState.h"
+#include "platform/ui/sheetcontrol/dialogs/ColorButton.h"
+#include "platform/ui/sheetcontrol/dialogs/FormatCellsDialog.h"
+#include "platform/ui/sheetcontrol/dialogs/FormatPages.h"
 #include "tests/bases/groups/GroupWindowFixture.h"
 
 namespace {
@@ -118,6 +121,76 @@ TEST_F(GroupEditingToolsTest, AToolRecordsItsUndoPointAndCancelRestoresIt) {
     Pass(250);
     EXPECT_EQ(GroupTool(*w, "ID_Cancel").Name(), QStringLiteral("&Annuler"));
     EXPECT_FALSE(GroupTool(*w, "ID_Cancel").Enabled());
+}
+
+// Bold, a fill and borders on a range each keep only the look of the range for their undo point;
+// "Annuler" gives the sheet back as it was, cell for cell, with the lines untouched.
+TEST_F(GroupEditingToolsTest, BoldFillAndBorderOnARangeAreUndoneToTheSheetAsItWas) {
+    ListGroupMatrix* w = OpenChantier(true);
+    ASSERT_NE(w, nullptr);
+    const auto look = [w] {
+        const sheet::Workbook& book = Content(*w);
+        QStringList cells;
+        for (int r = 1; r <= 5; ++r) {
+            cells << QString::number(book.Layout().RowHeight(r, 1));
+            for (int c = 1; c <= 10; ++c) {
+                const sheet::CellFormat& f = book.Formats().FormatSRC(1, r, c);
+                cells << QStringLiteral("%1|%2|%3|%4|%5")
+                             .arg(book.EntrySRC(1, r, c))
+                             .arg(f.font.bold)
+                             .arg(f.fill.pattern)
+                             .arg(book.Formats().Resolve(f.fill.foreground))
+                             .arg(f.borders[sheet::kTop].style * 10 + f.borders[sheet::kLeft].style);
+            }
+        }
+        return cells;
+    };
+    struct Case {
+        const char* tool;
+        const char* label;
+        std::function<void()> answer;
+        std::function<bool(const sheet::Workbook&)> applied;
+    };
+    const Case cases[] = {
+        {"ID_Bold", "&Annuler Gras", [w] { GroupTool(*w, "ID_Bold").SetState(1); },
+         [](const sheet::Workbook& b) { return b.Formats().FormatSRC(1, 3, 4).font.bold; }},
+        {"ID_Filling", "&Annuler Remplissage",
+         [] {
+             TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& d) {
+                 d.Pattern->Foreground->SetValue(0xC0C0FF);
+                 d.OkButton->click();
+             });
+         },
+         [](const sheet::Workbook& b) {
+             return b.Formats().Resolve(b.Formats().FormatSRC(1, 2, 3).fill.foreground) == 0xC0C0FF;
+         }},
+        {"ID_Border", "&Annuler Format bordure",
+         [] {
+             TestScript::AnswerFormAs<ui::FormatCellsDialog>([](ui::FormatCellsDialog& d) {
+                 d.Border->Outline->setCurrentIndex(3);
+                 d.OkButton->click();
+             });
+         },
+         [](const sheet::Workbook& b) {
+             return b.Formats().FormatSRC(1, 2, 2).borders[sheet::kTop].style == 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        w->F1BookGROUP[1]->SetSelection(2, 2, 4, 4);
+        const QStringList before = look();
+        c.answer();
+        w->Content().RunSheetTool(QString::fromLatin1(c.tool));
+        EXPECT_TRUE(c.applied(Content(*w)));
+        EXPECT_NE(look(), before);
+        EXPECT_EQ(GroupTool(*w, "ID_Cancel").Name(), QString::fromUtf8(c.label));
+        ClickTool(*w, "ID_Cancel");
+        EXPECT_EQ(look(), before);
+        EXPECT_EQ(Descriptions(*w), (QStringList{QStringLiteral("Baignoire acrylique"),
+                                                 QStringLiteral("Vidage"), QStringLiteral("Robinet")}));
+        EXPECT_FALSE(GroupTool(*w, "ID_Cancel").Enabled());
+    }
+    EXPECT_EQ(TestScript::MessageTexts(), QStringList{});
 }
 
 TEST_F(GroupEditingToolsTest, RowHeightAndColumnWidthAreRefusedOnWholeColumnsAndRows) {

@@ -3,6 +3,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 class StatementTest : public DbTest {
@@ -79,3 +81,75 @@ TEST_F(StatementTest, RefusesWhatExecuteRefuses) {
 }
 
 } // namespace
+
+// A query prepared once reads its rows as ReadRows shows them, run after run with its slots as
+// last set, and stops where the caller says; a write is not a query.
+TEST_F(StatementTest, AQueryReadsItsRowsRunAfterRunUntilTheCallerStops) {
+    db::DatabasePtr d = Base();
+    d->Execute(QStringLiteral("INSERT INTO Lines (Number, Label, Price) VALUES (1, 'un', 1.5), (2, NULL, 2), "
+                              "(3, 'trois', 3.25)"));
+    db::Statement find(
+        *d, QStringLiteral("SELECT Number, Label, Price FROM Lines WHERE Number >= ?1 ORDER BY Number"));
+    const auto read = [&](int first, int most) {
+        QStringList rows;
+        find.SetInteger(1, first);
+        const int seen = find.Read([&](const db::RowView& r) {
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(r.Value(0).toString(), r.IsNull(1) ? QStringLiteral("null") : r.Text(1),
+                             r.Text(2));
+            return int(rows.size()) < most;
+        });
+        EXPECT_EQ(seen, rows.size());
+        return rows;
+    };
+    EXPECT_EQ(read(1, 10), (QStringList{"1|un|1.5", "2|null|2", "3|trois|3.25"}));
+    EXPECT_EQ(read(2, 1), QStringList{"2|null|2"});
+    EXPECT_EQ(read(4, 10), QStringList{});
+    EXPECT_EQ(read(1, 1), QStringList{"1|un|1.5"});
+    db::Statement insert(*d, QStringLiteral("INSERT INTO Lines (Number) VALUES (9)"));
+    EXPECT_EQ(ErrorOf([&] { insert.Read([](const db::RowView&) { return true; }); }),
+              db::err::InvalidArgument);
+    d->Close();
+}
+
+// The read lock held from one read to the next keeps a writer of the file out until it is given
+// back; the reads meanwhile see the file as it was when the hold began.
+TEST_F(StatementTest, AHeldReadLockKeepsWritersOutUntilReleased) {
+    Base()->Close();
+    const QString path = PathOf(QStringLiteral("test.dev"));
+    db::DatabasePtr d = db::DBEngine().DefaultWorkspace()->OpenDatabaseNative(path, false, true);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &writer), SQLITE_OK);
+    const auto write = [&](int number) {
+        const QByteArray sql = "INSERT INTO Lines (Number) VALUES (" + QByteArray::number(number) + ")";
+        return sqlite3_exec(writer, sql.constData(), nullptr, nullptr, nullptr);
+    };
+    db::Statement count(*d, QStringLiteral("SELECT COUNT(*) FROM Lines"));
+    const auto rows = [&] {
+        int n = -1;
+        count.Read([&](const db::RowView& r) {
+            n = int(r.Number(0));
+            return false;
+        });
+        return n;
+    };
+    {
+        db::ReadHold hold(*d);
+        hold.Hold();
+        EXPECT_TRUE(hold.Held());
+        EXPECT_EQ(rows(), 0);
+        EXPECT_EQ(write(1), SQLITE_BUSY);
+        EXPECT_EQ(rows(), 0);
+        hold.Release();
+        EXPECT_FALSE(hold.Held());
+        EXPECT_EQ(write(1), SQLITE_OK);
+        EXPECT_EQ(rows(), 1);
+        hold.Hold();
+        EXPECT_EQ(write(2), SQLITE_BUSY);
+    }
+    // Given back when it goes.
+    EXPECT_EQ(write(2), SQLITE_OK);
+    EXPECT_EQ(rows(), 2);
+    sqlite3_close(writer);
+    d->Close();
+}

@@ -336,3 +336,127 @@ TEST_F(Formats, ABlockEndsAsItsCellsFormattedOneByOne) {
     }
     EXPECT_EQ(book.Formats().FormatSRC(1, 9, 7), alone.Formats().FormatSRC(1, 9, 7));
 }
+
+namespace {
+
+// Everything a look can change, and the contents beside it, record by record.
+void ExpectSameSheet(const Workbook& got, const Workbook& want) {
+    ASSERT_EQ(got.NumSheets(), want.NumSheets());
+    EXPECT_EQ(got.Sheet(), want.Sheet());
+    EXPECT_EQ(got.Styles().Count(), want.Styles().Count());
+    EXPECT_EQ(got.Styles().CodeCount(), want.Styles().CodeCount());
+    for (int s = 1; s <= got.NumSheets(); ++s) {
+        SCOPED_TRACE(s);
+        const Worksheet& a = got.SheetAt(s);
+        const Worksheet& b = want.SheetAt(s);
+        ASSERT_EQ(a.RowCount(), b.RowCount());
+        for (int r = 1; r <= a.RowCount(); ++r) {
+            SCOPED_TRACE(r);
+            const RowRec& x = a.Rows()[size_t(r) - 1];
+            const RowRec& y = b.Rows()[size_t(r) - 1];
+            EXPECT_EQ(x.height, y.height);
+            EXPECT_EQ(x.hasStyle, y.hasStyle);
+            EXPECT_EQ(x.hasStyle ? x.style : 0u, y.hasStyle ? y.style : 0u);
+            EXPECT_EQ(x.hidden, y.hidden);
+            ASSERT_EQ(x.cells.size(), y.cells.size());
+            for (size_t c = 0; c < x.cells.size(); ++c) {
+                EXPECT_EQ(x.cells[c].col, y.cells[c].col);
+                EXPECT_EQ(x.cells[c].style, y.cells[c].style);
+                EXPECT_EQ(got.EntrySRC(s, r, x.cells[c].col), want.EntrySRC(s, r, y.cells[c].col));
+            }
+        }
+        EXPECT_TRUE(a.Cols() == b.Cols());
+        EXPECT_EQ(a.merges, b.merges);
+        EXPECT_EQ(a.view, b.view);
+    }
+}
+
+} // namespace
+
+// The undo point of a command that changes only the look of the selection gives back the sheet
+// record for record, as the copy of the whole workbook did, whatever the selection's shape.
+TEST_F(Formats, ALookUndoneIsTheSheetAsItWasForEverySelection) {
+    struct Case {
+        const char* what;
+        std::vector<Range> selection;
+        std::function<void(Workbook&)> command;
+    };
+    const auto bold = [](Workbook& b) {
+        FontChange change;
+        change.bold = true;
+        b.Formats().SetFont(change);
+    };
+    const auto fill = [](Workbook& b) { b.Formats().SetPattern(1, Rgb(255, 255, 0), Rgb(255, 255, 0)); };
+    const auto border = [](Workbook& b) {
+        BorderChange change;
+        change.outline = 2;
+        change.insideHorizontal = 1;
+        b.Formats().SetBorders(change);
+    };
+    const Case cases[] = {
+        {"bold on a range", {Range{2, 2, 4, 3}}, bold},
+        {"a fill on a range reaching empty cells", {Range{3, 1, 8, 5}}, fill},
+        {"borders on a range", {Range{1, 1, 5, 4}}, border},
+        {"bold on two ranges", {Range{1, 1, 2, 2}, Range{4, 3, 5, 4}}, bold},
+        {"a fill on whole rows", {Range::Rows(2, 3)}, fill},
+        {"bold on whole columns", {Range::Cols(2, 3)}, bold},
+        {"a fill past the last row", {Range{5, 2, 12, 3}}, fill},
+        {"a number format", {Range{1, 1, 6, 2}}, [](Workbook& b) { b.Formats().SetNumberFormat("0.000"); }},
+        {"merged and aligned",
+         {Range{2, 2, 3, 4}},
+         [](Workbook& b) {
+             b.Layout().MergeCells(Range{2, 2, 3, 4});
+             b.Formats().SetAlignment(7, 1, -1, -1);
+         }},
+        {"row heights and column widths",
+         {Range{2, 2, 7, 3}},
+         [](Workbook& b) {
+             b.Layout().SetRowHeight(2, 7, 600);
+             b.Layout().SetColWidth(2, 3, 5000);
+             b.Layout().SetRowHidden(3, 3, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workbook b;
+        b.SetNumSheets(2);
+        for (int r = 1; r <= 5; ++r)
+            for (int col = 1; col <= 4; ++col)
+                if ((r + col) % 3 != 0)
+                    b.SetEntrySRC(1, r, col, QStringLiteral("L%1C%2").arg(r).arg(col));
+        b.SetFormulaSRC(1, 6, 1, QStringLiteral("SUM(A1:A5)"));
+        b.Selections().SetSelection(1, 2, 5, 2);
+        b.Formats().SetPattern(1, Rgb(0, 0, 255), Rgb(0, 0, 255));
+        b.Layout().SetRowHeight(4, 4, 400);
+        b.Selections().SetSelection(c.selection);
+        const std::unique_ptr<Workbook> before = b.Clone();
+        b.SetFormatUndoPoint();
+        EXPECT_TRUE(b.HasUndoPoint());
+        c.command(b);
+        EXPECT_TRUE(b.Undo());
+        ExpectSameSheet(b, *before);
+        EXPECT_FALSE(b.HasUndoPoint());
+        EXPECT_FALSE(b.Undo());
+    }
+}
+
+// A full undo point taken after a look's replaces it, and the other way round.
+TEST_F(Formats, TheLastUndoPointIsTheOneUndone) {
+    book.SetEntrySRC(1, 1, 1, QStringLiteral("un"));
+    book.Selections().SetSelection(1, 1, 1, 1);
+    book.SetFormatUndoPoint();
+    book.Formats().SetPattern(1, Rgb(255, 0, 0), Rgb(255, 0, 0));
+    book.SetUndoPoint();
+    book.SetEntrySRC(1, 1, 1, QStringLiteral("deux"));
+    EXPECT_TRUE(book.Undo());
+    EXPECT_EQ(book.TextSRC(1, 1, 1), QStringLiteral("un"));
+    EXPECT_EQ(book.Formats().PatternSRC(1, 1, 1).pattern, 1);
+    EXPECT_FALSE(book.Undo());
+
+    book.SetUndoPoint();
+    book.SetFormatUndoPoint();
+    book.Formats().SetPattern(0, 0, 0);
+    EXPECT_TRUE(book.Undo());
+    EXPECT_EQ(book.Formats().PatternSRC(1, 1, 1).pattern, 1);
+    EXPECT_FALSE(book.Undo());
+}
