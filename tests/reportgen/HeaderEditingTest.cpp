@@ -789,6 +789,37 @@ TEST_F(HeaderEditingTest, FormulaColumnsReadTheirCellsAfterAnInsertionOrADeletio
     EXPECT_EQ(t.TextSRC(1, 3, unread), QStringLiteral(" =SUM((J8"));
 }
 
+TEST_F(HeaderEditingTest, AColumnThatCannotMoveOnEveryPageLeavesTheTemplateAsItWas) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    ui::SheetControl& book = *g_->Headers().Book2;
+    t.SetTextSRC(1, 2, 12, QStringLiteral("FORMULE"));
+    t.SetTextSRC(1, 3, 12, QStringLiteral(" =J8*2"));
+    t.SetTextSRC(1, 2, 11, QStringLiteral("+F001"));
+    t.SetTextSRC(1, 2, 50, QStringLiteral("Libre"));
+    t.SetTextSRC(3, 1, 12, QStringLiteral("titre"));
+    t.SetTextSRC(3, 2, sheet::kMaxCols, QStringLiteral("bord"));
+    // A profile's template without the options page: the third page has no column to move.
+    t.DeleteSheets(4);
+    ASSERT_EQ(t.NumSheets(), 3);
+    g_->Headers().HeaderBookChanged = false;
+    for (const char* id : {"ID_AddColumn", "ID_KillColumn"}) {
+        book.SetSelection(1, 10, sheet::kMaxRows, 10);
+        Click(id);
+        EXPECT_TRUE(ui::TestScript::Log().empty()) << id << testsupport::ScriptLog();
+        EXPECT_EQ(t.NumSheets(), 3) << id;
+        EXPECT_EQ(t.TextSRC(1, 2, 11), QStringLiteral("+F001")) << id;
+        EXPECT_EQ(t.TextSRC(1, 2, 12), QStringLiteral("FORMULE")) << id;
+        EXPECT_EQ(t.TextSRC(1, 3, 12), QStringLiteral(" =J8*2")) << id;
+        EXPECT_EQ(t.TextSRC(3, 1, 12), QStringLiteral("titre")) << id;
+        EXPECT_EQ(t.TextSRC(3, 2, sheet::kMaxCols), QStringLiteral("bord")) << id;
+        EXPECT_EQ(t.Sheet(), 1) << id;
+        EXPECT_FALSE(g_->Headers().HeaderBookChanged) << id;
+    }
+    // The book shown is still the one the build reads.
+    EXPECT_EQ(&book.Book(), &t);
+}
+
 TEST_F(HeaderEditingTest, TheSpecialFormatWritesTheSampleOnlyWhenTheFormatChanged) {
     Click("ID_FirstPage");
     sheet::Workbook& t = Templ();
