@@ -100,6 +100,8 @@ void FillPickerTree(db::Database& quotation, ui::TreeView& tree) {
     tree.Clear();
     // The node last added at each depth: a deeper task goes under the one above it.
     std::array<QString, 9> lastOfDepth;
+    // And the picture each of them shows, which its first sub-task changes.
+    std::array<int, 9> imageOfDepth{};
     quotation.ReadRows(
         Localize::KeepLiteral(QStringLiteral(
             "SELECT WPRPosOnScreen, WPRThirdLines, WPRLabel, WPRIndex, WPRIsAnOption, WPRForcedMode, "
@@ -115,6 +117,7 @@ void FillPickerTree(db::Database& quotation, ui::TreeView& tree) {
                 tree.Add(QString(), ui::tvwLast, key, text, PicTask);
                 tree.SetExpandedImage(key, PicBranchOpen);
                 tree.SetExpanded(key, true);
+                imageOfDepth[1] = PicTask;
             } else {
                 // A level that no task above opened raises: the positions do not follow the tree.
                 const QString& parent = lastOfDepth[size_t(depth - 1)];
@@ -122,15 +125,18 @@ void FillPickerTree(db::Database& quotation, ui::TreeView& tree) {
                 const auto [image, selected] = LeafPictures(Flag(row.Value(5)), Flag(row.Value(6)),
                                                             option == 1 || option == 3);
                 tree.Add(parent, ui::tvwChild, key, text, image, selected);
-                const int shown = tree.Image(parent);
+                int& shown = imageOfDepth[size_t(depth - 1)];
                 if (shown == PicOption) {
                     tree.SetImage(parent, PicOptionBranch);
                     tree.SetExpandedImage(parent, PicOptionBranchOpen);
+                    shown = PicOptionBranch;
                 } else if (shown != PicOptionBranch && shown != PicBranch) {
                     tree.SetImage(parent, PicBranch);
                     tree.SetSelectedImage(parent, PicBranchOpen);
                     tree.SetExpandedImage(parent, PicBranchOpen);
+                    shown = PicBranch;
                 }
+                imageOfDepth[size_t(depth)] = image;
             }
             lastOfDepth[size_t(std::max(depth, 1))] = key;
             // The deeper levels belonged to the branch before.

@@ -721,6 +721,105 @@ TEST_F(HeaderEditingTest, ASpecialColumnInsertedOrDeletedMovesTheOthersAndTheirF
     EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
 }
 
+// What the engine makes of the same formulas held live in a book of the template's sheets when
+// column 10 of the three pages is inserted or deleted: the formula columns' texts must read alike.
+QString AsTheEngineMovesIt(const sheet::Workbook& templ, const QString& text, int col, bool insert) {
+    sheet::Workbook book;
+    book.SetNumSheets(templ.NumSheets());
+    for (int s = 1; s <= templ.NumSheets(); ++s)
+        book.SetSheetName(s, QStringLiteral("tmp%1").arg(s));
+    for (int s = 1; s <= templ.NumSheets(); ++s)
+        book.SetSheetName(s, templ.SheetName(s));
+    book.SetFormulaSRC(1, 3, col, text);
+    for (int s : {1, 3, 4}) {
+        if (insert)
+            book.Ranges().InsertCells(s, sheet::Range::Cols(10, 10), sheet::Shift::Right);
+        else
+            book.Ranges().DeleteCells(s, sheet::Range::Cols(10, 10), sheet::Shift::Left);
+    }
+    return QStringLiteral(" =") + book.FormulaSRC(1, 3, insert ? col + 1 : col - 1);
+}
+
+TEST_F(HeaderEditingTest, FormulaColumnsReadTheirCellsAfterAnInsertionOrADeletionAsALiveFormulaWould) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    ui::SheetControl& book = *g_->Headers().Book2;
+    const QString common = QStringLiteral("'") + t.SheetName(3) + QStringLiteral("'!");
+    const QStringList formulas = {
+        QStringLiteral("J8*2"),
+        QStringLiteral("$J$8+$I$8"),
+        QStringLiteral("SUM(I8:L8)/COUNT(J8:J9)"),
+        QStringLiteral("A8+B8"),
+        common + QStringLiteral("K2+") + common + QStringLiteral("B2"),
+        QStringLiteral("IF(M8>0,ROUND(M8/3,2),\"K8\")"),
+        QStringLiteral("IV8+1"),
+    };
+    const int first = 11;
+    for (int i = 0; i < formulas.size(); ++i) {
+        t.SetTextSRC(1, 2, first + i, QStringLiteral("FORMULE"));
+        t.SetTextSRC(1, 3, first + i, QStringLiteral(" =") + formulas[i]);
+    }
+    // A text the engine cannot read moves with its column as it was.
+    const int unread = first + int(formulas.size());
+    t.SetTextSRC(1, 2, unread, QStringLiteral("FORMULE"));
+    t.SetTextSRC(1, 3, unread, QStringLiteral(" =SUM((J8"));
+    t.SetTextSRC(1, 2, 50, QStringLiteral("Libre"));
+
+    book.SetSelection(1, 10, sheet::kMaxRows, 10);
+    Click("ID_AddColumn");
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    QStringList inserted;
+    for (int i = 0; i < formulas.size(); ++i) {
+        inserted << t.TextSRC(1, 3, first + i + 1);
+        EXPECT_EQ(inserted.back(), AsTheEngineMovesIt(t, formulas[i], first + i, true)) << qPrintable(formulas[i]);
+        EXPECT_FALSE(t.HasFormulaSRC(1, 3, first + i + 1)) << qPrintable(formulas[i]);
+    }
+    EXPECT_EQ(inserted.front(), QStringLiteral(" =K8*2"));
+    EXPECT_EQ(t.TextSRC(1, 3, unread + 1), QStringLiteral(" =SUM((J8"));
+
+    book.SetSelection(1, 10, sheet::kMaxRows, 10);
+    Click("ID_KillColumn");
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    for (int i = 0; i < formulas.size(); ++i) {
+        const QString body = inserted[i].mid(2);
+        EXPECT_EQ(t.TextSRC(1, 3, first + i), AsTheEngineMovesIt(t, body, first + i + 1, false)) << qPrintable(formulas[i]);
+        EXPECT_FALSE(t.HasFormulaSRC(1, 3, first + i)) << qPrintable(formulas[i]);
+    }
+    EXPECT_EQ(t.TextSRC(1, 3, first), QStringLiteral(" =J8*2"));
+    EXPECT_EQ(t.TextSRC(1, 3, unread), QStringLiteral(" =SUM((J8"));
+}
+
+TEST_F(HeaderEditingTest, AColumnThatCannotMoveOnEveryPageLeavesTheTemplateAsItWas) {
+    Click("ID_FirstPage");
+    sheet::Workbook& t = Templ();
+    ui::SheetControl& book = *g_->Headers().Book2;
+    t.SetTextSRC(1, 2, 12, QStringLiteral("FORMULE"));
+    t.SetTextSRC(1, 3, 12, QStringLiteral(" =J8*2"));
+    t.SetTextSRC(1, 2, 11, QStringLiteral("+F001"));
+    t.SetTextSRC(1, 2, 50, QStringLiteral("Libre"));
+    t.SetTextSRC(3, 1, 12, QStringLiteral("titre"));
+    t.SetTextSRC(3, 2, sheet::kMaxCols, QStringLiteral("bord"));
+    // A profile's template without the options page: the third page has no column to move.
+    t.DeleteSheets(4);
+    ASSERT_EQ(t.NumSheets(), 3);
+    g_->Headers().HeaderBookChanged = false;
+    for (const char* id : {"ID_AddColumn", "ID_KillColumn"}) {
+        book.SetSelection(1, 10, sheet::kMaxRows, 10);
+        Click(id);
+        EXPECT_TRUE(ui::TestScript::Log().empty()) << id << testsupport::ScriptLog();
+        EXPECT_EQ(t.NumSheets(), 3) << id;
+        EXPECT_EQ(t.TextSRC(1, 2, 11), QStringLiteral("+F001")) << id;
+        EXPECT_EQ(t.TextSRC(1, 2, 12), QStringLiteral("FORMULE")) << id;
+        EXPECT_EQ(t.TextSRC(1, 3, 12), QStringLiteral(" =J8*2")) << id;
+        EXPECT_EQ(t.TextSRC(3, 1, 12), QStringLiteral("titre")) << id;
+        EXPECT_EQ(t.TextSRC(3, 2, sheet::kMaxCols), QStringLiteral("bord")) << id;
+        EXPECT_EQ(t.Sheet(), 1) << id;
+        EXPECT_FALSE(g_->Headers().HeaderBookChanged) << id;
+    }
+    // The book shown is still the one the build reads.
+    EXPECT_EQ(&book.Book(), &t);
+}
+
 TEST_F(HeaderEditingTest, TheSpecialFormatWritesTheSampleOnlyWhenTheFormatChanged) {
     Click("ID_FirstPage");
     sheet::Workbook& t = Templ();

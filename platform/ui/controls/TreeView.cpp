@@ -18,6 +18,9 @@ constexpr int ImageRole = Qt::UserRole + 1;
 constexpr int SelectedImageRole = Qt::UserRole + 2;
 constexpr int ExpandedImageRole = Qt::UserRole + 3;
 constexpr int TagRole = Qt::UserRole + 4;
+// The picture the node shows now (IconFor's pair), so that a node whose picture stays is not
+// given it again: each change of an item's icon is a change of the model that the view follows.
+constexpr int ShownPictureRole = Qt::UserRole + 5;
 
 // Keys given to nodes added without one: a form cannot name them, so they cannot collide with
 // its own keys.
@@ -49,12 +52,15 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
     setMouseTracking(true);
     KeyMap::InstallObserver();
     ApplyHideSelection();
+    // Only a node with an expanded picture changes its picture as it opens or closes.
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        ShowPicture(item);
+        if (item->data(0, ExpandedImageRole).toInt() > 0)
+            ShowPicture(item);
         emit Expand(Key(item));
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-        ShowPicture(item);
+        if (item->data(0, ExpandedImageRole).toInt() > 0)
+            ShowPicture(item);
         emit Collapse(Key(item));
     });
     // Drags arrive at the viewport, whose pixels are the ones HitTest takes in twips.
@@ -107,16 +113,23 @@ QIcon TreeView::IconFor(int image, int selectedImage) const {
     return icon;
 }
 
-void TreeView::ShowPicture(QTreeWidgetItem* item) const {
-    if (!ShowsPictures(style_)) {
-        item->setIcon(0, QIcon());
-        return;
+void TreeView::ShowPicture(QTreeWidgetItem* item, bool force) const {
+    int image = 0;
+    int selectedImage = 0;
+    if (ShowsPictures(style_) && images_) {
+        image = item->data(0, ImageRole).toInt();
+        const int expandedImage = item->data(0, ExpandedImageRole).toInt();
+        if (expandedImage > 0 && item->isExpanded())
+            image = expandedImage;
+        selectedImage = image > 0 ? item->data(0, SelectedImageRole).toInt() : 0;
     }
-    int image = item->data(0, ImageRole).toInt();
-    const int expandedImage = item->data(0, ExpandedImageRole).toInt();
-    if (item->isExpanded() && expandedImage > 0)
-        image = expandedImage;
-    item->setIcon(0, IconFor(image, item->data(0, SelectedImageRole).toInt()));
+    const qint64 shown =
+        image > 0 ? (static_cast<qint64>(static_cast<quint32>(image)) << 32) | static_cast<quint32>(selectedImage) : 0;
+    const QVariant before = item->data(0, ShownPictureRole);
+    if (!force && before.isValid() && before.toLongLong() == shown)
+        return;
+    item->setData(0, ShownPictureRole, shown);
+    item->setIcon(0, IconFor(image, selectedImage));
 }
 
 QString TreeView::Add(const QString& relative, int relationship, const QString& key, const QString& text,
@@ -127,17 +140,21 @@ QString TreeView::Add(const QString& relative, int relationship, const QString& 
         if (!rel)
             basic::Raise(treeerr::BadIndentation, QStringLiteral("Mauvaise mise en retrait du plan"));
     }
-    if (!key.isEmpty() && byKey_.contains(key))
-        basic::Raise(treeerr::KeyNotUnique, QStringLiteral("La clé n'est pas unique dans la collection"));
     const QString k = key.isEmpty() ? kPrivatePrefix + QString::number(++privateKeys_) : key;
-
+    // The key's place, found once: taken, it is left as it was.
+    QTreeWidgetItem*& slot = byKey_[k];
+    if (slot)
+        basic::Raise(treeerr::KeyNotUnique, QStringLiteral("La clé n'est pas unique dans la collection"));
     auto* item = new QTreeWidgetItem;
+    slot = item;
     item->setText(0, text);
     item->setData(0, KeyRole, k);
     item->setData(0, ImageRole, image);
     item->setData(0, SelectedImageRole, selectedImage);
     if (!ShowsPlusMinus(style_))
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    // Given its picture before it joins the tree: the view has nothing to follow yet.
+    ShowPicture(item);
 
     if (!rel) {
         if (relationship == tvwFirst || relationship == tvwPrevious)
@@ -169,8 +186,6 @@ QString TreeView::Add(const QString& relative, int relationship, const QString& 
         else
             insertTopLevelItem(position, item);
     }
-    byKey_.insert(k, item);
-    ShowPicture(item);
     return k;
 }
 
@@ -190,7 +205,10 @@ void TreeView::Remove(const QString& key) {
 }
 
 void TreeView::Clear() {
+    // A tree cleared is mostly filled again with as many nodes.
+    const qsizetype nodes = byKey_.size();
     byKey_.clear();
+    byKey_.reserve(nodes);
     dropHighlight_.clear();
     clear();
 }
@@ -372,7 +390,7 @@ void TreeView::SetImageList(const ImageList* images) {
     images_ = images;
     icons_.clear();
     for (QTreeWidgetItem* item : std::as_const(byKey_))
-        ShowPicture(item);
+        ShowPicture(item, true);
 }
 
 void TreeView::EnsureVisible(const QString& key) {

@@ -173,7 +173,8 @@ private:
     QTreeWidgetItem* Need(const QString& key) const;
     QString Key(const QTreeWidgetItem* item) const;
     void Forget(QTreeWidgetItem* item);
-    void ShowPicture(QTreeWidgetItem* item) const;
+    // Gives the node the picture of its state; `force` when the pictures themselves changed.
+    void ShowPicture(QTreeWidgetItem* item, bool force = false) const;
     QIcon IconFor(int image, int selectedImage) const;
     void ApplyHideSelection();
     QPoint TwipsAt(const QPoint& viewportPixels) const;

@@ -5,6 +5,7 @@
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/formula/Formula.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
@@ -12,6 +13,7 @@
 #include "reportgen/Log.h"
 #include "reportgen/window/ReportGen.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -208,27 +210,69 @@ constexpr int kFirstSpecial = 10;
 constexpr int kModelColumn = 51;
 const int kPageSheets[] = {1, 3, 4};
 
-// Formula columns hold their formula as a text (" =..."); while columns move it is a live formula,
-// so that the engine shifts its references with the move.
-void FormulasLive(sheet::Workbook& templ, int from) {
+// The template's sheets by name and identifier, as its formulas name them.
+class TemplateSheets : public sheet::formula::SheetNames {
+public:
+    explicit TemplateSheets(const sheet::Workbook& book) : book_(book) {}
+    std::optional<int> SheetIdOf(const QString& name) const override {
+        const int s = book_.SheetIndex(name);
+        return s == 0 ? std::nullopt : std::optional<int>(book_.SheetId(s));
+    }
+    QString SheetNameOf(int sheetId) const override {
+        const int s = book_.SheetOfId(sheetId);
+        return s == 0 ? QString() : book_.SheetName(s);
+    }
+
+private:
+    const sheet::Workbook& book_;
+};
+
+struct MovedFormula {
+    int col;
+    QString text;
+};
+
+// Formula columns hold their formula as a text (" =..."). Those from column `from` on move when
+// column `at` is inserted into (or deleted from) the three pages: their texts as they read once
+// moved, each reference shifted as the engine shifts a live formula's, the whole text kept. A
+// formula the engine cannot read is left out: its text moves with its cell, unshifted.
+std::vector<MovedFormula> MovedFormulas(const sheet::Workbook& templ, int from, int at, bool insert) {
+    namespace fx = sheet::formula;
+    std::vector<MovedFormula> moved;
+    const TemplateSheets sheets(templ);
+    const int host = templ.SheetId(1);
+    const fx::Rect column{1, at, sheet::kMaxRows, at};
     for (int c = from; c <= kHeaderColumns; ++c) {
         if (templ.TextSRC(1, 2, c) != QStringLiteral("FORMULE"))
             continue;
         const QString text = templ.TextSRC(1, 3, c).trimmed();
         if (!text.startsWith(u'='))
             continue;
+        const int to = insert ? c + 1 : c - 1;
         try {
-            templ.SetFormulaSRC(1, 3, c, text.mid(1).trimmed());
+            fx::Formula f = fx::Formula::Compile(text.mid(1).trimmed(), {host, 3, c}, sheets);
+            for (int s : kPageSheets) {
+                if (insert)
+                    f.InsertCells(host, templ.SheetId(s), column, fx::Shift::Columns);
+                else
+                    f.DeleteCells(host, templ.SheetId(s), column, fx::Shift::Columns);
+            }
+            moved.push_back({to, QStringLiteral(" =") + f.ToText({host, 3, to}, sheets).trimmed()});
         } catch (const basic::Error& e) {
-            // A formula the engine cannot read stays the text it was, unshifted.
             qCDebug(lcReportgen) << "headers: the formula of column" << c << "stays a text:" << e.what();
         }
     }
+    return moved;
 }
 
-void FormulasAsText(sheet::Workbook& templ, int from) {
+// The moved texts written in their new places, and a live formula a profile brought into a
+// formula column, which the engine moved itself, made a text again from column `from` on.
+void WriteFormulas(sheet::Workbook& templ, const std::vector<MovedFormula>& moved, int from) {
+    for (const MovedFormula& m : moved)
+        if (m.col <= kHeaderColumns)
+            templ.SetTextSRC(1, 3, m.col, m.text);
     for (int c = from; c <= kHeaderColumns; ++c)
-        if (templ.TextSRC(1, 2, c) == QStringLiteral("FORMULE") && templ.HasFormulaSRC(1, 3, c))
+        if (templ.HasFormulaSRC(1, 3, c) && templ.TextSRC(1, 2, c) == QStringLiteral("FORMULE"))
             templ.SetTextSRC(1, 3, c, QStringLiteral(" =") + templ.FormulaSRC(1, 3, c).trimmed());
 }
 
@@ -288,19 +332,15 @@ void ReportHeaders::ChangeSpecialColumns(const std::function<void(sheet::Workboo
     sheet::Workbook& templ = *w_.Book[2];
     const int col = templ.Selections().Selection(1).front().col1;
     const std::vector<sheet::Range> kept = templ.Selections().Selection(1);
-    // The three pages as they were: a step that fails gives them back whole.
-    sheet::Workbook before;
-    before.SetNumSheets(4);
-    for (int s : kPageSheets)
-        before.Ranges().CopySheetFrom(templ, s, s);
+    // The template as it was: a step that fails gives it back whole.
+    std::unique_ptr<sheet::Workbook> before = templ.Clone();
     const BookRepaintOff still(templ);
     try {
         change(templ, col);
         HeaderBookChanged = true;
     } catch (const std::exception& e) {
         qCWarning(lcReportgen) << "headers: the special columns stay as they were:" << e.what();
-        for (int s : kPageSheets)
-            templ.Ranges().CopySheetFrom(before, s, s);
+        templ.RestoreFrom(std::move(*before));
     }
     templ.SetSheet(1);
     templ.Selections().SetSelection(kept, 1);
@@ -321,13 +361,13 @@ void ReportHeaders::AddColumn() {
         for (int s : kPageSheets)
             t.Ranges().DeleteCells(s, sheet::Range::Cols(sheet::kMaxCols, sheet::kMaxCols),
                                    sheet::Shift::Left);
-        FormulasLive(t, c1);
+        const std::vector<MovedFormula> moved = MovedFormulas(t, c1, c1, true);
         for (int s : kPageSheets) {
             t.Ranges().InsertCells(s, sheet::Range::Cols(c1, c1), sheet::Shift::Right);
             t.Layout().SetColWidthTwips(c1, c1, 5000, s);
             t.Layout().SetColHidden(c1, c1, false, s);
         }
-        FormulasAsText(t, c1 + 1);
+        WriteFormulas(t, moved, c1 + 1);
         BlankSpecialColumn(t, c1, kModelColumn);
         FrameDefinitions(t, {c1});
         // What the insertion pushed past the fifty columns goes.
@@ -342,9 +382,9 @@ void ReportHeaders::KillColumn() {
         // The free column that comes in at column 50.
         BlankSpecialColumn(t, kModelColumn, c1);
         FrameDefinitions(t, {kModelColumn, kHeaderColumns});
-        FormulasLive(t, c1 + 1);
+        const std::vector<MovedFormula> moved = MovedFormulas(t, c1 + 1, c1, false);
         for (int s : kPageSheets)
             t.Ranges().DeleteCells(s, sheet::Range::Cols(c1, c1), sheet::Shift::Left);
-        FormulasAsText(t, c1);
+        WriteFormulas(t, moved, c1);
     });
 }
