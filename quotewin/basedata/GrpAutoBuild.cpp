@@ -16,6 +16,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/PacedEvents.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/controls/Frames.h"
@@ -65,8 +66,6 @@ GrpAutoBuild::GrpAutoBuild(Poste& quotation, QWidget* parent) : QDialog(parent),
     const QRect screen = QApplication::primaryScreen()->geometry();
     move(Wendrix::GetCenteredLeft(0, screen.width(), width()), Wendrix::GetCenteredTop(0, screen.height(), height()));
 }
-
-GrpAutoBuild::~GrpAutoBuild() = default;
 
 void GrpAutoBuild::Build() {
     auto text = [this](const char* name, int length) {
@@ -198,10 +197,25 @@ void GrpAutoBuild::StartWalk() {
 }
 
 void GrpAutoBuild::Walk() {
+    if (inWalk_)
+        return;
+    inWalk_ = true;
+    struct Stopped {
+        bool& walking;
+        ~Stopped() { walking = false; }
+    } stopped{inWalk_};
     db::Recordset* tasks = GrpAutoBuildParts::TasksOf(quotation_);
     ui::TreeView* tree = quotation_.Tree().CatalogTree;
+    // Recording by itself, the walk still shows where it is and hears "&Annuler" and the close box.
+    ui::PacedEvents events;
     try {
         for (;;) {
+            if (alwaysRecord_) {
+                const int rewinds = rewinds_;
+                events.Run();
+                if (rewinds != rewinds_)
+                    return; // the batch was lost while the walk was ending: its first proposal waits
+            }
             if (stopRequested_ || !tasks || tasks->EOF_() ||
                 BuildUpFields::TextOf(tasks->Fields(QStringLiteral("WPRIndex"))).startsWith(QLatin1String("FF"))) {
                 EndWalk();
@@ -220,9 +234,13 @@ void GrpAutoBuild::Walk() {
                 EndWalk();
                 return;
             }
-            if (!nextRequested_ && !alwaysRecord_)
+            if (!nextRequested_ && !alwaysRecord_) {
+                CommitBatch();
                 return; // the proposal waits for its answer
+            }
             nextRequested_ = false;
+            if (batch_ && BatchDue() && !CommitBatch())
+                return;
             tasks->MoveNext();
         }
     } catch (const basic::Error& e) {
@@ -252,6 +270,9 @@ void GrpAutoBuild::MoveToNextTask() {
 
 void GrpAutoBuild::EndWalk() {
     if (ended_)
+        return;
+    // The window stays while groups it has shown passing are not in the bases.
+    if (!CommitBatch())
         return;
     ended_ = true;
     stopRequested_ = true;
@@ -295,6 +316,11 @@ void GrpAutoBuild::Propose() {
 // --- The answers
 
 void GrpAutoBuild::Command3_Click(int index) {
+    if (inWalk_) {
+        if (index == 3)
+            stopRequested_ = true;
+        return;
+    }
     switch (index) {
     case 0:
     case 2:
@@ -313,6 +339,7 @@ void GrpAutoBuild::Command3_Click(int index) {
     }
     if (walking_ && !ended_)
         MoveToNextTask();
+    CommitBatch();
 }
 
 void GrpAutoBuild::Record(bool always) {
@@ -325,6 +352,11 @@ void GrpAutoBuild::Record(bool always) {
         return;
     }
     bool refused = false;
+    batching_ = always;
+    struct Alone {
+        bool& batching;
+        ~Alone() { batching = false; }
+    } alone{batching_};
     auto build = [&] {
         if (BuildGroupFromTask() == 0)
             nextRequested_ = true;
