@@ -1,22 +1,22 @@
 #include "platform/ui/PacedEvents.h"
 
-#include "platform/basic/Clock.h"
 #include "platform/ui/Events.h"
 
 namespace ui {
 
-PacedEvents::PacedEvents(int everyMs)
-    : everyMs_(everyMs), next_(basic::Clock::Current().MonotonicMs() + everyMs) {}
+PacedEvents::PacedEvents(int everyMs) : everyMs_(everyMs), next_(everyMs) {
+    clock_.start();
+}
 
 bool PacedEvents::Due() const {
-    return basic::Clock::Current().MonotonicMs() >= next_;
+    return clock_.elapsed() >= next_;
 }
 
 void PacedEvents::Run() {
     if (!Due())
         return;
     DoEvents();
-    next_ = basic::Clock::Current().MonotonicMs() + everyMs_;
+    next_ = clock_.elapsed() + everyMs_;
 }
 
 } // namespace ui

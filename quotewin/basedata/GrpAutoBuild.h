@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -145,7 +146,8 @@ private:
     // The lines of each recorded task of the batch to point to the article base once committed.
     std::vector<std::pair<QString, std::vector<int32_t>>> pendingPoints_;
     int batchGroups_ = 0;
-    int64_t batchBeganMs_ = 0; // on the program's clock
+    // The machine's time since the batch began: what a failure may have to take up again.
+    QElapsedTimer batchClock_;
     // The recording under way is one of "Toujours enregistrer" and may stay in the batch.
     bool batching_ = false;
     // The walk is moving: the answers other than "&Annuler" wait until it stops.

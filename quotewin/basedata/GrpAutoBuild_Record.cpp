@@ -7,7 +7,6 @@
 #include "bases/groups/GroupWriting.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
-#include "platform/basic/Clock.h"
 #include "platform/basic/DateTime.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
@@ -252,13 +251,13 @@ bool GrpAutoBuild::OpenBatch() {
     batchStart_.boxes = {GroupNameText->Text(), Text1->Text(), Text2->Text(), Text3->Text()};
     batchGroups_ = 0;
     pendingPoints_.clear();
-    batchBeganMs_ = basic::Clock::Current().MonotonicMs();
+    batchClock_.start();
     batch_ = std::move(bases);
     return true;
 }
 
 bool GrpAutoBuild::BatchDue() const {
-    return batchGroups_ >= 500 || basic::Clock::Current().MonotonicMs() - batchBeganMs_ >= 1000;
+    return batchGroups_ >= 500 || batchClock_.elapsed() >= 1000;
 }
 
 bool GrpAutoBuild::CommitBatch() {

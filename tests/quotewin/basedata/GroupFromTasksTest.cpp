@@ -674,8 +674,14 @@ TEST_F(GroupFromTasksTest, GroupsRecordedTogetherAreTakenUpAgainWhenTheirCommitF
     EXPECT_TRUE(stayed);
     EXPECT_EQ(kept, QStringLiteral("Cloison en plaques de plâtre|1.1|m2|35.50"));
     EXPECT_EQ(afterFailure, (QStringList{QString(), QString()}));
-    EXPECT_EQ(Messages(), (QStringList{kPriceCoefficients, kNegativePrices, kTimeCoefficients,
-                                       QStringLiteral("Continuation impossible, vérifiez la place sur le disque !")}));
+    // Each question once, whether the failure came at the end or at a commit on the way (the groups
+    // are committed together for up to a second of work).
+    QStringList messages = Messages();
+    messages.sort();
+    QStringList expected{kPriceCoefficients, kNegativePrices, kTimeCoefficients,
+                         QStringLiteral("Continuation impossible, vérifiez la place sur le disque !")};
+    expected.sort();
+    EXPECT_EQ(messages, expected);
     EXPECT_EQ(GroupRows(), (QStringList{"Cloison en plaques de plâtre|1.1|m2|35.5", "Enduit de lissage|1.2|m2|0",
                                         "Peinture|2.1|m2|120.5"}));
     EXPECT_EQ(ArticleRows(), (QStringList{"enduit|E1|1|", "Enduit|E1|5|0", "Peinture|P1|4|0.2", "Plaque BA13|BA13|6.6|0",
