@@ -206,16 +206,14 @@ void GrpAutoBuild::Walk() {
     } stopped{inWalk_};
     db::Recordset* tasks = GrpAutoBuildParts::TasksOf(quotation_);
     ui::TreeView* tree = quotation_.Tree().CatalogTree;
-    // Recording by itself, the walk still shows where it is and hears "&Annuler" and the close box.
+    // Recording by itself, the walk still shows where it is and hears "&Annuler" and the close box,
+    // between two batches only: a timer of another window that writes its own base must neither
+    // land in the groups' transaction nor be taken back with it.
     ui::PacedEvents events;
     try {
         for (;;) {
-            if (alwaysRecord_) {
-                const int rewinds = rewinds_;
+            if (alwaysRecord_ && !batch_)
                 events.Run();
-                if (rewinds != rewinds_)
-                    return; // the batch was lost while the walk was ending: its first proposal waits
-            }
             if (stopRequested_ || !tasks || tasks->EOF_() ||
                 BuildUpFields::TextOf(tasks->Fields(QStringLiteral("WPRIndex"))).startsWith(QLatin1String("FF"))) {
                 EndWalk();
@@ -371,6 +369,9 @@ void GrpAutoBuild::Record(bool always) {
         build();
     } else {
         alwaysRecord_ = false;
+        // The question lets events run: the groups recorded so far are committed first.
+        if (!CommitBatch())
+            return;
         {
             ConfirmGroup question(this);
             question.setWindowTitle(BuildUpFields::T("Mode total sur ") + Text1->Text());

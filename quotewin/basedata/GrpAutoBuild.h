@@ -152,7 +152,6 @@ private:
     bool batching_ = false;
     // The walk is moving: the answers other than "&Annuler" wait until it stops.
     bool inWalk_ = false;
-    int rewinds_ = 0;
     bool walking_ = false;
     bool ended_ = false;
     bool stopRequested_ = false;

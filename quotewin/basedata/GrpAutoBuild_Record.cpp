@@ -289,7 +289,6 @@ void GrpAutoBuild::LoseBatch() {
     alwaysRecord_ = false;
     nextRequested_ = false;
     stopRequested_ = false;
-    ++rewinds_;
     task_ = batchStart_.task;
     referenceCounter_ = batchStart_.referenceCounter + 1;
     automaticReference_ = batchStart_.automaticReference;

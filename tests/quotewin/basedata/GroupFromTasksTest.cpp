@@ -645,10 +645,12 @@ TEST_F(GroupFromTasksTest, ACommitRefusedInEitherBaseLeavesNoGroupWithoutItsArti
     }
 }
 
-// Under "Toujours enregistrer" the groups passing by are committed together: when that commit is
-// refused, none of them is in the group base, the walk is back at the first of them with
-// "Toujours enregistrer" off and the window stays open; the same answer then records them all.
-TEST_F(GroupFromTasksTest, GroupsRecordedTogetherAreTakenUpAgainWhenTheirCommitFails) {
+// Under "Toujours enregistrer" the groups passing by are committed together, and before any
+// question that stops the run: here before the total-mode question of the second task. When that
+// commit is refused, nothing is in the group base, the walk is back at the first group not
+// recorded with "Toujours enregistrer" off and the window stays open; the same answer then records
+// them all, each question asked once.
+TEST_F(GroupFromTasksTest, GroupsRecordedByThemselvesAreTakenUpAgainWhenTheirCommitFails) {
     bool always = true, stayed = false;
     QString kept;
     QStringList afterFailure;
@@ -657,31 +659,26 @@ TEST_F(GroupFromTasksTest, GroupsRecordedTogetherAreTakenUpAgainWhenTheirCommitF
         auto reader = ReaderOf(groups_);
         ASSERT_TRUE(reader->Ready());
         TestScript::Answer(ui::vbYes); // the negotiated prices kept in the base
-        TestScript::AnswerFormAs<ConfirmGroup>([](ConfirmGroup& q) { Press(q.Command1[2]); });
-        TestScript::Answer(ui::vbOK); // the negative price
-        TestScript::Answer(ui::vbNo); // the time coefficients left out
-        TestScript::Answer(ui::vbOK); // the failure
+        TestScript::Answer(ui::vbOK);  // the failure
         Press(d.Command3[2]);
         always = d.AlwaysRecord();
         stayed = !d.StopRequested() && d.isVisible();
         kept = Proposal(d);
         reader.reset();
         afterFailure = GroupRows();
-        afterFailure << LineSource(kT11, 1) << LineSource(kT21, 1);
+        afterFailure << LineSource(kT11, 1);
+        TestScript::AnswerFormAs<ConfirmGroup>([](ConfirmGroup& q) { Press(q.Command1[0]); });
+        TestScript::Answer(ui::vbOK); // the negative price
+        TestScript::Answer(ui::vbNo); // the time coefficients left out
         Press(d.Command3[2]);
     });
     EXPECT_FALSE(always);
     EXPECT_TRUE(stayed);
     EXPECT_EQ(kept, QStringLiteral("Cloison en plaques de plâtre|1.1|m2|35.50"));
-    EXPECT_EQ(afterFailure, (QStringList{QString(), QString()}));
-    // Each question once, whether the failure came at the end or at a commit on the way (the groups
-    // are committed together for up to a second of work).
-    QStringList messages = Messages();
-    messages.sort();
-    QStringList expected{kPriceCoefficients, kNegativePrices, kTimeCoefficients,
-                         QStringLiteral("Continuation impossible, vérifiez la place sur le disque !")};
-    expected.sort();
-    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(afterFailure, QStringList{QString()});
+    EXPECT_EQ(Messages(), (QStringList{kPriceCoefficients,
+                                       QStringLiteral("Continuation impossible, vérifiez la place sur le disque !"),
+                                       kNegativePrices, kTimeCoefficients}));
     EXPECT_EQ(GroupRows(), (QStringList{"Cloison en plaques de plâtre|1.1|m2|35.5", "Enduit de lissage|1.2|m2|0",
                                         "Peinture|2.1|m2|120.5"}));
     EXPECT_EQ(ArticleRows(), (QStringList{"enduit|E1|1|", "Enduit|E1|5|0", "Peinture|P1|4|0.2", "Plaque BA13|BA13|6.6|0",
