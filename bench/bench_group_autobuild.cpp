@@ -3,7 +3,9 @@
 // "Toujours enregistrer", every leaf task becoming a group of a new group base and the lines'
 // articles that an article base of 100,000 articles lacks (half of them) added to it. Against the
 // same work in raw SQLite: the same keys looked up on the same index, the same Groups,
-// ArticlesInGroup and Articles rows inserted, one transaction per group in each base.
+// ArticlesInGroup and Articles rows inserted, committed as the dialog commits them under "Toujours
+// enregistrer": both bases together, the article base first, once a second of work (or every 500
+// groups) and at the end.
 #include "bench/support/GroupBaseBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
@@ -27,6 +29,7 @@
 #include "tests/support/GroupBaseBuilder.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <set>
@@ -274,9 +277,12 @@ void BM_BaselineRawMarketBase(benchmark::State& state) {
             "AuxGroupIndex) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, 'Marche.zxb', '', ?8)");
         written = 0;
         int index = 0;
+        QElapsedTimer batch;
+        batch.start();
+        int batched = 0;
+        articles.Exec("BEGIN");
+        groups.Exec("BEGIN");
         for (const RawTask& t : g_tasks) {
-            groups.Exec("BEGIN");
-            articles.Exec("BEGIN");
             ++index;
             sqlite3_bind_int(used, 1, index);
             sqlite3_step(used);
@@ -318,10 +324,18 @@ void BM_BaselineRawMarketBase(benchmark::State& state) {
             sqlite3_bind_int(group, 3, index);
             sqlite3_step(group);
             sqlite3_reset(group);
-            articles.Exec("COMMIT");
-            groups.Exec("COMMIT");
             ++written;
+            if (++batched >= 500 || batch.elapsed() >= 1000) {
+                articles.Exec("COMMIT");
+                groups.Exec("COMMIT");
+                articles.Exec("BEGIN");
+                groups.Exec("BEGIN");
+                batch.restart();
+                batched = 0;
+            }
         }
+        articles.Exec("COMMIT");
+        groups.Exec("COMMIT");
         for (sqlite3_stmt* s : {find, add, used, group, row})
             sqlite3_finalize(s);
         state.PauseTiming();

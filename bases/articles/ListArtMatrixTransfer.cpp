@@ -19,6 +19,7 @@
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/PacedEvents.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/controls/ListControls.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
@@ -55,8 +56,22 @@ void ListArtMatrixTransfer::TransferArticles(int Mode, bool FileOnly, bool ToBui
         w_.Grid().GiveFocusToSSSheet();
         return;
     }
-    w_.EnableDisable(false, false);
-    ui::DoEvents();
+    // The window refuses input for as long as events may reach it during the transfer. Written
+    // into the file alone, the articles let events run only at the paced turns of the loop and
+    // under its messages: the window is disabled when the first of them comes, so that a transfer
+    // of a few milliseconds neither paints the grid disabled nor enabled again. A hand-over into
+    // a quotation may run events at any time: the window is disabled from the start.
+    bool disabled = false;
+    const auto disable = [&] {
+        if (!disabled)
+            w_.EnableDisable(false, false);
+        disabled = true;
+    };
+    if (FileOnly)
+        w_.ReinitTimer10();
+    else
+        disable();
+    ui::PacedEvents events;
     ui::SetBusyCursor(true);
     w_.F1BookART->Display().SetMousePointer(11);
     struct Pointers {
@@ -88,19 +103,24 @@ void ListArtMatrixTransfer::TransferArticles(int Mode, bool FileOnly, bool ToBui
             TransferFile::Write(path, count, blocks);
             return true;
         } catch (const basic::Error& e) {
+            disable();
             ui::MsgBox(e.Description(), ui::vbCritical, T("ERREUR"));
             return false;
         }
     };
     bool inserted = false;
     if (count == 0) {
+        disable();
         ui::MsgBox(T("Impossible de sélectionner l'article courant !"), ui::vbCritical, T("ERREUR"));
         writeFile({});
     } else {
         std::vector<TransferFile::Block> blocks;
         bool warned = false, recalc = false, failed = false;
         for (int i = 0; i < count && !failed; ++i) {
-            ui::DoEvents();
+            if (events.Due()) {
+                disable();
+                events.Run();
+            }
             ListArtMatrix::SelectionSlot& slot = chosen[size_t(i)];
             bool found = true;
             try {
@@ -113,6 +133,7 @@ void ListArtMatrixTransfer::TransferArticles(int Mode, bool FileOnly, bool ToBui
                 blocks.push_back(TransferFile::VanishedArticleBlock());
                 if (!warned) {
                     warned = true;
+                    disable();
                     ui::MsgBox(T("Certains articles sélectionnés ont été") + QLatin1Char('\r') +
                                    T("détruits par un autre utilisateur.") + QLatin1Char('\r') +
                                    T("Ils seront représentés par des lignes") + QLatin1Char('\r') +
@@ -147,6 +168,7 @@ void ListArtMatrixTransfer::TransferArticles(int Mode, bool FileOnly, bool ToBui
             // The build-up line gets the figures the panel showed: those of the article's
             // calculation sheet when it has one.
             if (w_.Panel().HasArticleCalc()) {
+                disable();
                 double price = 0, discount = 0, time = 0;
                 if (w_.Panel().EvaluateArticleCalc(price, discount, time) !=
                     ListArtMatrixPanel::CalcOutcome::Evaluated) {
@@ -186,7 +208,8 @@ void ListArtMatrixTransfer::TransferArticles(int Mode, bool FileOnly, bool ToBui
             inserted = HandOver(Mode, designation, QLatin1Char('"') + designation + QLatin1Char('"'), false, recalc);
         }
     }
-    w_.EnableDisable(true, false);
+    if (disabled)
+        w_.EnableDisable(true, false);
     AfterHandOver(inserted, ToBuildUp);
 }
 

@@ -91,7 +91,11 @@ void Write(const QString& path, int count, const std::vector<Block>& blocks) {
     lines << kHeader << QString::number(count);
     for (const Block& b : blocks)
         lines << b;
-    fs::WriteTextLines(path, lines, fs::TextEncoding::Cp1252);
+    lines << QString();
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    // The file hands articles over to another window of this program, which reads it back at
+    // once: a drop would otherwise wait on the disk twice, for this file and for the base.
+    fs::WriteAllBytesAtomicUnsynced(path, fs::EncodeText(text, fs::TextEncoding::Cp1252));
 }
 
 bool Read(const QString& path, BlockKind kind, Contents& out) {

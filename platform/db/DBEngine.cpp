@@ -292,6 +292,9 @@ void Workspace::CommitTrans() {
     CheckOpen();
     if (state_->depth == 0)
         Raise(err::NoTransaction);
+    // The files commit in the order they were opened; callers whose rows in one file point to rows
+    // of another open the pointed-to file first, so that a failure between two commits leaves rows
+    // nothing points to rather than pointers to nothing.
     for (auto& c : LiveConnections())
         if (c->Applied() == state_->depth)
             c->CommitLevel(); // a failure leaves the level open for the caller to retry or roll back

@@ -92,7 +92,9 @@ void WriteAllBytesAtomic(const QString& windowsPath, const QByteArray& bytes) {
     WriteAllBytesAtomicNative(ToNative(windowsPath), bytes);
 }
 
-void WriteAllBytesAtomicNative(const QString& nativePath, const QByteArray& bytes) {
+namespace {
+
+void WriteReplacing(const QString& nativePath, const QByteArray& bytes, bool synced) {
     struct stat st {};
     const bool exists = ::stat(QFile::encodeName(nativePath).constData(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
@@ -114,7 +116,7 @@ void WriteAllBytesAtomicNative(const QString& nativePath, const QByteArray& byte
             done += n;
         }
         ::fchmod(fd, exists ? (st.st_mode & 07777) : NewFileMode());
-        if (::fsync(fd) != 0)
+        if (synced && ::fsync(fd) != 0)
             RaiseErrno(errno, nativePath);
         ::close(fd);
         fd = -1;
@@ -125,6 +127,16 @@ void WriteAllBytesAtomicNative(const QString& nativePath, const QByteArray& byte
         ::unlink(QFile::encodeName(tmp).constData());
         throw;
     }
+}
+
+} // namespace
+
+void WriteAllBytesAtomicNative(const QString& nativePath, const QByteArray& bytes) {
+    WriteReplacing(nativePath, bytes, true);
+}
+
+void WriteAllBytesAtomicUnsynced(const QString& windowsPath, const QByteArray& bytes) {
+    WriteReplacing(ToNative(windowsPath), bytes, false);
 }
 
 QStringList SplitLines(const QString& text) {

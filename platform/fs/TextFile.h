@@ -24,6 +24,10 @@ QByteArray ReadAllBytes(const QString& windowsPath);
 void WriteAllBytesAtomic(const QString& windowsPath, const QByteArray& bytes);
 QByteArray ReadAllBytesNative(const QString& nativePath);
 void WriteAllBytesAtomicNative(const QString& nativePath, const QByteArray& bytes);
+// The same without waiting for the bytes to reach the disk: for a file that hands data over to
+// another part of the running program, which reads it back at once and has no use for it after a
+// crash. Readers still never meet it half written.
+void WriteAllBytesAtomicUnsynced(const QString& windowsPath, const QByteArray& bytes);
 
 // Lines split at CR LF, CR or LF; a final line break does not start an empty line.
 QStringList SplitLines(const QString& text);

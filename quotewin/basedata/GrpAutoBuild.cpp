@@ -16,6 +16,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/PacedEvents.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Buttons.h"
 #include "platform/ui/controls/Frames.h"
@@ -65,8 +66,6 @@ GrpAutoBuild::GrpAutoBuild(Poste& quotation, QWidget* parent) : QDialog(parent),
     const QRect screen = QApplication::primaryScreen()->geometry();
     move(Wendrix::GetCenteredLeft(0, screen.width(), width()), Wendrix::GetCenteredTop(0, screen.height(), height()));
 }
-
-GrpAutoBuild::~GrpAutoBuild() = default;
 
 void GrpAutoBuild::Build() {
     auto text = [this](const char* name, int length) {
@@ -198,10 +197,23 @@ void GrpAutoBuild::StartWalk() {
 }
 
 void GrpAutoBuild::Walk() {
+    if (inWalk_)
+        return;
+    inWalk_ = true;
+    struct Stopped {
+        bool& walking;
+        ~Stopped() { walking = false; }
+    } stopped{inWalk_};
     db::Recordset* tasks = GrpAutoBuildParts::TasksOf(quotation_);
     ui::TreeView* tree = quotation_.Tree().CatalogTree;
+    // Recording by itself, the walk still shows where it is and hears "&Annuler" and the close box,
+    // between two batches only: a timer of another window that writes its own base must neither
+    // land in the groups' transaction nor be taken back with it.
+    ui::PacedEvents events;
     try {
         for (;;) {
+            if (alwaysRecord_ && !batch_)
+                events.Run();
             if (stopRequested_ || !tasks || tasks->EOF_() ||
                 BuildUpFields::TextOf(tasks->Fields(QStringLiteral("WPRIndex"))).startsWith(QLatin1String("FF"))) {
                 EndWalk();
@@ -220,9 +232,13 @@ void GrpAutoBuild::Walk() {
                 EndWalk();
                 return;
             }
-            if (!nextRequested_ && !alwaysRecord_)
+            if (!nextRequested_ && !alwaysRecord_) {
+                CommitBatch();
                 return; // the proposal waits for its answer
+            }
             nextRequested_ = false;
+            if (batch_ && BatchDue() && !CommitBatch())
+                return;
             tasks->MoveNext();
         }
     } catch (const basic::Error& e) {
@@ -252,6 +268,9 @@ void GrpAutoBuild::MoveToNextTask() {
 
 void GrpAutoBuild::EndWalk() {
     if (ended_)
+        return;
+    // The window stays while groups it has shown passing are not in the bases.
+    if (!CommitBatch())
         return;
     ended_ = true;
     stopRequested_ = true;
@@ -295,6 +314,11 @@ void GrpAutoBuild::Propose() {
 // --- The answers
 
 void GrpAutoBuild::Command3_Click(int index) {
+    if (inWalk_) {
+        if (index == 3)
+            stopRequested_ = true;
+        return;
+    }
     switch (index) {
     case 0:
     case 2:
@@ -313,6 +337,7 @@ void GrpAutoBuild::Command3_Click(int index) {
     }
     if (walking_ && !ended_)
         MoveToNextTask();
+    CommitBatch();
 }
 
 void GrpAutoBuild::Record(bool always) {
@@ -325,6 +350,11 @@ void GrpAutoBuild::Record(bool always) {
         return;
     }
     bool refused = false;
+    batching_ = always;
+    struct Alone {
+        bool& batching;
+        ~Alone() { batching = false; }
+    } alone{batching_};
     auto build = [&] {
         if (BuildGroupFromTask() == 0)
             nextRequested_ = true;
@@ -339,6 +369,9 @@ void GrpAutoBuild::Record(bool always) {
         build();
     } else {
         alwaysRecord_ = false;
+        // The question lets events run: the groups recorded so far are committed first.
+        if (!CommitBatch())
+            return;
         {
             ConfirmGroup question(this);
             question.setWindowTitle(BuildUpFields::T("Mode total sur ") + Text1->Text());

@@ -1,13 +1,17 @@
 #pragma once
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class Poste;
 namespace GrpAutoBuildParts {
-// A build-up line of the task as the recording reads it, and the two bases one recording holds
+// A build-up line of the task as the recording reads it, and the two bases the recordings hold
 // open.
 struct TaskLine;
 struct OpenBases;
@@ -103,14 +107,51 @@ private:
     bool KeepGroupBase(const QString& folder, const QString& fileName);
     bool KeepArticleBase(const QString& folder, const QString& fileName, int pathNumber);
     void ShowBase(ui::ComboBox& combo, const QString& path);
-    // The build-up lines' source changed once their group is committed; the quotation modified.
-    void PointLinesToArticleBase(const std::vector<int32_t>& lines);
+    // The build-up lines of a task pointed to the article base once its group is committed; the
+    // quotation modified.
+    void PointLinesToArticleBase(const QString& task, const std::vector<int32_t>& lines);
+    // --- The recordings in one transaction of both bases (GrpAutoBuild_Record.cpp). The groups
+    // that "Toujours enregistrer" records one after the other share it for up to a second, so that
+    // the bases are not opened, committed and closed again for every group; any other recording
+    // is committed at once. Whenever the walk waits for an answer or ends, nothing is pending.
+    int RecordProposal();
+    // Both bases opened, checked and a transaction begun, the proposal under way noted as the
+    // batch's first; false, with the Part's refusal shown, when a base cannot take the groups.
+    bool OpenBatch();
+    // The batch committed, the article base before the group base, then its lines pointed and the
+    // bases closed. On a failure the group base keeps nothing of the batch (its articles may stay,
+    // pointed to by no group), the walk is back at the batch's first proposal with "Toujours
+    // enregistrer" off, the Part's message is shown, and false.
+    bool CommitBatch();
+    // Both bases rolled back and closed, the walk back at the batch's first proposal.
+    void LoseBatch();
+    bool BatchDue() const;
     // The line's article added to the article base when it holds none equal.
     void AddArticleUnlessHeld(GrpAutoBuildParts::OpenBases& bases, const GrpAutoBuildParts::TaskLine& line);
     void Refuse(const QString& text, int icon, QWidget* focus = nullptr);
 
+    // The proposal as it stood when a batch began: where the walk goes back to if it is lost.
+    struct BatchStart {
+        QString bookmark;
+        Task task;
+        int64_t referenceCounter = 0;
+        QString automaticReference;
+        std::array<QString, 4> boxes; // name, reference, unit, price
+    };
+
     Poste& quotation_;
     Task task_;
+    std::unique_ptr<GrpAutoBuildParts::OpenBases> batch_;
+    BatchStart batchStart_;
+    // The lines of each recorded task of the batch to point to the article base once committed.
+    std::vector<std::pair<QString, std::vector<int32_t>>> pendingPoints_;
+    int batchGroups_ = 0;
+    // The machine's time since the batch began: what a failure may have to take up again.
+    QElapsedTimer batchClock_;
+    // The recording under way is one of "Toujours enregistrer" and may stay in the batch.
+    bool batching_ = false;
+    // The walk is moving: the answers other than "&Annuler" wait until it stops.
+    bool inWalk_ = false;
     bool walking_ = false;
     bool ended_ = false;
     bool stopRequested_ = false;

@@ -54,9 +54,10 @@ struct OpenBases {
     db::DatabasePtr articles;
     db::RecordsetPtr articleTable;
     bool currencyIsText = false;
-    bool inTransaction = false;
+    // The levels of the workspace's transaction begun for the recordings and still open.
+    int levels = 0;
     ~OpenBases() {
-        if (inTransaction) {
+        for (; levels > 0; --levels) {
             try {
                 db::DBEngine().DefaultWorkspace()->Rollback();
             } catch (const basic::Error& e) {
@@ -86,6 +87,8 @@ constexpr size_t kIndexOrder[5] = {0, 1, 3, 2, 4};
 const char* const kArticleKeyFields[5] = {"Description", "Reference", "Familly", "Supplier", "UserDefinedField"};
 
 std::vector<TaskLine> ReadTaskLines(db::Database& quotation, const QString& task);
+// The quotation window's task recordset the walk moves on, when open (GrpAutoBuild.cpp).
+db::Recordset* TasksOf(Poste& quotation);
 
 // Whether the article base holds an article whose five keys, trimmed, equal the line's exactly
 // (case counts). The candidates are the articles the index holds equal to the line's keys (its
@@ -175,7 +178,133 @@ QString CurrencyCode(double currency) {
 } // namespace GrpAutoBuildParts
 
 
+GrpAutoBuild::~GrpAutoBuild() = default;
+
 int GrpAutoBuild::BuildGroupFromTask() {
+    const int result = RecordProposal();
+    if (!batching_ && !CommitBatch())
+        return -1;
+    return result;
+}
+
+bool GrpAutoBuild::OpenBatch() {
+    auto bases = std::make_unique<GrpAutoBuildParts::OpenBases>();
+    db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
+    // The article base is opened first: the workspace commits its files in the order they were
+    // opened, and a group's articles must be there before the group that points to them.
+    bool articlesOpened = false;
+    try {
+        bases->articles = ws->OpenDatabase(articleBaseFile_, true);
+        bases->articleTable = bases->articles->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+        bases->currencyIsText = bases->articleTable->HasField(QStringLiteral("Currencies")) &&
+                                bases->articleTable->Fields(QStringLiteral("Currencies")).Type() == db::dbText;
+        articlesOpened = true;
+    } catch (const basic::Error& e) {
+        qCInfo(lcQuotewin) << "group base from tasks: the article base is not opened:" << e.Description();
+    }
+    try {
+        bases->groups = ws->OpenDatabase(groupBaseFile_, true);
+        bases->groupTable = bases->groups->OpenRecordset(QStringLiteral("Groups"), db::dbOpenTable);
+    } catch (const basic::Error& e) {
+        qCInfo(lcQuotewin) << "group base from tasks: the group base is not opened:" << e.Description();
+        Refuse(BuildUpFields::T("La base de groupe n'est pas dans un format reconnu ou est incaccessible en écriture !"),
+               ui::vbCritical);
+        return false;
+    }
+    if (!articlesOpened) {
+        Refuse(BuildUpFields::T("La base d'articles n'est pas dans un format reconnu ou est incaccessible en écriture !"),
+               ui::vbCritical);
+        return false;
+    }
+    if (!bases->groups->IndexExists(QStringLiteral("Groups"), QStringLiteral("IndexOnGroupReference")) ||
+        bases->groupTable->FieldCount() < 5) {
+        Refuse(BuildUpFields::T("La base de groupe sélectionnée est dans une version ancienne. Ouvrez là au préalable avec "
+                                "le gestionnaire de groupe qui effectuera la conversion !"),
+               ui::vbExclamation);
+        return false;
+    }
+    if (bases->groups->TableExists(QStringLiteral("Kordanex"))) {
+        Refuse(BuildUpFields::T("La base de groupe sélectionnée est une base Kordanex. Vous ne pouvez l'employer pour "
+                                "construire une base marché !"),
+               ui::vbExclamation);
+        return false;
+    }
+    try {
+        ws->BeginTrans();
+        bases->levels = 1;
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "group base from tasks: no transaction:" << e.Description();
+        Refuse(BuildUpFields::T("Continuation impossible, vérifiez la place sur le disque !"), ui::vbCritical);
+        return false;
+    }
+    batchStart_.bookmark.clear();
+    if (db::Recordset* tasks = GrpAutoBuildParts::TasksOf(quotation_))
+        try {
+            batchStart_.bookmark = tasks->Bookmark();
+        } catch (const basic::Error& e) {
+            qCInfo(lcQuotewin) << "group base from tasks: the task has no bookmark:" << e.Description();
+        }
+    batchStart_.task = task_;
+    // The proposal took its number from the counter, which then went on by one.
+    batchStart_.referenceCounter = referenceCounter_ - 1;
+    batchStart_.automaticReference = automaticReference_;
+    batchStart_.boxes = {GroupNameText->Text(), Text1->Text(), Text2->Text(), Text3->Text()};
+    batchGroups_ = 0;
+    pendingPoints_.clear();
+    batchClock_.start();
+    batch_ = std::move(bases);
+    return true;
+}
+
+bool GrpAutoBuild::BatchDue() const {
+    return batchGroups_ >= 500 || batchClock_.elapsed() >= 1000;
+}
+
+bool GrpAutoBuild::CommitBatch() {
+    if (!batch_)
+        return true;
+    try {
+        for (; batch_->levels > 0; --batch_->levels)
+            db::DBEngine().DefaultWorkspace()->CommitTrans();
+    } catch (const basic::Error& e) {
+        // A failed commit leaves its level open: the rollback takes back what is not final yet.
+        qCWarning(lcQuotewin) << "group base from tasks: the groups are not committed:" << e.Number() << e.Description();
+        LoseBatch();
+        Refuse(BuildUpFields::T("Continuation impossible, vérifiez la place sur le disque !"), ui::vbCritical);
+        return false;
+    }
+    batch_.reset();
+    const auto points = std::move(pendingPoints_);
+    pendingPoints_.clear();
+    batchGroups_ = 0;
+    for (const auto& [task, lines] : points)
+        PointLinesToArticleBase(task, lines);
+    return true;
+}
+
+void GrpAutoBuild::LoseBatch() {
+    batch_.reset();
+    pendingPoints_.clear();
+    batchGroups_ = 0;
+    alwaysRecord_ = false;
+    nextRequested_ = false;
+    stopRequested_ = false;
+    task_ = batchStart_.task;
+    referenceCounter_ = batchStart_.referenceCounter + 1;
+    automaticReference_ = batchStart_.automaticReference;
+    GroupNameText->SetText(batchStart_.boxes[0]);
+    Text1->SetText(batchStart_.boxes[1]);
+    Text2->SetText(batchStart_.boxes[2]);
+    Text3->SetText(batchStart_.boxes[3]);
+    if (db::Recordset* tasks = GrpAutoBuildParts::TasksOf(quotation_); tasks && !batchStart_.bookmark.isEmpty())
+        try {
+            tasks->SetBookmark(batchStart_.bookmark);
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotewin) << "group base from tasks: the walk cannot go back:" << e.Description();
+        }
+}
+
+int GrpAutoBuild::RecordProposal() {
     const auto refuse = [this](const QString& text, int icon, QWidget* focus = nullptr) {
         Refuse(text, icon, focus);
         return -1;
@@ -186,69 +315,46 @@ int GrpAutoBuild::BuildGroupFromTask() {
         return refuse(BuildUpFields::T("ATTENTION : Ce groupe ne comporte pas de libellé !"), ui::vbCritical, GroupNameText);
     if (reference.isEmpty())
         return refuse(BuildUpFields::T("ATTENTION : Ce groupe ne comporte pas de référence !"), ui::vbCritical, Text1);
-
-    db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
-    GrpAutoBuildParts::OpenBases bases;
-    try {
-        bases.groups = ws->OpenDatabase(groupBaseFile_, true);
-        bases.groupTable = bases.groups->OpenRecordset(QStringLiteral("Groups"), db::dbOpenTable);
-    } catch (const basic::Error& e) {
-        qCInfo(lcQuotewin) << "group base from tasks: the group base is not opened:" << e.Description();
-        return refuse(BuildUpFields::T("La base de groupe n'est pas dans un format reconnu ou est incaccessible en écriture !"),
-                      ui::vbCritical);
-    }
-    try {
-        bases.articles = ws->OpenDatabase(articleBaseFile_, true);
-        bases.articleTable = bases.articles->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
-        bases.currencyIsText = bases.articleTable->HasField(QStringLiteral("Currencies")) &&
-                               bases.articleTable->Fields(QStringLiteral("Currencies")).Type() == db::dbText;
-    } catch (const basic::Error& e) {
-        qCInfo(lcQuotewin) << "group base from tasks: the article base is not opened:" << e.Description();
-        return refuse(BuildUpFields::T("La base d'articles n'est pas dans un format reconnu ou est incaccessible en écriture !"),
-                      ui::vbCritical);
-    }
-    if (!bases.groups->IndexExists(QStringLiteral("Groups"), QStringLiteral("IndexOnGroupReference")) ||
-        bases.groupTable->FieldCount() < 5)
-        return refuse(BuildUpFields::T("La base de groupe sélectionnée est dans une version ancienne. Ouvrez là au préalable avec le "
-                        "gestionnaire de groupe qui effectuera la conversion !"),
-                      ui::vbExclamation);
-    if (bases.groups->TableExists(QStringLiteral("Kordanex")))
-        return refuse(BuildUpFields::T("La base de groupe sélectionnée est une base Kordanex. Vous ne pouvez l'employer pour "
-                        "construire une base marché !"),
-                      ui::vbExclamation);
-
-    // A reference already there wins over a name already there.
-    db::Recordset& groups = *bases.groupTable;
-    groups.SetIndex(QStringLiteral("IndexOnGroupReference"));
-    groups.Seek(QStringLiteral("="), reference);
-    if (!groups.NoMatch())
-        return refuse(BuildUpFields::T("Un groupe comportant la référence spécifiée existe déjà dans cette base.") + QStringLiteral("\r") +
-                          BuildUpFields::T("Donnez une autre référence ou employez des références génériques !"),
-                      ui::vbExclamation);
-    groups.SetIndex(QStringLiteral("IndexOnGroupName"));
-    groups.Seek(QStringLiteral("="), name);
-    if (!groups.NoMatch()) {
-        if (ignoreDuplicateNames_)
-            return 0;
-        if (ui::MsgBox(BuildUpFields::T("Un groupe comportant le nom spécifié existe déjà dans cette base.") + QStringLiteral("\r") +
-                           BuildUpFields::T("Donnez un autre nom ou passez au groupe suivant !") + QStringLiteral("\r\r") +
-                           BuildUpFields::T("Souhaitez vous toujours ignorer les groupes en doublons ?"),
-                       ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2) == ui::vbYes) {
-            ignoreDuplicateNames_ = true;
-            return 0;
-        }
-        alwaysRecord_ = false;
+    if (!batch_ && !OpenBatch())
         return -1;
-    }
+    GrpAutoBuildParts::OpenBases& bases = *batch_;
+    db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
+    const QString diskMessage = BuildUpFields::T("Continuation impossible, vérifiez la place sur le disque !");
 
     std::vector<GrpAutoBuildParts::TaskLine> lines;
-    if (quotation_.State().MinuteObjectDatabase)
-        try {
-            lines = GrpAutoBuildParts::ReadTaskLines(*quotation_.State().MinuteObjectDatabase, task_.index);
-        } catch (const basic::Error& e) {
-            qCWarning(lcQuotewin) << "group base from tasks: the lines are not read:" << e.Description();
-            return refuse(BuildUpFields::T("Continuation impossible, vérifiez la place sur le disque !"), ui::vbCritical);
+    try {
+        // A reference already there wins over a name already there.
+        db::Recordset& groups = *bases.groupTable;
+        groups.SetIndex(QStringLiteral("IndexOnGroupReference"));
+        groups.Seek(QStringLiteral("="), reference);
+        if (!groups.NoMatch())
+            return refuse(BuildUpFields::T("Un groupe comportant la référence spécifiée existe déjà dans cette base.") +
+                              QStringLiteral("\r") +
+                              BuildUpFields::T("Donnez une autre référence ou employez des références génériques !"),
+                          ui::vbExclamation);
+        groups.SetIndex(QStringLiteral("IndexOnGroupName"));
+        groups.Seek(QStringLiteral("="), name);
+        if (!groups.NoMatch()) {
+            if (ignoreDuplicateNames_)
+                return 0;
+            if (ui::MsgBox(BuildUpFields::T("Un groupe comportant le nom spécifié existe déjà dans cette base.") +
+                               QStringLiteral("\r") + BuildUpFields::T("Donnez un autre nom ou passez au groupe suivant !") +
+                               QStringLiteral("\r\r") +
+                               BuildUpFields::T("Souhaitez vous toujours ignorer les groupes en doublons ?"),
+                           ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2) == ui::vbYes) {
+                ignoreDuplicateNames_ = true;
+                return 0;
+            }
+            alwaysRecord_ = false;
+            return -1;
         }
+        if (quotation_.State().MinuteObjectDatabase)
+            lines = GrpAutoBuildParts::ReadTaskLines(*quotation_.State().MinuteObjectDatabase, task_.index);
+    } catch (const basic::Error& e) {
+        qCWarning(lcQuotewin) << "group base from tasks: the bases or the lines are not read:" << e.Description();
+        LoseBatch();
+        return refuse(diskMessage, ui::vbCritical);
+    }
     if (lines.empty())
         return refuse(BuildUpFields::T("Le groupe affiché ne comporte aucune ligne de minute. Il ne peut constituer un groupe !"),
                       ui::vbCritical);
@@ -258,9 +364,21 @@ int GrpAutoBuild::BuildGroupFromTask() {
     const bool pointLines = SSCheck2->Value() == ui::vbChecked;
     std::vector<GroupWriting::Row> rows;
     std::vector<int32_t> pointed;
+    // The group's own level inside the batch: a refusal takes back this group alone.
+    const auto dropGroup = [&](const QString& text) {
+        try {
+            ws->Rollback();
+            --bases.levels;
+        } catch (const basic::Error& e) {
+            qCWarning(lcQuotewin) << "group base from tasks: the group is not taken back:" << e.Description();
+            LoseBatch();
+            return refuse(diskMessage, ui::vbCritical);
+        }
+        return refuse(text, ui::vbCritical);
+    };
     try {
         ws->BeginTrans();
-        bases.inTransaction = true;
+        ++bases.levels;
         for (const GrpAutoBuildParts::TaskLine& line : lines) {
             if (!GroupFromTask::LineKept(line.totalCost, line.keys, costedOnly))
                 continue;
@@ -271,10 +389,9 @@ int GrpAutoBuild::BuildGroupFromTask() {
                 blank = blank && row.keys[k].isEmpty();
             }
             if (blank)
-                return refuse(BuildUpFields::T("Le groupe affiché comporte au moins un article chiffré qui n'a ni description, ni "
-                                "référence, ni famille, ni champ utilisateur, ni fabricant. Il ne pourra être "
-                                "enregistré !"),
-                              ui::vbCritical);
+                return dropGroup(BuildUpFields::T("Le groupe affiché comporte au moins un article chiffré qui n'a ni "
+                                                  "description, ni référence, ni famille, ni champ utilisateur, ni "
+                                                  "fabricant. Il ne pourra être enregistré !"));
             row.quantity = GroupFromTask::LineQuantity(line.quantity, task_.byTotal, task_.quantity);
             const auto source = keepOtherSources
                                     ? BaseData::ReadSourceBase(line.databaseSource, BaseData::BlankPath::AsNone)
@@ -292,28 +409,21 @@ int GrpAutoBuild::BuildGroupFromTask() {
             rows.push_back(std::move(row));
         }
         if (rows.empty())
-            return refuse(BuildUpFields::T("Le groupe affiché ne comporte pas d'articles potentiels dans sa minute. Il ne peut "
-                            "constituer un groupe !"),
-                          ui::vbCritical);
+            return dropGroup(BuildUpFields::T("Le groupe affiché ne comporte pas d'articles potentiels dans sa minute. Il "
+                                              "ne peut constituer un groupe !"));
         const GroupWriting::Group group{name, reference, basic::Trim(Text2->Text()),
                                         GroupFromTask::ReadPrice(Text3->Text())};
         GroupWriting::WriteGroup(*bases.groups, group, rows, std::nullopt, GrpAutoBuildParts::FreshGroupIndex);
         ws->CommitTrans();
-        bases.inTransaction = false;
+        --bases.levels;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "group base from tasks: the group is not written:" << e.Number() << e.Description();
-        // A failed commit leaves its level open too: the rollback takes both bases back.
-        if (bases.inTransaction) {
-            bases.inTransaction = false;
-            try {
-                ws->Rollback();
-            } catch (const basic::Error& again) {
-                qCWarning(lcQuotewin) << "group base from tasks: the rollback failed:" << again.Description();
-            }
-        }
-        return refuse(BuildUpFields::T("Continuation impossible, vérifiez la place sur le disque !"), ui::vbCritical);
+        // Whatever the engine has kept of the batch goes: the walk takes it up again from its start.
+        LoseBatch();
+        return refuse(diskMessage, ui::vbCritical);
     }
-    PointLinesToArticleBase(pointed);
+    pendingPoints_.emplace_back(task_.index, std::move(pointed));
+    ++batchGroups_;
     return 0;
 }
 
@@ -381,7 +491,7 @@ void GrpAutoBuild::AddArticleUnlessHeld(GrpAutoBuildParts::OpenBases& bases, con
     }
 }
 
-void GrpAutoBuild::PointLinesToArticleBase(const std::vector<int32_t>& lines) {
+void GrpAutoBuild::PointLinesToArticleBase(const QString& task, const std::vector<int32_t>& lines) {
     const db::DatabasePtr& quotation = quotation_.State().MinuteObjectDatabase;
     if (lines.empty() || !quotation)
         return;
@@ -390,7 +500,7 @@ void GrpAutoBuild::PointLinesToArticleBase(const std::vector<int32_t>& lines) {
         db::Statement point(*quotation, QStringLiteral("UPDATE Minute SET DatabaseSource = ?1 WHERE TaskIndex = ?2 "
                                                        "AND LineNumber = ?3"));
         point.SetText(1, source);
-        point.SetText(2, task_.index);
+        point.SetText(2, task);
         for (int32_t line : lines) {
             point.SetInteger(3, line);
             point.Run();

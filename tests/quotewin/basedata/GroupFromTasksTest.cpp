@@ -22,12 +22,15 @@
 #include "tests/support/BaseChooser.h"
 #include "tests/support/DataFolders.h"
 #include "tests/support/GroupBaseBuilder.h"
+#include "tests/support/OtherProcess.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TypeInto.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -575,6 +578,113 @@ TEST_F(GroupFromTasksTest, AFullDiskLeavesBothBasesAsTheyWere) {
               QStringList{"Cloison en plaques de plâtre"});
     EXPECT_EQ(testsupport::BaseRows(articles, QStringLiteral("SELECT Description FROM Articles ORDER BY Description"), 1),
               (QStringList{"Plaque BA13", "Rail"}));
+}
+
+// Another program reading a base for as long as it lives: its read lock lets the recording write
+// but not commit, as a reader met at the end of a write does.
+std::unique_ptr<testsupport::OtherProcess> ReaderOf(const QString& base) {
+    const QByteArray path = QFile::encodeName(fs::ToNative(base));
+    return std::make_unique<testsupport::OtherProcess>([path] {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            sqlite3_exec(raw, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("no read lock");
+    });
+}
+
+// The group and its new articles are committed one base after the other, the article base first.
+// A commit refused in either base leaves no group in the group base (new articles pointed to by no
+// group may stay), the Part's message, the proposal kept and the lines' sources as they were; once the reader is gone the same proposal is recorded, its articles
+// not added twice.
+TEST_F(GroupFromTasksTest, ACommitRefusedInEitherBaseLeavesNoGroupWithoutItsArticles) {
+    const QString disk = QStringLiteral("Continuation impossible, vérifiez la place sur le disque !");
+    struct Case {
+        const char* name;
+        bool lockGroups; // else the article base, which commits first
+        QStringList articlesAfterFailure;
+    };
+    const Case cases[] = {{"Articles", false, {}}, {"Groupes", true, {"Plaque BA13", "Rail"}}};
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString groups = testsupport::MakeGroupBase(DataPaths[3], name + QStringLiteral(".grp"));
+        bool failed = false;
+        Temporary::CreateArticleDatabase(DataPaths[3], name + QStringLiteral(".zxb"), failed, 0, true, false, false,
+                                         false, false);
+        ASSERT_FALSE(failed);
+        const QString articles = DataPaths[3] + name + QStringLiteral(".zxb");
+        const auto descriptions = [&] {
+            return testsupport::BaseRows(articles, QStringLiteral("SELECT Description FROM Articles ORDER BY Description"),
+                                         1);
+        };
+        QStringList afterFailure;
+        QString kept;
+        Run([&](GrpAutoBuild& d) {
+            Pick(*d.Combo1, 3, name + QStringLiteral(".grp"));
+            Pick(*d.Combo2, 3, name + QStringLiteral(".zxb"));
+            auto reader = ReaderOf(c.lockGroups ? groups : articles);
+            ASSERT_TRUE(reader->Ready());
+            TestScript::Answers({ui::vbNo, ui::vbOK}); // the negotiated prices, then the failure
+            Press(d.Command3[0]);
+            kept = Proposal(d);
+            reader.reset();
+            afterFailure = testsupport::BaseRows(groups, QStringLiteral("SELECT GroupName FROM Groups"), 1);
+            afterFailure << descriptions();
+            EXPECT_EQ(LineSource(kT11, 1), QString()) << c.name;
+            Press(d.Command3[0]);
+            Press(d.Command3[3]);
+        });
+        EXPECT_EQ(kept, QStringLiteral("Cloison en plaques de plâtre|1.1|m2|35.50")) << c.name;
+        EXPECT_EQ(afterFailure, c.articlesAfterFailure) << c.name;
+        EXPECT_EQ(Messages(), (QStringList{kPriceCoefficients, disk})) << c.name;
+        EXPECT_EQ(testsupport::BaseRows(groups, QStringLiteral("SELECT GroupName FROM Groups"), 1),
+                  QStringList{"Cloison en plaques de plâtre"})
+            << c.name;
+        EXPECT_EQ(descriptions(), (QStringList{"Plaque BA13", "Rail"})) << c.name;
+        EXPECT_EQ(LineSource(kT11, 1), QStringLiteral("03 - ") + name + QStringLiteral(".zxb")) << c.name;
+        w_->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE Minute SET DatabaseSource = ''"));
+    }
+}
+
+// Under "Toujours enregistrer" the groups passing by are committed together, and before any
+// question that stops the run: here before the total-mode question of the second task. When that
+// commit is refused, nothing is in the group base, the walk is back at the first group not
+// recorded with "Toujours enregistrer" off and the window stays open; the same answer then records
+// them all, each question asked once.
+TEST_F(GroupFromTasksTest, GroupsRecordedByThemselvesAreTakenUpAgainWhenTheirCommitFails) {
+    bool always = true, stayed = false;
+    QString kept;
+    QStringList afterFailure;
+    Run([&](GrpAutoBuild& d) {
+        PickBoth(d);
+        auto reader = ReaderOf(groups_);
+        ASSERT_TRUE(reader->Ready());
+        TestScript::Answer(ui::vbYes); // the negotiated prices kept in the base
+        TestScript::Answer(ui::vbOK);  // the failure
+        Press(d.Command3[2]);
+        always = d.AlwaysRecord();
+        stayed = !d.StopRequested() && d.isVisible();
+        kept = Proposal(d);
+        reader.reset();
+        afterFailure = GroupRows();
+        afterFailure << LineSource(kT11, 1);
+        TestScript::AnswerFormAs<ConfirmGroup>([](ConfirmGroup& q) { Press(q.Command1[0]); });
+        TestScript::Answer(ui::vbOK); // the negative price
+        TestScript::Answer(ui::vbNo); // the time coefficients left out
+        Press(d.Command3[2]);
+    });
+    EXPECT_FALSE(always);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(kept, QStringLiteral("Cloison en plaques de plâtre|1.1|m2|35.50"));
+    EXPECT_EQ(afterFailure, QStringList{QString()});
+    EXPECT_EQ(Messages(), (QStringList{kPriceCoefficients,
+                                       QStringLiteral("Continuation impossible, vérifiez la place sur le disque !"),
+                                       kNegativePrices, kTimeCoefficients}));
+    EXPECT_EQ(GroupRows(), (QStringList{"Cloison en plaques de plâtre|1.1|m2|35.5", "Enduit de lissage|1.2|m2|0",
+                                        "Peinture|2.1|m2|120.5"}));
+    EXPECT_EQ(ArticleRows(), (QStringList{"enduit|E1|1|", "Enduit|E1|5|0", "Peinture|P1|4|0.2", "Plaque BA13|BA13|6.6|0",
+                                          "Rail|R48|3|"}));
+    EXPECT_EQ(LineSource(kT11, 1), QStringLiteral("02 - Marche.zxb"));
+    EXPECT_EQ(LineSource(kT21, 1), QStringLiteral("02 - Marche.zxb"));
 }
 
 // The price box takes digits, one leading minus and one decimal separator, beeps at the rest, and
