@@ -17,6 +17,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/RowWriter.h"
+#include "platform/db/TextReuse.h"
 #include "platform/db/Values.h"
 #include "platform/ui/MsgBox.h"
 #include "printing/Recalcul.h"
@@ -134,8 +135,11 @@ public:
             }
         }
     }
+    // The last text read into each field: the lines of a sheet repeat their task, and mostly their
+    // time unit and free field.
+    using Texts = std::array<db::TextReuse, 22>;
     // Column `column` + i of a row read by one pass.
-    void ReadFrom(const db::RowView& row, int column) {
+    void ReadFrom(const db::RowView& row, int column, Texts& texts) {
         const auto& ordinals = Ordinals();
         for (size_t i = 0; i < ordinals.size(); ++i) {
             Value& to = values_[i];
@@ -143,7 +147,7 @@ public:
             if (IsText(ordinals[i])) {
                 to.null = row.IsNull(c);
                 if (!to.null)
-                    to.text = row.Text(c);
+                    to.text = texts[i].Text(row, c);
             } else {
                 to.null = !row.Number(c, to.number);
             }
@@ -524,10 +528,11 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
     }
     std::vector<LineValues> lines;
     lines.reserve(size_t(count));
+    LineValues::Texts texts;
     run.state.MinuteObjectDatabase->ReadRows(run.sheetLinesSql, {task, count}, [&](const db::RowView& row) {
         LineValues& line = lines.emplace_back();
         line.rowId = int64_t(row.Number(0));
-        line.ReadFrom(row, 1);
+        line.ReadFrom(row, 1, texts);
     });
     return lines;
 }
