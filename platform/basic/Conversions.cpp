@@ -492,7 +492,11 @@ double Round(double value, int digits) {
         Raise(err::InvalidProcedureCall);
     if (!std::isfinite(value) || digits > 22)
         return value;
-    const double scale = std::pow(10.0, digits);
+    // The powers of ten up to 1e22 are exact doubles, the values pow gives for them: a table
+    // spares the call on every rounding of a priced line.
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double scale = powers[digits];
     const double scaled = value * scale;
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0)
         return value;

@@ -256,6 +256,16 @@ std::map<std::pair<dev_t, ino_t>, uint64_t>& RowSetsPerFile() {
     static std::map<std::pair<dev_t, ino_t>, uint64_t> m;
     return m;
 }
+// The library's count of the memory it holds takes a global lock around every allocation, and
+// a rewrite of wide rows allocates for each of them; nothing here reads the count. Settable only
+// before the library's first use, which the first connection is.
+void ConfigureLibraryOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
 } // namespace
 
 Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<WorkspaceState> ws,
@@ -267,6 +277,7 @@ Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<W
     guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
                                                 : readOnly_ ? GuardMode::ReadShared
                                                             : GuardMode::ReadWriteShared);
+    ConfigureLibraryOnce();
     const QByteArray p = QFile::encodeName(path_);
     // The program is single-threaded: each connection belongs to the user-interface thread, so the
     // per-call mutex of the library buys nothing.
@@ -857,6 +868,9 @@ std::vector<int16_t> Connection::OriginTypes(sqlite3_stmt* statement) {
 std::vector<const FieldInfo*> Connection::OriginFields(sqlite3_stmt* statement) {
     std::vector<const FieldInfo*> fields(size_t(std::max(0, sqlite3_column_count(statement))), nullptr);
     const std::vector<TableInfo>* tables = nullptr;
+    // The columns of a query mostly come from one table, named as the catalogue spells them.
+    const char* lastTable = nullptr;
+    const TableInfo* t = nullptr;
     for (size_t c = 0; c < fields.size(); ++c) {
         const char* table = sqlite3_column_table_name(statement, int(c));
         const char* origin = sqlite3_column_origin_name(statement, int(c));
@@ -864,8 +878,19 @@ std::vector<const FieldInfo*> Connection::OriginFields(sqlite3_stmt* statement) 
             continue; // an expression: no need to check the catalogue for it
         if (!tables)
             tables = &Tables();
-        const TableInfo* t = FindIn(*tables, QString::fromUtf8(table));
-        const int f = t ? t->FieldIndex(QString::fromUtf8(origin)) : -1;
+        if (!lastTable || std::strcmp(lastTable, table) != 0) {
+            t = FindIn(*tables, QString::fromUtf8(table));
+            lastTable = table;
+        }
+        if (!t)
+            continue;
+        const QString name = QString::fromUtf8(origin);
+        int f = -1;
+        for (size_t i = 0; i < t->fields.size() && f < 0; ++i)
+            if (t->fields[i].name == name)
+                f = int(i);
+        if (f < 0)
+            f = t->FieldIndex(name);
         if (f >= 0)
             fields[c] = &t->fields[size_t(f)];
     }

@@ -335,6 +335,14 @@ QString RowView::Text(int column) const {
     return v.isNull() ? QString() : v.toString();
 }
 
+bool RowView::Utf8(int column, std::string_view& bytes) const {
+    if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+        return false;
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    bytes = std::string_view(text ? text : "", size_t(sqlite3_column_bytes(stmt_, column)));
+    return true;
+}
+
 QVariant RowView::Value(int column) const {
     const int16_t type = types_[size_t(column)];
     return type < 0 ? detail::ColumnRaw(stmt_, column) : detail::ColumnValue(stmt_, column, type);

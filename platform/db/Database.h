@@ -4,6 +4,7 @@
 
 #include <QVariant>
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     // the column for a walk that reads many numbers a row.
     bool Number(int column, double& value) const;
     QString Text(int column) const;  // "" for a null
+    // The bytes of a column that holds a text, as stored (UTF-8), for a walk that compares them
+    // with the last ones before making a text of them; false for any other value.
+    bool Utf8(int column, std::string_view& bytes) const;
     QVariant Value(int column) const;
 
 private:

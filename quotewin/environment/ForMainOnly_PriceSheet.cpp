@@ -17,6 +17,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/RowWriter.h"
+#include "platform/db/TextReuse.h"
 #include "platform/db/Values.h"
 #include "platform/ui/MsgBox.h"
 #include "printing/Recalcul.h"
@@ -134,8 +135,11 @@ public:
             }
         }
     }
+    // The last text read into each field: the lines of a sheet repeat their task, and mostly their
+    // time unit and free field.
+    using Texts = std::array<db::TextReuse, 22>;
     // Column `column` + i of a row read by one pass.
-    void ReadFrom(const db::RowView& row, int column) {
+    void ReadFrom(const db::RowView& row, int column, Texts& texts) {
         const auto& ordinals = Ordinals();
         for (size_t i = 0; i < ordinals.size(); ++i) {
             Value& to = values_[i];
@@ -143,7 +147,7 @@ public:
             if (IsText(ordinals[i])) {
                 to.null = row.IsNull(c);
                 if (!to.null)
-                    to.text = row.Text(c);
+                    to.text = texts[i].Text(row, c);
             } else {
                 to.null = !row.Number(c, to.number);
             }
@@ -224,9 +228,25 @@ int Kind(const LineValues& line, int ordinal, RecordEdit& edit) {
 
 // "done/count", each on four digits at least; written by hand, as it is written every few lines.
 QString Lines(int done, int count) {
-    char digits[32];
-    const int n = std::snprintf(digits, sizeof digits, "%04d/%04d", done, count);
-    return QString::fromLatin1(digits, n);
+    if (done < 0 || count < 0) {
+        char digits[32];
+        const int n = std::snprintf(digits, sizeof digits, "%04d/%04d", done, count);
+        return QString::fromLatin1(digits, n);
+    }
+    QChar text[24];
+    int at = 0;
+    const auto put = [&](int value) {
+        char reversed[12];
+        int n = 0;
+        for (; value > 0 || n < 4; value /= 10)
+            reversed[n++] = char('0' + value % 10);
+        while (n > 0)
+            text[at++] = QLatin1Char(reversed[--n]);
+    };
+    put(done);
+    text[at++] = QLatin1Char('/');
+    put(count);
+    return QString(text, at);
 }
 
 QString TaskPath(int16_t position) {
@@ -509,9 +529,11 @@ void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
     edit.Write(minute, adding);
 }
 
-// The lines 1 and after of a task, `count` at most, in the order of the index on task and line,
-// read by one query of the database the cursor `minute` reads; each with its row for the writes.
-std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QString& task, int count) {
+// The lines 1 and after of a task, in the order of the index on task and line, read by one query
+// of the database the cursor `minute` reads, each with its row for the writes; `count` becomes
+// the number of the task's last line below 10000, as a probe of the index finds it, and the lines
+// beyond the first `count` are dropped.
+std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QString& task, int& count) {
     if (run.sheetLinesSql.isEmpty()) {
         QString columns = QStringLiteral("\"_rid\"");
         for (int ordinal : LineValues::Ordinals())
@@ -519,16 +541,30 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
         const QString task_ = minute.Fields(F::TaskIndex).Name();
         const QString line_ = minute.Fields(F::LineNumber).Name();
         run.sheetLinesSql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" >= 1 "
-                                           "ORDER BY \"%2\", \"%3\", \"_rid\" LIMIT ?2")
+                                           "ORDER BY \"%2\", \"%3\", \"_rid\"")
                                 .arg(columns, task_, line_);
     }
     std::vector<LineValues> lines;
-    lines.reserve(size_t(count));
-    run.state.MinuteObjectDatabase->ReadRows(run.sheetLinesSql, {task, count}, [&](const db::RowView& row) {
+    lines.reserve(64);
+    LineValues::Texts texts;
+    // The last line below 10000, of this task under the index's comparison.
+    const LineValues* last = nullptr;
+    size_t lastAt = 0;
+    run.state.MinuteObjectDatabase->ReadRows(run.sheetLinesSql, {task}, [&](const db::RowView& row) {
         LineValues& line = lines.emplace_back();
         line.rowId = int64_t(row.Number(0));
-        line.ReadFrom(row, 1);
+        line.ReadFrom(row, 1, texts);
+        const LineValues::Value& number = line[F::LineNumber];
+        if (!number.null && !number.notANumber && number.number < 10000)
+            lastAt = lines.size();
     });
+    if (lastAt > 0)
+        last = &lines[lastAt - 1];
+    count = 0;
+    if (last && !(*last)[F::TaskIndex].null && (*last)[F::TaskIndex].text == task)
+        count = Integer(*last, F::LineNumber);
+    if (count >= 0 && lines.size() > size_t(count))
+        lines.resize(size_t(count));
     return lines;
 }
 
@@ -760,11 +796,24 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     db::Recordset& minute = *run.window.BuildUp().TableRecordset;
     PosteState& state = run.state;
 
+    // Over every task, the sheet's lines are read by one query of the fields the pricing needs, in
+    // the order of the cursor's index, and each changed line is written by its row; the cursor,
+    // which the open sheet does not read during such a run, stays where it is. One task is walked
+    // on the cursor, which is left after its last line as the build-up sheet expects, and so is a
+    // layout with computed columns, whose formulas read the whole line.
+    const bool byQuery = run.allTasks && !run.computed.Active() &&
+                         db::SameName(minute.Index(), L("IndexOnTaskAndLine")) && state.MinuteObjectDatabase &&
+                         state.MinuteObjectDatabase->IsOpen();
     db::Recordset& probe = *run.probe;
     int count = 0;
-    probe.Seek(QStringLiteral("<"), task, 10000);
-    if (!probe.NoMatch() && probe.Fields(F::TaskIndex).asText() == task)
-        count = probe.Fields(F::LineNumber).asInt();
+    std::vector<LineValues> read;
+    if (byQuery) {
+        read = ReadSheetLines(run, minute, task, count);
+    } else {
+        probe.Seek(QStringLiteral("<"), task, 10000);
+        if (!probe.NoMatch() && probe.Fields(F::TaskIndex).asText() == task)
+            count = probe.Fields(F::LineNumber).asInt();
+    }
     run.ShowLines(Lines(0, count));
     const int refresh = count < 21 ? 1 : std::min(count / 21, 23);
 
@@ -775,19 +824,9 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     bool sequenceChecked = false;
     bool failed = false;
     int done = 0;
-    // Over every task, the sheet's lines are read by one query of the fields the pricing needs, in
-    // the order of the cursor's index, and each changed line is written by its row; the cursor,
-    // which the open sheet does not read during such a run, stays where it is. One task is walked
-    // on the cursor, which is left after its last line as the build-up sheet expects, and so is a
-    // layout with computed columns, whose formulas read the whole line.
-    std::vector<LineValues> read;
-    const bool onePass = run.allTasks && count > 0 && !run.computed.Active() &&
-                         db::SameName(minute.Index(), L("IndexOnTaskAndLine")) && state.MinuteObjectDatabase &&
-                         state.MinuteObjectDatabase->IsOpen();
-    if (onePass)
-        read = ReadSheetLines(run, minute, task, count);
+    const bool onePass = byQuery && count > 0;
     // Landing at or after line 1 lets a sheet whose first line is missing meet the sequence check.
-    else if (count > 0)
+    if (!byQuery && count > 0)
         minute.Seek(QStringLiteral(">="), task, 1);
     LineValues walked;
     size_t next = 0;

@@ -13,6 +13,7 @@
 #include "platform/basic/Format.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TextReuse.h"
 #include "platform/db/Values.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -134,8 +135,10 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
     QString lastTask;
     const CountedTask* task = nullptr;
     Fig::Line l;
+    // The lines of a task repeat its index, and many their maker, family and user field.
+    db::TextReuse taskText, supplierText, familyText, userFieldText;
     database.ReadRows(sql, {}, [&](const db::RowView& r) {
-        const QString index = r.Text(0);
+        const QString& index = taskText.Text(r, 0);
         if (lastTask.isNull() || index != lastTask) {
             lastTask = index;
             const auto found = tasks.constFind(index);
@@ -160,9 +163,9 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
         l.totalTime = r.Number(11);
         l.totalAmountForTime = r.Number(12);
         l.coeffOnTime = r.Number(13);
-        l.supplier = sums.makersOn ? r.Text(14) : QString();
-        l.family = sums.familiesOn ? r.Text(15) : QString();
-        l.userField = sums.userFieldsOn ? r.Text(16) : QString();
+        l.supplier = sums.makersOn ? supplierText.Text(r, 14) : QString();
+        l.family = sums.familiesOn ? familyText.Text(r, 15) : QString();
+        l.userField = sums.userFieldsOn ? userFieldText.Text(r, 16) : QString();
         for (size_t k = 0; k < custom.size(); ++k) {
             const int column = int(17 + k);
             l.custom[size_t(custom[k])] = r.IsNull(column) ? std::nullopt : std::optional<double>(r.Number(column));
