@@ -10,6 +10,7 @@
 // each case is started by its fixture; ZX6_BENCH_REPORT_DUMP=FILE writes the expanded report of
 // 2,000 tasks cell by cell into FILE, to compare two builds of the program.
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -30,7 +31,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QTextStream>
 #include <QPointer>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -64,29 +64,6 @@ public:
     explicit Generator(const Quotation& q) : ReportGeneratorBench(*g_program, q.path, 0) {}
 };
 
-// Every cell of the report sheet with its value or formula, its format and its row's height, one
-// line each, into `path`.
-void DumpReport(const sheet::Workbook& book, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    QTextStream out(&file);
-    const int rows = book.LastDataRow(1);
-    const int cols = book.LastDataColumn(1);
-    for (int r = 1; r <= rows; ++r) {
-        out << "row " << r << " height " << book.Layout().RowHeight(r, 1) << " hidden " << book.Layout().RowHidden(r, 1) << '\n';
-        for (int c = 1; c <= cols; ++c) {
-            const QString formula = book.HasFormulaSRC(1, r, c) ? book.FormulaSRC(1, r, c) : QString();
-            const QString text = book.TextSRC(1, r, c);
-            const size_t style = qHash(book.Formats().FormatSRC(1, r, c));
-            if (text.isEmpty() && formula.isEmpty() && style == qHash(sheet::CellFormat{}))
-                continue;
-            out << r << ',' << c << " [" << text << "] =" << formula << " #" << style << ' '
-                << book.Formats().NumberFormatSRC(1, r, c) << '\n';
-        }
-    }
-}
-
 // The report window on a quotation, started before the case runs and closed after it.
 class ReportCase : public benchmark::Fixture {
 public:
@@ -117,7 +94,7 @@ BENCHMARK_DEFINE_F(ReportCase, BM_BuildWithMinutesToItsEnd)(benchmark::State& st
     state.counters["report_rows"] = rows;
     const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
     if (!dump.isEmpty() && quotation->tasks == 2000)
-        DumpReport(*g->Book[1], dump);
+        benchsupport::DumpReport(*g->Book[1], dump);
 }
 
 BENCHMARK_DEFINE_F(ReportCase, BM_FirstScreen)(benchmark::State& state) {

@@ -6,8 +6,10 @@
 // the same lines in task and line order, written cell by cell (20 values a row) into a plain sheet
 // with one fill per task. Also the first display while the window loads, in the real window
 // offscreen, on 200 and 2,000 tasks. The report window is the one the generator starts on a
-// quotation opened in its window and handed over by that window.
+// quotation opened in its window and handed over by that window. ZX6_BENCH_REPORT_DUMP=FILE writes
+// the reports of 2,000 tasks cell by cell into FILE and FILE.kinds, to compare two builds.
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
 #include "platform/db/Collation.h"
@@ -127,6 +129,9 @@ BENCHMARK_DEFINE_F(MinutesCase, BM_MinutesReport)(benchmark::State& state) {
     if (rows < quotation->lines || (kinds && !g->TypesShownAsColumns))
         state.SkipWithError("the report was not laid in full");
     state.counters["report_rows"] = rows;
+    const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
+    if (!dump.isEmpty() && quotation->tasks == 2000)
+        benchsupport::DumpReport(*g->Book[1], dump + (kinds ? QStringLiteral(".kinds") : QString()));
 }
 
 // The build the window makes while it loads: the first screens only.

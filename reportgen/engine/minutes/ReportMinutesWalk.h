@@ -80,6 +80,8 @@ struct ReportMinutes::Walk {
     std::vector<int> totalColumns;
     // The level of the last task laid whose branches are still open (0: none).
     int openLevel = 0;
+    // The last used row of the bill's printable sheet, -1 until it is first needed.
+    int32_t billEditionRows = -1;
     // Grouped lines: the open group's head row.
     int32_t groupHead = 0;
     // The walk stopped (a write-back failed, the sheet is full).

@@ -299,7 +299,10 @@ void ReportMinutes::WriteLabelRows(Walk& walk, int32_t billRow) {
     if (t < 1)
         return;
     int first = t, last = t;
-    const int editionRows = bill.LastUsedRow(2);
+    // The bill does not change while the report is laid: its printable sheet is measured once.
+    if (walk.billEditionRows < 0)
+        walk.billEditionRows = bill.LastUsedRow(2);
+    const int editionRows = walk.billEditionRows;
     const auto filled = [&](int row, int col) { return !bill.TextSRC(2, row, col).trimmed().isEmpty(); };
     if (state_.DisplayAllTheBordLines) {
         for (int row = t - 1; row >= 3; --row) {
