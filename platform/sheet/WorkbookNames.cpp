@@ -1,6 +1,8 @@
 #include "platform/sheet/Workbook.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -101,6 +103,66 @@ void WorkbookNames::DeleteDefinedName(const QString& name) {
     wb().names_.erase(it);
     wb().access_->Recalc().NameChanged(name);
     wb().Dirty();
+}
+
+std::vector<QString> WorkbookNames::DeleteUnusedNames(const std::vector<QString>& names) {
+    // Names are compared without regard to case, as UsesName does; a name with a letter outside
+    // ASCII, whose case rules the folding may not follow, is asked of the formulas one by one.
+    const auto ascii = [](const QString& n) {
+        return std::all_of(n.begin(), n.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+    };
+    const auto usedNames = [](const formula::Formula& f, auto&& each) {
+        for (const formula::Formula::Token& t : f.Tokens())
+            if (t.kind == formula::Formula::TokKind::Name)
+                each(f.Texts()[t.index].toCaseFolded());
+    };
+    QSet<QString> inCells;
+    for (auto& ws : wb().sheets_)
+        ws.ForEachFormula([&](int, int, FormulaSlot& slot) {
+            if (slot.compiled)
+                usedNames(*slot.compiled, [&](const QString& n) { inCells.insert(n); });
+        });
+    // How many other names' definitions use each name, kept as names go.
+    QHash<QString, int> inNames;
+    const auto countUses = [&](const DefinedNameEntry& entry, int step) {
+        const QString self = entry.name.toCaseFolded();
+        QSet<QString> uses;
+        usedNames(*entry.compiled, [&](const QString& n) {
+            if (n != self)
+                uses.insert(n);
+        });
+        for (const QString& n : uses)
+            inNames[n] += step;
+    };
+    for (const auto& [key, entry] : wb().names_)
+        countUses(entry, 1);
+    std::vector<QString> kept;
+    for (const QString& name : names) {
+        auto it = wb().names_.find(name.toLower());
+        if (it == wb().names_.end())
+            continue;
+        bool used = false;
+        if (ascii(name)) {
+            const QString folded = name.toCaseFolded();
+            used = inCells.contains(folded) || inNames.value(folded) > 0;
+        } else {
+            for (auto& ws : wb().sheets_)
+                ws.ForEachFormula([&](int, int, FormulaSlot& slot) {
+                    used = used || (slot.compiled && slot.compiled->UsesName(name));
+                });
+            for (const auto& [key, entry] : wb().names_)
+                used = used || (key != it->first && entry.compiled->UsesName(name));
+        }
+        if (used) {
+            kept.push_back(name);
+            continue;
+        }
+        countUses(it->second, -1);
+        wb().names_.erase(it);
+        wb().access_->Recalc().NameChanged(name);
+        wb().Dirty();
+    }
+    return kept;
 }
 
 void WorkbookNames::RenameDefinedName(const QString& from, const QString& to) {

@@ -44,6 +44,10 @@ public:
     void DefineReference(const QString& name, int sheet, int row, int col);
     // Refuses (NameInUse) while a formula of the workbook uses the name.
     void DeleteDefinedName(const QString& name);
+    // DeleteDefinedName on each of `names` in turn, the formulas read once for all of them rather
+    // than once for each: the same names go and the same stay. Returns those a formula kept; a
+    // name the workbook does not have is passed over.
+    std::vector<QString> DeleteUnusedNames(const std::vector<QString>& names);
     // Gives a name another name, in its definition and in every formula and definition using it.
     // Raises NoSuchName, or InvalidName when `to` is no valid name or is another existing name.
     void RenameDefinedName(const QString& from, const QString& to);

@@ -83,13 +83,8 @@ void PosteEnvironment::ShouldTranslateVariables() {
     for (const auto& [key, entry] : book.DefinedNames().Names())
         if (ofFamilies(basic::Trim(entry.name)))
             names.push_back(entry.name);
-    for (const QString& name : names) {
-        try {
-            book.DefinedNames().DeleteDefinedName(name);
-        } catch (const basic::Error&) {
-            // Used by a formula: it stays and is looked at below.
-        }
-    }
+    // Those a formula uses stay and are looked at below.
+    book.DefinedNames().DeleteUnusedNames(names);
     std::vector<Rename> renames;
     int prefixed = 0;
     for (const auto& [key, entry] : book.DefinedNames().Names()) {

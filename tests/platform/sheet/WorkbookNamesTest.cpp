@@ -87,3 +87,48 @@ TEST(DefinedNames, ReferencesOfNamesFollowInsertedRows) {
     book.Ranges().DeleteRange(1, 1, 1, 256, Shift::Up);
     EXPECT_EQ(book.DefinedNames().DefinedName("Cell"), "Feuil1!$B$6");
 }
+
+// Names deleted together go and stay as they would one after the other: a name a cell uses
+// stays, a name used only by the definition of a name deleted before it goes, a name used by the
+// definition of one deleted after it stays, a name using itself goes, an unknown one is passed over.
+TEST(WorkbookNamesTogether, DeletedTogetherAsOneAfterTheOther) {
+    const auto prepare = [](Workbook& b) {
+        b.DefinedNames().DefineNumber(QStringLiteral("EnCellule"), 1);
+        b.DefinedNames().DefineNumber(QStringLiteral("Base"), 2);
+        b.DefinedNames().SetDefinedName(QStringLiteral("Double"), QStringLiteral("BASE*2"));
+        b.DefinedNames().DefineNumber(QStringLiteral("Suivant"), 3);
+        b.DefinedNames().SetDefinedName(QStringLiteral("Avant"), QStringLiteral("suivant+1"));
+        b.DefinedNames().DefineNumber(QStringLiteral("Seul"), 4);
+        b.DefinedNames().DefineNumber(QStringLiteral("Précis"), 5);
+        b.DefinedNames().SetDefinedName(QStringLiteral("Garde"), QStringLiteral("PRÉCIS"));
+        b.SetFormulaSRC(1, 1, 1, QStringLiteral("encellule+1"));
+    };
+    const std::vector<QString> names = {QStringLiteral("encellule"), QStringLiteral("Double"),
+                                        QStringLiteral("Base"),      QStringLiteral("Suivant"),
+                                        QStringLiteral("Avant"),     QStringLiteral("Inconnu"),
+                                        QStringLiteral("Seul"),      QStringLiteral("Précis")};
+    Workbook together, alone;
+    prepare(together);
+    prepare(alone);
+    const std::vector<QString> kept = together.DefinedNames().DeleteUnusedNames(names);
+    std::vector<QString> keptAlone;
+    for (const QString& n : names) {
+        if (!alone.DefinedNames().HasName(n))
+            continue;
+        try {
+            alone.DefinedNames().DeleteDefinedName(n);
+        } catch (const basic::Error&) {
+            keptAlone.push_back(n);
+        }
+    }
+    EXPECT_EQ(kept, keptAlone);
+    EXPECT_EQ(kept, (std::vector<QString>{QStringLiteral("encellule"), QStringLiteral("Suivant"),
+                                          QStringLiteral("Précis")}));
+    QStringList left, leftAlone;
+    for (int i = 1; i <= together.DefinedNames().NameCount(); ++i)
+        left << together.DefinedNames().NameAt(i);
+    for (int i = 1; i <= alone.DefinedNames().NameCount(); ++i)
+        leftAlone << alone.DefinedNames().NameAt(i);
+    EXPECT_EQ(left, leftAlone);
+    EXPECT_EQ(together.NumberSRC(1, 1, 1), 2);
+}
