@@ -26,7 +26,8 @@ void ForEachInParallel(size_t count, size_t perCore, size_t step, const std::fun
             next = count;
         }
     };
-    const size_t cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    // The library reads the processor count from the system on every call: once per run is enough.
+    static const size_t cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
     const size_t wanted = perCore == 0 ? cores : std::min(cores, count / perCore);
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < wanted; ++t)
