@@ -300,6 +300,10 @@ void GrpAutoBuild::Propose() {
     Text2->SetText(basic::Trim(BuildUpFields::TextOf(tasks.Fields(QStringLiteral("WPRUnit")))));
     const double price = BuildUpFields::NumberOf(tasks.Fields(QStringLiteral("WPRForcedSellingPricePerUnit")));
     if (price < 0 && !negativePriceWarned_) {
+        // A message lets events run: the groups recorded so far are committed first; when they
+        // cannot be, the walk is back on the first of them.
+        if (!CommitBatch())
+            return;
         negativePriceWarned_ = true;
         ui::MsgBox(BuildUpFields::T("ATTENTION : Des prix de vente négatifs sont employés dans votre bordereau.") +
                        QStringLiteral("\r") +
@@ -393,6 +397,10 @@ void GrpAutoBuild::Record(bool always) {
 
 void GrpAutoBuild::Refuse(const QString& text, int icon, QWidget* focus) {
     alwaysRecord_ = false;
+    // Between two groups the batch is committed before the message lets events run; when it cannot
+    // be, its own message replaces this one, about a proposal no longer shown.
+    if (!CommitBetweenGroups())
+        return;
     ui::MsgBox(text, icon);
     if (focus)
         focus->setFocus();
