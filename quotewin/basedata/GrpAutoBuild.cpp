@@ -292,16 +292,19 @@ void GrpAutoBuild::Propose() {
         qCInfo(lcQuotewin) << "group base from tasks: the task text cannot be cleaned:" << e.Description();
     }
     GroupNameText->SetText(name);
-    if (basic::Trim(name).isEmpty())
+    if (basic::Trim(name).isEmpty()) {
+        // The groups recorded so far are committed before the message; when they cannot be, the
+        // walk is back on the first of them.
+        if (!CommitBatch())
+            return;
         Refuse(BuildUpFields::T("ATTENTION : Ce poste ne comporte pas de libellé !"), ui::vbCritical, GroupNameText);
+    }
     automaticReference_ = GroupFromTask::AutomaticReference(referenceStamp_, referenceCounter_);
     ++referenceCounter_;
     Text1->SetText(SSCheck1->Value() == ui::vbChecked ? automaticReference_ : task_.label);
     Text2->SetText(basic::Trim(BuildUpFields::TextOf(tasks.Fields(QStringLiteral("WPRUnit")))));
     const double price = BuildUpFields::NumberOf(tasks.Fields(QStringLiteral("WPRForcedSellingPricePerUnit")));
     if (price < 0 && !negativePriceWarned_) {
-        // A message lets events run: the groups recorded so far are committed first; when they
-        // cannot be, the walk is back on the first of them.
         if (!CommitBatch())
             return;
         negativePriceWarned_ = true;
