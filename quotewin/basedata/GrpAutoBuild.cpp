@@ -292,14 +292,21 @@ void GrpAutoBuild::Propose() {
         qCInfo(lcQuotewin) << "group base from tasks: the task text cannot be cleaned:" << e.Description();
     }
     GroupNameText->SetText(name);
-    if (basic::Trim(name).isEmpty())
+    if (basic::Trim(name).isEmpty()) {
+        // The groups recorded so far are committed before the message; when they cannot be, the
+        // walk is back on the first of them.
+        if (!CommitBatch())
+            return;
         Refuse(BuildUpFields::T("ATTENTION : Ce poste ne comporte pas de libellé !"), ui::vbCritical, GroupNameText);
+    }
     automaticReference_ = GroupFromTask::AutomaticReference(referenceStamp_, referenceCounter_);
     ++referenceCounter_;
     Text1->SetText(SSCheck1->Value() == ui::vbChecked ? automaticReference_ : task_.label);
     Text2->SetText(basic::Trim(BuildUpFields::TextOf(tasks.Fields(QStringLiteral("WPRUnit")))));
     const double price = BuildUpFields::NumberOf(tasks.Fields(QStringLiteral("WPRForcedSellingPricePerUnit")));
     if (price < 0 && !negativePriceWarned_) {
+        if (!CommitBatch())
+            return;
         negativePriceWarned_ = true;
         ui::MsgBox(BuildUpFields::T("ATTENTION : Des prix de vente négatifs sont employés dans votre bordereau.") +
                        QStringLiteral("\r") +
@@ -393,6 +400,10 @@ void GrpAutoBuild::Record(bool always) {
 
 void GrpAutoBuild::Refuse(const QString& text, int icon, QWidget* focus) {
     alwaysRecord_ = false;
+    // Between two groups the batch is committed before the message lets events run; when it cannot
+    // be, its own message replaces this one, about a proposal no longer shown.
+    if (!CommitBetweenGroups())
+        return;
     ui::MsgBox(text, icon);
     if (focus)
         focus->setFocus();

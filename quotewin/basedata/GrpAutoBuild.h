@@ -125,6 +125,9 @@ private:
     bool CommitBatch();
     // Both bases rolled back and closed, the walk back at the batch's first proposal.
     void LoseBatch();
+    // CommitBatch unless a group is under way (its own level open); true when nothing is pending
+    // any more or a group is under way.
+    bool CommitBetweenGroups();
     bool BatchDue() const;
     // The line's article added to the article base when it holds none equal.
     void AddArticleUnlessHeld(GrpAutoBuildParts::OpenBases& bases, const GrpAutoBuildParts::TaskLine& line);

@@ -282,6 +282,10 @@ bool GrpAutoBuild::CommitBatch() {
     return true;
 }
 
+bool GrpAutoBuild::CommitBetweenGroups() {
+    return !batch_ || batch_->levels != 1 || CommitBatch();
+}
+
 void GrpAutoBuild::LoseBatch() {
     batch_.reset();
     pendingPoints_.clear();
@@ -337,6 +341,9 @@ int GrpAutoBuild::RecordProposal() {
         if (!groups.NoMatch()) {
             if (ignoreDuplicateNames_)
                 return 0;
+            // The question lets events run: the groups recorded so far are committed first.
+            if (!CommitBatch())
+                return -1;
             if (ui::MsgBox(BuildUpFields::T("Un groupe comportant le nom spécifié existe déjà dans cette base.") +
                                QStringLiteral("\r") + BuildUpFields::T("Donnez un autre nom ou passez au groupe suivant !") +
                                QStringLiteral("\r\r") +
