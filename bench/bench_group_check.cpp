@@ -2,7 +2,9 @@
 // pointing at ten article bases of 100,000 articles (one line in fifty missing), each group shown,
 // its lines looked up in their bases and its heading, faults and "Groupe OK" written into the
 // report. Against the raw SQLite statements that find the same article rows by the same keys in
-// the ten bases attached to one connection and write the same report lines in a plain loop.
+// the ten bases attached to one connection, reading the fields a group line carries and the size
+// of the article's calculation sheet, with each group's lines written into the cells of a sheet
+// as the check shows them, and the same report lines written in a plain loop.
 // ZX6_BENCH_GROUPS sets a smaller number of groups for a quick run.
 #include "bases/files/Temporary.h"
 #include "bases/groups/GroupWindowBase.h"
@@ -19,6 +21,7 @@
 #include "platform/db/DBEngine.h"
 #include "platform/fs/Path.h"
 #include "platform/fs/TextFile.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
@@ -173,9 +176,13 @@ void BM_RawCheck(benchmark::State& state) {
     std::vector<sqlite3_stmt*> find(kBases, nullptr);
     for (int b = 0; b < kBases; ++b) {
         attachAs(QFile::encodeName(g_articlesNative + QLatin1Char('/') + BaseName(b)), "b" + QByteArray::number(b));
-        const QByteArray sql = "SELECT * FROM b" + QByteArray::number(b) +
-                               ".Articles WHERE Description = ?1 AND Reference = ?2 AND Familly = ?3 AND Supplier = ?4 "
-                               "AND UserDefinedField = ?5 LIMIT 1";
+        const QByteArray sql =
+            "SELECT Description, Reference, Familly, UserDefinedField, Supplier, Unit, Currencies, "
+            "SupplyKind, WorkTime, KindOfWork, HardPrice, PriceOff, BaseDate, AlterDate, "
+            "length(SpreadSheet) FROM b" +
+            QByteArray::number(b) +
+            ".Articles WHERE Description = ?1 AND Reference = ?2 AND Familly = ?3 AND Supplier = ?4 "
+            "AND UserDefinedField = ?5 LIMIT 1";
         sqlite3_prepare_v2(db, sql.constData(), -1, &find[size_t(b)], nullptr);
     }
     sqlite3_finalize(attach);
@@ -183,11 +190,17 @@ void BM_RawCheck(benchmark::State& state) {
     sqlite3_prepare_v2(db, "SELECT GroupName, GroupReference, MasterGroupIndex FROM Groups ORDER BY GroupName COLLATE JETGENERAL",
                        -1, &listed, nullptr);
     sqlite3_stmt* lines = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT ArticleDescription, ArticleReference, ArticleFamilly, ArticleSupplier, ArticleUserField, "
-                       "ArticleDatabase FROM ArticlesInGroup WHERE AuxGroupIndex = ?1 ORDER BY ArticleOrder",
-                       -1, &lines, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT ArticleDescription, ArticleReference, ArticleFamilly, ArticleSupplier, ArticleUserField, "
+        "ArticleDatabase, ArticleQuantity, ArticlePath, ArticleFutureUse FROM ArticlesInGroup "
+        "WHERE AuxGroupIndex = ?1 ORDER BY ArticleOrder",
+        -1, &lines, nullptr);
     const QString path = fs::ToNative(TempFolder + QStringLiteral("RAWCHECK.TMP"));
+    const auto text = [](sqlite3_stmt* s, int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+    };
+    sheet::Workbook book;
     int written = 0;
     for (auto _ : state) {
         QFile file(path);
@@ -205,8 +218,23 @@ void BM_RawCheck(benchmark::State& state) {
             line(reference.toUpper() + QStringLiteral(" / ") + name.toUpper());
             line(QString());
             bool faults = false;
+            // The group's lines in the cells of the sheet, the former group's cleared.
+            if (const int last = book.LastDataRow(1); last > 0)
+                book.Ranges().ClearCells(1, sheet::Range{1, 1, last, sheet::kMaxCols}, sheet::ClearKind::All);
+            int row = 0;
+            const QString index = QString::number(sqlite3_column_int(listed, 2));
             sqlite3_bind_int(lines, 1, sqlite3_column_int(listed, 2));
             while (sqlite3_step(lines) == SQLITE_ROW) {
+                ++row;
+                book.SetNumberSRC(1, row, 1, sqlite3_column_double(lines, 6));
+                for (int k = 0; k < 5; ++k)
+                    book.SetTextSRC(1, row, k + 2, text(lines, k));
+                book.SetNumberSRC(1, row, 7, sqlite3_column_double(lines, 7));
+                book.SetTextSRC(1, row, 8, text(lines, 5));
+                book.SetTextSRC(1, row, 11, index);
+                book.SetTextSRC(1, row, 9,
+                                text(lines, 8) == QLatin1String("N") ? QStringLiteral("NON")
+                                                                     : QStringLiteral("OUI"));
                 const QString base = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(lines, 5)));
                 const int b = base.mid(4, 2).toInt();
                 sqlite3_stmt* s = find[size_t(std::clamp(b, 0, kBases - 1))];

@@ -93,6 +93,8 @@ bool Workbook::Undo() {
 }
 
 void Workbook::CopyStateFrom(const Workbook& o) {
+    // A look kept of other sheets than these would land on the wrong rows.
+    formatPoint_.reset();
     sheets_ = o.sheets_;
     active_ = o.active_;
     showTabs_ = o.showTabs_;
@@ -285,6 +287,7 @@ void Workbook::SetShowTabs(bool on) {
 }
 
 void Workbook::ClearWorkbook(bool keepPageSetup) {
+    formatPoint_.reset();
     const PageSetup page = sheets_[active_ - 1].page;
     sheets_.clear();
     sheets_.emplace_back();

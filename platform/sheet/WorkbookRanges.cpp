@@ -128,6 +128,8 @@ void WorkbookRanges::DeleteRange(int row1, int col1, int row2, int col2, Shift s
 
 void WorkbookRanges::InsertCells(int sheet, const Range& range, Shift shift, bool asUser) {
     wb().Check(range);
+    // Cells moved: a look kept of the former places no longer fits them.
+    wb().formatPoint_.reset();
     const int s = wb().Resolve(sheet);
     Worksheet& ws = wb().sheets_[s - 1];
     if (asUser && ws.protectedOn)
@@ -214,6 +216,7 @@ void WorkbookRanges::InsertCells(int sheet, const Range& range, Shift shift, boo
 
 void WorkbookRanges::DeleteCells(int sheet, const Range& range, Shift shift, bool asUser) {
     wb().Check(range);
+    wb().formatPoint_.reset();
     const int s = wb().Resolve(sheet);
     Worksheet& ws = wb().sheets_[s - 1];
     if (asUser && ws.protectedOn)

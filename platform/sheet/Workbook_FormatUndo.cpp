@@ -87,6 +87,8 @@ void Workbook::RestoreFormats(const FormatUndoPoint& point) {
     Worksheet& ws = sheets_[size_t(point.sheet) - 1];
     for (size_t l = 0; l < point.rows.size(); ++l) {
         const FormatUndoPoint::RowLook& look = point.rows[l];
+        if (look.row > ws.RowCount())
+            break;
         const auto keptEnd =
             point.cells.begin() +
             std::ptrdiff_t(l + 1 < point.rows.size() ? point.rows[l + 1].firstCell : point.cells.size());

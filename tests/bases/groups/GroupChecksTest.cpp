@@ -110,6 +110,31 @@ TEST_F(GroupChecksTest, TheWholeBaseIsCheckedInListOrderAndItsFaultsAreListed) {
     EXPECT_FALSE(QFile::exists(fs::ToNative(TransferFile::Path())));
 }
 
+// Two groups of the same name and reference, as an older base may hold: each is checked once,
+// with its own lines, the walk taking the recordset's next record rather than the first match.
+TEST_F(GroupChecksTest, TwoGroupsOfTheSameNameAndReferenceAreEachCheckedWithTheirOwnLines) {
+    MakePlumbing();
+    const QString path = MakeGroups(2, QStringLiteral("Doubles.GRP"),
+                                    {{QStringLiteral("A"), QStringLiteral("RA"), 1001},
+                                     {QStringLiteral("A"), QStringLiteral("RA"), 1002},
+                                     {QStringLiteral("C"), QStringLiteral("RC"), 1003}});
+    AddLines(path, 1001, {Line(2, QStringLiteral("Tube"), QStringLiteral("T1"))});
+    AddLines(path, 1002, {Line(1, QStringLiteral("Introuvable"), QStringLiteral("X9"))});
+    AddLines(path, 1003, {Line(1, QStringLiteral("Vanne"), QStringLiteral("V1"))});
+    ListGroupMatrix* w = Open(2, QStringLiteral("Doubles.GRP"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    TestScript::ClearLog();
+    TestScript::Answer(ui::vbYes);
+    TestScript::AnswerFormAs<UDTErrors>([](UDTErrors& list) { list.Command1->click(); });
+    ClickTool(*w, "ID_CheckGroup");
+    const QStringList lines = ReportLines();
+    EXPECT_EQ(lines.count(QStringLiteral("RA / A")), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("Groupe OK")), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("Introuvable / X9 : Article introuvable")), 1);
+    EXPECT_EQ(lines.size(), 12);
+    ExpectRestored(*w);
+}
+
 // Groups whose lines go to more article bases than the walk keeps open, back and forth: every
 // line is found in its own base whether that base was kept, left or never opened, and the list
 // comes back to its row with the search box showing that row's group.

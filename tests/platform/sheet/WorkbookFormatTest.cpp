@@ -460,3 +460,25 @@ TEST_F(Formats, TheLastUndoPointIsTheOneUndone) {
     EXPECT_EQ(book.Formats().PatternSRC(1, 1, 1).pattern, 1);
     EXPECT_FALSE(book.Undo());
 }
+
+// A look kept of cells that have since moved or gone is not put back on others.
+TEST_F(Formats, ALookIsForgottenWhenTheCellsMoveOrTheWorkbookIsReplaced) {
+    const auto keep = [](Workbook& b) {
+        b.Selections().SetSelection(1, 1, 3, 2);
+        b.SetFormatUndoPoint();
+        b.Formats().SetPattern(1, Rgb(255, 0, 0), Rgb(255, 0, 0));
+    };
+    keep(book);
+    book.Ranges().InsertRange(1, 1, 2, kMaxCols, Shift::Down, false);
+    EXPECT_FALSE(book.HasUndoPoint());
+    keep(book);
+    book.Ranges().DeleteRange(1, 1, 1, kMaxCols, Shift::Up, false);
+    EXPECT_FALSE(book.HasUndoPoint());
+    keep(book);
+    book.ClearWorkbook();
+    EXPECT_FALSE(book.HasUndoPoint());
+    keep(book);
+    Workbook other;
+    book.RestoreFrom(other);
+    EXPECT_FALSE(book.Undo());
+}
