@@ -75,7 +75,7 @@ void ReportSelectTree::Timer1_Timer() {
         if (failure.isEmpty())
             failure = QString::fromUtf8(e.what());
     }
-    TreeView1->ExpandAll();
+    OpenBranches();
     if (failure.isEmpty())
         ApplyFoldMarks();
     TreeView1->setUpdatesEnabled(true);
@@ -91,6 +91,16 @@ void ReportSelectTree::Timer1_Timer() {
         TreeView1->SetSelectedItem(TreeView1->FirstRoot());
     EnableButtons(true);
     TreeView1->setFocus();
+}
+
+void ReportSelectTree::OpenBranches() {
+    // Every node is added open; only those with children show it. Opened one by one, the leaves
+    // are left alone, which opening the whole tree at once would go through one by one.
+    const int count = TreeView1->Count();
+    for (int k = 0; k < count; ++k)
+        if (QTreeWidgetItem* item = TreeView1->ItemOf(TaskTreeNodes::NodeKey(k));
+            item && item->childCount() > 0 && !item->isExpanded())
+            item->setExpanded(true);
 }
 
 void ReportSelectTree::ApplyFoldMarks() {

@@ -56,6 +56,7 @@ protected:
 private:
     void EnableButtons(bool enabled);
     // The nodes closed as the bill book's fold marks say.
+    void OpenBranches();
     void ApplyFoldMarks();
     // The answer of folding mode: the marks of every node written into both sheets.
     void StoreFoldMarks();
