@@ -224,19 +224,12 @@ void ReportHeaders::LeavePage(int page) {
     // itself at its end.
     const bool keptMasked = w_.KeepMasked;
     const bool masked = keptMasked || w_.BuildInProgress;
-    const bool rebuild = HeaderBookChanged || w_.Pages().ForceRebuildOnLeave || w_.ShouldRepaginate;
-    // A page left as it was goes straight back to the report, which is painted once when the
-    // window next runs its messages: the wait panel is only worth painting before a long step.
-    const bool waitShown = masked || rebuild || !w_.HeaderEditingShown;
     TemplateViewShown = false;
     Book2->hide();
-    if (waitShown) {
-        w_.SSPanel1->show();
-        w_.SSPanel1->setFocus();
-    }
+    w_.SSPanel1->show();
+    w_.SSPanel1->setFocus();
     w_.VScroll1->hide();
-    if (waitShown)
-        ui::DoEventsExceptUserInput();
+    ui::DoEventsExceptUserInput();
 
     // The height of the page just edited, measured as the pagination measures it.
     if (const int sheet = SheetOfPage(page); sheet != 0 && sheet <= templ.NumSheets()) {
@@ -274,7 +267,7 @@ void ReportHeaders::LeavePage(int page) {
             templ.SetSheet(1);
             if (!w_.ShowOnlyTheMinutes && templ.Layout().ColWidthTwips(2, 1) > 3000)
                 report.Layout().SetColWidthTwips(2, 2, templ.Layout().ColWidthTwips(2, 1), 1);
-            if (rebuild) {
+            if (HeaderBookChanged || w_.Pages().ForceRebuildOnLeave || w_.ShouldRepaginate) {
                 if (w_.ShowOnlyTheMinutes) {
                     w_.TheReportGenIsLoaded = false;
                     w_.Timer5->SetEnabled(false);
@@ -282,8 +275,7 @@ void ReportHeaders::LeavePage(int page) {
                 HeaderBookChanged = false;
                 w_.Pages().RemoveAllPageBreaks();
             } else {
-                if (waitShown)
-                    ui::DoEventsExceptUserInput();
+                ui::DoEventsExceptUserInput();
                 w_.ReportSheetShown = !masked;
                 w_.ArrangeControls();
                 w_.UpdatePVPRCombo();
