@@ -461,6 +461,7 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
 void WriteTaskRecord(Run& run, const QString& task, const Sheet& sheet, RecordEdit* onTask) {
     const TaskFields& f = run.taskFields;
     RecordEdit edit;
+    edit.Reserve(2 * KindCount + 2);
     if (run.tables.perKind)
         for (int k = 0; k < KindCount; ++k) {
             edit.Set(f.WPRHoursK[size_t(k)], Single(sheet.labourByKind[size_t(k)]));
@@ -642,6 +643,11 @@ double Single(double value) {
 }
 
 void RecordEdit::Take(RecordEdit&& other) {
+    if (values_.empty()) {
+        values_.swap(other.values_);
+        other.values_.clear();
+        return;
+    }
     values_.insert(values_.end(), std::make_move_iterator(other.values_.begin()),
                    std::make_move_iterator(other.values_.end()));
     other.values_.clear();

@@ -13,6 +13,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RunCache.h"
 #include "platform/fs/File.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
@@ -389,24 +390,8 @@ void RecalcMinutes(Poste& w, int16_t silent) {
                 ui::DoEvents();
             }
             ui::BusyCursor hourglass;
-            // The walk may rewrite every line of the file in its one transaction: the changed pages
-            // stay in memory until the commit instead of spilling into the file line after line.
-            const db::DatabasePtr file = state.MinuteObjectDatabase;
-            std::optional<int> usualCache;
-            try {
-                if (file && file->IsOpen())
-                    usualCache = file->SetCacheSize(RunCacheKiB);
-            } catch (const basic::Error& e) {
-                qCDebug(lcQuotewin) << "recalculation: the run keeps the usual cache:" << e.what();
-            }
-            auto cacheBack = qScopeGuard([&] {
-                try {
-                    if (usualCache && file->IsOpen())
-                        file->SetCacheSize(*usualCache);
-                } catch (const basic::Error& e) {
-                    qCDebug(lcQuotewin) << "recalculation: the cache keeps the run's size:" << e.what();
-                }
-            });
+            // The walk may rewrite every line of the file in its one transaction.
+            const db::RunCache cache(state.MinuteObjectDatabase, RunCacheKiB);
             {
                 std::optional<KeepBasesForRun> keptBases;
                 if (updating)

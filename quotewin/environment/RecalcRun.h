@@ -108,6 +108,8 @@ struct WriteFailure : basic::Error {
 class RecordEdit {
 public:
     void Set(int ordinal, const QVariant& value) { values_.emplace_back(ordinal, value); }
+    // Room for `count` changes, for a record that gets many (the amounts per kind of a task).
+    void Reserve(size_t count) { values_.reserve(count); }
     bool Empty() const { return values_.empty(); }
     // The changes of `other` join these, to be written by the same edit.
     void Take(RecordEdit&& other);

@@ -1,6 +1,7 @@
 #include "tests/platform/db/DbFixture.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/RunCache.h"
 #include "platform/db/Statement.h"
 
 #include <sqlite3.h>
@@ -153,3 +154,21 @@ TEST_F(StatementTest, AHeldReadLockKeepsWritersOutUntilReleased) {
     sqlite3_close(writer);
     d->Close();
 }
+
+namespace {
+
+// A run's larger cache holds for its scope only, and a closed file neither takes it nor fails.
+TEST_F(StatementTest, ARunCacheGivesTheUsualSizeBackAtItsEnd) {
+    db::DatabasePtr d = Base();
+    const int usual = d->SetCacheSize(16000);
+    d->SetCacheSize(usual);
+    {
+        const db::RunCache cache(d, 300000);
+        EXPECT_EQ(d->SetCacheSize(300000), 300000) << "the run's size holds inside the scope";
+    }
+    EXPECT_EQ(d->SetCacheSize(usual), usual) << "the usual size is back after it";
+    d->Close();
+    EXPECT_NO_THROW({ const db::RunCache closed(d, 300000); });
+}
+
+} // namespace
