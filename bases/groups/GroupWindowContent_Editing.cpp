@@ -186,9 +186,21 @@ void GroupWindowContent::UpdateSheetTools(bool NoGroup) {
     const SheetToolContext context{state_.SharedModeEdit, state_.IntelliGroup,
                                    state_.IntelliGroup && book.Sheet() != ArticleSheet(), !NoGroup,
                                    state_.EmptyDatabase};
+    // Every click of a sheet tool comes here: the states of each of the few contexts are worked
+    // out once.
+    static std::map<int, std::vector<std::pair<QString, bool>>> statesOf;
+    const int key = context.mode * 32 + int(context.calculation) * 16 + int(context.quantitiesActive) * 8 +
+                    int(context.groupShown) * 4 + int(context.baseEmpty) * 2;
+    auto it = statesOf.find(key);
+    if (it == statesOf.end()) {
+        std::vector<std::pair<QString, bool>> states;
+        for (const auto& [id, enabled] : SheetToolStates(context))
+            states.emplace_back(id, enabled && ListGroupMatrix::HasCommand(id));
+        it = statesOf.emplace(key, std::move(states)).first;
+    }
     ui::ToolBarsControl& bars = *window_.SSActiveToolBars1;
-    for (const auto& [id, enabled] : SheetToolStates(context))
-        bars.SetEnabled(id, enabled && ListGroupMatrix::HasCommand(id));
+    for (const auto& [id, enabled] : it->second)
+        bars.SetEnabled(id, enabled);
 }
 
 void GroupWindowContent::RunSheetTool(const QString& id) {

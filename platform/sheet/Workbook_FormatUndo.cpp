@@ -32,7 +32,10 @@ struct FormatUndoPoint {
     std::array<ColRec, kMaxCols> cols{};
     std::vector<Range> merges;
     SheetView view;
-    StyleTable styles;
+    // The style table only grows until the workbook is emptied or replaced, which drops the
+    // point: its first entries are the table as it was, so the point keeps only their counts.
+    size_t styleCount = 0;
+    size_t codeCount = 0;
 
     // Whether the selection reaches the cell; a whole column reaches every row of it.
     bool Covers(int row, int col) const {
@@ -58,7 +61,8 @@ void Workbook::SetFormatUndoPoint() {
     point->cols = ws.Cols();
     point->merges = ws.merges;
     point->view = ws.view;
-    point->styles = styles_;
+    point->styleCount = styles_.Count();
+    point->codeCount = styles_.CodeCount();
     std::vector<char> reached(size_t(point->rowCount) + 1, 0);
     for (const Range& r : point->ranges) {
         const int last = std::min(r.IsWholeCols() ? point->rowCount : r.row2, point->rowCount);
@@ -133,7 +137,15 @@ void Workbook::RestoreFormats(const FormatUndoPoint& point) {
     ws.Cols() = point.cols;
     ws.merges = point.merges;
     ws.view = point.view;
-    styles_ = point.styles;
+    if (styles_.Count() > point.styleCount || styles_.CodeCount() > point.codeCount) {
+        // Interned again in their order, the kept entries take back their own indices.
+        StyleTable kept;
+        for (size_t i = 1; i < point.codeCount; ++i)
+            kept.InternCode(styles_.Code(uint16_t(i)));
+        for (size_t i = 1; i < point.styleCount; ++i)
+            kept.Intern(styles_.At(uint32_t(i)));
+        styles_ = std::move(kept);
+    }
     active_ = point.active;
     Touched(0, Range::All());
 }
