@@ -3,6 +3,7 @@
 // large key set.
 #include "DbFixture.h"
 
+#include "platform/basic/Error.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
@@ -77,11 +78,13 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
     EXPECT_EQ(Taken(), (Counts{once.counts, once.ladders + 1}));
 
     // A row added or deleted, by a recordset or by a statement, or added and rolled back, makes the
-    // figures be computed again, and they are right.
+    // ladders be built again; the count follows this connection's own rows and is taken again after
+    // a rollback or another connection's commit. The figures are right.
     struct Step {
         const char* what;
         std::function<void()> change;
         int32_t rows;
+        bool counted;
     };
     auto ws = db::DBEngine().DefaultWorkspace();
     const Step steps[] = {
@@ -92,8 +95,8 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
              rs->Fields(QStringLiteral("Name")).SetValue(QStringLiteral("n9999"));
              rs->Update();
          },
-         kRows + 1},
-        {"deleted", [&] { d->Execute(QStringLiteral("DELETE FROM Articles WHERE Name = 'n0001'")); }, kRows},
+         kRows + 1, false},
+        {"deleted", [&] { d->Execute(QStringLiteral("DELETE FROM Articles WHERE Name = 'n0001'")); }, kRows, false},
         {"rolled back",
          [&] {
              ws->BeginTrans();
@@ -101,7 +104,7 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
              EXPECT_EQ(Table(QStringLiteral("ByName"))->RecordCount(), kRows + 1);
              ws->Rollback();
          },
-         kRows},
+         kRows, true},
         {"added elsewhere",
          [&] {
              auto elsewhere = db::DBEngine().CreateWorkspace(QStringLiteral("other"));
@@ -109,7 +112,7 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
              e->Execute(QStringLiteral("INSERT INTO Articles (Name) VALUES ('other')"));
              e->Close();
          },
-         kRows + 1},
+         kRows + 1, true},
     };
     for (const Step& step : steps) {
         const Counts before = Taken();
@@ -118,8 +121,50 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
         EXPECT_EQ(rs->RecordCount(), step.rows) << step.what;
         rs->MoveLast();
         EXPECT_NEAR(rs->PercentPosition(), 100.0 * (step.rows - 1) / step.rows, 100.0 / 1024) << step.what;
-        EXPECT_GT(Taken().counts, before.counts) << step.what;
+        EXPECT_EQ(Taken().counts > before.counts, step.counted) << step.what;
         EXPECT_GT(Taken().ladders, before.ladders) << step.what;
+    }
+}
+
+TEST_F(FiguresTest, RowsWrittenThroughTheConnectionKeepTheCountAndThePositionsRight) {
+    Ask(*Table(QStringLiteral("ByName")));
+    const auto truth = [&] {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(Conn().Handle(), "SELECT count(*) FROM Articles", -1, &s, nullptr);
+        const int32_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+        sqlite3_finalize(s);
+        return n;
+    };
+    struct Case {
+        const char* what;
+        const char* sql;
+        bool counted; // the count is taken again
+    };
+    const Case cases[] = {
+        {"rows added by one statement",
+         "INSERT INTO Articles (Name, Kind) SELECT 'm' || Name, Kind FROM Articles WHERE Name < 'n0100'", false},
+        {"rows deleted by one statement", "DELETE FROM Articles WHERE Name >= 'n2900'", false},
+        {"a row replaced on its row id", "INSERT OR REPLACE INTO Articles (\"_rid\", Name) VALUES (5, 'replaced')",
+         false},
+        {"a statement refused after its first row",
+         "INSERT INTO Articles (\"_rid\", Name) VALUES (1000000, 'first'), (6, 'taken')", true},
+        {"a row added after that", "INSERT INTO Articles (Name) VALUES ('n5000')", false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = Conn().countsTaken;
+        try {
+            d->Execute(QString::fromLatin1(c.sql));
+        } catch (const basic::Error&) {
+        }
+        const int32_t n = truth();
+        auto rs = Table(QStringLiteral("ByName"));
+        EXPECT_EQ(rs->RecordCount(), n) << c.what;
+        EXPECT_EQ(Conn().countsTaken > before, c.counted) << c.what;
+        rs->MoveLast();
+        EXPECT_NEAR(rs->PercentPosition(), 100.0 * (n - 1) / n, 100.0 / 1024) << c.what;
+        rs->MoveFirst();
+        rs->Move(n / 2);
+        EXPECT_NEAR(rs->PercentPosition(), 100.0 * (n / 2) / n, 100.0 / 1024) << c.what;
     }
 }
 
