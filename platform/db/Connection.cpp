@@ -415,6 +415,9 @@ void Connection::UpdateHook(void* self, int op, const char* database, const char
             ++f.countMark.rowSets;
         if (f.atLeastMark.rowSets + 1 == *c->fileRowSets_)
             ++f.atLeastMark.rowSets;
+        for (TableFigures::KeptLadder& l : f.ladders)
+            if (l.mark.rowSets + 1 == *c->fileRowSets_)
+                ++l.mark.rowSets;
     }
 }
 
@@ -425,7 +428,7 @@ void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* data
     // REPLACE deletes included (no update hook sees them): the kept count of the table follows, so
     // that a window that wrote a few rows does not count a large table again.
     if (op != SQLITE_UPDATE && !std::strcmp(database, "main")) {
-        const auto kept = [](const TableFigures& f) { return f.count >= 0 || f.atLeast > 0; };
+        const auto kept = [](const TableFigures& f) { return f.count >= 0 || f.atLeast > 0 || !f.ladders.isEmpty(); };
         if (std::any_of(c->figures_.cbegin(), c->figures_.cend(), kept)) {
             const TableInfo* t = FindIn(c->tables_, QString::fromUtf8(table));
             auto it = t ? c->figures_.find(t->id) : c->figures_.end();
@@ -434,11 +437,14 @@ void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* data
                     it->count += op == SQLITE_INSERT ? 1 : -1;
                 if (op == SQLITE_DELETE && it->atLeast > 0)
                     --it->atLeast;
+                for (TableFigures::KeptLadder& l : it->ladders)
+                    ++l.drift;
             } else if (!t) {
                 // A table the catalogue does not know: no count can be vouched for.
                 for (TableFigures& f : c->figures_) {
                     f.count = -1;
                     f.atLeast = 0;
+                    f.ladders.clear();
                 }
             }
         }

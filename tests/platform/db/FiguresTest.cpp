@@ -168,6 +168,56 @@ TEST_F(FiguresTest, RowsWrittenThroughTheConnectionKeepTheCountAndThePositionsRi
     }
 }
 
+TEST_F(FiguresTest, AFewRowsWrittenThroughTheConnectionKeepTheLadderForPercentPositionsOnly) {
+    // 40,000 rows, a rung every 40: up to 10 rows added or deleted keep the ladder.
+    constexpr int kBig = 40000;
+    d->Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
+                              "INSERT INTO Articles (Name, Kind) SELECT 'b' || substr('00000' || x, -5), 'k' FROM n"),
+               {kBig - kRows - 1});
+    Reopen();
+    auto grid = Table(QStringLiteral("ByName"));
+    grid->MoveFirst();
+    grid->Move(kBig / 2);
+    grid->PercentPosition();
+    const uint64_t built = Conn().laddersBuilt;
+    struct Case {
+        const char* what;
+        const char* sql;
+        bool rebuilt;
+        bool exact; // an exact place asked after the percent positions
+    };
+    const Case cases[] = {
+        {"five rows deleted", "DELETE FROM Articles WHERE Name >= 'b10000' AND Name < 'b10005'", false, false},
+        {"five rows added", "INSERT INTO Articles (Name) VALUES ('c1'), ('c2'), ('c3'), ('c4'), ('a1')", false, true},
+        {"eleven rows added",
+         "INSERT INTO Articles (Name) SELECT 'a' || Name FROM Articles WHERE Name >= 'b10100' AND Name < 'b10111'",
+         true, false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = Conn().laddersBuilt;
+        d->Execute(QString::fromLatin1(c.sql));
+        auto rs = Table(QStringLiteral("ByName"));
+        const int32_t n = rs->RecordCount();
+        // Within a rung and a quarter of the table's place: the rung at or before the row, moved by
+        // the rows written since the ladder was built.
+        const double within = 100.0 * 1.25 * (n + 1023) / 1024 / n;
+        for (const int32_t at : {0, kBig / 4, kBig / 2, n - 1}) {
+            rs->MoveFirst();
+            rs->Move(at);
+            EXPECT_NEAR(rs->PercentPosition(), 100.0 * at / n, within) << c.what << " " << at;
+        }
+        EXPECT_EQ(Conn().laddersBuilt > before, c.rebuilt) << c.what;
+        if (c.exact) {
+            // Exact places never come from a ladder the rows have moved.
+            rs->MoveFirst();
+            rs->Move(kBig / 2);
+            EXPECT_EQ(rs->OrderPosition(), kBig / 2) << c.what;
+            EXPECT_GT(Conn().laddersBuilt, before) << c.what;
+        }
+    }
+    EXPECT_GT(Conn().laddersBuilt, built);
+}
+
 TEST_F(FiguresTest, RowsNearTheTopNeedNoLadderAndGetTheLaddersAnswer) {
     // 3000 rows, 3 a rung: a walk back of up to 3000 / 16 = 187 rows replaces the scan of the
     // index. Rows with Null keys come first in the order of ByKind.
