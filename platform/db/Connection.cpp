@@ -391,24 +391,66 @@ void Connection::Configure() {
     sqlite3_progress_handler(db_, kProgressSteps, ProgressTrampoline, this);
     sqlite3_update_hook(db_, UpdateHook, this);
     sqlite3_preupdate_hook(db_, PreUpdateHook, this);
+    // A rollback SQLite makes of its own (a full disk, a conflict that rolls back) takes back rows
+    // whose adding or deleting the kept counts followed.
+    sqlite3_rollback_hook(db_, [](void* self) { ++*static_cast<Connection*>(self)->fileRowSets_; }, this);
     if (int rc = sqlite3_create_function(db_, "zx6_every", 1, SQLITE_UTF8, &everyCount, EveryFunction, nullptr,
                                          nullptr);
         rc != SQLITE_OK)
         FailWith(db_, rc, path_);
 }
 
-void Connection::UpdateHook(void* self, int op, const char*, const char*, long long) {
+void Connection::UpdateHook(void* self, int op, const char* database, const char*, long long) {
     auto* c = static_cast<Connection*>(self);
     ++c->hooked_;
-    if (op != SQLITE_UPDATE)
-        ++*c->fileRowSets_;
+    if (op == SQLITE_UPDATE)
+        return;
+    ++*c->fileRowSets_;
+    // A row of this file added or deleted by this connection: the pre-update hook has already
+    // moved the kept count of its table, so the counts that were current stay current.
+    if (std::strcmp(database, "main"))
+        return;
+    for (TableFigures& f : c->figures_) {
+        if (f.countMark.rowSets + 1 == *c->fileRowSets_)
+            ++f.countMark.rowSets;
+        if (f.atLeastMark.rowSets + 1 == *c->fileRowSets_)
+            ++f.atLeastMark.rowSets;
+        for (TableFigures::KeptLadder& l : f.ladders)
+            if (l.mark.rowSets + 1 == *c->fileRowSets_)
+                ++l.mark.rowSets;
+    }
 }
 
 void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* database, const char* table,
                                sqlite3_int64 rid, sqlite3_int64) {
+    auto* c = static_cast<Connection*>(self);
+    // Every row this connection adds to or deletes from a table of its file passes here, those a
+    // REPLACE deletes included (no update hook sees them): the kept count of the table follows, so
+    // that a window that wrote a few rows does not count a large table again.
+    if (op != SQLITE_UPDATE && !std::strcmp(database, "main")) {
+        const auto kept = [](const TableFigures& f) { return f.count >= 0 || f.atLeast > 0 || !f.ladders.isEmpty(); };
+        if (std::any_of(c->figures_.cbegin(), c->figures_.cend(), kept)) {
+            const TableInfo* t = FindIn(c->tables_, QString::fromUtf8(table));
+            auto it = t ? c->figures_.find(t->id) : c->figures_.end();
+            if (it != c->figures_.end()) {
+                if (it->count >= 0)
+                    it->count += op == SQLITE_INSERT ? 1 : -1;
+                if (op == SQLITE_DELETE && it->atLeast > 0)
+                    --it->atLeast;
+                for (TableFigures::KeptLadder& l : it->ladders)
+                    ++l.drift;
+            } else if (!t) {
+                // A table the catalogue does not know: no count can be vouched for.
+                for (TableFigures& f : c->figures_) {
+                    f.count = -1;
+                    f.atLeast = 0;
+                    f.ladders.clear();
+                }
+            }
+        }
+    }
     if (op == SQLITE_INSERT || !std::strcmp(database, "temp"))
         return;
-    auto* c = static_cast<Connection*>(self);
     if (!std::strcmp(database, "main")) {
         for (KeyWaiter* w : *c->keyWaiters_)
             w->RowChanging(table, rid, db, true);

@@ -79,6 +79,9 @@ struct TableFigures {
     struct KeptLadder {
         RowSetMark mark;
         std::shared_ptr<const Ladder> ladder;
+        // Rows this connection has added to or deleted from the table since the ladder was built:
+        // its rungs are then off by at most that many places.
+        int64_t drift = 0;
     };
     QHash<QString, KeptLadder> ladders; // by index name in upper case
     // The row ids of the first rows of an index's order, as far as a walk from the top has read

@@ -28,8 +28,24 @@ QString Recordset::Impl::LadderName() const {
 std::shared_ptr<const detail::Ladder> Recordset::Impl::LadderKept() {
     const detail::TableFigures& f = conn->Figures(table.id);
     auto it = f.ladders.constFind(LadderName());
-    return it != f.ladders.constEnd() && it->ladder && conn->RowSetUnchanged(it->mark) ? it->ladder : nullptr;
+    return it != f.ladders.constEnd() && it->ladder && it->drift == 0 && conn->RowSetUnchanged(it->mark) ? it->ladder
+                                                                                                      : nullptr;
 }
+
+namespace {
+
+// The kept ladder of the recordset's index while this connection's own rows have moved its rungs
+// by less than a quarter of a rung: good enough for a percent position, which the ladder gives to
+// a rung anyway, never for an exact place.
+std::shared_ptr<const detail::Ladder> NearLadder(Recordset::Impl& d) {
+    const detail::TableFigures& f = d.conn->Figures(d.table.id);
+    auto it = f.ladders.constFind(d.LadderName());
+    if (it == f.ladders.constEnd() || !it->ladder || it->drift > it->ladder->step / 4)
+        return nullptr;
+    return d.conn->RowSetUnchanged(it->mark) ? it->ladder : nullptr;
+}
+
+} // namespace
 
 const detail::Ladder& Recordset::Impl::CurrentLadder() {
     if (std::shared_ptr<const detail::Ladder> kept = LadderKept()) {
@@ -365,12 +381,19 @@ double Recordset::PercentPosition() {
         const int64_t n = d_->TableCount(), step = d_->LadderStep(n);
         return n > 0 ? 100.0 * double(*place / step * step) / double(n) : 0;
     }
-    const detail::Ladder& l = d_->CurrentLadder();
-    if (l.count <= 0 || l.rids.empty())
+    int64_t count = 0;
+    if (std::shared_ptr<const detail::Ladder> near = NearLadder(*d_)) {
+        d_->ladder = std::move(near);
+        count = d_->TableCount();
+    } else {
+        count = d_->CurrentLadder().count;
+    }
+    const detail::Ladder& l = *d_->ladder;
+    if (count <= 0 || l.rids.empty())
         return 0;
     // The last rung at or before the current record: within 1/1024 of the table.
     const size_t lo = d_->RungOfCurrent();
-    return 100.0 * double(int64_t(lo) * l.step) / double(l.count);
+    return std::min(100.0, 100.0 * double(int64_t(lo) * l.step) / double(count));
 }
 
 void Recordset::SetPercentPosition(double percent) {

@@ -3,6 +3,7 @@
 // large key set.
 #include "DbFixture.h"
 
+#include "platform/basic/Error.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
@@ -77,11 +78,13 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
     EXPECT_EQ(Taken(), (Counts{once.counts, once.ladders + 1}));
 
     // A row added or deleted, by a recordset or by a statement, or added and rolled back, makes the
-    // figures be computed again, and they are right.
+    // ladders be built again; the count follows this connection's own rows and is taken again after
+    // a rollback or another connection's commit. The figures are right.
     struct Step {
         const char* what;
         std::function<void()> change;
         int32_t rows;
+        bool counted;
     };
     auto ws = db::DBEngine().DefaultWorkspace();
     const Step steps[] = {
@@ -92,8 +95,8 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
              rs->Fields(QStringLiteral("Name")).SetValue(QStringLiteral("n9999"));
              rs->Update();
          },
-         kRows + 1},
-        {"deleted", [&] { d->Execute(QStringLiteral("DELETE FROM Articles WHERE Name = 'n0001'")); }, kRows},
+         kRows + 1, false},
+        {"deleted", [&] { d->Execute(QStringLiteral("DELETE FROM Articles WHERE Name = 'n0001'")); }, kRows, false},
         {"rolled back",
          [&] {
              ws->BeginTrans();
@@ -101,7 +104,7 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
              EXPECT_EQ(Table(QStringLiteral("ByName"))->RecordCount(), kRows + 1);
              ws->Rollback();
          },
-         kRows},
+         kRows, true},
         {"added elsewhere",
          [&] {
              auto elsewhere = db::DBEngine().CreateWorkspace(QStringLiteral("other"));
@@ -109,7 +112,7 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
              e->Execute(QStringLiteral("INSERT INTO Articles (Name) VALUES ('other')"));
              e->Close();
          },
-         kRows + 1},
+         kRows + 1, true},
     };
     for (const Step& step : steps) {
         const Counts before = Taken();
@@ -118,9 +121,101 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
         EXPECT_EQ(rs->RecordCount(), step.rows) << step.what;
         rs->MoveLast();
         EXPECT_NEAR(rs->PercentPosition(), 100.0 * (step.rows - 1) / step.rows, 100.0 / 1024) << step.what;
-        EXPECT_GT(Taken().counts, before.counts) << step.what;
+        EXPECT_EQ(Taken().counts > before.counts, step.counted) << step.what;
         EXPECT_GT(Taken().ladders, before.ladders) << step.what;
     }
+}
+
+TEST_F(FiguresTest, RowsWrittenThroughTheConnectionKeepTheCountAndThePositionsRight) {
+    Ask(*Table(QStringLiteral("ByName")));
+    const auto truth = [&] {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(Conn().Handle(), "SELECT count(*) FROM Articles", -1, &s, nullptr);
+        const int32_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+        sqlite3_finalize(s);
+        return n;
+    };
+    struct Case {
+        const char* what;
+        const char* sql;
+        bool counted; // the count is taken again
+    };
+    const Case cases[] = {
+        {"rows added by one statement",
+         "INSERT INTO Articles (Name, Kind) SELECT 'm' || Name, Kind FROM Articles WHERE Name < 'n0100'", false},
+        {"rows deleted by one statement", "DELETE FROM Articles WHERE Name >= 'n2900'", false},
+        {"a row replaced on its row id", "INSERT OR REPLACE INTO Articles (\"_rid\", Name) VALUES (5, 'replaced')",
+         false},
+        {"a statement refused after its first row",
+         "INSERT INTO Articles (\"_rid\", Name) VALUES (1000000, 'first'), (6, 'taken')", true},
+        {"a row added after that", "INSERT INTO Articles (Name) VALUES ('n5000')", false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = Conn().countsTaken;
+        try {
+            d->Execute(QString::fromLatin1(c.sql));
+        } catch (const basic::Error&) {
+        }
+        const int32_t n = truth();
+        auto rs = Table(QStringLiteral("ByName"));
+        EXPECT_EQ(rs->RecordCount(), n) << c.what;
+        EXPECT_EQ(Conn().countsTaken > before, c.counted) << c.what;
+        rs->MoveLast();
+        EXPECT_NEAR(rs->PercentPosition(), 100.0 * (n - 1) / n, 100.0 / 1024) << c.what;
+        rs->MoveFirst();
+        rs->Move(n / 2);
+        EXPECT_NEAR(rs->PercentPosition(), 100.0 * (n / 2) / n, 100.0 / 1024) << c.what;
+    }
+}
+
+TEST_F(FiguresTest, AFewRowsWrittenThroughTheConnectionKeepTheLadderForPercentPositionsOnly) {
+    // 40,000 rows, a rung every 40: up to 10 rows added or deleted keep the ladder.
+    constexpr int kBig = 40000;
+    d->Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
+                              "INSERT INTO Articles (Name, Kind) SELECT 'b' || substr('00000' || x, -5), 'k' FROM n"),
+               {kBig - kRows - 1});
+    Reopen();
+    auto grid = Table(QStringLiteral("ByName"));
+    grid->MoveFirst();
+    grid->Move(kBig / 2);
+    grid->PercentPosition();
+    const uint64_t built = Conn().laddersBuilt;
+    struct Case {
+        const char* what;
+        const char* sql;
+        bool rebuilt;
+        bool exact; // an exact place asked after the percent positions
+    };
+    const Case cases[] = {
+        {"five rows deleted", "DELETE FROM Articles WHERE Name >= 'b10000' AND Name < 'b10005'", false, false},
+        {"five rows added", "INSERT INTO Articles (Name) VALUES ('c1'), ('c2'), ('c3'), ('c4'), ('a1')", false, true},
+        {"eleven rows added",
+         "INSERT INTO Articles (Name) SELECT 'a' || Name FROM Articles WHERE Name >= 'b10100' AND Name < 'b10111'",
+         true, false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = Conn().laddersBuilt;
+        d->Execute(QString::fromLatin1(c.sql));
+        auto rs = Table(QStringLiteral("ByName"));
+        const int32_t n = rs->RecordCount();
+        // Within a rung and a quarter of the table's place: the rung at or before the row, moved by
+        // the rows written since the ladder was built.
+        const double within = 100.0 * 1.25 * (n + 1023) / 1024 / n;
+        for (const int32_t at : {0, kBig / 4, kBig / 2, n - 1}) {
+            rs->MoveFirst();
+            rs->Move(at);
+            EXPECT_NEAR(rs->PercentPosition(), 100.0 * at / n, within) << c.what << " " << at;
+        }
+        EXPECT_EQ(Conn().laddersBuilt > before, c.rebuilt) << c.what;
+        if (c.exact) {
+            // Exact places never come from a ladder the rows have moved.
+            rs->MoveFirst();
+            rs->Move(kBig / 2);
+            EXPECT_EQ(rs->OrderPosition(), kBig / 2) << c.what;
+            EXPECT_GT(Conn().laddersBuilt, before) << c.what;
+        }
+    }
+    EXPECT_GT(Conn().laddersBuilt, built);
 }
 
 TEST_F(FiguresTest, RowsNearTheTopNeedNoLadderAndGetTheLaddersAnswer) {
