@@ -3,7 +3,8 @@
 // same font on each cell through the workbook engine; leaving a page that was not changed, against
 // a loop copying the same 50 widths and hidden flags into the four sheets; a special column
 // inserted at column 10 with ten formula columns to its right, against the engine's own insertion
-// of a column in the three sheets. The report window is the one the generator starts on the
+// of a column in the three sheets with the same formulas held live, so that both move the same
+// references. The report window is the one the generator starts on the
 // quotation opened in its window and handed over by that window.
 #include "bench/support/RatioReporter.h"
 #include "core/Globals.h"
@@ -137,6 +138,8 @@ void BM_LeaveAnUnchangedPage(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         g->Headers().ToggleHeaderEditing(false, 0);
+        // The page is painted before the user can leave it: its paint is not the leave's.
+        ui::DoEvents();
         state.ResumeTiming();
         g->Headers().ToggleHeaderEditing(true, 0);
     }
@@ -171,6 +174,15 @@ void FormulaColumns(sheet::Workbook& t) {
     }
 }
 
+// The same ten columns with their formulas live, so that the engine's own insertion moves their
+// references as the command must move the texts: the same work, done by the engine alone.
+void LiveFormulaColumns(sheet::Workbook& t) {
+    for (int c = 11; c <= 20; ++c) {
+        t.SetTextSRC(1, 2, c, QStringLiteral("FORMULE"));
+        t.SetFormulaSRC(1, 3, c, QStringLiteral("%1%2*2").arg(QChar(u'A' + c - 2)).arg(8));
+    }
+}
+
 void BM_InsertASpecialColumn(benchmark::State& state) {
     Generator g;
     if (!g) {
@@ -202,11 +214,13 @@ void BM_BaselineEngineInsertsAColumn(benchmark::State& state) {
     sheet::Workbook& t = *g->Book[2];
     for (auto _ : state) {
         state.PauseTiming();
-        FormulaColumns(t);
+        LiveFormulaColumns(t);
         state.ResumeTiming();
         for (int s : {1, 3, 4})
             t.Ranges().InsertCells(s, sheet::Range::Cols(10, 10), sheet::Shift::Right);
     }
+    if (t.FormulaSRC(1, 3, 12) != QStringLiteral("K8*2"))
+        state.SkipWithError("the formulas did not follow the insertion");
 }
 
 BENCHMARK(BM_BoldOnAFullFirstPage)->Unit(benchmark::kMillisecond)->Iterations(10);
