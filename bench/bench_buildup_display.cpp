@@ -7,14 +7,17 @@
 // 2. The states of one task of 9,999 lines: against the same baseline on that task.
 // 3. The detail of the print groups of that task hidden: against the sheet laid again on the task
 //    alone.
-// 4. The attributes of the task's 9,999 rows painted again: against a loop setting the same fonts
-//    and fills on the same cells through the workbook engine.
+// 4. The attributes of the task's 9,999 rows painted again: against one raw SELECT of the same
+//    lines' attribute texts, written into the rows' attribute cells where they differ, as the
+//    repaint of a command must read them, and a loop setting the same fonts and fills on the same
+//    cells through the workbook engine.
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/controls/TreeView.h"
+#include "quotefile/MinuteFieldCatalogue.h"
 #include "quotewin/buildup/FoldRuns.h"
 #include "quotewin/buildup/LineAttributes.h"
 #include "quotewin/buildup/PosteBuildUp.h"
@@ -273,6 +276,7 @@ void BM_BaselineReloadTheTask(benchmark::State& state) {
 struct Painted {
     int first = 0, last = 0;
     struct Row {
+        int row, line;
         bool italic, bold, underline;
         sheet::Color fill;
     };
@@ -289,7 +293,8 @@ Painted PaintedRows() {
                 p.first = r;
             p.last = r;
             const sheet::CellFormat& f = book.Formats().FormatSRC(1, r, b.ThePositionOfDescro);
-            p.rows.push_back({f.font.italic, f.font.bold, f.font.underline, f.fill.foreground});
+            p.rows.push_back({r, int(book.NumberSRC(1, r, PosteBuildUp::LineColumn)), f.font.italic, f.font.bold,
+                              f.font.underline, f.fill.foreground});
         }
     return p;
 }
@@ -315,7 +320,7 @@ void BM_DisplayAttribsOn9999Rows(benchmark::State& state) {
     state.counters["rows"] = double(after.rows.size());
 }
 
-void BM_BaselinePaintTheSameCells(benchmark::State& state) {
+void BM_BaselineReadAndPaintTheSameCells(benchmark::State& state) {
     if (!OpenOneLargeBlock()) {
         state.SkipWithError("the quotation of one large block did not open");
         return;
@@ -323,10 +328,46 @@ void BM_BaselinePaintTheSameCells(benchmark::State& state) {
     sheet::Workbook& book = BuildUp().Book();
     const Painted p = PaintedRows();
     const int col = BuildUp().ThePositionOfDescro;
+    const int attrCol = BuildUp().GetTheColFromField(int16_t(MinuteFields::FreeField));
+    const benchsupport::RawQuery read(g_fileCopy,
+                                      "SELECT LineNumber, FreeField FROM Minute WHERE TaskIndex = ?1 AND "
+                                      "LineNumber >= ?2 AND LineNumber <= ?3 ORDER BY LineNumber");
+    if (benchsupport::SkippedFor(read, state) || p.rows.empty())
+        return;
+    // The program's own page cache, which holds the task's lines from one read to the next.
+    sqlite3_exec(read.Connection(), "PRAGMA cache_size=-16000", nullptr, nullptr, nullptr);
+    sqlite3_stmt* select = read.Statement();
+    const QByteArray task = g_task.toUtf8();
+    double written = 0;
+    // One read transaction held over the runs, as the program holds its working copy.
+    sqlite3_exec(read.Connection(), "BEGIN", nullptr, nullptr, nullptr);
     for (auto _ : state) {
+        // The lines' attribute texts read again, as a repaint from a command reads them, and put into
+        // the rows' attribute cells where they differ.
+        sqlite3_bind_text(select, 1, task.constData(), int(task.size()), SQLITE_STATIC);
+        sqlite3_bind_int(select, 2, p.rows.front().line);
+        sqlite3_bind_int(select, 3, p.rows.back().line);
+        size_t at = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const int line = sqlite3_column_int(select, 0);
+            while (at < p.rows.size() && p.rows[at].line < line)
+                ++at;
+            if (at == p.rows.size())
+                break;
+            if (p.rows[at].line != line)
+                continue;
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
+                                                   sqlite3_column_bytes(select, 1));
+            const int row = p.rows[at].row;
+            if (book.TextSRC(1, row, attrCol) != text) {
+                book.SetTextSRC(1, row, attrCol, text);
+                ++written;
+            }
+        }
+        sqlite3_reset(select);
         for (size_t i = 0; i < p.rows.size(); ++i) {
             const Painted::Row& r = p.rows[i];
-            book.Formats().FormatRange(1, sheet::Range::Cell(p.first + int(i), col), [&](sheet::CellFormat& f) {
+            book.Formats().FormatRange(1, sheet::Range::Cell(r.row, col), [&](sheet::CellFormat& f) {
                 f.font.italic = r.italic;
                 f.font.bold = r.bold;
                 f.font.underline = r.underline;
@@ -336,6 +377,8 @@ void BM_BaselinePaintTheSameCells(benchmark::State& state) {
         }
     }
     state.counters["rows"] = double(p.rows.size());
+    sqlite3_exec(read.Connection(), "COMMIT", nullptr, nullptr, nullptr);
+    state.counters["written"] = written;
 }
 
 BENCHMARK(BM_StatesOfTheQuotation)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -345,7 +388,7 @@ BENCHMARK(BM_BaselineRawStatesOfOneTask)->Iterations(10)->Unit(benchmark::kMilli
 BENCHMARK(BM_ShowTheRowsGroupedOn9999Lines)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineReloadTheTask)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayAttribsOn9999Rows)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselinePaintTheSameCells)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineReadAndPaintTheSameCells)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -355,6 +398,6 @@ int main(int argc, char** argv) {
         {{"BM_StatesOfTheQuotation/iterations:5", "BM_BaselineRawStatesOfTheQuotation/iterations:5"},
          {"BM_StatesOfOneTaskOf9999Lines/iterations:10", "BM_BaselineRawStatesOfOneTask/iterations:10"},
          {"BM_ShowTheRowsGroupedOn9999Lines/iterations:5", "BM_BaselineReloadTheTask/iterations:5"},
-         {"BM_DisplayAttribsOn9999Rows/iterations:20", "BM_BaselinePaintTheSameCells/iterations:20"}},
+         {"BM_DisplayAttribsOn9999Rows/iterations:20", "BM_BaselineReadAndPaintTheSameCells/iterations:20"}},
         [] { g_window = nullptr; });
 }
