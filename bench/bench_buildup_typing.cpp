@@ -208,6 +208,12 @@ bool KindsLaid() {
     ForMainOnly::RebindMinuteGrid(*g_window);
     g_window->BuildUp().GetLastLineOfTask();
     ui::TestScript::ClearLog();
+    // The baselines from here on work on the sheet as it is now laid, kinds as columns and their
+    // totals included, and write the cells of a group line's row.
+    if (RowOfLine(kGroupFirst) > 0) {
+        g_bookCopy = g_window->BuildUp().Book().Clone();
+        g_cells = benchsupport::PlainCellsOfRow(g_window->BuildUp(), RowOfLine(kGroupFirst));
+    }
     return g_window->State().ThereAreRowInColsShown && g_window->BuildUp().LastLineOfTask == kBlockLines - 1 &&
            RowOfLine(kCarrier) > 0;
 }

@@ -36,6 +36,19 @@ struct BuildUpLine {
     std::unique_ptr<sheet::Workbook> bookCopy;
 };
 
+// The plain (bound, formula-free) cells of `row` as the sheet shows them.
+inline std::vector<BuildUpLineCell> PlainCellsOfRow(PosteBuildUp& buildUp, int row) {
+    const sheet::Workbook& book = buildUp.Book();
+    std::vector<BuildUpLineCell> cells;
+    for (int c = 1; c <= buildUp.TheLastBoundCol; ++c) {
+        if (buildUp.GetTheStoredColInt(c) < 0 || book.HasFormulaSRC(1, row, c))
+            continue;
+        const bool number = book.TypeSRC(1, row, c) == sheet::CellKind::Number;
+        cells.push_back({c, number, number ? book.NumberSRC(1, row, c) : 0, book.TextSRC(1, row, c)});
+    }
+    return cells;
+}
+
 // `content` opened as `name`, the sheet of its first level-2 task laid in view M, and line `line`
 // of it found with the column of `field`; false when any of them is missing.
 inline bool OpenBuildUpLine(testsupport::ProgramUnderTest& program, const QString& name,
@@ -61,12 +74,7 @@ inline bool OpenBuildUpLine(testsupport::ProgramUnderTest& program, const QStrin
     out.col = buildUp.GetTheColFromField(field);
     if (!out.row || out.col <= 0)
         return false;
-    for (int c = 1; c <= buildUp.TheLastBoundCol; ++c) {
-        if (buildUp.GetTheStoredColInt(c) < 0 || book.HasFormulaSRC(1, out.row, c))
-            continue;
-        const bool number = book.TypeSRC(1, out.row, c) == sheet::CellKind::Number;
-        out.cells.push_back({c, number, number ? book.NumberSRC(1, out.row, c) : 0, book.TextSRC(1, out.row, c)});
-    }
+    out.cells = PlainCellsOfRow(buildUp, out.row);
     const QString working = QFile::decodeName(WorkingCopyFileName());
     const QString copy = working + QStringLiteral(".baseline");
     QFile::remove(copy);
