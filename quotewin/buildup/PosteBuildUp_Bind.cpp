@@ -87,8 +87,10 @@ void PosteBuildUp::BindToODBC() {
     } else {
         book.Selections().SetSelection(maxRow, 1, maxRow, 1);
     }
-    book.Calc().SetAutoRecalc(true);
+    // One whole recalculation while the automatic one is still off: switched on first, it would
+    // compute every formula just laid, and the whole recalculation would compute them all again.
     book.Calc().Recalc();
+    book.Calc().SetAutoRecalc(true);
     if (!nomenclature)
         ODBCIsBinded = true;
     const bool debugMarks = ShowAllLinesDebug && state_.ThereAreRowInColsShown;
