@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Wendrix.h"
 #include "platform/db/Database.h"
+#include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
@@ -19,6 +20,7 @@
 #include "tests/platform/ui/picture/WmfBuilder.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/PasteNameGen.h"
+#include "reportgen/window/EmulateListBox.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/ReportPageBreakBar.h"
 #include "tests/reportgen/HeaderEditingFixture.h"
@@ -345,6 +347,89 @@ TEST_F(HeaderEditingTest, TheReportKeysLockTheReportSwallowCtrlEndAndPageOn) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(Report().Row(), row) << "blocked keys are swallowed";
     g_->KeysBlocked = false;
+}
+
+TEST_F(HeaderEditingTest, AKeyOrAPressLocksTheReportAgainAndTheKeyUpBringsTheReportBack) {
+    ASSERT_TRUE(g_->ReportView->isVisible());
+    g_->ReportView->setFocus();
+    QApplication::processEvents();
+    g_->ReportView->SetActiveCell(5, 2);
+    QWidget* reportGrid = QApplication::focusWidget();
+    ASSERT_NE(reportGrid, nullptr);
+
+    // Down pages on, then moves as it would; the key marks the report as scrolled by keys for half
+    // a second.
+    Report().Protection().SetProtected(false, 1);
+    QTest::keyClick(reportGrid, Qt::Key_Down);
+    EXPECT_EQ(Report().Row(), 6);
+    EXPECT_TRUE(Report().Protection().Protected(1));
+    EXPECT_TRUE(g_->KeyHandlingFlag);
+    QTest::qWait(700);
+    EXPECT_FALSE(g_->KeyHandlingFlag);
+
+    // A key that left the report hidden, with no wait panel in its place, finds it shown again on
+    // its release.
+    QTest::keyPress(reportGrid, Qt::Key_Right);
+    g_->ReportView->hide();
+    ASSERT_FALSE(g_->SSPanel1->isVisible());
+    QTest::keyRelease(reportGrid, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_TRUE(g_->ReportView->isVisible());
+
+    // A press in the template locks the report's cells that the template's editing unlocked.
+    Click("ID_CommonPage");
+    Report().Protection().SetProtected(false, 1);
+    QWidget* templateGrid = g_->Headers().Book2->focusProxy();
+    const QPoint at = ui::ToPixels(g_->Headers().Book2->View().CellRectangle(2, 2).center()) - templateGrid->pos();
+    QTest::mouseClick(templateGrid, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(Report().Protection().Protected(1));
+    Click("ID_CommonPage");
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
+TEST_F(HeaderEditingTest, AProfileLoadedOverTheReportRebuildsItAndAFailedLoadStartsAgainFromTheDefaultTemplate) {
+    const QString profile = Folder + QStringLiteral("Entetes.PFL");
+    Click("ID_CommonPage");
+    TypeInCell(1, 2, QStringLiteral("Entête du profil"));
+    Click("ID_CommonPage");
+    ui::TestScript::AnswerPaths({profile});
+    ui::TestScript::Answer(ui::vbYes);
+    g_->Profiles().RecordProfile(false);
+    ui::TestScript::ClearLog();
+
+    // The template read is the one the report already shows: the report is laid out again all the
+    // same, and the next unchanged page left owes no rebuild.
+    MarkReport();
+    ui::TestScript::AnswerFormAs<EmulateListBox>([](EmulateListBox& d) { d.Command1->click(); });
+    ui::TestScript::AnswerPaths({profile});
+    g_->LoadProfileCommand();
+    EXPECT_TRUE(Rebuilt());
+    EXPECT_TRUE(g_->ReportView->isVisible());
+    EXPECT_FALSE(g_->Pages().ForceRebuildOnLeave);
+    EXPECT_EQ(Templ().TextSRC(3, 1, 2), QStringLiteral("Entête du profil"));
+    MarkReport();
+    Click("ID_OptionPage");
+    Click("ID_OptionPage");
+    EXPECT_FALSE(Rebuilt());
+    MarkReport();
+    Click("ID_FirstPage");
+    Click("ID_FirstPage");
+    EXPECT_FALSE(Rebuilt()) << "first page";
+
+    // A file that is no profile is told, and the report is built again from the default template,
+    // the generic profile gone.
+    const QString broken = Folder + QStringLiteral("Casse.PFL");
+    fs::WriteAllBytesAtomic(broken, QByteArray("pas un profil"));
+    ui::TestScript::AnswerFormAs<EmulateListBox>([](EmulateListBox& d) { d.Command1->click(); });
+    ui::TestScript::AnswerPaths({broken});
+    ui::TestScript::Answer(ui::vbOK);
+    g_->LoadProfileCommand();
+    EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{QStringLiteral("Impossible de lire ") + broken});
+    EXPECT_TRUE(Rebuilt());
+    EXPECT_TRUE(g_->ReportView->isVisible());
+    EXPECT_NE(Templ().TextSRC(3, 1, 2), QStringLiteral("Entête du profil"));
+    EXPECT_FALSE(g_->Pages().ForceRebuildOnLeave);
 }
 
 TEST_F(HeaderEditingTest, ClosingTheWindowWithAPageOpenKeepsTheEditedTemplateInTheProfile) {
