@@ -9,6 +9,7 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/metrics/Twips.h"
+#include "platform/ui/print/Printer.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/sheetcontrol/dialogs/FormatCellsDialog.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/sheetcontrol/objects/ObjectGeometry.h"
 #include "quotefile/forms/ScriptInHeader.h"
 #include "tests/platform/ui/picture/WmfBuilder.h"
+#include "tests/platform/ui/print/PdfText.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/PasteNameGen.h"
 #include "reportgen/window/EmulateListBox.h"
@@ -192,6 +194,33 @@ TEST_F(HeaderEditingTest, TheFirstPageHeaderHeightIsMeasuredOnLeavingAndNeverNeg
         Click("ID_FirstPage");
         EXPECT_EQ(g_->FirstHeaderRows, c.height) << c.rows;
     }
+}
+
+TEST_F(HeaderEditingTest, TheHeaderRowsTypedOnTheFirstPageHeadOnlyTheFirstPrintedPage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Click("ID_FirstPage");
+    TypeInCell(7, 2, QStringLiteral("Devis pour Monsieur Lefebvre"));
+    TypeInCell(8, 2, QStringLiteral("Chantier de la rue Pasteur"));
+    Click("ID_FirstPage");
+    EXPECT_EQ(g_->FirstHeaderRows, 2);
+    Click("ID_CommonPage");
+    TypeInCell(1, 2, QStringLiteral("Suite du devis Lefebvre"));
+    Click("ID_CommonPage");
+
+    ui::ThePrinter().Select(ui::Printer::PdfPrinterName);
+    const QString pdf = dir.filePath(QStringLiteral("entetes.pdf"));
+    ui::ThePrinter().SetOutputFile(pdf);
+    ui::TestScript::ClearLog();
+    PrintEveryPage();
+    ui::ThePrinter().SetOutputFile(QString());
+    ASSERT_GE(printtest::PdfPages(pdf), 2);
+    const QString first = printtest::PdfText(pdf, 1, 1), second = printtest::PdfText(pdf, 2, 2);
+    EXPECT_TRUE(first.contains(QStringLiteral("Devis pour Monsieur Lefebvre"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Chantier de la rue Pasteur"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Suite du devis Lefebvre"))) << first.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("Suite du devis Lefebvre"))) << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("Monsieur Lefebvre"))) << second.toStdString();
 }
 
 TEST_F(HeaderEditingTest, TypingFollowsTheZonesOfTheFirstPage) {
