@@ -589,6 +589,25 @@ TEST_F(HeaderEditingTest, StylesAndAlignmentApplyCellByCellAndTheToolsFollowTheA
     Click("ID_CommonPage");
 }
 
+TEST_F(HeaderEditingTest, TheReportCopiesToTheSystemClipboardAndBeepsOnCutAndPaste) {
+    ASSERT_TRUE(g_->ReportView->isVisible());
+    const QString shown = Report().TextSRC(1, 3, 2);
+    ASSERT_FALSE(shown.isEmpty());
+    ui::Clipboard::Clear();
+    g_->ReportView->SetSelection(3, 2, 3, 2);
+    Click("ID_Copy");
+    EXPECT_TRUE(ui::Clipboard::Text().contains(shown)) << ui::Clipboard::Text().toStdString();
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+    for (const char* id : {"ID_Cut", "ID_Paste"}) {
+        SCOPED_TRACE(id);
+        ui::TestScript::ClearLog();
+        Click(id);
+        ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+        EXPECT_EQ(ui::TestScript::Log().front().kind, ui::DialogKind::Beep);
+        EXPECT_EQ(Report().TextSRC(1, 3, 2), shown);
+    }
+}
+
 TEST_F(HeaderEditingTest, ANamePastedIsALiveFormulaAndALockedCellRefusesIt) {
     Click("ID_CommonPage");
     ASSERT_GT(Templ().DefinedNames().NameCount(), 0) << "the build defines the quotation's names";
