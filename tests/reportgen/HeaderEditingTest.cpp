@@ -131,6 +131,23 @@ TEST_F(HeaderEditingTest, EachPageToolOpensItsSheetWithTheEditorsToolsAndLeavesW
     EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
 }
 
+TEST_F(HeaderEditingTest, ACostsOnlyTemplatePressesItsToolAndLeavesThePriceViewDisabled) {
+    const struct {
+        double cell25;
+        const char* pressed;
+        bool priceViewEnabled;
+    } cases[] = {{1, "ID_PRValid", false}, {0, "ID_PVValid", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        Templ().SetNumberSRC(2, 25, 1, c.cell25);
+        Click("ID_FirstPage");
+        EXPECT_EQ(Tool(c.pressed).State(), 1);
+        EXPECT_EQ(g_->ID_PVPR->currentIndex(), 2);
+        Click("ID_FirstPage");
+        EXPECT_EQ(g_->ID_PVPR->isEnabled(), c.priceViewEnabled);
+    }
+}
+
 TEST_F(HeaderEditingTest, TheEditedPageMustKeepTenThousandTwipsOfVisibleColumns) {
     for (const int total : {10000, 9999}) {
         SCOPED_TRACE(total);
