@@ -707,6 +707,53 @@ TEST_F(HeaderEditingTest, RowsComeAndGoWithinEachPagesLimits) {
     Click("ID_FirstPage");
 }
 
+TEST_F(HeaderEditingTest, ATemplatePastItsRowLimitsKeepsItsRowsAndOneWithoutItsLastPagesOpensThemEmpty) {
+    sheet::Workbook& t = Templ();
+    // Rows beyond the limits, as an old profile may hold them: kept, and no row added.
+    t.SetTextSRC(3, 14, 2, QStringLiteral("ligne 14"));
+    t.SetMaxRow(14, 3);
+    t.SetTextSRC(1, 60, 2, QStringLiteral("ligne 60"));
+    t.SetMaxRow(60, 1);
+    const struct {
+        const char* tool;
+        int sheet, rows;
+        QString refusal;
+    } cases[] = {
+        {"ID_CommonPage", 3, 14, QStringLiteral("Cette page ne peut accepter plus de 10 lignes !")},
+        {"ID_FirstPage", 1, 60, QStringLiteral("Cette page ne peut accepter plus de 50 lignes !")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        Click(c.tool);
+        EXPECT_EQ(t.Sheet(), c.sheet);
+        EXPECT_EQ(t.MaxRow(c.sheet), c.rows);
+        g_->Headers().Book2->SetSelection(2, 1, 2, sheet::kMaxCols);
+        ui::TestScript::Answer(ui::vbOK);
+        Click("ID_MoreLines");
+        EXPECT_EQ(ui::TestScript::MessageTexts(), QStringList{c.refusal});
+        ui::TestScript::ClearLog();
+        EXPECT_EQ(t.MaxRow(c.sheet), c.rows);
+        EXPECT_EQ(t.TextSRC(c.sheet, c.rows, 2), QStringLiteral("ligne %1").arg(c.rows));
+        Click(c.tool);
+        EXPECT_TRUE(g_->ReportView->isVisible());
+    }
+
+    // A template of two sheets: the option page opens on an empty sheet of its own, the common page
+    // on the one made with it, and both take text and leave.
+    t.SetNumSheets(2);
+    for (const auto& [tool, sheet] : {std::pair{"ID_OptionPage", 4}, std::pair{"ID_CommonPage", 3}}) {
+        SCOPED_TRACE(tool);
+        Click(tool);
+        EXPECT_TRUE(g_->Headers().Book2->isVisible());
+        EXPECT_EQ(t.Sheet(), sheet);
+        TypeInCell(1, 2, QStringLiteral("Nouvelle entête"));
+        EXPECT_EQ(t.TextSRC(sheet, 1, 2), QStringLiteral("Nouvelle entête"));
+        Click(tool);
+        EXPECT_TRUE(g_->ReportView->isVisible());
+    }
+    EXPECT_TRUE(ui::TestScript::Log().empty()) << testsupport::ScriptLog();
+}
+
 TEST_F(HeaderEditingTest, ColumnsAreShownAgainOrHiddenWhileThePageKeepsItsPrintingWidth) {
     Click("ID_CommonPage");
     sheet::Workbook& t = Templ();

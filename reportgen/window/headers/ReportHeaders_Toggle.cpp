@@ -127,6 +127,13 @@ void ReportHeaders::OpenPage(int page) {
         w_.ID_PVPR->setCurrentIndex(2);
     const int sheet = SheetOfPage(page);
     if (sheet != 0) {
+        // A template that came without its last pages gets them empty: the page opens on a sheet of
+        // its own instead of failing half-way through the switch.
+        if (const int had = templ.NumSheets(); sheet > had) {
+            templ.SetNumSheets(sheet);
+            for (int s = had + 1; s <= sheet; ++s)
+                templ.SetMaxRow(1, s);
+        }
         templ.SetSheet(sheet);
         for (const char* id : {"ID_FirstPage", "ID_CommonPage", "ID_OptionPage", "ID_LastPage"})
             bars.SetEnabled(QString::fromUtf8(id), false);
