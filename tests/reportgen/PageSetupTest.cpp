@@ -127,6 +127,31 @@ TEST_F(PageSetupTest, TheDialogShowsTheProfileAndTheReportAndCancelChangesNothin
     EXPECT_EQ(Templ().Sheet(), 1) << "the template's sheet is given back";
 }
 
+TEST_F(PageSetupTest, ACancelledPrinterSetUpShowsTheReportsSettingsAgainAndKeepsTheChosenOrientation) {
+    sheet::PageSetup page = Report().Print().Page(1);
+    page.landscape = false;
+    page.topMargin = 1.0;
+    Report().Print().SetPageSetup(page, 1);
+    bool seen = false;
+    OpenDialog([&](ConfigPrinter& d) {
+        d.Option001[1]->setChecked(true);
+        d.Text002[0]->setText(QStringLiteral("40"));
+        ui::TestScript::ClearLog();
+        ui::TestScript::AnswerCancel();
+        d.Command003->click();
+        // One set-up asked, nothing told; the margins are the report's again, the orientation the
+        // user's, and the dialog goes on.
+        ASSERT_EQ(ui::TestScript::Log().size(), 1u) << testsupport::ScriptLog();
+        EXPECT_EQ(ui::TestScript::Log().front().kind, ui::DialogKind::Printer);
+        EXPECT_EQ(d.Text002[0]->text(), QStringLiteral("25"));
+        EXPECT_TRUE(d.Option001[1]->isChecked());
+        seen = true;
+        d.Command1->click();
+    });
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(Report().Print().Page(1).landscape);
+}
+
 TEST_F(PageSetupTest, TheNumberBoxesTakeDigitsOnlyTypedOrPasted) {
     OpenDialog([&](ConfigPrinter& d) {
         for (QLineEdit* box : {d.Text1, d.Text3, d.Text002[0], d.Text002[1], d.Text002[2], d.Text002[3]}) {
