@@ -1,7 +1,8 @@
 // The header pages of the report window on the report of a quotation of 2,000 tasks of 25 lines:
 // bold set on the 50 x 50 cells of a full first page of mixed fonts, against a loop setting the
 // same font on each cell through the workbook engine; leaving a page that was not changed, against
-// a loop copying the same 50 widths and hidden flags into the four sheets; a special column
+// the wait panel shown and painted, as every switch of page must show it, and a loop
+// copying the same 50 widths and hidden flags into the four sheets; a special column
 // inserted at column 10 with ten formula columns to its right, against the engine's own insertion
 // of a column in the three sheets with the same formulas held live, so that both move the same
 // references. The report window is the one the generator starts on the
@@ -10,6 +11,7 @@
 #include "core/Globals.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "printing/ReportHandOver.h"
@@ -21,6 +23,7 @@
 #include "tests/support/QuotationBuilder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -154,6 +157,13 @@ void BM_BaselineCopyWidthsIntoFourSheets(benchmark::State& state) {
     sheet::Workbook& t = *g->Book[2];
     sheet::Workbook& report = *g->Book[1];
     for (auto _ : state) {
+        state.PauseTiming();
+        ui::DoEvents();
+        state.ResumeTiming();
+        // The wait panel shown and painted, as every switch of page must show it.
+        g->SSPanel1->show();
+        g->SSPanel1->raise();
+        g->SSPanel1->repaint();
         for (int c = 1; c <= 50; ++c) {
             report.Layout().SetColWidthTwips(c, c, t.Layout().ColWidthTwips(c, 3), 1);
             report.Layout().SetColHidden(c, c, t.Layout().ColHidden(c, 3), 1);
@@ -163,6 +173,7 @@ void BM_BaselineCopyWidthsIntoFourSheets(benchmark::State& state) {
                 t.Layout().SetColWidthTwips(c, c, report.Layout().ColWidthTwips(c, 1), s);
                 t.Layout().SetColHidden(c, c, report.Layout().ColHidden(c, 1), s);
             }
+        g->SSPanel1->hide();
     }
 }
 
