@@ -52,8 +52,8 @@ private:
 
 const QString MarketDetail::kNoFamily = QStringLiteral("ZZZZZZZZZZ");
 
-MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window)
-    : state_(state), window_(window) {}
+MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window, std::function<bool(int)> overflows)
+    : state_(state), window_(window), overflows_(std::move(overflows)) {}
 
 MarketDetail::~MarketDetail() {
     CloseBase();
@@ -254,6 +254,71 @@ std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString
     return collected;
 }
 
+std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int last, double& cost, double& selling,
+                                                                  QString& label) {
+    const sheet::Workbook& report = *state_.Book[1];
+    std::vector<FamilyStep> plan(size_t(last - first + 1));
+    QString current = QStringLiteral("CetteFamilleNePeutExister");
+    label = kNoFamily;
+    cost = 0;
+    selling = 0;
+    const QString familySource = report.TextSRC(1, first, kSourceColumn).trimmed();
+    for (int r = first; r <= last; ++r) {
+        FamilyStep& step = plan[size_t(r - first)];
+        const QString f = report.TextSRC(1, r, kFamilyColumn);
+        if (f != current) {
+            if (state_.FamiliesWithBase) {
+                const QString source = report.TextSRC(1, r, kSourceColumn);
+                if (!source.trimmed().isEmpty() && source.trimmed().toUpper() != openBase_)
+                    OpenBase(source, true);
+                if (tree_) {
+                    try {
+                        tree_->Seek(QStringLiteral("="), f.trimmed());
+                        if (!tree_->NoMatch()) {
+                            step.text = tree_->Fields(1).asText();
+                            shownFamilies_.insert(tree_->Fields(0).asText().trimmed());
+                        }
+                    } catch (const basic::Error& e) {
+                        qCDebug(lcReportgen) << "market detail: family" << f << e.what();
+                    }
+                }
+            }
+            step.opens = true;
+            step.named = f.trimmed() != kNoFamily;
+            step.family = f;
+            if (current != QLatin1String("CetteFamilleNePeutExister")) {
+                step.closes = true;
+                step.closedCost = cost;
+                step.closedSelling = selling;
+                step.closedLabel = label;
+                cost = 0;
+                selling = 0;
+            }
+            current = f;
+            label = f.isEmpty() ? kNoFamily : f;
+        }
+        cost += report.NumberSRC(1, r, 6);
+        selling += report.NumberSRC(1, r, 9);
+        if (!state_.FamiliesWithBase)
+            continue;
+        // The tree headings above the row, from the base its family's first row came from.
+        if (!familySource.isEmpty() && familySource.toUpper() != openBase_)
+            OpenBase(familySource, false);
+        step.tree = TreeFamiliesOf(report.TextSRC(1, r, kCodeColumn).trimmed());
+        const auto untitled = std::find_if(step.tree.begin(), step.tree.end(),
+                                           [](const TreeFamily& family) { return family.text.isEmpty(); });
+        step.tree.erase(untitled, step.tree.end());
+    }
+    return plan;
+}
+
+int MarketDetail::RowsOf(const FamilyStep& step) {
+    int rows = int(step.tree.size());
+    if (step.opens)
+        rows += step.closes ? (step.named ? 3 : 2) : (step.named ? 1 : 0);
+    return rows;
+}
+
 int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubTotal) {
     if (!state_.MarketBordereau)
         return last;
@@ -269,89 +334,57 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
         report.Layout().SetRowHeightAuto(E, 2, std::max(E, last), 2, true, 1);
         return last;
     }
-    QString current = QStringLiteral("CetteFamilleNePeutExister");
-    QString label = kNoFamily;
+    // What the grouping lays is worked out first: a sheet that cannot hold it all stops the
+    // detail here, before any row moves, as a detail too long does.
     double cost = 0;
     double selling = 0;
-    const QString familySource = report.TextSRC(1, first, kSourceColumn).trimmed();
-    const auto heading = [&](int row, const QString& family, const std::optional<QString>& text) {
-        report.SetTextSRC(1, row, 1, family);
-        report.SetTextSRC(1, row, 2, text ? *text : family);
+    QString label;
+    const std::vector<FamilyStep> plan = PlanFamilies(first, last, cost, selling, label);
+    int rows = label != kNoFamily ? 1 : 0;
+    for (const FamilyStep& step : plan)
+        rows += RowsOf(step);
+    if (rows > 0 && overflows_(report.LastDataRow(1) + rows))
+        return last;
+
+    const auto heading = [&](int row, const FamilyStep& step) {
+        report.SetTextSRC(1, row, 1, step.family);
+        report.SetTextSRC(1, row, 2, step.text ? *step.text : step.family);
     };
-    const auto subTotal = [&](int row) {
-        report.SetNumberSRC(1, row, 6, cost);
-        report.SetNumberSRC(1, row, 9, selling);
-        report.SetTextSRC(1, row, 2, T(kSubTotal) + label);
+    const auto subTotal = [&](int row, double c, double s, const QString& name) {
+        report.SetNumberSRC(1, row, 6, c);
+        report.SetNumberSRC(1, row, 9, s);
+        report.SetTextSRC(1, row, 2, T(kSubTotal) + name);
     };
     const auto rightAligned = [&](int row) {
         report.Selections().SetSelection(row, 2, row, sheet::kMaxCols, 1);
         report.Formats().SetAlignment(4, 0, 2, -1);
     };
     int r = first;
-    while (r <= last) {
-        const QString f = report.TextSRC(1, r, kFamilyColumn);
-        if (f != current) {
-            std::optional<QString> text;
-            if (state_.FamiliesWithBase) {
-                const QString source = report.TextSRC(1, r, kSourceColumn);
-                if (!source.trimmed().isEmpty() && source.trimmed().toUpper() != openBase_)
-                    OpenBase(source, true);
-                if (tree_) {
-                    try {
-                        tree_->Seek(QStringLiteral("="), f.trimmed());
-                        if (!tree_->NoMatch()) {
-                            text = tree_->Fields(1).asText();
-                            shownFamilies_.insert(tree_->Fields(0).asText().trimmed());
-                        }
-                    } catch (const basic::Error& e) {
-                        qCDebug(lcReportgen) << "market detail: family" << f << e.what();
-                    }
-                }
+    for (const FamilyStep& step : plan) {
+        if (step.opens && !step.closes) {
+            if (step.named) {
+                report.Ranges().InsertCells(1, sheet::Range::Rows(r, r), sheet::Shift::Down);
+                heading(r, step);
+                FamilyFont(r, 1, r, 2);
+                ++last;
+                ++r;
             }
-            const bool none = f.trimmed() == kNoFamily;
-            const bool firstFamily = current == QLatin1String("CetteFamilleNePeutExister");
-            if (firstFamily) {
-                if (!none) {
-                    report.Ranges().InsertCells(1, sheet::Range::Rows(r, r), sheet::Shift::Down);
-                    heading(r, f, text);
-                    FamilyFont(r, 1, r, 2);
-                    ++last;
-                    ++r;
-                }
-            } else {
-                const int rows = none ? 2 : 3;
-                report.Ranges().InsertCells(1, sheet::Range::Rows(r, r + rows - 1), sheet::Shift::Down);
-                subTotal(r);
-                if (!none)
-                    heading(r + 2, f, text);
-                FamilyFont(r, 1, r + rows - 1, sheet::kMaxCols);
-                rightAligned(r);
-                cost = 0;
-                selling = 0;
-                last += rows;
-                r += rows;
-            }
-            current = f;
-            label = f.isEmpty() ? kNoFamily : f;
+        } else if (step.opens) {
+            const int n = step.named ? 3 : 2;
+            report.Ranges().InsertCells(1, sheet::Range::Rows(r, r + n - 1), sheet::Shift::Down);
+            subTotal(r, step.closedCost, step.closedSelling, step.closedLabel);
+            if (step.named)
+                heading(r + 2, step);
+            FamilyFont(r, 1, r + n - 1, sheet::kMaxCols);
+            rightAligned(r);
+            last += n;
+            r += n;
         }
-        cost += report.NumberSRC(1, r, 6);
-        selling += report.NumberSRC(1, r, 9);
-        if (!state_.FamiliesWithBase) {
-            ++r;
-            continue;
-        }
-        // The tree headings above the row, from the base its family's first row came from.
-        if (!familySource.isEmpty() && familySource.toUpper() != openBase_)
-            OpenBase(familySource, false);
-        std::vector<TreeFamily> families = TreeFamiliesOf(report.TextSRC(1, r, kCodeColumn).trimmed());
-        const auto untitled = std::find_if(families.begin(), families.end(),
-                                           [](const TreeFamily& family) { return family.text.isEmpty(); });
-        families.erase(untitled, families.end());
-        const int k = int(families.size());
+        const int k = int(step.tree.size());
         if (k > 0) {
             report.Ranges().InsertCells(1, sheet::Range::Rows(r, r + k - 1), sheet::Shift::Down);
             for (int i = 0; i < k; ++i) {
-                const TreeFamily& family = families[size_t(k - 1 - i)];
+                const TreeFamily& family = step.tree[size_t(k - 1 - i)];
                 report.SetTextSRC(1, r + i, 1, family.value);
                 report.SetTextSRC(1, r + i, 2, family.text);
             }
@@ -367,7 +400,7 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
         report.Ranges().InsertCells(1, sheet::Range::Rows(last + 2, last + 2), sheet::Shift::Down);
         const int row = last + 1;
         FamilyFont(row, 1, row, sheet::kMaxCols);
-        subTotal(row);
+        subTotal(row, cost, selling, label);
         rightAligned(row);
         ++last;
     }

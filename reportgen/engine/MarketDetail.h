@@ -3,6 +3,9 @@
 
 #include <QSet>
 #include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
 
 struct ReportGenState;
 class ReportWindowLink;
@@ -23,7 +26,9 @@ struct MarketLineFields {
 // closes it when it goes, whatever way the call ends.
 class MarketDetail {
 public:
-    MarketDetail(ReportGenState& state, ReportWindowLink& window);
+    // `overflows(rows)` tells whether a report of `rows` rows passes the sheet, and says so to the
+    // user when it does (the detail's overflow).
+    MarketDetail(ReportGenState& state, ReportWindowLink& window, std::function<bool(int)> overflows);
     ~MarketDetail();
     MarketDetail(const MarketDetail&) = delete;
     MarketDetail& operator=(const MarketDetail&) = delete;
@@ -35,7 +40,8 @@ public:
     int SortAndMerge(int first, int last);
     // The order numbers of rows `first` to `last` after the bill row's, the sub-total's after them,
     // then the family headings and sub-totals; the last detail row after them. A task laid without
-    // its sub-total row (`withSubTotal` false) is numbered only.
+    // its sub-total row (`withSubTotal` false) is numbered only; one whose headings the sheet
+    // cannot hold is numbered only, once `overflows` has said so.
     int NumberAndGroup(int billRow, int first, int last, bool withSubTotal);
     // The leading zeros of the references and of the family sub-totals' labels of rows `from` to
     // `to` removed.
@@ -52,6 +58,21 @@ private:
         QString value;
         QString text;
     };
+    // What the family grouping lays with one detail row, found before any row is inserted.
+    struct FamilyStep {
+        bool opens = false;  // the row starts a family
+        bool closes = false; // ... and a family ends above it, whose sub-total goes there
+        bool named = false;  // the family it starts has a heading: it is not the lines without one
+        QString family;
+        std::optional<QString> text;
+        double closedCost = 0;
+        double closedSelling = 0;
+        QString closedLabel;
+        std::vector<TreeFamily> tree; // the tree headings above the row, nearest first
+    };
+    // The steps of rows `first` to `last`, with the last family's sums and label.
+    std::vector<FamilyStep> PlanFamilies(int first, int last, double& cost, double& selling, QString& label);
+    static int RowsOf(const FamilyStep& step);
     // The article base named by a line's source ("NN - FILE.ZXB") opened shared and read-only, and
     // its family code field read when asked; no base counts as open when it cannot be.
     void OpenBase(const QString& source, bool readCodeField);
@@ -63,6 +84,7 @@ private:
 
     ReportGenState& state_;
     ReportWindowLink& window_;
+    std::function<bool(int)> overflows_;
     db::DatabasePtr base_;
     db::RecordsetPtr tree_;
     QString openBase_;
