@@ -28,6 +28,8 @@ constexpr int kMaxTreeHeadings = 8;
 constexpr int kCodeColumn = 107;
 constexpr int kFamilyColumn = 108;
 constexpr int kSourceColumn = 109;
+// A working column the detail rows leave empty, for the places the family rows give them.
+constexpr int kPlaceColumn = 149;
 
 // The protection of the report sheet switched off while rows are deleted, as it was afterwards.
 class ProtectionOff {
@@ -174,10 +176,13 @@ int MarketDetail::SortAndMerge(int first, int last) {
     };
     ProtectionOff unprotected(report);
     std::vector<int> averaged;
+    // The merged rows go together once the walk is over: each deletion rewrites every formula
+    // below it.
+    std::vector<std::pair<int, int>> gone;
     int reference = first;
-    for (int r = first + 1; r <= last;) {
+    for (int r = first + 1; r <= last; ++r) {
         if (!same(r, reference)) {
-            reference = r++;
+            reference = r;
             continue;
         }
         for (int c : {4, 6, 9})
@@ -202,10 +207,21 @@ int MarketDetail::SortAndMerge(int first, int last) {
                            ui::vbInformation, T(QStringLiteral("Attention aux colonnes spéciales")));
             }
         }
-        report.Ranges().DeleteCells(1, sheet::Range::Rows(r, r), sheet::Shift::Up);
-        --last;
+        if (!gone.empty() && gone.back().second == r - 1)
+            gone.back().second = r;
+        else
+            gone.emplace_back(r, r);
     }
-    for (int row : averaged) {
+    if (gone.empty())
+        return last;
+    report.Ranges().DeleteRows(1, gone);
+    for (const auto& [from, to] : gone)
+        last -= to - from + 1;
+    for (int kept : averaged) {
+        int row = kept;
+        for (const auto& [from, to] : gone)
+            if (to < kept)
+                row -= to - from + 1;
         const double quantity = report.NumberSRC(1, row, 4);
         for (int k : specials)
             report.SetNumberSRC(1, row, k, quantity == 0 ? 0 : report.NumberSRC(1, row, k) / quantity);
@@ -319,6 +335,94 @@ int MarketDetail::RowsOf(const FamilyStep& step) {
     return rows;
 }
 
+int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilyStep>& plan,
+                                const std::function<void(int, double, double, const QString&)>& subTotal,
+                                const std::function<void(int)>& rightAligned) {
+    int inserted = 0;
+    for (const FamilyStep& step : plan)
+        inserted += RowsOf(step);
+    if (inserted == 0)
+        return last;
+    sheet::Workbook& report = *state_.Book[1];
+    // Where each row ends: the headings, sub-totals and tree headings of a detail row above it.
+    struct Group {
+        int row;
+        int rows;
+        const FamilyStep* step;
+        bool tree;
+    };
+    std::vector<Group> groups;
+    std::vector<int> place;
+    int at = first;
+    for (const FamilyStep& step : plan) {
+        if (const int n = RowsOf(step) - int(step.tree.size()); n > 0) {
+            groups.push_back({at, n, &step, false});
+            at += n;
+        }
+        if (!step.tree.empty()) {
+            groups.push_back({at, int(step.tree.size()), &step, true});
+            at += int(step.tree.size());
+        }
+        place.push_back(at++);
+    }
+    // Every row a formula below reads moves once: the new rows go in with one insertion inside
+    // the task's rows (so that the sums over them grow with them), and one sort gives every row
+    // its place; a row moved by the sort keeps its formulas following it, as the merge's sort does.
+    report.Ranges().InsertCells(1, sheet::Range::Rows(last, last + inserted - 1), sheet::Shift::Down);
+    const int end = last + inserted;
+    std::vector<bool> taken(size_t(end - first + 1), false);
+    for (size_t i = 0; i < place.size(); ++i) {
+        const int now = int(i) + 1 < int(place.size()) ? first + int(i) : end;
+        report.SetNumberSRC(1, now, kPlaceColumn, place[i]);
+        taken[size_t(place[i] - first)] = true;
+    }
+    int free = first;
+    for (int r = last; r < end; ++r) {
+        while (taken[size_t(free - first)])
+            ++free;
+        report.SetNumberSRC(1, r, kPlaceColumn, free++);
+    }
+    report.Ranges().Sort(1, sheet::Range{first, 1, end, sheet::kMaxCols}, true, {{kPlaceColumn, true}});
+    report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, end, kPlaceColumn}, sheet::ClearKind::Contents);
+
+    // Top down, each new row takes the look of the row above it, as an inserted row does, then
+    // its texts and fonts.
+    for (const Group& g : groups) {
+        const int r = g.row;
+        const FamilyStep& step = *g.step;
+        report.Ranges().CopyCells(1, sheet::Range::Rows(r, r + g.rows - 1), report, 1, sheet::Range::Rows(r - 1, r - 1),
+                                  sheet::CopyKind::Formats);
+        if (g.tree) {
+            const int k = g.rows;
+            for (int i = 0; i < k; ++i) {
+                const TreeFamily& family = step.tree[size_t(k - 1 - i)];
+                report.SetTextSRC(1, r + i, 1, family.value);
+                report.SetTextSRC(1, r + i, 2, family.text);
+            }
+            FamilyFont(r, 1, r + k - 1, sheet::kMaxCols);
+            report.Formats().SetAlignment(2, 1, 2, -1);
+            report.Selections().SetSelection(r, 1, r + k - 1, 1, 1);
+            report.Formats().SetAlignment(3, 1, 2, -1);
+            continue;
+        }
+        const auto heading = [&](int row) {
+            report.SetTextSRC(1, row, 1, step.family);
+            report.SetTextSRC(1, row, 2, step.text ? *step.text : step.family);
+        };
+        if (!step.closes) {
+            heading(r);
+            FamilyFont(r, 1, r, 2);
+            continue;
+        }
+        subTotal(r, step.closedCost, step.closedSelling, step.closedLabel);
+        if (step.named)
+            heading(r + 2);
+        FamilyFont(r, 1, r + g.rows - 1, sheet::kMaxCols);
+        rightAligned(r);
+    }
+    return last + inserted;
+}
+
 int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubTotal) {
     if (!state_.MarketBordereau)
         return last;
@@ -346,10 +450,6 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
     if (rows > 0 && overflows_(report.LastDataRow(1) + rows))
         return last;
 
-    const auto heading = [&](int row, const FamilyStep& step) {
-        report.SetTextSRC(1, row, 1, step.family);
-        report.SetTextSRC(1, row, 2, step.text ? *step.text : step.family);
-    };
     const auto subTotal = [&](int row, double c, double s, const QString& name) {
         report.SetNumberSRC(1, row, 6, c);
         report.SetNumberSRC(1, row, 9, s);
@@ -359,43 +459,7 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
         report.Selections().SetSelection(row, 2, row, sheet::kMaxCols, 1);
         report.Formats().SetAlignment(4, 0, 2, -1);
     };
-    int r = first;
-    for (const FamilyStep& step : plan) {
-        if (step.opens && !step.closes) {
-            if (step.named) {
-                report.Ranges().InsertCells(1, sheet::Range::Rows(r, r), sheet::Shift::Down);
-                heading(r, step);
-                FamilyFont(r, 1, r, 2);
-                ++last;
-                ++r;
-            }
-        } else if (step.opens) {
-            const int n = step.named ? 3 : 2;
-            report.Ranges().InsertCells(1, sheet::Range::Rows(r, r + n - 1), sheet::Shift::Down);
-            subTotal(r, step.closedCost, step.closedSelling, step.closedLabel);
-            if (step.named)
-                heading(r + 2, step);
-            FamilyFont(r, 1, r + n - 1, sheet::kMaxCols);
-            rightAligned(r);
-            last += n;
-            r += n;
-        }
-        const int k = int(step.tree.size());
-        if (k > 0) {
-            report.Ranges().InsertCells(1, sheet::Range::Rows(r, r + k - 1), sheet::Shift::Down);
-            for (int i = 0; i < k; ++i) {
-                const TreeFamily& family = step.tree[size_t(k - 1 - i)];
-                report.SetTextSRC(1, r + i, 1, family.value);
-                report.SetTextSRC(1, r + i, 2, family.text);
-            }
-            FamilyFont(r, 1, r + k - 1, sheet::kMaxCols);
-            report.Formats().SetAlignment(2, 1, 2, -1);
-            report.Selections().SetSelection(r, 1, r + k - 1, 1, 1);
-            report.Formats().SetAlignment(3, 1, 2, -1);
-            last += k;
-        }
-        r += k + 1;
-    }
+    last = LayFamilyRows(first, last, plan, subTotal, rightAligned);
     if (label != kNoFamily) {
         report.Ranges().InsertCells(1, sheet::Range::Rows(last + 2, last + 2), sheet::Shift::Down);
         const int row = last + 1;

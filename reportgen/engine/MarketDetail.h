@@ -73,6 +73,11 @@ private:
     // The steps of rows `first` to `last`, with the last family's sums and label.
     std::vector<FamilyStep> PlanFamilies(int first, int last, double& cost, double& selling, QString& label);
     static int RowsOf(const FamilyStep& step);
+    // The headings, sub-totals and tree headings of the steps laid among rows `first` to `last`;
+    // the last detail row after them.
+    int LayFamilyRows(int first, int last, const std::vector<FamilyStep>& plan,
+                      const std::function<void(int, double, double, const QString&)>& subTotal,
+                      const std::function<void(int)>& rightAligned);
     // The article base named by a line's source ("NN - FILE.ZXB") opened shared and read-only, and
     // its family code field read when asked; no base counts as open when it cannot be.
     void OpenBase(const QString& source, bool readCodeField);
