@@ -174,11 +174,8 @@ int MarketDetail::SortAndMerge(int first, int last) {
         return !state_.MarketByFamilies ||
                report.TextSRC(1, a, kFamilyColumn) == report.TextSRC(1, b, kFamilyColumn);
     };
-    ProtectionOff unprotected(report);
     std::vector<int> averaged;
-    // The merged rows go together once the walk is over: each deletion rewrites every formula
-    // below it.
-    std::vector<std::pair<int, int>> gone;
+    merged_.clear();
     int reference = first;
     for (int r = first + 1; r <= last; ++r) {
         if (!same(r, reference)) {
@@ -207,21 +204,9 @@ int MarketDetail::SortAndMerge(int first, int last) {
                            ui::vbInformation, T(QStringLiteral("Attention aux colonnes spéciales")));
             }
         }
-        if (!gone.empty() && gone.back().second == r - 1)
-            gone.back().second = r;
-        else
-            gone.emplace_back(r, r);
+        merged_.push_back(r);
     }
-    if (gone.empty())
-        return last;
-    report.Ranges().DeleteRows(1, gone);
-    for (const auto& [from, to] : gone)
-        last -= to - from + 1;
-    for (int kept : averaged) {
-        int row = kept;
-        for (const auto& [from, to] : gone)
-            if (to < kept)
-                row -= to - from + 1;
+    for (int row : averaged) {
         const double quantity = report.NumberSRC(1, row, 4);
         for (int k : specials)
             report.SetNumberSRC(1, row, k, quantity == 0 ? 0 : report.NumberSRC(1, row, k) / quantity);
@@ -273,14 +258,18 @@ std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString
 std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int last, double& cost, double& selling,
                                                                   QString& label) {
     const sheet::Workbook& report = *state_.Book[1];
-    std::vector<FamilyStep> plan(size_t(last - first + 1));
+    std::vector<FamilyStep> plan;
+    plan.reserve(size_t(last - first + 1));
     QString current = QStringLiteral("CetteFamilleNePeutExister");
     label = kNoFamily;
     cost = 0;
     selling = 0;
     const QString familySource = report.TextSRC(1, first, kSourceColumn).trimmed();
     for (int r = first; r <= last; ++r) {
-        FamilyStep& step = plan[size_t(r - first)];
+        if (Merged(r))
+            continue;
+        FamilyStep& step = plan.emplace_back();
+        step.row = r;
         const QString f = report.TextSRC(1, r, kFamilyColumn);
         if (f != current) {
             if (state_.FamiliesWithBase) {
@@ -328,6 +317,31 @@ std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int 
     return plan;
 }
 
+bool MarketDetail::Merged(int row) const {
+    return std::binary_search(merged_.begin(), merged_.end(), row);
+}
+
+int MarketDetail::MergedAbove(int row) const {
+    return int(std::lower_bound(merged_.begin(), merged_.end(), row) - merged_.begin());
+}
+
+int MarketDetail::DropMerged(int last) {
+    if (merged_.empty())
+        return last;
+    std::vector<std::pair<int, int>> blocks;
+    for (int row : merged_) {
+        if (!blocks.empty() && blocks.back().second == row - 1)
+            blocks.back().second = row;
+        else
+            blocks.emplace_back(row, row);
+    }
+    ProtectionOff unprotected(*state_.Book[1]);
+    state_.Book[1]->Ranges().DeleteRows(1, blocks);
+    last -= int(merged_.size());
+    merged_.clear();
+    return last;
+}
+
 int MarketDetail::RowsOf(const FamilyStep& step) {
     int rows = int(step.tree.size());
     if (step.opens)
@@ -341,6 +355,13 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
     int inserted = 0;
     for (const FamilyStep& step : plan)
         inserted += RowsOf(step);
+    // Where each detail row stands; the merged rows give their places to the new ones, and go
+    // when they are more than the new ones.
+    std::vector<int> rowOf;
+    for (const FamilyStep& step : plan)
+        rowOf.push_back(step.row - (int(merged_.size()) > inserted ? MergedAbove(step.row) : 0));
+    if (int(merged_.size()) > inserted)
+        last = DropMerged(last);
     if (inserted == 0)
         return last;
     sheet::Workbook& report = *state_.Book[1];
@@ -365,19 +386,30 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
         }
         place.push_back(at++);
     }
-    // Every row a formula below reads moves once: the new rows go in with one insertion inside
-    // the task's rows (so that the sums over them grow with them), and one sort gives every row
-    // its place; a row moved by the sort keeps its formulas following it, as the merge's sort does.
-    report.Ranges().InsertCells(1, sheet::Range::Rows(last, last + inserted - 1), sheet::Shift::Down);
-    const int end = last + inserted;
+    // Every row a formula below reads moves once: the rows the merged ones do not make room for
+    // go in with one insertion inside the task's rows (so that the sums over them grow with them),
+    // and one sort gives every row its place; a row moved by the sort keeps its formulas following
+    // it, as the merge's sort does. The merged rows are emptied to serve as new rows.
+    const int extra = inserted - int(merged_.size());
+    if (extra > 0)
+        report.Ranges().InsertCells(1, sheet::Range::Rows(last, last + extra - 1), sheet::Shift::Down);
+    const int end = last + extra;
+    const auto now = [&](int row) { return row < last ? row : row + extra; };
     std::vector<bool> taken(size_t(end - first + 1), false);
     for (size_t i = 0; i < place.size(); ++i) {
-        const int now = int(i) + 1 < int(place.size()) ? first + int(i) : end;
-        report.SetNumberSRC(1, now, kPlaceColumn, place[i]);
+        report.SetNumberSRC(1, now(rowOf[i]), kPlaceColumn, place[i]);
         taken[size_t(place[i] - first)] = true;
     }
+    std::vector<int> spare;
+    for (int row : merged_) {
+        report.Ranges().ClearCells(1, sheet::Range::Rows(now(row), now(row)), sheet::ClearKind::Contents);
+        spare.push_back(now(row));
+    }
+    merged_.clear();
+    for (int r = last; r < end; ++r)
+        spare.push_back(r);
     int free = first;
-    for (int r = last; r < end; ++r) {
+    for (int r : spare) {
         while (taken[size_t(free - first)])
             ++free;
         report.SetNumberSRC(1, r, kPlaceColumn, free++);
@@ -420,7 +452,7 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
         FamilyFont(r, 1, r + g.rows - 1, sheet::kMaxCols);
         rightAligned(r);
     }
-    return last + inserted;
+    return end;
 }
 
 int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubTotal) {
@@ -429,12 +461,14 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
     sheet::Workbook& report = *state_.Book[1];
     double order = report.NumberSRC(1, billRow, 111) + 1;
     for (int r = first; r <= last; ++r)
-        report.SetNumberSRC(1, r, 111, order++);
+        if (!Merged(r))
+            report.SetNumberSRC(1, r, 111, order++);
     if (!withSubTotal)
-        return last;
+        return DropMerged(last);
     report.SetNumberSRC(1, last + 2, 111, order);
     const int E = first - 1;
     if (!state_.MarketByFamilies) {
+        last = DropMerged(last);
         report.Layout().SetRowHeightAuto(E, 2, std::max(E, last), 2, true, 1);
         return last;
     }
@@ -447,8 +481,8 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
     int rows = label != kNoFamily ? 1 : 0;
     for (const FamilyStep& step : plan)
         rows += RowsOf(step);
-    if (rows > 0 && overflows_(report.LastDataRow(1) + rows))
-        return last;
+    if (rows > 0 && overflows_(report.LastDataRow(1) - int(merged_.size()) + rows))
+        return DropMerged(last);
 
     const auto subTotal = [&](int row, double c, double s, const QString& name) {
         report.SetNumberSRC(1, row, 6, c);

@@ -35,8 +35,9 @@ public:
 
     // The family columns 107 to 109 of a detail row.
     void WriteFamilyColumns(int row, const MarketLineFields& line);
-    // Rows `first` to `last` sorted, and each row identical to the one above it merged into it and
-    // deleted; the last detail row after the merge.
+    // Rows `first` to `last` sorted, and each row identical to the one above it merged into it; the
+    // merged rows stay (their rows are the last argument's) until `NumberAndGroup` gives their
+    // places to the family rows or deletes them.
     int SortAndMerge(int first, int last);
     // The order numbers of rows `first` to `last` after the bill row's, the sub-total's after them,
     // then the family headings and sub-totals; the last detail row after them. A task laid without
@@ -60,6 +61,7 @@ private:
     };
     // What the family grouping lays with one detail row, found before any row is inserted.
     struct FamilyStep {
+        int row = 0;         // the detail row, as it stands before the family rows go in
         bool opens = false;  // the row starts a family
         bool closes = false; // ... and a family ends above it, whose sub-total goes there
         bool named = false;  // the family it starts has a heading: it is not the lines without one
@@ -73,6 +75,10 @@ private:
     // The steps of rows `first` to `last`, with the last family's sums and label.
     std::vector<FamilyStep> PlanFamilies(int first, int last, double& cost, double& selling, QString& label);
     static int RowsOf(const FamilyStep& step);
+    bool Merged(int row) const;
+    int MergedAbove(int row) const;
+    // The merged rows deleted; `last` after them.
+    int DropMerged(int last);
     // The headings, sub-totals and tree headings of the steps laid among rows `first` to `last`;
     // the last detail row after them.
     int LayFamilyRows(int first, int last, const std::vector<FamilyStep>& plan,
@@ -97,4 +103,6 @@ private:
     QString refusedBase_;
     int codeField_ = 0;
     QSet<QString> shownFamilies_;
+    // The rows merged into the row above them and not yet deleted, in order.
+    std::vector<int> merged_;
 };
