@@ -8,16 +8,19 @@
 //   same report without special columns;
 // - "Bordereau avec minutes" of 2,000 tasks / 40,000 lines (room left for the coefficient rows)
 //   with the coefficient rows under each task, against the same report without them.
-// - "March. au bord. (par familles avec base)" of 2,000 and of 1,000 tasks of 12 lines each (what
+// - "March. au bord. (par familles avec base)" of 2,000 and of 1,000 tasks of 6 lines each (what
 //   the sheet holds once the family headings and sub-totals are laid), the lines spread over 40
 //   families, two to a task, a tenth of them in identical pairs, all from an article base of
 //   10,000 articles with a family tree of 2,500 families, with the six special columns; against
 //   each other (linear) and against a raw query of the same lines with their family codes and the
 //   tree rows they need, sorted by the same keys in memory and written into a plain sheet.
-// Every task carries two coefficients, the root two more.
+// Every task carries two coefficients, the root two more. ZX6_BENCH_REPORT_DUMP=FILE writes each
+// case's report cell by cell into FILE followed by the case's arguments, to compare two builds of
+// the program.
 #include "bases/files/Temporary.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
 #include "platform/sheet/Workbook.h"
@@ -110,21 +113,23 @@ bool MakeFamilyBase() {
     return true;
 }
 
-// `tasks` tasks of 12 lines, each line of one of the 40 families (two to a task) and of the
+// `tasks` tasks of 6 lines, each line of one of the 40 families (two to a task) and of the
 // family base, with a selling price; every tenth line repeats the one before it.
 void BuildFamilies(int tasks) {
     testsupport::QuotationContent c =
         testsupport::RealisticPricedContent({20, tasks / 20, tasks * (kFamilyLines + 1)});
     std::map<QString, int> seen;
-    const testsupport::QuotationLine* previous = nullptr;
-    int family = 0;
+    // The line before in the same task, and its family: the content does not list a task's
+    // lines together.
+    std::map<QString, std::pair<const testsupport::QuotationLine*, int>> before;
+    int counted = 0;
     for (testsupport::QuotationLine& l : c.lines) {
-        if (l.line <= 0) {
-            previous = nullptr;
+        if (l.line <= 0)
             continue;
-        }
         const int task = seen.try_emplace(l.task, int(seen.size())).first->second;
-        if (previous && l.line % 10 == 0) {
+        auto& [previous, family] = before[l.task];
+        // Counted over the quotation: a task has fewer than ten lines.
+        if (++counted % 10 == 0 && previous) {
             // What the line shows and costs, as the line before it.
             l.description = previous->description;
             l.unit = previous->unit;
@@ -202,6 +207,13 @@ public:
         if (g->PaginationBlocked || !ui::TestScript::Messages().empty())
             state.SkipWithError("the report was not built to its end without a message");
         state.counters["report_rows"] = rows;
+        const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
+        if (!dump.isEmpty())
+            benchsupport::DumpReport(*g->Book[1], dump + QStringLiteral(".%1-%2-%3-%4")
+                                                             .arg(state.range(0))
+                                                             .arg(state.range(1))
+                                                             .arg(state.range(2))
+                                                             .arg(state.range(3)));
     }
     std::unique_ptr<benchsupport::ReportGeneratorBench> generator;
     int envirWord = 0;

@@ -28,6 +28,8 @@ constexpr int kMaxTreeHeadings = 8;
 constexpr int kCodeColumn = 107;
 constexpr int kFamilyColumn = 108;
 constexpr int kSourceColumn = 109;
+// A working column the detail rows leave empty, for the places the family rows give them.
+constexpr int kPlaceColumn = 149;
 
 // The protection of the report sheet switched off while rows are deleted, as it was afterwards.
 class ProtectionOff {
@@ -52,8 +54,8 @@ private:
 
 const QString MarketDetail::kNoFamily = QStringLiteral("ZZZZZZZZZZ");
 
-MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window)
-    : state_(state), window_(window) {}
+MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window, std::function<bool(int)> overflows)
+    : state_(state), window_(window), overflows_(std::move(overflows)) {}
 
 MarketDetail::~MarketDetail() {
     CloseBase();
@@ -172,12 +174,12 @@ int MarketDetail::SortAndMerge(int first, int last) {
         return !state_.MarketByFamilies ||
                report.TextSRC(1, a, kFamilyColumn) == report.TextSRC(1, b, kFamilyColumn);
     };
-    ProtectionOff unprotected(report);
     std::vector<int> averaged;
+    merged_.clear();
     int reference = first;
-    for (int r = first + 1; r <= last;) {
+    for (int r = first + 1; r <= last; ++r) {
         if (!same(r, reference)) {
-            reference = r++;
+            reference = r;
             continue;
         }
         for (int c : {4, 6, 9})
@@ -202,8 +204,7 @@ int MarketDetail::SortAndMerge(int first, int last) {
                            ui::vbInformation, T(QStringLiteral("Attention aux colonnes spéciales")));
             }
         }
-        report.Ranges().DeleteCells(1, sheet::Range::Rows(r, r), sheet::Shift::Up);
-        --last;
+        merged_.push_back(r);
     }
     for (int row : averaged) {
         const double quantity = report.NumberSRC(1, row, 4);
@@ -254,44 +255,23 @@ std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString
     return collected;
 }
 
-int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubTotal) {
-    if (!state_.MarketBordereau)
-        return last;
-    sheet::Workbook& report = *state_.Book[1];
-    double order = report.NumberSRC(1, billRow, 111) + 1;
-    for (int r = first; r <= last; ++r)
-        report.SetNumberSRC(1, r, 111, order++);
-    if (!withSubTotal)
-        return last;
-    report.SetNumberSRC(1, last + 2, 111, order);
-    const int E = first - 1;
-    if (!state_.MarketByFamilies) {
-        report.Layout().SetRowHeightAuto(E, 2, std::max(E, last), 2, true, 1);
-        return last;
-    }
+std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int last, double& cost, double& selling,
+                                                                  QString& label) {
+    const sheet::Workbook& report = *state_.Book[1];
+    std::vector<FamilyStep> plan;
+    plan.reserve(size_t(last - first + 1));
     QString current = QStringLiteral("CetteFamilleNePeutExister");
-    QString label = kNoFamily;
-    double cost = 0;
-    double selling = 0;
+    label = kNoFamily;
+    cost = 0;
+    selling = 0;
     const QString familySource = report.TextSRC(1, first, kSourceColumn).trimmed();
-    const auto heading = [&](int row, const QString& family, const std::optional<QString>& text) {
-        report.SetTextSRC(1, row, 1, family);
-        report.SetTextSRC(1, row, 2, text ? *text : family);
-    };
-    const auto subTotal = [&](int row) {
-        report.SetNumberSRC(1, row, 6, cost);
-        report.SetNumberSRC(1, row, 9, selling);
-        report.SetTextSRC(1, row, 2, T(kSubTotal) + label);
-    };
-    const auto rightAligned = [&](int row) {
-        report.Selections().SetSelection(row, 2, row, sheet::kMaxCols, 1);
-        report.Formats().SetAlignment(4, 0, 2, -1);
-    };
-    int r = first;
-    while (r <= last) {
+    for (int r = first; r <= last; ++r) {
+        if (Merged(r))
+            continue;
+        FamilyStep& step = plan.emplace_back();
+        step.row = r;
         const QString f = report.TextSRC(1, r, kFamilyColumn);
         if (f != current) {
-            std::optional<QString> text;
             if (state_.FamiliesWithBase) {
                 const QString source = report.TextSRC(1, r, kSourceColumn);
                 if (!source.trimmed().isEmpty() && source.trimmed().toUpper() != openBase_)
@@ -300,7 +280,7 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
                     try {
                         tree_->Seek(QStringLiteral("="), f.trimmed());
                         if (!tree_->NoMatch()) {
-                            text = tree_->Fields(1).asText();
+                            step.text = tree_->Fields(1).asText();
                             shownFamilies_.insert(tree_->Fields(0).asText().trimmed());
                         }
                     } catch (const basic::Error& e) {
@@ -308,50 +288,146 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
                     }
                 }
             }
-            const bool none = f.trimmed() == kNoFamily;
-            const bool firstFamily = current == QLatin1String("CetteFamilleNePeutExister");
-            if (firstFamily) {
-                if (!none) {
-                    report.Ranges().InsertCells(1, sheet::Range::Rows(r, r), sheet::Shift::Down);
-                    heading(r, f, text);
-                    FamilyFont(r, 1, r, 2);
-                    ++last;
-                    ++r;
-                }
-            } else {
-                const int rows = none ? 2 : 3;
-                report.Ranges().InsertCells(1, sheet::Range::Rows(r, r + rows - 1), sheet::Shift::Down);
-                subTotal(r);
-                if (!none)
-                    heading(r + 2, f, text);
-                FamilyFont(r, 1, r + rows - 1, sheet::kMaxCols);
-                rightAligned(r);
+            step.opens = true;
+            step.named = f.trimmed() != kNoFamily;
+            step.family = f;
+            if (current != QLatin1String("CetteFamilleNePeutExister")) {
+                step.closes = true;
+                step.closedCost = cost;
+                step.closedSelling = selling;
+                step.closedLabel = label;
                 cost = 0;
                 selling = 0;
-                last += rows;
-                r += rows;
             }
             current = f;
             label = f.isEmpty() ? kNoFamily : f;
         }
         cost += report.NumberSRC(1, r, 6);
         selling += report.NumberSRC(1, r, 9);
-        if (!state_.FamiliesWithBase) {
-            ++r;
+        if (!state_.FamiliesWithBase)
             continue;
-        }
         // The tree headings above the row, from the base its family's first row came from.
         if (!familySource.isEmpty() && familySource.toUpper() != openBase_)
             OpenBase(familySource, false);
-        std::vector<TreeFamily> families = TreeFamiliesOf(report.TextSRC(1, r, kCodeColumn).trimmed());
-        const auto untitled = std::find_if(families.begin(), families.end(),
+        step.tree = TreeFamiliesOf(report.TextSRC(1, r, kCodeColumn).trimmed());
+        const auto untitled = std::find_if(step.tree.begin(), step.tree.end(),
                                            [](const TreeFamily& family) { return family.text.isEmpty(); });
-        families.erase(untitled, families.end());
-        const int k = int(families.size());
-        if (k > 0) {
-            report.Ranges().InsertCells(1, sheet::Range::Rows(r, r + k - 1), sheet::Shift::Down);
+        step.tree.erase(untitled, step.tree.end());
+    }
+    return plan;
+}
+
+bool MarketDetail::Merged(int row) const {
+    return std::binary_search(merged_.begin(), merged_.end(), row);
+}
+
+int MarketDetail::MergedAbove(int row) const {
+    return int(std::lower_bound(merged_.begin(), merged_.end(), row) - merged_.begin());
+}
+
+int MarketDetail::DropMerged(int last) {
+    if (merged_.empty())
+        return last;
+    std::vector<std::pair<int, int>> blocks;
+    for (int row : merged_) {
+        if (!blocks.empty() && blocks.back().second == row - 1)
+            blocks.back().second = row;
+        else
+            blocks.emplace_back(row, row);
+    }
+    ProtectionOff unprotected(*state_.Book[1]);
+    state_.Book[1]->Ranges().DeleteRows(1, blocks);
+    last -= int(merged_.size());
+    merged_.clear();
+    return last;
+}
+
+int MarketDetail::RowsOf(const FamilyStep& step) {
+    int rows = int(step.tree.size());
+    if (step.opens)
+        rows += step.closes ? (step.named ? 3 : 2) : (step.named ? 1 : 0);
+    return rows;
+}
+
+int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilyStep>& plan,
+                                const std::function<void(int, double, double, const QString&)>& subTotal,
+                                const std::function<void(int)>& rightAligned) {
+    int inserted = 0;
+    for (const FamilyStep& step : plan)
+        inserted += RowsOf(step);
+    // Where each detail row stands; the merged rows give their places to the new ones, and go
+    // when they are more than the new ones.
+    std::vector<int> rowOf;
+    for (const FamilyStep& step : plan)
+        rowOf.push_back(step.row - (int(merged_.size()) > inserted ? MergedAbove(step.row) : 0));
+    if (int(merged_.size()) > inserted)
+        last = DropMerged(last);
+    if (inserted == 0)
+        return last;
+    sheet::Workbook& report = *state_.Book[1];
+    // Where each row ends: the headings, sub-totals and tree headings of a detail row above it.
+    struct Group {
+        int row;
+        int rows;
+        const FamilyStep* step;
+        bool tree;
+    };
+    std::vector<Group> groups;
+    std::vector<int> place;
+    int at = first;
+    for (const FamilyStep& step : plan) {
+        if (const int n = RowsOf(step) - int(step.tree.size()); n > 0) {
+            groups.push_back({at, n, &step, false});
+            at += n;
+        }
+        if (!step.tree.empty()) {
+            groups.push_back({at, int(step.tree.size()), &step, true});
+            at += int(step.tree.size());
+        }
+        place.push_back(at++);
+    }
+    // Every row a formula below reads moves once: the rows the merged ones do not make room for
+    // go in with one insertion inside the task's rows (so that the sums over them grow with them),
+    // and one sort gives every row its place; a row moved by the sort keeps its formulas following
+    // it, as the merge's sort does. The merged rows are emptied to serve as new rows.
+    const int extra = inserted - int(merged_.size());
+    if (extra > 0)
+        report.Ranges().InsertCells(1, sheet::Range::Rows(last, last + extra - 1), sheet::Shift::Down);
+    const int end = last + extra;
+    const auto now = [&](int row) { return row < last ? row : row + extra; };
+    std::vector<bool> taken(size_t(end - first + 1), false);
+    for (size_t i = 0; i < place.size(); ++i) {
+        report.SetNumberSRC(1, now(rowOf[i]), kPlaceColumn, place[i]);
+        taken[size_t(place[i] - first)] = true;
+    }
+    std::vector<int> spare;
+    for (int row : merged_) {
+        report.Ranges().ClearCells(1, sheet::Range::Rows(now(row), now(row)), sheet::ClearKind::Contents);
+        spare.push_back(now(row));
+    }
+    merged_.clear();
+    for (int r = last; r < end; ++r)
+        spare.push_back(r);
+    int free = first;
+    for (int r : spare) {
+        while (taken[size_t(free - first)])
+            ++free;
+        report.SetNumberSRC(1, r, kPlaceColumn, free++);
+    }
+    report.Ranges().Sort(1, sheet::Range{first, 1, end, sheet::kMaxCols}, true, {{kPlaceColumn, true}});
+    report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, end, kPlaceColumn}, sheet::ClearKind::Contents);
+
+    // Top down, each new row takes the look of the row above it, as an inserted row does, then
+    // its texts and fonts.
+    for (const Group& g : groups) {
+        const int r = g.row;
+        const FamilyStep& step = *g.step;
+        report.Ranges().CopyCells(1, sheet::Range::Rows(r, r + g.rows - 1), report, 1, sheet::Range::Rows(r - 1, r - 1),
+                                  sheet::CopyKind::Formats);
+        if (g.tree) {
+            const int k = g.rows;
             for (int i = 0; i < k; ++i) {
-                const TreeFamily& family = families[size_t(k - 1 - i)];
+                const TreeFamily& family = step.tree[size_t(k - 1 - i)];
                 report.SetTextSRC(1, r + i, 1, family.value);
                 report.SetTextSRC(1, r + i, 2, family.text);
             }
@@ -359,15 +435,70 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
             report.Formats().SetAlignment(2, 1, 2, -1);
             report.Selections().SetSelection(r, 1, r + k - 1, 1, 1);
             report.Formats().SetAlignment(3, 1, 2, -1);
-            last += k;
+            continue;
         }
-        r += k + 1;
+        const auto heading = [&](int row) {
+            report.SetTextSRC(1, row, 1, step.family);
+            report.SetTextSRC(1, row, 2, step.text ? *step.text : step.family);
+        };
+        if (!step.closes) {
+            heading(r);
+            FamilyFont(r, 1, r, 2);
+            continue;
+        }
+        subTotal(r, step.closedCost, step.closedSelling, step.closedLabel);
+        if (step.named)
+            heading(r + 2);
+        FamilyFont(r, 1, r + g.rows - 1, sheet::kMaxCols);
+        rightAligned(r);
     }
+    return end;
+}
+
+int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubTotal) {
+    if (!state_.MarketBordereau)
+        return last;
+    sheet::Workbook& report = *state_.Book[1];
+    double order = report.NumberSRC(1, billRow, 111) + 1;
+    for (int r = first; r <= last; ++r)
+        if (!Merged(r))
+            report.SetNumberSRC(1, r, 111, order++);
+    if (!withSubTotal)
+        return DropMerged(last);
+    report.SetNumberSRC(1, last + 2, 111, order);
+    const int E = first - 1;
+    if (!state_.MarketByFamilies) {
+        last = DropMerged(last);
+        report.Layout().SetRowHeightAuto(E, 2, std::max(E, last), 2, true, 1);
+        return last;
+    }
+    // What the grouping lays is worked out first: a sheet that cannot hold it all stops the
+    // detail here, before any row moves, as a detail too long does.
+    double cost = 0;
+    double selling = 0;
+    QString label;
+    const std::vector<FamilyStep> plan = PlanFamilies(first, last, cost, selling, label);
+    int rows = label != kNoFamily ? 1 : 0;
+    for (const FamilyStep& step : plan)
+        rows += RowsOf(step);
+    if (rows > 0 && overflows_(report.LastDataRow(1) - int(merged_.size()) + rows))
+        return DropMerged(last);
+
+    const auto subTotal = [&](int row, double c, double s, const QString& name) {
+        report.SetNumberSRC(1, row, 6, c);
+        report.SetNumberSRC(1, row, 9, s);
+        report.SetTextSRC(1, row, 2, T(kSubTotal) + name);
+    };
+    const auto rightAligned = [&](int row) {
+        report.Selections().SetSelection(row, 2, row, sheet::kMaxCols, 1);
+        report.Formats().SetAlignment(4, 0, 2, -1);
+    };
+    last = LayFamilyRows(first, last, plan, subTotal, rightAligned);
     if (label != kNoFamily) {
         report.Ranges().InsertCells(1, sheet::Range::Rows(last + 2, last + 2), sheet::Shift::Down);
         const int row = last + 1;
         FamilyFont(row, 1, row, sheet::kMaxCols);
-        subTotal(row);
+        subTotal(row, cost, selling, label);
         rightAligned(row);
         ++last;
     }

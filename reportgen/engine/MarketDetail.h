@@ -3,6 +3,9 @@
 
 #include <QSet>
 #include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
 
 struct ReportGenState;
 class ReportWindowLink;
@@ -23,19 +26,23 @@ struct MarketLineFields {
 // closes it when it goes, whatever way the call ends.
 class MarketDetail {
 public:
-    MarketDetail(ReportGenState& state, ReportWindowLink& window);
+    // `overflows(rows)` tells whether a report of `rows` rows passes the sheet, and says so to the
+    // user when it does (the detail's overflow).
+    MarketDetail(ReportGenState& state, ReportWindowLink& window, std::function<bool(int)> overflows);
     ~MarketDetail();
     MarketDetail(const MarketDetail&) = delete;
     MarketDetail& operator=(const MarketDetail&) = delete;
 
     // The family columns 107 to 109 of a detail row.
     void WriteFamilyColumns(int row, const MarketLineFields& line);
-    // Rows `first` to `last` sorted, and each row identical to the one above it merged into it and
-    // deleted; the last detail row after the merge.
+    // Rows `first` to `last` sorted, and each row identical to the one above it merged into it; the
+    // merged rows stay (their rows are the last argument's) until `NumberAndGroup` gives their
+    // places to the family rows or deletes them.
     int SortAndMerge(int first, int last);
     // The order numbers of rows `first` to `last` after the bill row's, the sub-total's after them,
     // then the family headings and sub-totals; the last detail row after them. A task laid without
-    // its sub-total row (`withSubTotal` false) is numbered only.
+    // its sub-total row (`withSubTotal` false) is numbered only; one whose headings the sheet
+    // cannot hold is numbered only, once `overflows` has said so.
     int NumberAndGroup(int billRow, int first, int last, bool withSubTotal);
     // The leading zeros of the references and of the family sub-totals' labels of rows `from` to
     // `to` removed.
@@ -52,6 +59,31 @@ private:
         QString value;
         QString text;
     };
+    // What the family grouping lays with one detail row, found before any row is inserted.
+    struct FamilyStep {
+        int row = 0;         // the detail row, as it stands before the family rows go in
+        bool opens = false;  // the row starts a family
+        bool closes = false; // ... and a family ends above it, whose sub-total goes there
+        bool named = false;  // the family it starts has a heading: it is not the lines without one
+        QString family;
+        std::optional<QString> text;
+        double closedCost = 0;
+        double closedSelling = 0;
+        QString closedLabel;
+        std::vector<TreeFamily> tree; // the tree headings above the row, nearest first
+    };
+    // The steps of rows `first` to `last`, with the last family's sums and label.
+    std::vector<FamilyStep> PlanFamilies(int first, int last, double& cost, double& selling, QString& label);
+    static int RowsOf(const FamilyStep& step);
+    bool Merged(int row) const;
+    int MergedAbove(int row) const;
+    // The merged rows deleted; `last` after them.
+    int DropMerged(int last);
+    // The headings, sub-totals and tree headings of the steps laid among rows `first` to `last`;
+    // the last detail row after them.
+    int LayFamilyRows(int first, int last, const std::vector<FamilyStep>& plan,
+                      const std::function<void(int, double, double, const QString&)>& subTotal,
+                      const std::function<void(int)>& rightAligned);
     // The article base named by a line's source ("NN - FILE.ZXB") opened shared and read-only, and
     // its family code field read when asked; no base counts as open when it cannot be.
     void OpenBase(const QString& source, bool readCodeField);
@@ -63,6 +95,7 @@ private:
 
     ReportGenState& state_;
     ReportWindowLink& window_;
+    std::function<bool(int)> overflows_;
     db::DatabasePtr base_;
     db::RecordsetPtr tree_;
     QString openBase_;
@@ -70,4 +103,6 @@ private:
     QString refusedBase_;
     int codeField_ = 0;
     QSet<QString> shownFamilies_;
+    // The rows merged into the row above them and not yet deleted, in order.
+    std::vector<int> merged_;
 };

@@ -186,7 +186,8 @@ void ReportBuild::LayCoefficientBlock() {
 }
 
 int ReportBuild::LayTaskCoefficientRows(int billRow, int lastDetailRow) {
-    if (!CoefficientsPerTask())
+    // A task whose family headings the sheet could not hold has stopped the detail already.
+    if (!CoefficientsPerTask() || state_.PaginationBlocked)
         return 0;
     sheet::Workbook& report = *state_.Book[1];
     db::Recordset& tasks = *state_.WPRRecordset;

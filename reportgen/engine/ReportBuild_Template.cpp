@@ -10,7 +10,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
-#include "platform/db/Values.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
@@ -21,7 +20,7 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <string_view>
 #include <optional>
 #include <vector>
 
@@ -236,11 +235,24 @@ void ReportBuild::SetupTemplateColumns() {
 
 namespace {
 
-// The fields of a build-up line the kind columns read, after its task index.
-constexpr const char* kKindFields[] = {"SupplyKind",  "TimeKind",          "LocalDouble", "TotalSupply",
-                                       "KSPForSupply", "TotalAmountForTime", "KSPForTime",  "TotalTime",
-                                       "TotalCost",    "LineSellingPrice",   "Quantity",    "FreeDouble2"};
-constexpr size_t kKindFieldCount = sizeof(kKindFields) / sizeof(kKindFields[0]);
+// The fields of a build-up line the kind columns read, in the order of the query after its task
+// index.
+enum class KindField {
+    SupplyKind,
+    TimeKind,
+    LocalDouble,
+    TotalSupply,
+    KSPForSupply,
+    TotalAmountForTime,
+    KSPForTime,
+    TotalTime,
+    TotalCost,
+    LineSellingPrice,
+    Quantity,
+    FreeDouble2,
+    Count
+};
+constexpr size_t kKindFieldCount = size_t(KindField::Count);
 
 // The lines of the tasks from ?1 on in the order of the index on task and line, ?2 lines at most;
 // and those of the task ?1.
@@ -252,67 +264,75 @@ const QString kKindLinesFromTaskQuery =
 const QString kKindTaskLinesQuery =
     kKindSelect + QStringLiteral("WHERE TaskIndex = ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
 
-// One line's fields as stored, read as numbers the way a field of the line is: a Null or a text
-// that is no number raises.
+// One line's fields read as numbers the way a field of the line is: a Null or a text that is no
+// number raises when the field is read, not before (a column may never read it).
 struct KindLine {
-    std::array<QVariant, kKindFieldCount> values;
+    std::array<double, kKindFieldCount> numbers{};
+    uint16_t nulls = 0;
+    uint16_t mismatches = 0;
 
-    double Number(const char* field) const {
-        for (size_t i = 0; i < kKindFieldCount; ++i)
-            if (std::strcmp(kKindFields[i], field) == 0) {
-                const QVariant& v = values[i];
-                if (db::IsNull(v))
-                    db::Raise(db::err::InvalidUseOfNull);
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                if (!ok || v.typeId() == QMetaType::QByteArray)
-                    db::Raise(db::err::TypeMismatch);
-                return d;
-            }
-        db::Raise(db::err::InvalidArgument, QString::fromLatin1(field));
+    double Number(KindField field) const {
+        const uint16_t bit = uint16_t(1u << unsigned(field));
+        if (nulls & bit)
+            db::Raise(db::err::InvalidUseOfNull);
+        if (mismatches & bit)
+            db::Raise(db::err::TypeMismatch);
+        return numbers[size_t(field)];
     }
 };
 using KindLines = std::vector<KindLine>;
 
+// A number is taken as it is stored; only a text goes through the conversion a field makes.
 void ReadKindLine(const db::RowView& row, KindLines& lines) {
     KindLine& l = lines.emplace_back();
-    for (size_t i = 0; i < kKindFieldCount; ++i)
-        l.values[i] = row.Value(int(i) + 1);
+    for (size_t i = 0; i < kKindFieldCount; ++i) {
+        const int column = int(i) + 1;
+        const uint16_t bit = uint16_t(1u << i);
+        std::string_view bytes;
+        if (row.Utf8(column, bytes)) {
+            bool ok = false;
+            l.numbers[i] = row.Value(column).toDouble(&ok);
+            if (!ok)
+                l.mismatches |= bit;
+        } else if (!row.Number(column, l.numbers[i])) {
+            l.nulls |= bit;
+        }
+    }
 }
 
 // The value one build-up line adds to a kind column, or nothing when the line is not counted.
 std::optional<double> KindValue(const QString& code, const KindLine& line, const QList<int>& kinds) {
-    const QString what = code.left(2);
-    const QString value = code.mid(3, 2);
+    const QStringView what = QStringView(code).left(2);
+    const QStringView value = QStringView(code).mid(3, 2);
     if (value == QLatin1String("QT"))
         return 1.0;
-    const auto number = [&](const char* field) { return line.Number(field); };
+    const auto number = [&](KindField field) { return line.Number(field); };
     int kind = 0;
     if (what == QLatin1String("FO"))
-        kind = int(number("SupplyKind"));
+        kind = int(number(KindField::SupplyKind));
     else if (what == QLatin1String("MO"))
-        kind = int(number("TimeKind"));
+        kind = int(number(KindField::TimeKind));
     else
-        kind = int(number("LocalDouble"));
+        kind = int(number(KindField::LocalDouble));
     if (!kinds.contains(kind))
         return std::nullopt;
     if (what == QLatin1String("FO")) {
         if (value == QLatin1String("PR"))
-            return number("TotalSupply");
+            return number(KindField::TotalSupply);
         if (value == QLatin1String("PV"))
-            return number("KSPForSupply") * number("TotalSupply");
+            return number(KindField::KSPForSupply) * number(KindField::TotalSupply);
     } else if (what == QLatin1String("MO")) {
         if (value == QLatin1String("PR"))
-            return number("TotalAmountForTime");
+            return number(KindField::TotalAmountForTime);
         if (value == QLatin1String("PV"))
-            return number("KSPForTime") * number("TotalAmountForTime");
+            return number(KindField::KSPForTime) * number(KindField::TotalAmountForTime);
         if (value == QLatin1String("HR"))
-            return number("TotalTime");
+            return number(KindField::TotalTime);
     } else {
-        return value == QLatin1String("PR") ? number("TotalCost") : number("LineSellingPrice");
+        return value == QLatin1String("PR") ? number(KindField::TotalCost) : number(KindField::LineSellingPrice);
     }
     // The forced-price kinds count only what sells above zero.
-    const double forced = number("Quantity") * number("FreeDouble2");
+    const double forced = number(KindField::Quantity) * number(KindField::FreeDouble2);
     return forced > 0 ? forced : 0.0;
 }
 
@@ -355,9 +375,23 @@ void ReportBuild::FillSpecialColumns() {
     state_.PriceViewFree = SellingPricesRequired() && state_.SpecialColumnsShown;
     if (!state_.SpecialKindColumnsFound)
         return;
+    // The columns that sum the lines' figures, with what each reads.
+    struct Summed {
+        int column;
+        QString code;
+    };
+    std::vector<Summed> summed;
+    for (int c = 10; c <= 50; ++c) {
+        const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
+        if (!definition.isEmpty() && QStringView(definition).mid(3, 2) != QLatin1String("QT"))
+            summed.push_back({c, definition.left(5)});
+    }
     // Every line of each task, its header line included, as a walk of the table on the index on
     // task and line meets them; the tasks come in that order, so that one query reads many.
     TaskBatches<KindLines> batches(kKindLinesFromTaskQuery, kKindTaskLinesQuery, false);
+    // The formula columns reading these values are recalculated once the values are in, not
+    // after every value written.
+    const auto recalcHeld = report.Calc().DeferRecalc();
     bool coherenceShown = false;
     const int last = report.LastDataRow(1);
     for (int r = 3; r <= last; ++r) {
@@ -381,21 +415,10 @@ void ReportBuild::FillSpecialColumns() {
         // The task's lines are walked once for every column summing them, each column adding its
         // figures in line order.
         std::array<double, 51> sums{};
-        bool walked = false;
-        for (int c = 10; c <= 50; ++c) {
-            const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
-            walked = walked || (!definition.isEmpty() && definition.mid(3, 2) != QLatin1String("QT"));
-        }
-        if (walked) {
-            for (const KindLine& line : lines)
-                for (int c = 10; c <= 50; ++c) {
-                    const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
-                    if (definition.isEmpty() || definition.mid(3, 2) == QLatin1String("QT"))
-                        continue;
-                    if (std::optional<double> v = KindValue(definition.left(5), line, kinds[size_t(c)]))
-                        sums[size_t(c)] += *v;
-                }
-        }
+        for (const KindLine& line : lines)
+            for (const Summed& s : summed)
+                if (std::optional<double> v = KindValue(s.code, line, kinds[size_t(s.column)]))
+                    sums[size_t(s.column)] += *v;
         for (int c = 10; c <= 50; ++c) {
             const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
             if (definition.isEmpty()) {
@@ -403,7 +426,7 @@ void ReportBuild::FillSpecialColumns() {
                     report.SetNumberSRC(1, r, c, 0);
                 continue;
             }
-            const double sum = definition.mid(3, 2) == QLatin1String("QT") ? 1 : sums[size_t(c)];
+            const double sum = QStringView(definition).mid(3, 2) == QLatin1String("QT") ? 1 : sums[size_t(c)];
             report.SetNumberSRC(1, r, c, byTotal && quantity != 0 ? sum / quantity : sum);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
+#include "platform/db/TextReuse.h"
 
 #include <QHash>
 #include <QString>
@@ -20,29 +22,43 @@ public:
 
     // The rows of `task` (its index as the rows give it, in upper case when the keys are), each
     // added by `read(row, lines)`: from the batch read last, else from a batch read from it. A
-    // task is given once: its lines leave the batch.
+    // task is given once: its lines leave the batch. A task the batch spans without holding any
+    // row of it (a chapter, which has no line of its own) has none, and the batch stays.
     template <typename Read> Lines Of(db::Database& file, const QString& task, Read read) {
         if (const auto found = tasks_.find(task); found != tasks_.end())
-            return std::move(found.value());
+            return Take(found);
+        if (Spans(task))
+            return Lines();
         tasks_.clear();
+        from_ = task;
+        read_ = true;
         QString current;
+        QString currentStored;
+        db::TextReuse index;
         Lines* lines = nullptr;
         int rows = 0;
         file.ReadRows(fromTask_, {task, kBatchRows}, [&](const db::RowView& row) {
             ++rows;
-            const QString index = upper_ ? row.Text(0).toUpper() : row.Text(0);
-            if (!lines || index != current) {
-                current = index;
-                lines = &tasks_[index];
+            const QString& stored = index.Text(row, 0);
+            if (!lines || stored != currentStored) {
+                currentStored = stored;
+                current = upper_ ? currentStored.toUpper() : currentStored;
+                lines = &tasks_[current];
             }
             read(row, *lines);
         });
-        // The last task of a full batch may go on past it: it is read again when its turn comes.
-        if (rows == kBatchRows && lines)
+        // The last task of a full batch may go on past it: it is read again when its turn comes,
+        // and the batch spans the tasks before it only.
+        full_ = rows == kBatchRows && lines;
+        if (full_) {
             tasks_.remove(current);
+            until_ = currentStored;
+        }
         if (const auto found = tasks_.find(task); found != tasks_.end())
-            return std::move(found.value());
-        // A task longer than a batch, or one the order of the batch passed over.
+            return Take(found);
+        if (Spans(task))
+            return Lines();
+        // A task longer than a batch.
         Lines alone;
         file.ReadRows(task_, {task, std::numeric_limits<int>::max()},
                       [&](const db::RowView& row) { read(row, alone); });
@@ -50,8 +66,25 @@ public:
     }
 
 private:
+    Lines Take(typename QHash<QString, Lines>::iterator found) {
+        Lines lines = std::move(found.value());
+        tasks_.erase(found);
+        return lines;
+    }
+    // Whether every row of `task` was in the batch: the query ordered the rows by their task index
+    // in the files' text order, from `from_` on, and a full batch stopped inside the task `until_`.
+    bool Spans(const QString& task) const {
+        if (!read_ || db::compareText(task, from_) < 0)
+            return false;
+        return !full_ || db::compareText(task, until_) < 0;
+    }
+
     QString fromTask_;
     QString task_;
     bool upper_;
     QHash<QString, Lines> tasks_;
+    QString from_;
+    QString until_;
+    bool full_ = false;
+    bool read_ = false;
 };

@@ -302,18 +302,10 @@ TEST_F(MarketCoefficientsTest, CoefficientRowsThatWouldPassTheSheetsRowsStopTheD
     ui::TestScript::ClearLog();
     ui::TestScript::Answer(ui::vbOK);
     g_->Build().ExpandMinuteDetails(wall, wall);
-    const auto messages = ui::TestScript::Messages();
-    ASSERT_EQ(messages.size(), 1u) << testsupport::ScriptLog();
-    EXPECT_EQ(messages[0].text,
-              QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de "
-                             "65536 lignes). Vous ne pouvez éditer les minutes dans cet état.\n\n"
-                             "utilisez un état de type Crystal Reports si vous souhaitez éditer les "
-                             "minutes."));
-    EXPECT_TRUE(g_->PaginationBlocked);
+    ExpectDetailOverflowTold();
     EXPECT_GT(RowOf(QStringLiteral("Sous total poste : Mur")), 0);
     EXPECT_EQ(RowOf(QStringLiteral("Sous total poste : Mur (avant coefficients)")), 0);
     EXPECT_EQ(r.TextSRC(1, sheet::kMaxRows - 1, 2), QStringLiteral("fin"));
-    EXPECT_TRUE(g_->SSActiveToolBars1->Tools(QStringLiteral("ID_Fermer")).Enabled());
 }
 
 // The coefficients are read by their names; the table's order of fields puts name n at position

@@ -217,6 +217,39 @@ TEST_F(MarketDetailTest, EachMarketTypeSortsMergesAndGroupsTheDetailOfTheSameQuo
     EXPECT_EQ(Detail(4), families);
 }
 
+// Family headings and sub-totals that the sheet cannot hold stop the detail as a detail too long
+// does: the message, the task's rows and sub-total laid without headings, nothing pushed off the
+// sheet, the window usable.
+TEST_F(MarketDetailTest, FamilyHeadingsThatWouldPassTheSheetsRowsStopTheDetail) {
+    g_->Build().SetReportTypeFlags(1);
+    g_->Timer1_Timer();
+    g_->Pages().RemovePageHeadersFrom(0);
+    sheet::Workbook& r = *g_->Book[1];
+    const auto rowOf = [&](const QString& text) {
+        for (int row = 1; row <= r.LastDataRow(1); ++row)
+            if (r.TextSRC(1, row, 1) == text || r.TextSRC(1, row, 2) == text)
+                return row;
+        return 0;
+    };
+    const int wall = rowOf(QStringLiteral("Mur"));
+    ASSERT_GT(wall, 0);
+    g_->Build().SetReportTypeFlags(4);
+    // Room for the wall's five lines and its sub-total, not for the headings and sub-totals of
+    // its families once the two blocks lines are merged.
+    r.SetTextSRC(1, sheet::kMaxRows - 8, 2, QStringLiteral("fin"));
+    ui::TestScript::ClearLog();
+    ui::TestScript::Answer(ui::vbOK);
+    g_->Build().ExpandMinuteDetails(wall, wall);
+    ExpectDetailOverflowTold();
+    EXPECT_GT(rowOf(QStringLiteral("Sous total poste : Mur")), 0);
+    EXPECT_GT(rowOf(QStringLiteral("Ciment")), 0);
+    EXPECT_EQ(rowOf(QStringLiteral("Sous total : F01")), 0);
+    EXPECT_EQ(r.TextSRC(1, sheet::kMaxRows - 1, 2), QStringLiteral("fin"));
+    // The pagination asked for the whole report afterwards, as an export does, goes no further.
+    g_->Pages().PositionPageBreaks(false, sheet::kMaxRows - 1, true, false);
+    ExpectDetailOverflowTold();
+}
+
 TEST_F(MarketDetailTest, MergedRowsAverageTheSpecialColumnsAndWarnWhenTheTypeWasJustChosen) {
     sheet::Workbook& t = *g_->Book[2];
     t.Layout().SetColHidden(10, 10, false, 1);

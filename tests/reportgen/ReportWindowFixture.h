@@ -9,6 +9,7 @@
 #include "platform/winsys/LaunchHook.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/TreeView.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "quotewin/tree/PosteTree.h"
@@ -83,6 +84,19 @@ protected:
         });
         PassedGlobalPVIsWrong = false;
         g_->Outputs().PrintCommand(false);
+    }
+    // The detail stopped by a sheet that could not hold it: the overflow message alone, the
+    // pagination blocked, the window left usable.
+    void ExpectDetailOverflowTold() {
+        const auto messages = ui::TestScript::Messages();
+        ASSERT_EQ(messages.size(), 1u) << ScriptLog();
+        EXPECT_EQ(messages[0].text,
+                  QStringLiteral("Votre devis comporte trop de lignes pour le générateur d'états (Plus de "
+                                 "65536 lignes). Vous ne pouvez éditer les minutes dans cet état.\n\n"
+                                 "utilisez un état de type Crystal Reports si vous souhaitez éditer les "
+                                 "minutes."));
+        EXPECT_TRUE(g_->PaginationBlocked);
+        EXPECT_TRUE(g_->SSActiveToolBars1->Tools(QStringLiteral("ID_Fermer")).Enabled());
     }
     void TearDown() override {
         winsys::SetLaunchInterceptor(nullptr);
