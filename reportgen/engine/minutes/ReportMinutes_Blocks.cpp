@@ -50,31 +50,6 @@ int SmallNumber(double value) {
 
 } // namespace
 
-namespace ReportMinutesLines {
-
-bool IsTextField(int field) {
-    switch (field) {
-    case TaskIndex:
-    case Description:
-    case Unit:
-    case TimeUnit:
-    case Supplier:
-    case Reference:
-    case Familly:
-    case UserDefinedField:
-    case DatabaseSource:
-    case FreeField:
-    case EncodingFreeTextField:
-    case FreeUSERTextField:
-    case DataTextString:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace ReportMinutesLines
-
 ReportMinutes::~ReportMinutes() = default;
 
 QString ReportMinutes::TreeErrorMessage() {
@@ -185,6 +160,9 @@ void ReportMinutes::WriteTaskBlocks() {
     const QString linesQuery =
         QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY LineNumber");
 
+    // Tasks of one quotation have about as many lines each: the next one's are read into room
+    // made for the last one's.
+    size_t linesBefore = 0;
     const int lastBillRow = walk.bill.LastUsedRow(1);
     for (int m = 3; m <= lastBillRow && !walk.stopped; ++m) {
         const QString index = walk.bill.TextSRC(1, m, 10);
@@ -200,6 +178,7 @@ void ReportMinutes::WriteTaskBlocks() {
         task.index = index;
         bool headerLine = false;
         std::vector<MinuteLine> read;
+        read.reserve(linesBefore);
         file.ReadRows(linesQuery, {index}, [&](const db::RowView& row) {
             if (row.IsNull(LineNumber))
                 return;
@@ -215,7 +194,7 @@ void ReportMinutes::WriteTaskBlocks() {
                 const int f = wanted[i];
                 if (ReportMinutesLines::IsTextField(f)) {
                     line.null[size_t(f)] = row.IsNull(int(i));
-                    line.text[size_t(f)] = row.Text(int(i));
+                    line.SetText(f, row.Text(int(i)));
                 } else {
                     line.null[size_t(f)] = !row.Number(int(i), line.number[size_t(f)]);
                 }
@@ -227,6 +206,7 @@ void ReportMinutes::WriteTaskBlocks() {
         if (read.size() > size_t(task.n))
             read.resize(size_t(task.n));
         task.lines = std::move(read);
+        linesBefore = task.lines.size();
 
         // The first screens only while the window loads: the rest is built before any output.
         if (state_.TheReportGenIsLoaded) {
