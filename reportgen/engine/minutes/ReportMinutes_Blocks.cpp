@@ -8,6 +8,7 @@
 #include "platform/basic/Error.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TextReuse.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/formula/Formula.h"
 #include "platform/ui/MsgBox.h"
@@ -160,6 +161,8 @@ void ReportMinutes::WriteTaskBlocks() {
     const QString linesQuery =
         QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY LineNumber");
 
+    // A task's lines repeat their task, units and makers: such a text is decoded once.
+    std::vector<db::TextReuse> reuse(wanted.size());
     // Tasks of one quotation have about as many lines each: the next one's are read into room
     // made for the last one's.
     size_t linesBefore = 0;
@@ -194,7 +197,7 @@ void ReportMinutes::WriteTaskBlocks() {
                 const int f = wanted[i];
                 if (ReportMinutesLines::IsTextField(f)) {
                     line.null[size_t(f)] = row.IsNull(int(i));
-                    line.SetText(f, row.Text(int(i)));
+                    line.SetText(f, reuse[i].Text(row, int(i)));
                 } else {
                     line.null[size_t(f)] = !row.Number(int(i), line.number[size_t(f)]);
                 }
