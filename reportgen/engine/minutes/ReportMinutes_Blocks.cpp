@@ -228,6 +228,10 @@ void ReportMinutes::WriteTaskBlocks() {
             break;
         }
 
+        // The block's cells and formulas, its label rows' included, are written before any of
+        // them is read as a result: they are recalculated once, when the totals are laid, not
+        // after every cell or copy.
+        auto recalcHeld = walk.report.Calc().DeferRecalc();
         if (const std::optional<ReportMinutesLines::WordProcRow> found = taskRow(index)) {
             task.quantity = found->quantity;
             task.unit = found->unit;
@@ -241,19 +245,14 @@ void ReportMinutes::WriteTaskBlocks() {
         const QString levelIndex = walk.bill.TextSRC(1, task.billRow, 10);
         task.level = Wendrix::GetIndexLevel(levelIndex.size() == 16 ? levelIndex : index);
         task.s = walk.r;
-        {
-            // The block's cells and formulas are written before any of them is read as a result:
-            // they are recalculated once, when the totals are laid, not after every cell.
-            auto recalcHeld = walk.report.Calc().DeferRecalc();
-            WriteLines(walk, task);
-            if (state_.TypesShownAsColumns)
-                EndTaskKindColumns(walk, task);
-            WriteUserFormulas(walk, task);
-            if (task.n > 0)
-                PassThroughReportGen::ApplyMinuteRowAttributes(state_, task.s, task.s + task.n - 1, 0);
-            WriteTotals(walk, task);
-            recalcHeld.Release();
-        }
+        WriteLines(walk, task);
+        if (state_.TypesShownAsColumns)
+            EndTaskKindColumns(walk, task);
+        WriteUserFormulas(walk, task);
+        if (task.n > 0)
+            PassThroughReportGen::ApplyMinuteRowAttributes(state_, task.s, task.s + task.n - 1, 0);
+        WriteTotals(walk, task);
+        recalcHeld.Release();
         if (state_.TypesShownAsColumns) {
             try {
                 WriteBack(task);
