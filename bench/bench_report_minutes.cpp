@@ -4,7 +4,9 @@
 // the same with 3 kind groups and a tenth of the lines heads or members of a block, their free
 // numeric fields written back; against a baseline in the same run: one raw SQLite query returning
 // the same lines in task and line order, written cell by cell (20 values a row) into a plain sheet
-// with one fill per task. Also the first display while the window loads, in the real window
+// with one fill per task. The kinds case must commit its write-back task by task, which the report
+// without kinds does not: its baseline is that report followed by the same write-back done raw,
+// committed at the same points (RawWriteBack). Also the first display while the window loads, in the real window
 // offscreen, on 200 and 2,000 tasks. The report window is the one the generator starts on a
 // quotation opened in its window and handed over by that window. ZX6_BENCH_REPORT_DUMP=FILE writes
 // the reports of 2,000 tasks cell by cell into FILE and FILE.kinds, to compare two builds.
@@ -42,6 +44,8 @@ struct Quotation {
     QString path;
     int tasks = 0;
     int lines = 0;
+    // With blocks: a copy of the file that the raw write-back writes into.
+    QString rawCopy;
 };
 std::map<std::pair<int, bool>, Quotation> g_quotations;
 
@@ -70,7 +74,84 @@ void Build(int tasks, bool blocks) {
         sqlite3_exec(db, kBlocks, nullptr, nullptr, nullptr);
     }
     sqlite3_close(db);
+    q.rawCopy = fs::ToNative(q.path) + QStringLiteral(".raw");
+    QFile::remove(q.rawCopy);
+    QFile::copy(fs::ToNative(q.path), q.rawCopy);
 }
+
+// The write-back of the kinds case done the plainest way, on a copy of its quotation with the
+// file's own settings (a rollback journal deleted at each commit, full syncs): the heads and
+// members read in one query, each head's free field summed with its members' in memory, then one
+// transaction per task, committed one by one as the report commits them, writing the same rows
+// (the head's sum, the members' zeros) through one prepared statement.
+class RawWriteBack {
+public:
+    explicit RawWriteBack(const QString& file) {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return;
+        db::detail::RegisterFunctions(db_);
+        ok_ = sqlite3_exec(db_, "PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) ==
+                  SQLITE_OK &&
+              sqlite3_prepare_v2(db_,
+                                 "SELECT TaskIndex, LineNumber, EncodingFreeNumField, FreeUSERNumField01 FROM Minute "
+                                 "WHERE LineNumber > 0 AND EncodingFreeNumField IN (1, 2) ORDER BY TaskIndex, LineNumber",
+                                 -1, &read_, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db_, "UPDATE Minute SET FreeUSERNumField01 = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3",
+                                 -1, &write_, nullptr) == SQLITE_OK;
+    }
+    ~RawWriteBack() {
+        sqlite3_finalize(read_);
+        sqlite3_finalize(write_);
+        sqlite3_close(db_);
+    }
+    bool Ok() const { return ok_; }
+    // The blocks laid again, as the timed builds lay them.
+    void Reset() { sqlite3_exec(db_, kBlocks, nullptr, nullptr, nullptr); }
+    // The rows written.
+    int Run() {
+        struct Row {
+            QByteArray task;
+            int line;
+            double value;
+        };
+        std::vector<Row> rows;
+        int head = -1;
+        while (sqlite3_step(read_) == SQLITE_ROW) {
+            const QByteArray task(reinterpret_cast<const char*>(sqlite3_column_text(read_, 0)));
+            const int line = sqlite3_column_int(read_, 1);
+            const double value = sqlite3_column_double(read_, 3);
+            if (sqlite3_column_int(read_, 2) == 1) {
+                head = int(rows.size());
+                rows.push_back({task, line, value});
+            } else if (head >= 0 && rows[size_t(head)].task == task) {
+                rows[size_t(head)].value += value;
+                rows.push_back({task, line, 0});
+            }
+        }
+        sqlite3_reset(read_);
+        int written = 0;
+        for (size_t i = 0; i < rows.size();) {
+            sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+            const QByteArray& task = rows[i].task;
+            for (; i < rows.size() && rows[i].task == task; ++i) {
+                sqlite3_bind_double(write_, 1, rows[i].value);
+                sqlite3_bind_text(write_, 2, task.constData(), int(task.size()), SQLITE_STATIC);
+                sqlite3_bind_int(write_, 3, rows[i].line);
+                written += sqlite3_step(write_) == SQLITE_DONE ? sqlite3_changes(db_) : 0;
+                sqlite3_reset(write_);
+            }
+            if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return -1;
+        }
+        return written;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* read_ = nullptr;
+    sqlite3_stmt* write_ = nullptr;
+    bool ok_ = false;
+};
 
 // The report window on the quotation (see bench_report_build), its timed builds minutes-only.
 class Generator : public benchsupport::ReportGeneratorBench {
@@ -132,6 +213,33 @@ BENCHMARK_DEFINE_F(MinutesCase, BM_MinutesReport)(benchmark::State& state) {
     const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
     if (!dump.isEmpty() && quotation->tasks == 2000)
         benchsupport::DumpReport(*g->Book[1], dump + (kinds ? QStringLiteral(".kinds") : QString()));
+}
+
+// The baseline of the kinds case: the report without kinds on the same quotation, then the
+// write-back that the kinds case must make, done raw (RawWriteBack).
+BENCHMARK_DEFINE_F(MinutesCase, BM_ReportAndRawWriteBack)(benchmark::State& state) {
+    Generator& g = *generator;
+    RawWriteBack raw(quotation->rawCopy);
+    if (!g || !raw.Ok()) {
+        state.SkipWithError("the report window or the raw copy did not open");
+        return;
+    }
+    int rows = 0;
+    int written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.SetLayout(false);
+        raw.Reset();
+        g->TheReportGenIsLoaded = true;
+        state.ResumeTiming();
+        g->Engine().Minutes().BuildMinutesReport();
+        written = raw.Run();
+        rows = g->ReportRowCount;
+    }
+    // Two heads and two members in each task of 25 lines.
+    if (rows < quotation->lines || written < quotation->tasks * 4)
+        state.SkipWithError("the report or the write-back was not made in full");
+    state.counters["rows_written"] = written;
 }
 
 // The build the window makes while it loads: the first screens only.
@@ -216,6 +324,7 @@ BENCHMARK_REGISTER_F(MinutesCase, BM_MinutesReport)
     ->Args({2000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK_REGISTER_F(MinutesCase, BM_ReportAndRawWriteBack)->Args({2000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RawQueryIntoSheet)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_REGISTER_F(MinutesCase, BM_FirstDisplay)->Args({200, 0})->Args({2000, 0})->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -234,6 +343,7 @@ int main(int argc, char** argv) {
     const std::string m = "MinutesCase/BM_MinutesReport/";
     reporter.PrintRatio(m + "2000/0/iterations:3", m + "1000/0/iterations:3");
     reporter.PrintRatio(m + "2000/0/iterations:3", "BM_RawQueryIntoSheet/2000/iterations:3");
+    reporter.PrintRatio(m + "2000/1/iterations:3", "MinutesCase/BM_ReportAndRawWriteBack/2000/1/iterations:3");
     reporter.PrintRatio(m + "2000/1/iterations:3", m + "2000/0/iterations:3");
     reporter.PrintRatio("MinutesCase/BM_FirstDisplay/2000/0/iterations:5", "MinutesCase/BM_FirstDisplay/200/0/iterations:5");
     g_program.reset();

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <cmath>
 #include <limits>
 
@@ -69,15 +70,52 @@ double TextMetrics::LineTwips() const {
 double TextMetrics::WidthTwips(const QString& line) const {
     if (!real_ || !current_)
         return line.size() * 96.0 * size20_ / 200.0;
+    return Pixels(line) * current_->twipsPerPixel;
+}
+
+double TextMetrics::PlainPixels(QStringView line) const {
+    constexpr size_t kChars = Measured::kLastLatin + 1;
+    const Measured& m = *current_;
+    double pixels = 0;
+    char16_t before = 0;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        // Controls and the soft hyphen lay out by where they stand, not by their neighbours.
+        if (u > Measured::kLastLatin || u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD)
+            return -1;
+        double& advance = m.alone[u];
+        if (advance < 0)
+            advance = m.metrics->horizontalAdvance(QString(c));
+        if (before != 0) {
+            if (m.pairs.empty())
+                m.pairs.assign(kChars * kChars, 0);
+            uint8_t& pair = m.pairs[size_t(before) * kChars + u];
+            if (pair == 0) {
+                const QChar both[] = {QChar(before), c};
+                pair = m.metrics->horizontalAdvance(QString(both, 2)) == m.alone[before] + advance ? 1 : 2;
+            }
+            if (pair != 1)
+                return -1;
+        }
+        pixels += advance;
+        before = u;
+    }
+    return pixels;
+}
+
+double TextMetrics::Pixels(QStringView line) const {
+    if (const double plain = PlainPixels(line); plain >= 0)
+        return plain;
     // A list of ten thousand rows fitted again after each change asks for the same lines.
     constexpr qsizetype kKeptTexts = 32768;
-    auto it = current_->texts.constFind(line);
+    auto it = current_->texts.constFind(QString::fromRawData(line.data(), line.size()));
     if (it == current_->texts.constEnd()) {
         if (current_->texts.size() >= kKeptTexts)
             current_->texts.clear();
-        it = current_->texts.insert(line, current_->metrics->horizontalAdvance(line));
+        const QString text = line.toString();
+        it = current_->texts.insert(text, current_->metrics->horizontalAdvance(text));
     }
-    return *it * current_->twipsPerPixel;
+    return *it;
 }
 
 double TextMetrics::BoundPixels(const QString& line, double limit) const {
@@ -112,18 +150,32 @@ double TextMetrics::BoundTwips(const QString& line) const {
     return pixels < 0 ? -1 : pixels * current_->twipsPerPixel;
 }
 
-double TextMetrics::WordTwips(const QString& word) const {
-    return WidthTwips(word);
-}
-
 int TextMetrics::WrappedLines(const QString& paragraph, double widthTwips) const {
     if (paragraph.isEmpty() || SurelyFits(paragraph, widthTwips))
         return 1;
-    const QStringList words = paragraph.split(u' ');
-    const double blank = WordTwips(QStringLiteral(" "));
+    const bool real = real_ && current_;
+    const auto twips = [&](QStringView text) {
+        return real ? Pixels(text) * current_->twipsPerPixel : text.size() * 96.0 * size20_ / 200.0;
+    };
+    // The words and their widths, taken once for the two passes below.
+    struct Word {
+        QStringView text;
+        double twips;
+    };
+    QVarLengthArray<Word, 32> words;
+    for (qsizetype from = 0;;) {
+        const qsizetype end = paragraph.indexOf(u' ', from);
+        const QStringView word =
+            QStringView(paragraph).sliced(from, (end < 0 ? paragraph.size() : end) - from);
+        words.append({word, twips(word)});
+        if (end < 0)
+            break;
+        from = end + 1;
+    }
+    const double blank = twips(u" ");
     double joined = blank * double(words.size() - 1);
-    for (const QString& word : words)
-        joined += WordTwips(word);
+    for (const Word& word : words)
+        joined += word.twips;
     // The words laid out one by one differ from the whole line by the few pairs around its
     // blanks: a line clearly wider than the cell by its words is not laid out whole.
     if (joined * 0.98 <= widthTwips && WidthTwips(paragraph) <= widthTwips)
@@ -132,8 +184,8 @@ int TextMetrics::WrappedLines(const QString& paragraph, double widthTwips) const
     // is cut where it overflows.
     int lines = 1;
     double used = 0;
-    for (const QString& word : words) {
-        double w = WordTwips(word);
+    for (const Word& word : words) {
+        double w = word.twips;
         const double need = used > 0 ? used + blank + w : w;
         if (need <= widthTwips) {
             used = need;

@@ -2,7 +2,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -58,12 +60,25 @@ private:
             return a;
         }
         mutable QHash<QString, double> texts;
+        // A text laid out as one run advances by its glyphs' advances, changed only where the font
+        // pairs a character with its neighbour (kerning, a ligature): a Latin text whose every
+        // pair of neighbours lays out as the sum of its two characters is as wide as the sum of
+        // their advances, each one laid out alone, and the layout's figures are whole 64ths of a
+        // pixel, so that the sum is the layout's to the last bit. The pairs, met as they come:
+        // 0 unknown, 1 laid out as their sum, 2 not.
+        mutable std::array<double, kLastLatin + 1> alone = MakeUnknown();
+        mutable std::vector<uint8_t> pairs;
     };
     // The bound in pixels, from 1 pixel on; past `limit` the sum stops there. -1 for a script
     // other than Latin.
     double BoundPixels(const QString& line, double limit) const;
     int WrappedLines(const QString& paragraph, double widthTwips) const;
-    double WordTwips(const QString& word) const;
+    // Pixels of a line in the current font: from its characters when they pair plainly,
+    // otherwise laid out, and kept.
+    double Pixels(QStringView line) const;
+    // The sum of the characters' own advances when every pair of neighbours lays out as its
+    // two characters do alone; -1 when the line must be laid out.
+    double PlainPixels(QStringView line) const;
 
     bool real_ = false;
     double lineScale_ = 1;

@@ -122,8 +122,8 @@ void WorkbookLayout::SetRowHeightAuto(int row1, int col1, int row2, int col2, bo
     wb().Check(range);
     Worksheet& ws = wb().SheetAt(sheet);
     TextMetrics& metrics = Metrics();
-    // Long sheets repeat the same texts in the same look; each is laid out once.
-    QHash<QString, int> fitted;
+    // The words of a text are measured from their characters' advances, or laid out once and
+    // kept by the metrics: a text met again costs about what looking it up would.
     const int last = std::min(range.row2, ws.RowCount());
     for (int r = range.row1; r <= last; ++r) {
         RowRec& row = ws.Rows()[r - 1];
@@ -148,12 +148,7 @@ void WorkbookLayout::SetRowHeightAuto(int row1, int col1, int row2, int col2, bo
                 height = std::max(height, linesHeight(1));
                 continue;
             }
-            const QString key = QString::number(c.style) + QLatin1Char('|') +
-                                QString::number(f.alignment.wrap ? width : 0) + QLatin1Char('|') + text;
-            auto it = fitted.constFind(key);
-            if (it == fitted.constEnd())
-                it = fitted.insert(key, linesHeight(metrics.Lines(text, f.alignment.wrap, width)));
-            height = std::max(height, *it);
+            height = std::max(height, linesHeight(metrics.Lines(text, f.alignment.wrap, width)));
         }
         if (height < 0 && !defaults)
             continue;

@@ -5,7 +5,9 @@
 #include "reportgen/engine/minutes/ReportMinutes.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace sheet {
@@ -14,18 +16,55 @@ class Workbook;
 
 namespace ReportMinutesLines {
 
-// A line of table Minute, its 96 fields by their place: Nulls read as 0 or empty.
+// The fields of a line that hold texts; the others hold numbers.
+constexpr bool IsTextField(int field) {
+    using namespace MinuteFields;
+    switch (field) {
+    case TaskIndex:
+    case Description:
+    case Unit:
+    case TimeUnit:
+    case Supplier:
+    case Reference:
+    case Familly:
+    case UserDefinedField:
+    case DatabaseSource:
+    case FreeField:
+    case EncodingFreeTextField:
+    case FreeUSERTextField:
+    case DataTextString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text field's place among the text fields, -1 for the others.
+inline constexpr std::array<int8_t, MinuteFieldCount> kTextSlots = [] {
+    std::array<int8_t, MinuteFieldCount> places{};
+    int8_t next = 0;
+    for (int f = 0; f < MinuteFieldCount; ++f)
+        places[size_t(f)] = IsTextField(f) ? next++ : int8_t(-1);
+    return places;
+}();
+inline constexpr size_t kTextFieldCount = size_t(*std::max_element(kTextSlots.begin(), kTextSlots.end()) + 1);
+
+// A line of table Minute, its 96 fields by their place: Nulls read as 0 or empty. Only the text
+// fields keep a text, so that the lines of a task stay small enough to be read and laid in cache.
 struct MinuteLine {
     std::array<double, MinuteFieldCount> number{};
     std::array<bool, MinuteFieldCount> null{};
-    std::array<QString, MinuteFieldCount> text;
+    std::array<QString, kTextFieldCount> texts;
     double Num(int field) const { return number[size_t(field)]; }
-    const QString& Text(int field) const { return text[size_t(field)]; }
+    const QString& Text(int field) const {
+        static const QString none;
+        const int slot = kTextSlots[size_t(field)];
+        return slot >= 0 ? texts[size_t(slot)] : none;
+    }
+    // For a text field only.
+    void SetText(int field, QString text) { texts[size_t(kTextSlots[size_t(field)])] = std::move(text); }
     bool IsNull(int field) const { return null[size_t(field)]; }
 };
-
-// The fields of a line that hold texts; the others hold numbers.
-bool IsTextField(int field);
 
 // A task's row of the task table.
 struct WordProcRow {

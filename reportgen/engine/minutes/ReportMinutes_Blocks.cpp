@@ -8,6 +8,7 @@
 #include "platform/basic/Error.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TextReuse.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/formula/Formula.h"
 #include "platform/ui/MsgBox.h"
@@ -49,31 +50,6 @@ int SmallNumber(double value) {
 }
 
 } // namespace
-
-namespace ReportMinutesLines {
-
-bool IsTextField(int field) {
-    switch (field) {
-    case TaskIndex:
-    case Description:
-    case Unit:
-    case TimeUnit:
-    case Supplier:
-    case Reference:
-    case Familly:
-    case UserDefinedField:
-    case DatabaseSource:
-    case FreeField:
-    case EncodingFreeTextField:
-    case FreeUSERTextField:
-    case DataTextString:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace ReportMinutesLines
 
 ReportMinutes::~ReportMinutes() = default;
 
@@ -185,6 +161,11 @@ void ReportMinutes::WriteTaskBlocks() {
     const QString linesQuery =
         QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY LineNumber");
 
+    // A task's lines repeat their task, units and makers: such a text is decoded once.
+    std::vector<db::TextReuse> reuse(wanted.size());
+    // Tasks of one quotation have about as many lines each: the next one's are read into room
+    // made for the last one's.
+    size_t linesBefore = 0;
     const int lastBillRow = walk.bill.LastUsedRow(1);
     for (int m = 3; m <= lastBillRow && !walk.stopped; ++m) {
         const QString index = walk.bill.TextSRC(1, m, 10);
@@ -200,6 +181,7 @@ void ReportMinutes::WriteTaskBlocks() {
         task.index = index;
         bool headerLine = false;
         std::vector<MinuteLine> read;
+        read.reserve(linesBefore);
         file.ReadRows(linesQuery, {index}, [&](const db::RowView& row) {
             if (row.IsNull(LineNumber))
                 return;
@@ -215,7 +197,7 @@ void ReportMinutes::WriteTaskBlocks() {
                 const int f = wanted[i];
                 if (ReportMinutesLines::IsTextField(f)) {
                     line.null[size_t(f)] = row.IsNull(int(i));
-                    line.text[size_t(f)] = row.Text(int(i));
+                    line.SetText(f, reuse[i].Text(row, int(i)));
                 } else {
                     line.null[size_t(f)] = !row.Number(int(i), line.number[size_t(f)]);
                 }
@@ -227,6 +209,7 @@ void ReportMinutes::WriteTaskBlocks() {
         if (read.size() > size_t(task.n))
             read.resize(size_t(task.n));
         task.lines = std::move(read);
+        linesBefore = task.lines.size();
 
         // The first screens only while the window loads: the rest is built before any output.
         if (state_.TheReportGenIsLoaded) {
@@ -245,6 +228,10 @@ void ReportMinutes::WriteTaskBlocks() {
             break;
         }
 
+        // The block's cells and formulas, its label rows' included, are written before any of
+        // them is read as a result: they are recalculated once, when the totals are laid, not
+        // after every cell or copy.
+        auto recalcHeld = walk.report.Calc().DeferRecalc();
         if (const std::optional<ReportMinutesLines::WordProcRow> found = taskRow(index)) {
             task.quantity = found->quantity;
             task.unit = found->unit;
@@ -258,19 +245,14 @@ void ReportMinutes::WriteTaskBlocks() {
         const QString levelIndex = walk.bill.TextSRC(1, task.billRow, 10);
         task.level = Wendrix::GetIndexLevel(levelIndex.size() == 16 ? levelIndex : index);
         task.s = walk.r;
-        {
-            // The block's cells and formulas are written before any of them is read as a result:
-            // they are recalculated once, when the totals are laid, not after every cell.
-            auto recalcHeld = walk.report.Calc().DeferRecalc();
-            WriteLines(walk, task);
-            if (state_.TypesShownAsColumns)
-                EndTaskKindColumns(walk, task);
-            WriteUserFormulas(walk, task);
-            if (task.n > 0)
-                PassThroughReportGen::ApplyMinuteRowAttributes(state_, task.s, task.s + task.n - 1, 0);
-            WriteTotals(walk, task);
-            recalcHeld.Release();
-        }
+        WriteLines(walk, task);
+        if (state_.TypesShownAsColumns)
+            EndTaskKindColumns(walk, task);
+        WriteUserFormulas(walk, task);
+        if (task.n > 0)
+            PassThroughReportGen::ApplyMinuteRowAttributes(state_, task.s, task.s + task.n - 1, 0);
+        WriteTotals(walk, task);
+        recalcHeld.Release();
         if (state_.TypesShownAsColumns) {
             try {
                 WriteBack(task);

@@ -4,8 +4,11 @@
 #include "platform/sheet/TextMetrics.h"
 #include "platform/sheet/Workbook.h"
 
-#include <gtest/gtest.h>
+#include <QFont>
+#include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace {
@@ -13,9 +16,12 @@ namespace {
 TEST(TextMetrics, AWrappedTextTakesOneLineExactlyWhenItFits) {
     sheet::TextMetrics metrics;
     ASSERT_TRUE(metrics.Real());
-    const QString texts[] = {QStringLiteral("Article de plomberie numéro 123"), QStringLiteral("AVAVAVAV WAWA Tôle"),
-                             QStringLiteral("fi fl ffi office affiche"), QStringLiteral("iiiiiiiiiiii"),
-                             QStringLiteral("WWWWWW MMMM"), QStringLiteral("Réf. « 12 » – été")};
+    const QString texts[] = {QStringLiteral("Article de plomberie numéro 123"),
+                             QStringLiteral("AVAVAVAV WAWA Tôle"),
+                             QStringLiteral("fi fl ffi office affiche"),
+                             QStringLiteral("iiiiiiiiiiii"),
+                             QStringLiteral("WWWWWW MMMM"),
+                             QStringLiteral("Réf. « 12 » – été")};
     for (const bool bold : {false, true}) {
         metrics.SetFont(QStringLiteral("Arial"), 200, bold, false);
         for (const QString& text : texts) {
@@ -26,6 +32,45 @@ TEST(TextMetrics, AWrappedTextTakesOneLineExactlyWhenItFits) {
             EXPECT_GE(metrics.Lines(text, true, width - 1), 2);
         }
     }
+}
+
+// A text is as wide as the font lays it out, whether its characters are summed (no pair of them
+// kerned or joined) or the text is laid out: kerned pairs, ligatures, accents, digits, controls,
+// other scripts, blanks at either end; measured before its parts and after them; in a font that
+// kerns and in one that may not.
+TEST(TextMetrics, ATextIsAsWideAsTheFontLaysItOut) {
+    sheet::TextMetrics metrics;
+    ASSERT_TRUE(metrics.Real());
+    const QString texts[] = {QStringLiteral("12345"),       QStringLiteral("Tube"),
+                             QStringLiteral("AVATAR"),      QStringLiteral("office"),
+                             QStringLiteral("affiche"),     QStringLiteral("ffi"),
+                             QStringLiteral("diametre"),    QStringLiteral("mm,"),
+                             QStringLiteral("Tôle été"),    QStringLiteral("Réf. « 12 » – été"),
+                             QStringLiteral(" ref 7 "),     QStringLiteral("a\tb"),
+                             QStringLiteral("co\u00ADupe"), QStringLiteral("Δοκιμή"),
+                             QStringLiteral("木材 12"),     QStringLiteral("Yo. P.O. L'été"),
+                             QStringLiteral("x"),           QString()};
+    for (const QString family : {QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")})
+        for (const bool bold : {false, true})
+            for (const int size20 : {160, 200}) {
+                QFont font(family);
+                const int pixels = int(std::lround(size20 * 4 / 20.0));
+                font.setPixelSize(pixels);
+                font.setBold(bold);
+                const QFontMetricsF laid(font);
+                const double twipsPerPixel = double(size20) / pixels;
+                for (const bool wholeFirst : {true, false}) {
+                    sheet::TextMetrics fresh;
+                    fresh.SetFont(family, size20, bold, false);
+                    for (int k = 0; k < int(std::size(texts)); ++k) {
+                        const QString& text = texts[wholeFirst ? k : int(std::size(texts)) - 1 - k];
+                        SCOPED_TRACE(text.toStdString());
+                        EXPECT_EQ(fresh.WidthTwips(text), laid.horizontalAdvance(text) * twipsPerPixel);
+                        for (const QString& word : text.split(u' '))
+                            EXPECT_EQ(fresh.WidthTwips(word), laid.horizontalAdvance(word) * twipsPerPixel);
+                    }
+                }
+            }
 }
 
 // Widths are kept from one measure to the next: each font keeps its own.
