@@ -166,7 +166,7 @@ void ReportPages::InsertManualPageBreak() {
     state_.LastLineMade = c;
     // A break is due at once.
     PageHeightSoFar = kPageAlreadyFull;
-    PlaceManualMark(c);
+    PendingMarkRow = c;
     if (!selection.empty())
         report.Selections().SetSelection(selection, 1);
     PositionPageBreaks(false, 0, false, false);
@@ -176,7 +176,7 @@ void ReportPages::InsertManualPageBreak() {
 void ReportPages::PlaceManualMark(int32_t row) {
     sheet::Workbook& report = *state_.Book[1];
     report.Ranges().InsertCells(1, sheet::Range::Rows(row, row), sheet::Shift::Down);
-    report.Layout().SetRowHeight(row, row, 80, 1);
+    report.Layout().SetRowHeight(row, row, kManualMarkHeight, 1);
     report.Ranges().ClearCells(1, sheet::Range{row, 1, row, kManualColumn}, sheet::ClearKind::All);
     report.SetTextSRC(1, row, 1, QStringLiteral(" ") + state_.PageSep);
     report.SetTextSRC(1, row, kManualColumn, QStringLiteral("MANUAL"));
@@ -260,7 +260,7 @@ bool ReportPages::MovePageBreak(int32_t draggedRow, int32_t a, const DragLimits&
         window_.ArrangeControls();
         return false;
     }
-    PlaceManualMark(m);
+    PendingMarkRow = m;
     if (!selection.empty())
         report.Selections().SetSelection(selection, 1);
     PositionPageBreaks(false, 0, false, false);
