@@ -326,6 +326,8 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         OptionsTitleRow = 0;
         for (int32_t r = std::min<int32_t>(state_.LastLineMade + (markAhead ? 0 : 1), sheet::kMaxRows); r >= 1;
              --r) {
+            if (HoldsNoMark(r))
+                continue;
             const QString mark = report.TextSRC(1, r, 1);
             if (mark == kFreeAreaMark) {
                 freeAreaRow = r;
@@ -599,6 +601,8 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
     OptionsTitleRow = 0;
     const int32_t lastUsed = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
     for (int32_t r = 1; r <= lastUsed; ++r) {
+        if (HoldsNoMark(r))
+            continue;
         const QString mark = report.TextSRC(1, r, 1);
         if (mark == kFreeAreaMark)
             freeAreaRow = r;
@@ -621,6 +625,8 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
     };
     for (int32_t i = FromRow == 0 ? 1 : FromRow; i <= report.MaxRow(1) && i <= report.LastUsedRow(1) - gone;
          ++i) {
+        if (HoldsNoMark(i + gone))
+            continue;
         const QString mark = report.TextSRC(1, i + gone, 1);
         if (mark == state_.OptionsHeaderTitle) {
             report.Layout().SetRowHeight(i + gone, i + gone, 0, 1);
@@ -671,7 +677,7 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
         report.Ranges().DeleteCells(1, sheet::Range::Rows(1, PagedFirstHeaderRows), sheet::Shift::Up);
     Q_UNUSED(titleShown);
     for (int32_t r = 1; r <= report.LastUsedRow(1); ++r)
-        if (report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle) {
+        if (!HoldsNoMark(r) && report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle) {
             report.Layout().SetRowHeight(r, r, 10, 1);
             report.Layout().SetRowHidden(r, r, false, 1);
             break;

@@ -60,6 +60,9 @@ public:
     // three rows after one).
     int32_t ManualBreakRefusedAt(int32_t c) const;
     bool IsSeparatorRow(int32_t row) const;
+    // Column 1 of the row holds nothing, so it reads "" and no mark stands there: the walks down
+    // the marks pass it without reading it.
+    bool HoldsNoMark(int32_t row) const;
     // The placeholder of a manual break inserted at a row, which the next pass turns into the
     // manual separator and its header.
     void PlaceManualMark(int32_t row);

@@ -27,6 +27,8 @@ void ReportPages::RecordKeptBreaks() {
     const QString manualMark = QStringLiteral(" ") + state_.PageSep;
     const int last = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
     for (int j = 1; j <= last && int(KeptBreakRows.size()) < kMostKeptBreaks; ++j) {
+        if (HoldsNoMark(j))
+            continue;
         const QString mark = report.TextSRC(1, j, 1);
         if (mark != state_.PageSep && mark != manualMark)
             continue;
@@ -106,6 +108,14 @@ private:
 
 } // namespace
 
+bool ReportPages::HoldsNoMark(int32_t row) const {
+    // A mark that reads "" would stand in every empty row.
+    if (state_.PageSep.isEmpty() || state_.OptionsHeaderTitle.isEmpty())
+        return false;
+    const sheet::RowRec* r = state_.Book[1]->SheetAt(1).RowAt(row);
+    return !r || r->cells.empty() || r->cells.front().col != 1;
+}
+
 bool ReportPages::IsSeparatorRow(int32_t row) const {
     if (row < 1 || row >= sheet::kMaxRows)
         return false;
@@ -121,6 +131,8 @@ int32_t ReportPages::ManualBreakRefusedAt(int32_t c) const {
     int freeRow = kNoAreaRow;
     int optionsRow = kNoAreaRow;
     for (int r = 1; r <= last; ++r) {
+        if (HoldsNoMark(r))
+            continue;
         const QString mark = report.TextSRC(1, r, 1);
         if (mark == QLatin1String("START FREE AREA HERE"))
             freeRow = r;
