@@ -594,23 +594,18 @@ void ReportPages::DownPage() {
 void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
     if (!state_.TemplateReady)
         return;
+    RemovePageHeadersFrom(FromRow, FindAreaMarks());
+}
+
+void ReportPages::RemovePageHeadersFrom(int32_t FromRow, const AreaMarks& marks) {
+    if (!state_.TemplateReady)
+        return;
     sheet::Workbook& report = *state_.Book[1];
     report.SetRepaint(false);
     const sheet::SheetView savedView = report.Display().View(1);
-    int32_t freeAreaRow = 100000;
-    OptionsTitleRow = 0;
-    const int32_t lastUsed = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
-    for (int32_t r = 1; r <= lastUsed; ++r) {
-        if (HoldsNoMark(r))
-            continue;
-        const QString mark = report.TextSRC(1, r, 1);
-        if (mark == kFreeAreaMark)
-            freeAreaRow = r;
-        if (mark == state_.OptionsHeaderTitle) {
-            OptionsTitleRow = r;
-            break;
-        }
-    }
+    int32_t freeAreaRow = marks.freeRow;
+    OptionsTitleRow = marks.titleRow;
+    const int32_t titleBefore = marks.titleRow;
     const QString manualMark = QStringLiteral(" ") + state_.PageSep;
     const bool hasTitle = OptionsTitleRow != 0;
     bool titleShown = false;
@@ -671,12 +666,25 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
             freeAreaRow -= deleted;
         }
     }
+    // Where the first options title lands: its row less the gathered rows above it, unless it
+    // went with them (then the walk down finds the next one).
+    int32_t titleNow = titleBefore;
+    for (const auto& [first, last] : doomedRows) {
+        if (titleNow == 0 || first > titleBefore)
+            break;
+        titleNow = titleBefore <= last ? 0 : titleNow - (last - first + 1);
+    }
     report.Ranges().DeleteRows(1, std::move(doomedRows));
     OptionsTitleRow = std::max<int32_t>(0, OptionsTitleRow);
-    if (FromRow == 0 && PagedFirstHeaderRows > 0)
+    if (FromRow == 0 && PagedFirstHeaderRows > 0) {
         report.Ranges().DeleteCells(1, sheet::Range::Rows(1, PagedFirstHeaderRows), sheet::Shift::Up);
+        titleNow = titleNow > PagedFirstHeaderRows ? titleNow - PagedFirstHeaderRows : 0;
+    }
     Q_UNUSED(titleShown);
-    for (int32_t r = 1; r <= report.LastUsedRow(1); ++r)
+    if (titleNow == 0 || report.TextSRC(1, titleNow, 1) != state_.OptionsHeaderTitle)
+        titleNow = 0;
+    // Rows deleted bring no title: without one before, there is none to find.
+    for (int32_t r = titleNow == 0 ? 1 : titleNow; titleBefore != 0 && r <= report.LastUsedRow(1); ++r)
         if (!HoldsNoMark(r) && report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle) {
             report.Layout().SetRowHeight(r, r, 10, 1);
             report.Layout().SetRowHidden(r, r, false, 1);

@@ -59,6 +59,15 @@ public:
     // (inside the first-page header, on or next to a separator, inside a page header or within
     // three rows after one).
     int32_t ManualBreakRefusedAt(int32_t c) const;
+    // Where the free area and the options area open, as the walks down column 1 find them: the
+    // last "START FREE AREA HERE" row before the first options title (kNoAreaRow when none) and
+    // that title's row (0 when none).
+    struct AreaMarks {
+        int32_t freeRow = kNoAreaRow;
+        int32_t titleRow = 0;
+    };
+    AreaMarks FindAreaMarks() const;
+    int32_t ManualBreakRefusedAt(int32_t c, const AreaMarks& marks) const;
     bool IsSeparatorRow(int32_t row) const;
     // Column 1 of the row holds nothing, so it reads "" and no mark stands there: the walks down
     // the marks pass it without reading it.
@@ -93,6 +102,8 @@ public:
     static int TemplateFirstHeaderRows(const sheet::Workbook& templ);
     void ReadHeaderSizes();
     void RemovePageHeadersFrom(int32_t FromRow);
+    // The same with the area marks found on the report as it is.
+    void RemovePageHeadersFrom(int32_t FromRow, const AreaMarks& marks);
     void RemoveAllPageBreaks();
     void DeleteReportGraphics();
     void ResetReportSheetOptions();

@@ -123,24 +123,35 @@ bool ReportPages::IsSeparatorRow(int32_t row) const {
     return mark == state_.PageSep || mark == QStringLiteral(" ") + state_.PageSep;
 }
 
-int32_t ReportPages::ManualBreakRefusedAt(int32_t c) const {
+ReportPages::AreaMarks ReportPages::FindAreaMarks() const {
     const sheet::Workbook& report = *state_.Book[1];
     const int last = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
-    if (c < state_.FirstHeaderRows + 2)
-        return 1;
-    int freeRow = kNoAreaRow;
-    int optionsRow = kNoAreaRow;
+    AreaMarks marks;
     for (int r = 1; r <= last; ++r) {
         if (HoldsNoMark(r))
             continue;
         const QString mark = report.TextSRC(1, r, 1);
         if (mark == QLatin1String("START FREE AREA HERE"))
-            freeRow = r;
+            marks.freeRow = r;
         if (mark == state_.OptionsHeaderTitle) {
-            optionsRow = r;
+            marks.titleRow = r;
             break;
         }
     }
+    return marks;
+}
+
+int32_t ReportPages::ManualBreakRefusedAt(int32_t c) const {
+    return ManualBreakRefusedAt(c, FindAreaMarks());
+}
+
+int32_t ReportPages::ManualBreakRefusedAt(int32_t c, const AreaMarks& marks) const {
+    const sheet::Workbook& report = *state_.Book[1];
+    const int last = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
+    if (c < state_.FirstHeaderRows + 2)
+        return 1;
+    const int freeRow = marks.freeRow;
+    const int optionsRow = marks.titleRow != 0 ? marks.titleRow : kNoAreaRow;
     for (int r = c; r <= c + 2; ++r)
         if (r < last && IsSeparatorRow(r))
             return 4;
@@ -162,7 +173,8 @@ void ReportPages::InsertManualPageBreak() {
     sheet::Workbook& report = *state_.Book[1];
     const std::vector<sheet::Range> selection = report.Selections().Selection(1);
     const int32_t c = report.Row(1);
-    if (ManualBreakRefusedAt(c) != 0) {
+    const AreaMarks marks = FindAreaMarks();
+    if (ManualBreakRefusedAt(c, marks) != 0) {
         ui::Beep();
         return;
     }
@@ -173,7 +185,8 @@ void ReportPages::InsertManualPageBreak() {
         ui::Beep();
         return;
     }
-    RemovePageHeadersFrom(c);
+    // Column 1 is as it was when the marks were found.
+    RemovePageHeadersFrom(c, marks);
     LastHeaderRow = 0;
     state_.LastLineMade = c;
     // A break is due at once.
