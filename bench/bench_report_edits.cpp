@@ -3,7 +3,7 @@
 // its 200 chapters folded and with amounts in words under every amount, each against the same
 // report without folds and without words measured in the same run; and the branch picker's tree
 // of the 2,000 tasks filled, against one raw SQLite query of the same task fields in screen
-// order read into texts.
+// order made into a plain tree widget (and, for the record, read into texts alone).
 // On "Bordereau avec minutes" of 2,000 tasks and 50,000 build-up lines (the most the sheet holds
 // once expanded; about 1,000 pages): "Appliquer" answered Yes with every break kept, a tenth of
 // them manual, its replay after the rebuild against the automatic pagination of the same rebuilt
@@ -13,6 +13,7 @@
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
+#include "core/SelectTreeIndex.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
@@ -26,7 +27,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
@@ -103,11 +108,22 @@ BENCHMARK_DEFINE_F(EditsCase, BM_SelectTreeFilled)(benchmark::State& state) {
         state.SkipWithError("the tree was not filled");
 }
 
+// The task fields the picker reads, in screen order.
+constexpr const char* kTaskFieldsQuery =
+    "SELECT WPRPosOnScreen, WPRThirdLines, WPRLabel, WPRIndex, WPRIsAnOption, WPRForcedMode, "
+    "WPRByTotal FROM WordProc WHERE WPRPosOnScreen < 20000 ORDER BY WPRPosOnScreen LIMIT 20000";
+
+QString ColumnText(sqlite3_stmt* s, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)));
+}
+
+// A node's text: the label and the designation in brackets.
+QString NodeText(sqlite3_stmt* s) {
+    return ColumnText(s, 2) + QStringLiteral(" [") + ColumnText(s, 1) + QStringLiteral("]");
+}
+
 void BM_RawTaskFieldsInScreenOrder(benchmark::State& state) {
-    const benchsupport::RawQuery query(
-        QFile::encodeName(fs::ToNative(g_path)),
-        "SELECT WPRPosOnScreen, WPRThirdLines, WPRLabel, WPRIndex, WPRIsAnOption, WPRForcedMode, "
-        "WPRByTotal FROM WordProc WHERE WPRPosOnScreen < 20000 ORDER BY WPRPosOnScreen LIMIT 20000");
+    const benchsupport::RawQuery query(QFile::encodeName(fs::ToNative(g_path)), kTaskFieldsQuery);
     if (benchsupport::SkippedFor(query, state))
         return;
     sqlite3_stmt* s = query.Statement();
@@ -115,11 +131,7 @@ void BM_RawTaskFieldsInScreenOrder(benchmark::State& state) {
     for (auto _ : state) {
         QStringList texts;
         while (sqlite3_step(s) == SQLITE_ROW) {
-            QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 2))) +
-                           QStringLiteral(" [") +
-                           QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))) +
-                           QStringLiteral("]");
-            texts << text << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+            texts << NodeText(s) << ColumnText(s, 3);
             benchmark::DoNotOptimize(sqlite3_column_int(s, 4) + sqlite3_column_int(s, 5) + sqlite3_column_int(s, 6));
         }
         sqlite3_reset(s);
@@ -128,6 +140,56 @@ void BM_RawTaskFieldsInScreenOrder(benchmark::State& state) {
     }
     if (rows < kChapters * (kTasksPerChapter + 1))
         state.SkipWithError("the query did not return every task");
+}
+
+// The same query's rows made into a plain tree widget the plainest fast way: one item a task with
+// its text and picture, under the last task of the level above, the roots handed over at once,
+// then every branch opened.
+void BM_RawTaskTreeFilled(benchmark::State& state) {
+    const benchsupport::RawQuery query(QFile::encodeName(fs::ToNative(g_path)), kTaskFieldsQuery);
+    if (benchsupport::SkippedFor(query, state))
+        return;
+    sqlite3_stmt* s = query.Statement();
+    QTreeWidget tree;
+    tree.setHeaderHidden(true);
+    tree.setUniformRowHeights(true);
+    QPixmap leafPicture(16, 16);
+    leafPicture.fill(Qt::white);
+    QPixmap branchPicture(16, 16);
+    branchPicture.fill(Qt::yellow);
+    const QIcon leaf(leafPicture);
+    const QIcon branch(branchPicture);
+    int nodes = 0;
+    for (auto _ : state) {
+        tree.setUpdatesEnabled(false);
+        tree.clear();
+        QList<QTreeWidgetItem*> roots;
+        std::array<QTreeWidgetItem*, 9> lastOfDepth{};
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const int depth = std::clamp(int(SelectTreeIndex::GetIndexDepth(ColumnText(s, 3))), 1, 8);
+            benchmark::DoNotOptimize(sqlite3_column_int(s, 4) + sqlite3_column_int(s, 5) + sqlite3_column_int(s, 6));
+            auto* item = new QTreeWidgetItem(QStringList{NodeText(s)});
+            item->setIcon(0, leaf);
+            QTreeWidgetItem* parent = depth > 1 ? lastOfDepth[size_t(depth - 1)] : nullptr;
+            if (parent) {
+                parent->addChild(item);
+                parent->setIcon(0, branch);
+            } else {
+                roots << item;
+            }
+            lastOfDepth[size_t(depth)] = item;
+        }
+        sqlite3_reset(s);
+        tree.addTopLevelItems(roots);
+        tree.expandAll();
+        tree.setUpdatesEnabled(true);
+        nodes = 0;
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+            ++nodes;
+    }
+    state.counters["nodes"] = nodes;
+    if (nodes < kChapters * (kTasksPerChapter + 1))
+        state.SkipWithError("the tree was not filled");
 }
 
 // What the pagination of the report window leaves besides the report sheet.
@@ -356,6 +418,7 @@ BENCHMARK_REGISTER_F(EditsCase, BM_BillWithoutMinutes)
     ->Iterations(3);
 BENCHMARK_REGISTER_F(EditsCase, BM_SelectTreeFilled)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawTaskFieldsInScreenOrder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawTaskTreeFilled)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_REGISTER_F(MinutesCase, BM_ReplayKeptBreaks)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_REGISTER_F(MinutesCase, BM_AutomaticPagination)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_REGISTER_F(MinutesCase, BM_ReapplyAnsweredYes)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -381,6 +444,7 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(bill + "1/iterations:3", bill + "0/iterations:3");
     reporter.PrintRatio(bill + "2/iterations:3", bill + "0/iterations:3");
     reporter.PrintRatio("EditsCase/BM_SelectTreeFilled/iterations:5", "BM_RawTaskFieldsInScreenOrder/iterations:5");
+    reporter.PrintRatio("EditsCase/BM_SelectTreeFilled/iterations:5", "BM_RawTaskTreeFilled/iterations:5");
     reporter.PrintRatio("MinutesCase/BM_ReplayKeptBreaks/iterations:3", "MinutesCase/BM_AutomaticPagination/iterations:3");
     reporter.PrintRatio("MinutesCase/BM_ManualBreakOnPage500/iterations:1", "MinutesCase/BM_PassFromPage500/iterations:1");
     reporter.PrintRatio("MinutesCase/BM_BreakMovedOnPage500/iterations:1", "MinutesCase/BM_PassFromPage500/iterations:1");

@@ -153,6 +153,22 @@ void WorkbookCalc::RowsDeleted(int sheetId, const formula::DeletedRows& rows) {
     wb().access_->Recalc().RowsDeleted(sheetId, blocks, t.dirty, t.changedNames, t.dirtyNames);
 }
 
+void WorkbookCalc::RowsInserted(int sheetId, const formula::InsertedRows& rows) {
+    if (wb().FormulaCount() == 0 && wb().names_.empty())
+        return;
+    // Everything from the first block down moved, and what reads into it from outside may change.
+    const Range first = Range::Rows(rows.Blocks().front().first, kMaxRows);
+    const std::optional<std::vector<FormulaAt>> reached = FormulasAShiftReaches(sheetId, first, Shift::Down, true);
+    const AdjustTally t = AdjustAndTally(
+        [&](formula::Formula& f, int host, int row, int, bool isName, formula::Formula::Effect& effect) {
+            if (!isName && host == sheetId)
+                effect.hostDRow = rows.LoweredBy(row);
+            return f.InsertRows(host, sheetId, rows, effect);
+        },
+        reached ? &*reached : nullptr);
+    wb().access_->Recalc().RowsInserted(sheetId, rows.Spans(), t.dirty, t.changedNames, t.dirtyNames);
+}
+
 std::optional<std::vector<WorkbookCalc::FormulaAt>>
 WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift, bool insert) {
     const formula::DependencyManager& index = wb().access_->Recalc().Dependencies();
@@ -165,13 +181,12 @@ WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift
     // change to the sheet's end within the band: that is also where the formulas that moved were.
     const formula::Area band{sheetId, rows ? formula::Rect{range.row1, range.col1, kMaxRows, range.col2}
                                            : formula::Rect{range.row1, range.col1, range.row2, kMaxCols}};
-    // Blocks of whole rows deleted together name the band from their first row to the sheet's end:
-    // the formulas that moved, each by the rows of the blocks above it, are read off the sheet's
-    // rows where they are now, and the index is asked only for what reads into the band from
-    // outside. A single insertion or deletion finds them through the index, which costs a step
-    // per formula rather than per cell below the change.
-    const bool wholeRows =
-        rows && !insert && range.col1 <= 1 && range.col2 >= kMaxCols && range.row2 >= kMaxRows;
+    // Blocks of whole rows deleted or opened together name the band from their first row to the
+    // sheet's end: the formulas that moved, each by the rows of the blocks above it, are read off
+    // the sheet's rows where they are now, and the index is asked only for what reads into the
+    // band from outside. A single insertion or deletion finds them through the index, which costs
+    // a step per formula rather than per cell below the change.
+    const bool wholeRows = rows && range.col1 <= 1 && range.col2 >= kMaxCols && range.row2 >= kMaxRows;
     std::vector<formula::CellKey> before;
     if (!wholeRows)
         before = index.CellsIn(band);

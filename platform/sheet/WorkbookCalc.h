@@ -103,6 +103,8 @@ private:
     void FormulasShifted(int sheetId, const Range& range, Shift shift, bool insert);
     // Same after blocks of whole rows were deleted at once.
     void RowsDeleted(int sheetId, const formula::DeletedRows& rows);
+    // Same after blocks of whole rows were opened at once.
+    void RowsInserted(int sheetId, const formula::InsertedRows& rows);
     // Appends the formulas of the sheet at `place` in the workbook from `row` to its end, in order.
     void FormulasFromRow(int place, int row, std::vector<FormulaAt>& out);
     // The formulas an insertion or deletion over `range` can change, where they are once the cells

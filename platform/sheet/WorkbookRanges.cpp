@@ -139,36 +139,7 @@ void WorkbookRanges::InsertCells(int sheet, const Range& range, Shift shift, boo
         if (HasContentsIn(ws, kMaxRows - count + 1, kMaxRows, range.col1, range.col2))
             Fail(err::SheetLimit);
         if (range.IsWholeRows()) {
-            auto& rows = ws.Rows();
-            // Drop what would leave the sheet, then open the gap in one move.
-            if (int(rows.size()) + count > kMaxRows) {
-                for (int r = kMaxRows - count + 1; r <= int(rows.size()); ++r)
-                    for (CellRec& c : rows[r - 1].cells)
-                        ws.Release(c);
-                rows.resize(kMaxRows - count);
-            }
-            if (range.row1 - 1 <= int(rows.size())) {
-                if (range.row1 - 1 == int(rows.size()) && range.row1 > 1)
-                    rows.resize(range.row1 - 1);
-                RowRec like;
-                if (range.row1 > 1) {
-                    // New rows take the look of the row above, not its contents.
-                    const RowRec& above = rows[range.row1 - 2];
-                    like.height = above.height;
-                    like.style = above.style;
-                    like.hasStyle = above.hasStyle;
-                    for (const CellRec& c : above.cells)
-                        if (c.style != (above.hasStyle ? above.style : ws.ColAt(c.col).style)) {
-                            CellRec f;
-                            f.col = c.col;
-                            f.style = c.style;
-                            like.cells.push_back(f);
-                        }
-                }
-                rows.insert(rows.begin() + (range.row1 - 1), size_t(count), like);
-            }
-            ShiftSet(ws.rowBreaks, range.row1, count, true, kMaxRows);
-            ShiftMap(ws.rowHeadings, range.row1, count, true, kMaxRows);
+            OpenRows(ws, range);
         } else {
             for (int r = std::min(ws.RowCount(), kMaxRows); r >= range.row1; --r) {
                 auto recs = ws.Extract(r, range.col1, range.col2);
@@ -208,10 +179,90 @@ void WorkbookRanges::InsertCells(int sheet, const Range& range, Shift shift, boo
             ShiftMap(ws.colHeadings, range.col1, count, true, kMaxCols);
         }
     }
-    ShiftMerges(ws.merges, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
-    wb().Objects().ShiftObjects(ws, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
+    if (!(shift == Shift::Down && range.IsWholeRows())) {
+        ShiftMerges(ws.merges, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
+        wb().Objects().ShiftObjects(ws, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
+    }
     wb().Calc().FormulasShifted(ws.id, range, shift, true);
     wb().Touched(s, Range::All());
+}
+
+void WorkbookRanges::InsertRows(int sheet, std::vector<std::pair<int, int>> blocks, bool asUser) {
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<std::pair<int, int>> apart;
+    for (const auto& b : blocks) {
+        if (b.second <= 0)
+            continue;
+        if (!apart.empty() && b.first == apart.back().first)
+            apart.back().second += b.second;
+        else
+            apart.push_back(b);
+    }
+    // Each block where it lands once the blocks above it opened.
+    int opened = 0;
+    for (const auto& [at, count] : apart) {
+        wb().Check(Range::Rows(at + opened, at + opened + count - 1));
+        opened += count;
+    }
+    if (apart.size() <= 1) {
+        if (!apart.empty())
+            InsertCells(sheet, Range::Rows(apart[0].first, apart[0].first + apart[0].second - 1), Shift::Down,
+                        asUser);
+        return;
+    }
+    wb().formatPoint_.reset();
+    const int s = wb().Resolve(sheet);
+    Worksheet& ws = wb().sheets_[s - 1];
+    opened = 0;
+    if (asUser && ws.protectedOn)
+        for (const auto& [at, count] : apart) {
+            wb().RequireUnlocked(s, Range::Rows(at + opened, at + opened + count - 1), {});
+            opened += count;
+        }
+    // Refused before anything moves, where one block after another would stop halfway.
+    if (HasContentsIn(ws, kMaxRows - opened + 1, kMaxRows, 1, kMaxCols))
+        Fail(err::SheetLimit);
+    // From the last block up, the row each opens before is still where it was.
+    for (auto it = apart.rbegin(); it != apart.rend(); ++it)
+        OpenRows(ws, Range::Rows(it->first, it->first + it->second - 1));
+    wb().Calc().RowsInserted(ws.id, formula::InsertedRows(std::move(apart)));
+    wb().Touched(s, Range::All());
+}
+
+void WorkbookRanges::OpenRows(Worksheet& ws, const Range& range) {
+    const int count = range.Rows();
+    auto& rows = ws.Rows();
+    // Drop what would leave the sheet, then open the gap in one move.
+    if (int(rows.size()) + count > kMaxRows) {
+        for (int r = kMaxRows - count + 1; r <= int(rows.size()); ++r)
+            for (CellRec& c : rows[r - 1].cells)
+                ws.Release(c);
+        rows.resize(kMaxRows - count);
+    }
+    if (range.row1 - 1 <= int(rows.size())) {
+        if (range.row1 - 1 == int(rows.size()) && range.row1 > 1)
+            rows.resize(range.row1 - 1);
+        RowRec like;
+        if (range.row1 > 1) {
+            // New rows take the look of the row above, not its contents.
+            const RowRec& above = rows[range.row1 - 2];
+            like.height = above.height;
+            like.style = above.style;
+            like.hasStyle = above.hasStyle;
+            for (const CellRec& c : above.cells)
+                if (c.style != (above.hasStyle ? above.style : ws.ColAt(c.col).style)) {
+                    CellRec f;
+                    f.col = c.col;
+                    f.style = c.style;
+                    like.cells.push_back(f);
+                }
+        }
+        rows.insert(rows.begin() + (range.row1 - 1), size_t(count), like);
+    }
+    ShiftSet(ws.rowBreaks, range.row1, count, true, kMaxRows);
+    ShiftMap(ws.rowHeadings, range.row1, count, true, kMaxRows);
+    ShiftMerges(ws.merges, range, Shift::Down, count, true);
+    wb().Objects().ShiftObjects(ws, range, Shift::Down, count, true);
 }
 
 void WorkbookRanges::DeleteCells(int sheet, const Range& range, Shift shift, bool asUser) {

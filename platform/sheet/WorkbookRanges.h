@@ -42,6 +42,10 @@ public:
     // are before any is deleted (blocks that touch or overlap count as one): the same as deleting
     // them one by one, with the formulas that follow them adjusted once for all the blocks.
     void DeleteRows(int sheet, std::vector<std::pair<int, int>> blocks, bool asUser = false);
+    // Opens several blocks of empty whole rows at once, each named by the row before which it opens
+    // (as it is before any opens) and its count; blocks before the same row open as one. The
+    // same as opening them one by one, with the formulas that follow them adjusted once for all.
+    void InsertRows(int sheet, std::vector<std::pair<int, int>> blocks, bool asUser = false);
     // Moves a block by an offset; what it lands on is replaced, references into it follow.
     void MoveRange(int row1, int col1, int row2, int col2, int rowOffset, int colOffset);
     void MoveCells(int sheet, const Range& range, int rowOffset, int colOffset);
@@ -89,6 +93,9 @@ private:
     // The rows of `range` (whole rows) taken out of the sheet with what lies on them, everything
     // below closing up; the formulas are left to the caller.
     void CloseUpRows(Worksheet& ws, const Range& range);
+    // Whole rows opened at `range` with the look of the row above, what lies below moving down;
+    // the formulas are left to the caller.
+    void OpenRows(Worksheet& ws, const Range& range);
     bool ReplaceInFormulaNames(int sheet, int row, int col, const QString& find, const QString& replaceBy,
                                Qt::CaseSensitivity cs);
     Workbook& wb() { return wb_; }

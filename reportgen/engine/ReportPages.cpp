@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -76,7 +77,8 @@ QString ReportPages::OverflowMessage() {
            T(QStringLiteral("utilisez un état de type Crystal Reports si vous souhaitez éditer les minutes."));
 }
 
-void ReportPages::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop) {
+void ReportPages::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop,
+                                     const std::function<int(int)>& lands) {
     sheet::Workbook& report = *state_.Book[1];
     const sheet::Workbook& templ = *state_.Book[2];
     if (state_.DoNotDisplayGraphics)
@@ -88,6 +90,10 @@ void ReportPages::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop) 
             const int top = std::max(o.row1, minTop);
             o.row2 = std::max(top, o.row2) + rowOffset;
             o.row1 = top + rowOffset;
+            if (lands) {
+                o.row1 = lands(o.row1);
+                o.row2 = lands(o.row2);
+            }
             if (o.row1 < 1 || o.row2 > sheet::kMaxRows)
                 continue;
             o.id = 0;
@@ -95,6 +101,58 @@ void ReportPages::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop) 
         }
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "pagination: a header graphic was not copied:" << e.what();
+    }
+}
+
+void ReportPages::LayGatheredBreaks(const std::vector<GatheredBreak>& breaks, int32_t fill) {
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& templ = *state_.Book[2];
+    // The mark rows out first, then every header's rows opened at once: the same rows as taking
+    // out and opening them break after break, with the formulas moved twice in all.
+    std::vector<std::pair<int, int>> marks;
+    std::vector<std::pair<int, int>> openings;
+    for (const GatheredBreak& b : breaks) {
+        openings.emplace_back(b.sheetRow - int(marks.size()), b.headerRows + 1);
+        if (b.markDeleted)
+            marks.emplace_back(b.sheetRow, b.sheetRow);
+    }
+    if (!marks.empty())
+        report.Ranges().DeleteRows(1, marks);
+    report.Ranges().InsertRows(1, openings);
+    const QString manualMark = QStringLiteral(" ") + state_.PageSep;
+    for (size_t i = 0; i < breaks.size(); ++i) {
+        const GatheredBreak& b = breaks[i];
+        const int32_t t = b.row;
+        // The separator row.
+        report.Layout().SetRowHeight(t, t, kSeparatorHeight, 1);
+        report.Layout().SetRowHidden(t, t, false, 1);
+        const sheet::Range sep{t, 1, t, std::max<int32_t>(1, state_.LastColumn)};
+        report.Ranges().ClearCells(1, sep, sheet::ClearKind::All);
+        report.Formats().FormatRange(1, sep, [fill](sheet::CellFormat& f) {
+            f.fill.pattern = 1;
+            f.fill.foreground = sheet::Color{fill, 0};
+        });
+        report.SetTextSRC(1, t, 1, b.manual ? manualMark : state_.PageSep);
+        if (b.headerRows > 0)
+            report.Ranges().CopyCells(1, sheet::Range::Rows(t + 1, t + b.headerRows), templ, b.headerSheet,
+                                      sheet::Range::Rows(1, b.headerRows));
+        // A bordered table at the page foot gets its frame closed.
+        if (t > 1 && report.Formats().BorderSRC(1, t - 1, 1, sheet::kLeft).style != 0) {
+            report.Formats().FormatRange(1, sheet::Range{t, 1, t, 256}, [](sheet::CellFormat& f) {
+                f.borders[sheet::kTop] = sheet::BorderSide{2, sheet::Color{0, 0}};
+                f.borders[sheet::kLeft] = sheet::BorderSide{};
+                f.borders[sheet::kRight] = sheet::BorderSide{};
+            });
+        }
+        // A header's drawing reaching a later page's break moves with the rows opened there, as it
+        // would have had that break been made after it.
+        if (!b.inFreeArea)
+            CopyHeaderGraphics(b.headerSheet, t, 1, [&](int row) {
+                for (size_t j = i + 1; j < breaks.size(); ++j)
+                    if (row >= breaks[j].row)
+                        row = std::min(sheet::kMaxRows, row + breaks[j].headerRows + 1);
+                return row;
+            });
     }
 }
 
@@ -167,10 +225,19 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
                                    bool PaginateWithTheArray, int32_t upToRow) {
     if (upToRow > 0)
         ForForcedRowCur = upToRow;
-    if (state_.PaginationBlocked)
-        return;
     sheet::Workbook& report = *state_.Book[1];
     sheet::Workbook& templ = *state_.Book[2];
+    // A manual break asked where the walk starts: its mark row would be opened only for the walk
+    // to take it out again at once, so the walk reads it where it would be. Anywhere else the mark
+    // row is opened as asked.
+    const int32_t markRow = std::exchange(PendingMarkRow, 0);
+    bool markAhead = markRow != 0 && markRow == state_.LastLineMade && !StartFilling && !PaginateWithTheArray &&
+                     !state_.PaginationBlocked && state_.TemplateReady && LastHeaderRow < markRow &&
+                     markRow < report.LastUsedRow(1) && markRow <= PaginationStopRow(ForForcedRowCur);
+    if (markRow != 0 && !markAhead)
+        PlaceManualMark(markRow);
+    if (state_.PaginationBlocked)
+        return;
     const bool detail = state_.WithMinutesDetail || state_.MarketBordereau;
     const bool panelShown = window_.StatusPanelShown();
     const bool sheetShown = window_.ReportShown();
@@ -257,7 +324,10 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
     if (!StartFilling) {
         OptionsAreaRow = 0;
         OptionsTitleRow = 0;
-        for (int32_t r = std::min<int32_t>(state_.LastLineMade + 1, sheet::kMaxRows); r >= 1; --r) {
+        for (int32_t r = std::min<int32_t>(state_.LastLineMade + (markAhead ? 0 : 1), sheet::kMaxRows); r >= 1;
+             --r) {
+            if (HoldsNoMark(r))
+                continue;
             const QString mark = report.TextSRC(1, r, 1);
             if (mark == kFreeAreaMark) {
                 freeAreaRow = r;
@@ -271,129 +341,163 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
     int headerSheet = OptionsAreaRow != 0 ? 4 : 3;
     const int32_t stopRow = PaginationStopRow(ForForcedRowCur);
     const int32_t checkFrom = std::max<int32_t>(1, state_.LastLineMade - 1);
+    const int32_t fill = (ForForcedRowCur != 0 && !IgnoreRowCurSpec) ? kWhiteSeparator : kGreySeparator;
+    const QString manualMark = QStringLiteral(" ") + state_.PageSep;
     bool complete = false;
 
-    for (int32_t t = std::max<int32_t>(1, state_.LastLineMade);; ++t) {
-        const int32_t lastUsed = report.LastUsedRow(1);
-        if (t >= lastUsed) {
-            report.SetMaxRow(std::max(1, lastUsed), 1);
-            state_.LastLineMade = kComplete;
-            complete = true;
-            break;
-        }
-        if (t > stopRow) {
-            state_.LastLineMade = t;
-            break;
-        }
-        // Build-up details laid as the walk reaches their bill line.
-        if (detail) {
-            const QString mark = report.TextSRC(1, t, 110);
-            if (mark.size() == 16 || mark.trimmed() == QLatin1String("WAS"))
-                engine_.Build().ExpandMinuteDetails(t, t, 0);
-        }
-        QString col1 = report.TextSRC(1, t, 1);
-        if (col1 == kFreeAreaMark) {
-            freeAreaRow = t;
-            report.Layout().SetRowHidden(t, t, true, 1);
-        } else if (col1 == state_.OptionsHeaderTitle) {
-            freeAreaRow = 0;
-            OptionsTitleRow = t;
-        }
-        if (!report.Layout().RowHidden(t, 1))
-            PageHeightSoFar += basic::CLng(report.Layout().RowHeight(t, 1) * FitScalePercent / 100.0);
+    // The breaks are gathered and their rows opened together when the walk ends or must see the
+    // sheet as it is (a detail to lay, a row to hide inside a header): opened one by one, each
+    // moved every formula below it. The walk reads the report as it will be: a row of a gathered
+    // header reads the template's row it will copy, a row past it the sheet's row `net` higher.
+    std::vector<GatheredBreak> gathered;
+    int32_t net = 0;
+    const auto headerOf = [&](int32_t t) -> const GatheredBreak* {
+        if (gathered.empty())
+            return nullptr;
+        const GatheredBreak& g = gathered.back();
+        return t > g.row && t <= g.row + g.headerRows ? &g : nullptr;
+    };
+    const auto text = [&](int32_t t, int col) {
+        const GatheredBreak* g = headerOf(t);
+        return g ? templ.TextSRC(g->headerSheet, t - g->row, col) : report.TextSRC(1, t - net, col);
+    };
+    const auto hidden = [&](int32_t t) {
+        const GatheredBreak* g = headerOf(t);
+        return g ? templ.Layout().RowHidden(t - g->row, g->headerSheet) : report.Layout().RowHidden(t - net, 1);
+    };
+    const auto height = [&](int32_t t) {
+        const GatheredBreak* g = headerOf(t);
+        return g ? templ.Layout().RowHeight(t - g->row, g->headerSheet) : report.Layout().RowHeight(t - net, 1);
+    };
+    const auto lay = [&] {
+        if (gathered.empty())
+            return;
+        std::vector<GatheredBreak> breaks = std::move(gathered);
+        gathered.clear();
+        net = 0;
+        LayGatheredBreaks(breaks, fill);
+    };
 
-        bool forced = false;
-        bool forcedManual = false;
-        if (PaginateWithTheArray) {
-            if (KeptBreakIndex >= int(KeptBreakRows.size()) || KeptBreakRows[size_t(KeptBreakIndex)] < 1) {
-                PaginateWithTheArray = false;
-                PrintableHeight = SavedPrintableHeight;
-            } else if (t == KeptBreakRows[size_t(KeptBreakIndex)]) {
-                forcedManual = KeptBreakIndex < int(KeptBreakManual.size()) && KeptBreakManual[size_t(KeptBreakIndex)];
-                report.Ranges().InsertCells(1, sheet::Range::Rows(t, t), sheet::Shift::Down);
-                report.SetTextSRC(1, t, 1, forcedManual ? QStringLiteral(" ") + state_.PageSep : state_.PageSep);
-                ++KeptBreakIndex;
-                forced = true;
-                col1 = report.TextSRC(1, t, 1);
+    try {
+        for (int32_t t = std::max<int32_t>(1, state_.LastLineMade);; ++t) {
+            if (t >= report.LastUsedRow(1) + net) {
+                lay();
+                report.SetMaxRow(std::max(1, report.LastUsedRow(1)), 1);
+                state_.LastLineMade = kComplete;
+                complete = true;
+                break;
             }
-        }
-        const QString manualMark = QStringLiteral(" ") + state_.PageSep;
-        const bool shownTitle = col1 == state_.OptionsHeaderTitle && !report.Layout().RowHidden(t, 1);
-        if (t <= LastHeaderRow)
-            continue;
-        if (PageHeightSoFar < PrintableHeight && col1 != manualMark && !forced && !shownTitle)
-            continue;
+            if (t > stopRow) {
+                lay();
+                state_.LastLineMade = t;
+                break;
+            }
+            // The mark row read where it would be: a manual break, nothing else on it.
+            const bool markHere = std::exchange(markAhead, false);
+            // Build-up details laid as the walk reaches their bill line.
+            if (detail && !markHere) {
+                const QString mark = text(t, 110);
+                if (mark.size() == 16 || mark.trimmed() == QLatin1String("WAS")) {
+                    lay();
+                    engine_.Build().ExpandMinuteDetails(t, t, 0);
+                }
+            }
+            QString col1 = markHere ? manualMark : text(t, 1);
+            if (col1 == kFreeAreaMark) {
+                if (headerOf(t))
+                    lay();
+                freeAreaRow = t;
+                report.Layout().SetRowHidden(t - net, t - net, true, 1);
+            } else if (col1 == state_.OptionsHeaderTitle) {
+                freeAreaRow = 0;
+                OptionsTitleRow = t;
+            }
+            if (markHere)
+                PageHeightSoFar += basic::CLng(kManualMarkHeight * FitScalePercent / 100.0);
+            else if (!hidden(t))
+                PageHeightSoFar += basic::CLng(height(t) * FitScalePercent / 100.0);
 
-        // A break before row t; a mark row already there is replaced and keeps its kind.
-        bool manual = false;
-        if (col1 == manualMark || (forced && col1 == state_.PageSep)) {
+            bool forced = false;
+            bool forcedManual = false;
+            if (PaginateWithTheArray) {
+                if (KeptBreakIndex >= int(KeptBreakRows.size()) || KeptBreakRows[size_t(KeptBreakIndex)] < 1) {
+                    PaginateWithTheArray = false;
+                    PrintableHeight = SavedPrintableHeight;
+                } else if (t == KeptBreakRows[size_t(KeptBreakIndex)]) {
+                    forcedManual =
+                        KeptBreakIndex < int(KeptBreakManual.size()) && KeptBreakManual[size_t(KeptBreakIndex)];
+                    ++KeptBreakIndex;
+                    forced = true;
+                    if (t <= LastHeaderRow) {
+                        // Inside the header just made no break is due: the mark row stays.
+                        lay();
+                        report.Ranges().InsertCells(1, sheet::Range::Rows(t, t), sheet::Shift::Down);
+                        report.SetTextSRC(1, t, 1, forcedManual ? manualMark : state_.PageSep);
+                        continue;
+                    }
+                }
+            }
+            const bool shownTitle = !forced && col1 == state_.OptionsHeaderTitle && !hidden(t);
+            if (t <= LastHeaderRow)
+                continue;
+            if (PageHeightSoFar < PrintableHeight && col1 != manualMark && !forced && !shownTitle)
+                continue;
+
+            // A break before row t. A kept break is made at its row (the mark row it would open there
+            // is taken out again at once); a mark row already there is taken out and keeps its kind.
+            bool manual = false;
+            bool markDeleted = false;
             if (forced) {
                 manual = forcedManual;
-            } else if (report.TextSRC(1, t, 256) == kManualTag) {
+            } else if (markHere) {
                 manual = true;
-            } else {
-                manual = PageHeightSoFar < PrintableHeight;
+                col1 = text(t, 1);
+            } else if (col1 == manualMark) {
+                manual = text(t, kManualColumn) == kManualTag || PageHeightSoFar < PrintableHeight;
+                markDeleted = true;
+                col1 = report.TextSRC(1, t - net + 1, 1);
             }
-            report.Ranges().DeleteCells(1, sheet::Range::Rows(t, t), sheet::Shift::Up);
-            col1 = report.TextSRC(1, t, 1);
-        }
-        if (col1 == state_.OptionsHeaderTitle) {
-            report.Layout().SetRowHidden(t, t, true, 1);
-            report.Layout().SetRowHeight(t, t, 0, 1);
-            freeAreaRow = 0;
-            OptionsAreaRow = OptionsTitleRow = t;
-            headerSheet = 4;
-        } else if (col1 == kFreeAreaMark) {
-            freeAreaRow = t;
-        }
-        report.SetMaxRow(report.MaxRow(1) >= 65500 ? sheet::kMaxRows : report.MaxRow(1) + 1, 1);
-        const bool inFreeArea = freeAreaRow != 0 && OptionsAreaRow == 0;
-        const int headerRows = inFreeArea ? 0 : OptionsAreaRow != 0 ? state_.OptionHeaderRows : state_.CommonHeaderRows;
-        bool overflow = report.LastUsedRow(1) + headerRows + 1 > sheet::kMaxRows;
-        if (!overflow) {
-            try {
-                report.Ranges().InsertCells(1, sheet::Range::Rows(t, t + headerRows), sheet::Shift::Down);
-            } catch (const basic::Error& e) {
-                qCDebug(lcReportgen) << "pagination: rows of a page break:" << e.what();
-                overflow = true;
+            // The sheet's row that comes to lie under the page's header.
+            const int32_t below = t - net + (markDeleted ? 1 : 0);
+            if (col1 == state_.OptionsHeaderTitle) {
+                report.Layout().SetRowHidden(below, below, true, 1);
+                report.Layout().SetRowHeight(below, below, 0, 1);
+                freeAreaRow = 0;
+                OptionsAreaRow = OptionsTitleRow = t;
+                headerSheet = 4;
+            } else if (col1 == kFreeAreaMark) {
+                freeAreaRow = t;
             }
+            report.SetMaxRow(report.MaxRow(1) >= 65500 ? sheet::kMaxRows : report.MaxRow(1) + 1, 1);
+            const bool inFreeArea = freeAreaRow != 0 && OptionsAreaRow == 0;
+            const int headerRows =
+                inFreeArea ? 0 : OptionsAreaRow != 0 ? state_.OptionHeaderRows : state_.CommonHeaderRows;
+            if (report.LastUsedRow(1) + net - (markDeleted ? 1 : 0) + headerRows + 1 > sheet::kMaxRows) {
+                lay();
+                if (markDeleted)
+                    report.Ranges().DeleteCells(1, sheet::Range::Rows(t, t), sheet::Shift::Up);
+                // The detail that could not be laid has told the user already.
+                if (!state_.WeReGettingAnOldOne && !state_.PaginationBlocked)
+                    ui::MsgBox(OverflowMessage(), ui::vbCritical, QString());
+                state_.PaginationBlocked = true;
+                report.SetMaxRow(std::max(1, report.LastUsedRow(1)), 1);
+                state_.LastLineMade = kComplete;
+                complete = true;
+                break;
+            }
+            gathered.push_back({t, t - net, headerRows, headerSheet, manual, markDeleted, inFreeArea});
+            net += headerRows + 1 - (markDeleted ? 1 : 0);
+            LastHeaderRow = t + headerRows + 1;
+            PageHeightSoFar = 0;
         }
-        if (overflow) {
-            // The detail that could not be laid has told the user already.
-            if (!state_.WeReGettingAnOldOne && !state_.PaginationBlocked)
-                ui::MsgBox(OverflowMessage(), ui::vbCritical, QString());
-            state_.PaginationBlocked = true;
-            report.SetMaxRow(std::max(1, report.LastUsedRow(1)), 1);
-            state_.LastLineMade = kComplete;
-            complete = true;
-            break;
+    } catch (...) {
+        // What the walk decided before the fault is laid, as it would have been one by one.
+        try {
+            lay();
+        } catch (const basic::Error& e) {
+            qCWarning(lcReportgen) << "pagination: the gathered breaks:" << e.what();
         }
-        LastHeaderRow = t + headerRows + 1;
-        // The separator row.
-        report.Layout().SetRowHeight(t, t, kSeparatorHeight, 1);
-        report.Layout().SetRowHidden(t, t, false, 1);
-        const sheet::Range sep{t, 1, t, std::max<int32_t>(1, state_.LastColumn)};
-        report.Ranges().ClearCells(1, sep, sheet::ClearKind::All);
-        const int32_t fill = (ForForcedRowCur != 0 && !IgnoreRowCurSpec) ? kWhiteSeparator : kGreySeparator;
-        report.Formats().FormatRange(1, sep, [fill](sheet::CellFormat& f) {
-            f.fill.pattern = 1;
-            f.fill.foreground = sheet::Color{fill, 0};
-        });
-        report.SetTextSRC(1, t, 1, manual ? manualMark : state_.PageSep);
-        if (headerRows > 0)
-            report.Ranges().CopyCells(1, sheet::Range::Rows(t + 1, t + headerRows), templ, headerSheet,
-                                      sheet::Range::Rows(1, headerRows));
-        PageHeightSoFar = 0;
-        // A bordered table at the page foot gets its frame closed.
-        if (t > 1 && report.Formats().BorderSRC(1, t - 1, 1, sheet::kLeft).style != 0) {
-            report.Formats().FormatRange(1, sheet::Range{t, 1, t, 256}, [](sheet::CellFormat& f) {
-                f.borders[sheet::kTop] = sheet::BorderSide{2, sheet::Color{0, 0}};
-                f.borders[sheet::kLeft] = sheet::BorderSide{};
-                f.borders[sheet::kRight] = sheet::BorderSide{};
-            });
-        }
-        if (!inFreeArea)
-            CopyHeaderGraphics(headerSheet, t, 1);
+        throw;
     }
 
     report.SetActiveCell(savedView.activeRow, savedView.activeCol, 1);
@@ -490,21 +594,18 @@ void ReportPages::DownPage() {
 void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
     if (!state_.TemplateReady)
         return;
+    RemovePageHeadersFrom(FromRow, FindAreaMarks());
+}
+
+void ReportPages::RemovePageHeadersFrom(int32_t FromRow, const AreaMarks& marks) {
+    if (!state_.TemplateReady)
+        return;
     sheet::Workbook& report = *state_.Book[1];
     report.SetRepaint(false);
     const sheet::SheetView savedView = report.Display().View(1);
-    int32_t freeAreaRow = 100000;
-    OptionsTitleRow = 0;
-    const int32_t lastUsed = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
-    for (int32_t r = 1; r <= lastUsed; ++r) {
-        const QString mark = report.TextSRC(1, r, 1);
-        if (mark == kFreeAreaMark)
-            freeAreaRow = r;
-        if (mark == state_.OptionsHeaderTitle) {
-            OptionsTitleRow = r;
-            break;
-        }
-    }
+    int32_t freeAreaRow = marks.freeRow;
+    OptionsTitleRow = marks.titleRow;
+    const int32_t titleBefore = marks.titleRow;
     const QString manualMark = QStringLiteral(" ") + state_.PageSep;
     const bool hasTitle = OptionsTitleRow != 0;
     bool titleShown = false;
@@ -519,6 +620,8 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
     };
     for (int32_t i = FromRow == 0 ? 1 : FromRow; i <= report.MaxRow(1) && i <= report.LastUsedRow(1) - gone;
          ++i) {
+        if (HoldsNoMark(i + gone))
+            continue;
         const QString mark = report.TextSRC(1, i + gone, 1);
         if (mark == state_.OptionsHeaderTitle) {
             report.Layout().SetRowHeight(i + gone, i + gone, 0, 1);
@@ -563,13 +666,26 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
             freeAreaRow -= deleted;
         }
     }
+    // Where the first options title lands: its row less the gathered rows above it, unless it
+    // went with them (then the walk down finds the next one).
+    int32_t titleNow = titleBefore;
+    for (const auto& [first, last] : doomedRows) {
+        if (titleNow == 0 || first > titleBefore)
+            break;
+        titleNow = titleBefore <= last ? 0 : titleNow - (last - first + 1);
+    }
     report.Ranges().DeleteRows(1, std::move(doomedRows));
     OptionsTitleRow = std::max<int32_t>(0, OptionsTitleRow);
-    if (FromRow == 0 && PagedFirstHeaderRows > 0)
+    if (FromRow == 0 && PagedFirstHeaderRows > 0) {
         report.Ranges().DeleteCells(1, sheet::Range::Rows(1, PagedFirstHeaderRows), sheet::Shift::Up);
+        titleNow = titleNow > PagedFirstHeaderRows ? titleNow - PagedFirstHeaderRows : 0;
+    }
     Q_UNUSED(titleShown);
-    for (int32_t r = 1; r <= report.LastUsedRow(1); ++r)
-        if (report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle) {
+    if (titleNow == 0 || report.TextSRC(1, titleNow, 1) != state_.OptionsHeaderTitle)
+        titleNow = 0;
+    // Rows deleted bring no title: without one before, there is none to find.
+    for (int32_t r = titleNow == 0 ? 1 : titleNow; titleBefore != 0 && r <= report.LastUsedRow(1); ++r)
+        if (!HoldsNoMark(r) && report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle) {
             report.Layout().SetRowHeight(r, r, 10, 1);
             report.Layout().SetRowHidden(r, r, false, 1);
             break;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace sheet {
@@ -58,10 +59,26 @@ public:
     // (inside the first-page header, on or next to a separator, inside a page header or within
     // three rows after one).
     int32_t ManualBreakRefusedAt(int32_t c) const;
+    // Where the free area and the options area open, as the walks down column 1 find them: the
+    // last "START FREE AREA HERE" row before the first options title (kNoAreaRow when none) and
+    // that title's row (0 when none).
+    struct AreaMarks {
+        int32_t freeRow = kNoAreaRow;
+        int32_t titleRow = 0;
+    };
+    AreaMarks FindAreaMarks() const;
+    int32_t ManualBreakRefusedAt(int32_t c, const AreaMarks& marks) const;
     bool IsSeparatorRow(int32_t row) const;
+    // Column 1 of the row holds nothing, so it reads "" and no mark stands there: the walks down
+    // the marks pass it without reading it.
+    bool HoldsNoMark(int32_t row) const;
     // The placeholder of a manual break inserted at a row, which the next pass turns into the
     // manual separator and its header.
     void PlaceManualMark(int32_t row);
+    // A manual break's mark asked of the next pass, before the row given (0: none): the pass
+    // places it as PlaceManualMark would.
+    int32_t PendingMarkRow = 0;
+    static constexpr int kManualMarkHeight = 80;
     // The rows between which a dragged break may be dropped (strictly), from the separator above
     // it, the header sizes of the pages and the separator below it.
     struct DragLimits {
@@ -85,6 +102,8 @@ public:
     static int TemplateFirstHeaderRows(const sheet::Workbook& templ);
     void ReadHeaderSizes();
     void RemovePageHeadersFrom(int32_t FromRow);
+    // The same with the area marks found on the report as it is.
+    void RemovePageHeadersFrom(int32_t FromRow, const AreaMarks& marks);
     void RemoveAllPageBreaks();
     void DeleteReportGraphics();
     void ResetReportSheetOptions();
@@ -94,8 +113,25 @@ public:
     int32_t DownPageLookAhead() const;
     int32_t PaginationStopRow(int32_t ForForcedRowCur) const;
     void CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete);
-    void CopyHeaderGraphics(int templSheet, int rowOffset, int minTop);
+    // The template sheet's drawings copied rowOffset rows down; `lands` moves each row as rows
+    // opened later would.
+    void CopyHeaderGraphics(int templSheet, int rowOffset, int minTop, const std::function<int(int)>& lands = {});
     static QString IntegrityMessage1(int32_t row);
     static QString IntegrityMessage2(int32_t row);
     static QString OverflowMessage();
+
+private:
+    // A page break the walk decided and has not laid yet: its separator's row as the report will
+    // be, the sheet's row it opens before (the mark row taken out, when there is one) as the
+    // sheet is, and what the separator and its header take.
+    struct GatheredBreak {
+        int32_t row = 0;
+        int32_t sheetRow = 0;
+        int headerRows = 0;
+        int headerSheet = 3;
+        bool manual = false;
+        bool markDeleted = false;
+        bool inFreeArea = false;
+    };
+    void LayGatheredBreaks(const std::vector<GatheredBreak>& breaks, int32_t fill);
 };

@@ -27,6 +27,8 @@ void ReportPages::RecordKeptBreaks() {
     const QString manualMark = QStringLiteral(" ") + state_.PageSep;
     const int last = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
     for (int j = 1; j <= last && int(KeptBreakRows.size()) < kMostKeptBreaks; ++j) {
+        if (HoldsNoMark(j))
+            continue;
         const QString mark = report.TextSRC(1, j, 1);
         if (mark != state_.PageSep && mark != manualMark)
             continue;
@@ -106,6 +108,14 @@ private:
 
 } // namespace
 
+bool ReportPages::HoldsNoMark(int32_t row) const {
+    // A mark that reads "" would stand in every empty row.
+    if (state_.PageSep.isEmpty() || state_.OptionsHeaderTitle.isEmpty())
+        return false;
+    const sheet::RowRec* r = state_.Book[1]->SheetAt(1).RowAt(row);
+    return !r || r->cells.empty() || r->cells.front().col != 1;
+}
+
 bool ReportPages::IsSeparatorRow(int32_t row) const {
     if (row < 1 || row >= sheet::kMaxRows)
         return false;
@@ -113,22 +123,35 @@ bool ReportPages::IsSeparatorRow(int32_t row) const {
     return mark == state_.PageSep || mark == QStringLiteral(" ") + state_.PageSep;
 }
 
+ReportPages::AreaMarks ReportPages::FindAreaMarks() const {
+    const sheet::Workbook& report = *state_.Book[1];
+    const int last = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
+    AreaMarks marks;
+    for (int r = 1; r <= last; ++r) {
+        if (HoldsNoMark(r))
+            continue;
+        const QString mark = report.TextSRC(1, r, 1);
+        if (mark == QLatin1String("START FREE AREA HERE"))
+            marks.freeRow = r;
+        if (mark == state_.OptionsHeaderTitle) {
+            marks.titleRow = r;
+            break;
+        }
+    }
+    return marks;
+}
+
 int32_t ReportPages::ManualBreakRefusedAt(int32_t c) const {
+    return ManualBreakRefusedAt(c, FindAreaMarks());
+}
+
+int32_t ReportPages::ManualBreakRefusedAt(int32_t c, const AreaMarks& marks) const {
     const sheet::Workbook& report = *state_.Book[1];
     const int last = std::min(report.LastUsedRow(1), sheet::kMaxRows - 1);
     if (c < state_.FirstHeaderRows + 2)
         return 1;
-    int freeRow = kNoAreaRow;
-    int optionsRow = kNoAreaRow;
-    for (int r = 1; r <= last; ++r) {
-        const QString mark = report.TextSRC(1, r, 1);
-        if (mark == QLatin1String("START FREE AREA HERE"))
-            freeRow = r;
-        if (mark == state_.OptionsHeaderTitle) {
-            optionsRow = r;
-            break;
-        }
-    }
+    const int freeRow = marks.freeRow;
+    const int optionsRow = marks.titleRow != 0 ? marks.titleRow : kNoAreaRow;
     for (int r = c; r <= c + 2; ++r)
         if (r < last && IsSeparatorRow(r))
             return 4;
@@ -150,7 +173,8 @@ void ReportPages::InsertManualPageBreak() {
     sheet::Workbook& report = *state_.Book[1];
     const std::vector<sheet::Range> selection = report.Selections().Selection(1);
     const int32_t c = report.Row(1);
-    if (ManualBreakRefusedAt(c) != 0) {
+    const AreaMarks marks = FindAreaMarks();
+    if (ManualBreakRefusedAt(c, marks) != 0) {
         ui::Beep();
         return;
     }
@@ -161,12 +185,13 @@ void ReportPages::InsertManualPageBreak() {
         ui::Beep();
         return;
     }
-    RemovePageHeadersFrom(c);
+    // Column 1 is as it was when the marks were found.
+    RemovePageHeadersFrom(c, marks);
     LastHeaderRow = 0;
     state_.LastLineMade = c;
     // A break is due at once.
     PageHeightSoFar = kPageAlreadyFull;
-    PlaceManualMark(c);
+    PendingMarkRow = c;
     if (!selection.empty())
         report.Selections().SetSelection(selection, 1);
     PositionPageBreaks(false, 0, false, false);
@@ -176,7 +201,7 @@ void ReportPages::InsertManualPageBreak() {
 void ReportPages::PlaceManualMark(int32_t row) {
     sheet::Workbook& report = *state_.Book[1];
     report.Ranges().InsertCells(1, sheet::Range::Rows(row, row), sheet::Shift::Down);
-    report.Layout().SetRowHeight(row, row, 80, 1);
+    report.Layout().SetRowHeight(row, row, kManualMarkHeight, 1);
     report.Ranges().ClearCells(1, sheet::Range{row, 1, row, kManualColumn}, sheet::ClearKind::All);
     report.SetTextSRC(1, row, 1, QStringLiteral(" ") + state_.PageSep);
     report.SetTextSRC(1, row, kManualColumn, QStringLiteral("MANUAL"));
@@ -260,7 +285,7 @@ bool ReportPages::MovePageBreak(int32_t draggedRow, int32_t a, const DragLimits&
         window_.ArrangeControls();
         return false;
     }
-    PlaceManualMark(m);
+    PendingMarkRow = m;
     if (!selection.empty())
         report.Selections().SetSelection(selection, 1);
     PositionPageBreaks(false, 0, false, false);

@@ -454,9 +454,18 @@ int DeletedRows::RaisedBy(int rowNow) const {
 bool Formula::DeleteRows(int hostSheet, int sheetId, const DeletedRows& rows, Effect& effect) {
     // One deletion after another closes a range up to the rows of it that are left, wherever the
     // blocks lie: its ends land on the first and the last of them.
+    const int firstGone = rows.Blocks().empty() ? kMaxRow + 1 : rows.Blocks().front().first;
+    return WholeRowsMoved(hostSheet, sheetId, firstGone, effect, [&](int& a, int& b) {
+        a = rows.Left(a - 1) + 1;
+        b = rows.Left(b);
+        return a <= b;
+    });
+}
+
+bool Formula::WholeRowsMoved(int hostSheet, int sheetId, int firstMoved, Effect& effect,
+                             const std::function<bool(int& first, int& last)>& ends) {
     bool changed = false;
     bool mayChange = false;
-    const int firstGone = rows.Blocks().empty() ? kMaxRow + 1 : rows.Blocks().front().first;
     const int hostD = effect.hostDRow;
     for (RefItem& r : refs_) {
         if (r.invalid || r.sheet == kUnknownSheet)
@@ -464,9 +473,9 @@ bool Formula::DeleteRows(int hostSheet, int sheetId, const DeletedRows& rows, Ef
         int delta = 0;
         if (Resolve(r, hostSheet) == sheetId) {
             if (!r.wholeCols) {
-                const int a = rows.Left(r.a.row - 1) + 1;
-                const int b = rows.Left(r.b.row);
-                if (a > b) {
+                int a = r.a.row;
+                int b = r.b.row;
+                if (!ends(a, b)) {
                     r.invalid = true;
                     changed = mayChange = true;
                     continue;
@@ -476,7 +485,7 @@ bool Formula::DeleteRows(int hostSheet, int sheetId, const DeletedRows& rows, Ef
                 delta = a - r.a.row;
                 r.a.row = a;
                 r.b.row = b;
-            } else if (r.b.row >= firstGone) {
+            } else if (r.b.row >= firstMoved) {
                 mayChange = true;
             }
         }
@@ -489,6 +498,45 @@ bool Formula::DeleteRows(int hostSheet, int sheetId, const DeletedRows& rows, Ef
     if (changed)
         SyncRefTokens();
     return changed;
+}
+
+InsertedRows::InsertedRows(std::vector<std::pair<int, int>> blocks) : blocks_(std::move(blocks)) {
+    int opened = 0;
+    for (const auto& [at, count] : blocks_) {
+        opened += count;
+        openedThrough_.push_back(opened);
+        landing_.push_back(at + opened);
+    }
+}
+
+int InsertedRows::Moved(int row) const {
+    const auto it = std::upper_bound(blocks_.begin(), blocks_.end(), row,
+                                     [](int r, const std::pair<int, int>& b) { return r < b.first; });
+    return it == blocks_.begin() ? row : row + openedThrough_[size_t(it - blocks_.begin()) - 1];
+}
+
+int InsertedRows::LoweredBy(int rowNow) const {
+    const auto it = std::upper_bound(landing_.begin(), landing_.end(), rowNow);
+    return it == landing_.begin() ? 0 : openedThrough_[size_t(it - landing_.begin()) - 1];
+}
+
+std::vector<std::pair<int, int>> InsertedRows::Spans() const {
+    std::vector<std::pair<int, int>> spans;
+    spans.reserve(blocks_.size());
+    for (const auto& [at, count] : blocks_)
+        spans.emplace_back(at, at + count - 1);
+    return spans;
+}
+
+bool Formula::InsertRows(int hostSheet, int sheetId, const InsertedRows& rows, Effect& effect) {
+    // Each end of a reference moves by the rows opened at or above it, one opening after another
+    // alike; an end pushed off the sheet stops at its last row, a start pushed off loses it.
+    const int firstAt = rows.Blocks().empty() ? kMaxRow + 1 : rows.Blocks().front().first;
+    return WholeRowsMoved(hostSheet, sheetId, firstAt, effect, [&](int& a, int& b) {
+        a = rows.Moved(a);
+        b = std::min(rows.Moved(b), kMaxRow);
+        return a <= kMaxRow;
+    });
 }
 
 bool Formula::MoveCells(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow,

@@ -30,6 +30,26 @@ private:
     std::vector<int> landing_;     // where the row after each block is now
 };
 
+// Blocks of empty whole rows opened in one sheet at once, each named by the row before which it
+// opens and its count, the row as it is before any block opens; in increasing order of rows, no
+// two before the same row.
+class InsertedRows {
+public:
+    explicit InsertedRows(std::vector<std::pair<int, int>> blocks);
+    const std::vector<std::pair<int, int>>& Blocks() const { return blocks_; }
+    // Where a row that was at `row` is now (past the sheet's end when pushed off it).
+    int Moved(int row) const;
+    // How far down a row now at `rowNow` (none of the new ones) moved: the rows opened above it.
+    int LoweredBy(int rowNow) const;
+    // Each block as its first and last row before any opens.
+    std::vector<std::pair<int, int>> Spans() const;
+
+private:
+    std::vector<std::pair<int, int>> blocks_;
+    std::vector<int> openedThrough_; // rows opened up to the end of each block
+    std::vector<int> landing_;       // where the row each block opens before is now
+};
+
 // References read and written in A1 form ($C$5, Sheet!A1:B2) or in R1C1 form (R5C3, R[-1]C).
 enum class Notation { A1, R1C1 };
 
@@ -181,6 +201,8 @@ public:
     bool DeleteCells(int hostSheet, int sheetId, const Rect& area, Shift shift, Effect& effect);
     // Same as deleting the blocks of whole rows `rows` of sheet `sheetId` one after the other.
     bool DeleteRows(int hostSheet, int sheetId, const DeletedRows& rows, Effect& effect);
+    // Same as opening the blocks of whole rows `rows` of sheet `sheetId` one after the other.
+    bool InsertRows(int hostSheet, int sheetId, const InsertedRows& rows, Effect& effect);
     // The block `src` of `srcSheet` moved by (dRow, dCol) to `dstSheet` (cut and paste, MoveRange):
     // references into it follow, single-cell references to the cells it covered in its new place
     // become #REF!. `hostBefore` and `hostAfter` are the formula's own sheet before and after the
@@ -226,6 +248,10 @@ private:
     bool Shifted(int hostSheet, int sheetId, const Rect& area, Shift shift, bool insert, Effect* effect);
     bool Moved(int hostBefore, int hostAfter, int srcSheet, const Rect& src, int dstSheet, int dRow, int dCol,
                Effect* effect);
+    // Blocks of whole rows of sheet `sheetId` deleted or opened from row `firstMoved` on: `ends`
+    // moves a reference's first and last rows, false when none of its rows is left.
+    bool WholeRowsMoved(int hostSheet, int sheetId, int firstMoved, Effect& effect,
+                        const std::function<bool(int& first, int& last)>& ends);
     // Copies every reference item into its tokens; each change of the items ends with it.
     void SyncRefTokens();
 

@@ -228,6 +228,14 @@ void RecalcManager::RowsDeleted(int sheetId, const std::vector<std::pair<int, in
     ShiftPending(stale, dirty, dirtyNames);
 }
 
+void RecalcManager::RowsInserted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
+                                 const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
+                                 const std::vector<QString>& dirtyNames) {
+    const bool stale = HasPending();
+    WholeRowsShifted(sheetId, blocks, true, dirty, changedNames, dirtyNames);
+    ShiftPending(stale, dirty, dirtyNames);
+}
+
 void RecalcManager::WholeRowsShifted(int sheetId, const std::vector<std::pair<int, int>>& blocks, bool insert,
                                      const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                                      const std::vector<QString>& dirtyNames) {

@@ -92,6 +92,11 @@ public:
     void RowsDeleted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
                      const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                      const std::vector<QString>& dirtyNames);
+    // Same for blocks of whole rows opened at once, each named by its first and last row as it
+    // lands with no other block opened (increasing, apart from one another).
+    void RowsInserted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
+                      const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
+                      const std::vector<QString>& dirtyNames);
     // A defined name was defined, redefined or deleted.
     void NameChanged(const QString& name);
     // After a load or a change of the whole workbook: registers every formula of the workbook

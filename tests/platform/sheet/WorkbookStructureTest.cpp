@@ -749,6 +749,64 @@ TEST_F(Structure, FormulasAfterManyInsertedRowsReadAsIfEnteredWhereTheyEnd) {
     }
 }
 
+namespace {
+
+// The bill the block tests change: detail rows under each bill row, formulas that depend on where
+// they are (ROW(), a range read through the formula's own row, a whole column), one on the other
+// sheet reading a range of the first, a merge and row heights.
+void BlockTestBill(Workbook& b, int bill, int lines) {
+    Bill(b, bill);
+    if (lines > 0)
+        LayDetails(b, lines);
+    b.SetFormulaSRC(1, 4, 13, QStringLiteral("ROW()*2+A4"));
+    b.SetFormulaSRC(1, 9, 13, QStringLiteral("J5:J20"));
+    b.SetFormulaSRC(1, 20, 13, QStringLiteral("ROW()"));
+    b.SetFormulaSRC(1, 30, 13, QStringLiteral("SUM(A:A)+ROW(A12)"));
+    b.SetFormulaSRC(2, 5, 2, QStringLiteral("Feuil1!J7:J40"));
+    b.Layout().MergeCells(Range{11, 2, 13, 3});
+    b.Layout().SetRowHeight(14, 14, 400);
+    b.Layout().SetRowHeight(26, 26, 700);
+}
+
+// Runs `run` with the recalculation automatic (0), held back (1) or manual (2).
+void RunInMode(Workbook& b, int mode, const std::function<void()>& run) {
+    if (mode == 2)
+        b.Calc().SetAutoRecalc(false);
+    if (mode == 1) {
+        const auto held = b.Calc().DeferRecalc();
+        run();
+    } else {
+        run();
+    }
+    if (mode == 2)
+        b.Calc().SetAutoRecalc(true);
+}
+
+// Both ways gave the same workbook, which reads as if entered afresh.
+void ExpectSameBlocks(Workbook& b, Workbook& other) {
+    const int rows = LastRow(b) + 2;
+    EXPECT_EQ(Snapshot(b, rows, kShiftCols), Snapshot(other, rows, kShiftCols));
+    EXPECT_EQ(b.Layout().Merges(), other.Layout().Merges());
+    for (int r = 1; r <= rows; ++r)
+        ASSERT_EQ(b.Layout().RowHeight(r), other.Layout().RowHeight(r)) << "row " << r;
+    EXPECT_EQ(b.DefinedNames().DefinedName("BAS"), other.DefinedNames().DefinedName("BAS"));
+    ExpectAsEnteredAfresh(b, rows);
+}
+
+// The block test bill changed by `run` at once (batch) and one block at a time, compared.
+void ExpectBothWaysAlike(int bill, int lines, int mode, const std::function<void(Workbook&, bool batch)>& run) {
+    std::unique_ptr<Workbook> made[2];
+    for (int way = 0; way < 2; ++way) {
+        made[way] = std::make_unique<Workbook>();
+        Workbook& b = *made[way];
+        BlockTestBill(b, bill, lines);
+        RunInMode(b, mode, [&] { run(b, way == 0); });
+    }
+    ExpectSameBlocks(*made[0], *made[1]);
+}
+
+} // namespace
+
 // Blocks of whole rows deleted at once leave what deleting them one after the other leaves: the
 // same cells, formulas, names, merges, breaks and heights, the same results, and what each formula
 // is recorded as reading is what it reads once the inputs change. Insertions between the
@@ -779,63 +837,80 @@ TEST_F(Structure, RowsDeletedInBlocksLeaveWhatDeletingThemOneByOneLeaves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<Workbook> made[2];
-        for (int way = 0; way < 2; ++way) {
-            made[way] = std::make_unique<Workbook>();
-            Workbook& b = *made[way];
-            Bill(b, c.bill);
-            if (c.lines > 0)
-                LayDetails(b, c.lines);
-            b.SetFormulaSRC(1, 4, 13, QStringLiteral("ROW()*2+A4"));
-            b.SetFormulaSRC(1, 9, 13, QStringLiteral("J5:J20"));
-            b.SetFormulaSRC(1, 20, 13, QStringLiteral("ROW()"));
-            b.SetFormulaSRC(1, 30, 13, QStringLiteral("SUM(A:A)+ROW(A12)"));
-            b.SetFormulaSRC(2, 5, 2, QStringLiteral("Feuil1!J7:J40"));
-            b.Layout().MergeCells(Range{11, 2, 13, 3});
-            b.Layout().SetRowHeight(14, 14, 400);
-            b.Layout().SetRowHeight(26, 26, 700);
-            if (c.mode == 2)
-                b.Calc().SetAutoRecalc(false);
-            auto run = [&] {
-                for (size_t i = 0; i < c.deletions.size(); ++i) {
-                    if (way == 0) {
-                        b.Ranges().DeleteRows(1, c.deletions[i]);
-                    } else {
-                        // One by one from the bottom, where each block still is; overlapping
-                        // blocks are deleted as their union.
-                        Blocks apart;
-                        Blocks sorted = c.deletions[i];
-                        std::sort(sorted.begin(), sorted.end());
-                        for (const auto& bl : sorted)
-                            if (!apart.empty() && bl.first <= apart.back().second + 1)
-                                apart.back().second = std::max(apart.back().second, bl.second);
-                            else
-                                apart.push_back(bl);
-                        for (auto it = apart.rbegin(); it != apart.rend(); ++it)
-                            b.Ranges().DeleteCells(1, Range::Rows(it->first, it->second), Shift::Up);
-                    }
-                    if (i < c.inserted.size())
-                        b.Ranges().InsertCells(
-                            1, Range::Rows(c.inserted[i].first, c.inserted[i].first + c.inserted[i].second - 1),
-                            Shift::Down);
+        ExpectBothWaysAlike(c.bill, c.lines, c.mode, [&](Workbook& b, bool batch) {
+            for (size_t i = 0; i < c.deletions.size(); ++i) {
+                if (batch) {
+                    b.Ranges().DeleteRows(1, c.deletions[i]);
+                } else {
+                    // One by one from the bottom, where each block still is; overlapping
+                    // blocks are deleted as their union.
+                    Blocks apart;
+                    Blocks sorted = c.deletions[i];
+                    std::sort(sorted.begin(), sorted.end());
+                    for (const auto& bl : sorted)
+                        if (!apart.empty() && bl.first <= apart.back().second + 1)
+                            apart.back().second = std::max(apart.back().second, bl.second);
+                        else
+                            apart.push_back(bl);
+                    for (auto it = apart.rbegin(); it != apart.rend(); ++it)
+                        b.Ranges().DeleteCells(1, Range::Rows(it->first, it->second), Shift::Up);
                 }
-            };
-            if (c.mode == 1) {
-                const auto held = b.Calc().DeferRecalc();
-                run();
-            } else {
-                run();
+                if (i < c.inserted.size())
+                    b.Ranges().InsertCells(
+                        1, Range::Rows(c.inserted[i].first, c.inserted[i].first + c.inserted[i].second - 1),
+                        Shift::Down);
             }
-            if (c.mode == 2)
-                b.Calc().SetAutoRecalc(true);
-        }
-        Workbook& b = *made[0];
-        const int rows = LastRow(b) + 2;
-        EXPECT_EQ(Snapshot(b, rows, kShiftCols), Snapshot(*made[1], rows, kShiftCols));
-        EXPECT_EQ(b.Layout().Merges(), made[1]->Layout().Merges());
-        for (int r = 1; r <= rows; ++r)
-            ASSERT_EQ(b.Layout().RowHeight(r), made[1]->Layout().RowHeight(r)) << "row " << r;
-        EXPECT_EQ(b.DefinedNames().DefinedName("BAS"), made[1]->DefinedNames().DefinedName("BAS"));
-        ExpectAsEnteredAfresh(b, rows);
+        });
+    }
+}
+
+// Blocks of whole rows opened at once leave what opening them one after the other, from the top
+// down, leaves: the same cells, formulas, names, merges and heights (each new row with the look of
+// the row above it), the same results, and what each formula is recorded as reading is what it
+// reads once the inputs change. Blocks inside, at the first and past the last row of ranges and
+// names, several before the same row, at the top, below everything, deletions between the
+// insertions, and a deferred and a manual recalculation are in the table.
+TEST_F(Structure, RowsInsertedInBlocksLeaveWhatInsertingThemOneByOneLeaves) {
+    using Blocks = std::vector<std::pair<int, int>>; // (row before which, count)
+    struct Case {
+        const char* what;
+        int bill;
+        int lines;
+        std::vector<Blocks> insertions;
+        std::vector<std::pair<int, int>> deleted; // rows (first, last) deleted after each insertion
+        int mode;
+    } cases[] = {
+        {"a page header under each of many bill rows", 60, 2,
+         {{{5, 3}, {9, 3}, {13, 1}, {17, 4}, {40, 3}, {120, 2}}}, {}, 0},
+        {"blocks at the ranges' first rows and past their last", 30, 0, {{{3, 2}, {20, 1}, {21, 3}, {31, 2}}}, {}, 0},
+        {"the top row, inside the merge and under the names", 30, 0, {{{1, 2}, {12, 2}, {26, 1}, {29, 5}}}, {}, 0},
+        {"several blocks before the same row", 30, 0, {{{8, 1}, {8, 2}, {10, 1}, {8, 1}}}, {}, 0},
+        {"insertions and deletions in turn", 40, 3,
+         {{{4, 1}, {20, 3}, {50, 2}}, {{7, 2}, {30, 1}}, {{2, 3}, {60, 7}, {90, 2}}}, {{10, 11}, {5, 5}, {40, 42}}, 0},
+        {"recalculation held back", 40, 2, {{{6, 2}, {15, 1}, {33, 4}}, {{3, 1}, {50, 3}}}, {{8, 11}}, 1},
+        {"recalculation manual", 40, 2, {{{6, 2}, {15, 1}, {33, 4}}, {{3, 1}, {50, 3}}}, {{8, 11}}, 2},
+        {"blocks below everything", 20, 0, {{{60, 2}, {70, 11}}}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectBothWaysAlike(c.bill, c.lines, c.mode, [&](Workbook& b, bool batch) {
+            for (size_t i = 0; i < c.insertions.size(); ++i) {
+                if (batch) {
+                    b.Ranges().InsertRows(1, c.insertions[i]);
+                } else {
+                    // One by one from the top, each where the blocks above it pushed its row.
+                    Blocks sorted = c.insertions[i];
+                    std::stable_sort(sorted.begin(), sorted.end(),
+                                     [](const auto& x, const auto& y) { return x.first < y.first; });
+                    int opened = 0;
+                    for (const auto& [at, count] : sorted) {
+                        b.Ranges().InsertCells(1, Range::Rows(at + opened, at + opened + count - 1), Shift::Down);
+                        opened += count;
+                    }
+                }
+                if (i < c.deleted.size())
+                    b.Ranges().DeleteCells(1, Range::Rows(c.deleted[i].first, c.deleted[i].second), Shift::Up);
+            }
+        });
     }
 }
