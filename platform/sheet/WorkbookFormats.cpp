@@ -111,15 +111,15 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
         for (RowRec& row : ws.Rows())
             patchCellsOfRow(row);
     } else if (range.IsWholeRows()) {
-        std::vector<int> styledCols;
+        std::vector<uint16_t> styledCols;
         for (int c = 1; c <= kMaxCols; ++c)
             if (ws.ColAt(c).style != 0)
-                styledCols.push_back(c);
+                styledCols.push_back(uint16_t(c));
         for (int r = range.row1; r <= range.row2; ++r) {
             RowRec& probe = ws.TouchRow(r);
+            // The records of the formatted columns, made in one pass over the row.
             if (!probe.hasStyle)
-                for (int c : styledCols)
-                    ws.Touch(r, c);
+                ws.TouchRun(r, styledCols.data(), styledCols.size(), [](CellRec&, size_t) {});
             RowRec& row = ws.Rows()[r - 1];
             row.style = patch(row.hasStyle ? row.style : 0);
             row.hasStyle = true;

@@ -359,7 +359,10 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
         PrepareDetailSpecialColumns(R, E, E + N + 2);
         double order = report.NumberSRC(1, R, 111) + 1;
 
-        // D. Writing the lines.
+        // D. Writing the lines. The cells of a task to recalculate stand for prices not known yet;
+        // they take their formula together once the lines are written, nothing reading them
+        // before.
+        std::vector<std::pair<int, int>> unknown;
         for (int k = 1; k <= N; ++k) {
             const int row = E + k;
             const DetailLine& l = taskLines[shown[size_t(k - 1)].first];
@@ -375,8 +378,8 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             const bool group = !state_.NoGroupOn && l.HeadsGroup();
             if (!group) {
                 if (recalc) {
-                    report.SetFormulaSRC(1, row, 5, kNA);
-                    report.SetFormulaSRC(1, row, 6, kNA);
+                    unknown.emplace_back(row, 5);
+                    unknown.emplace_back(row, 6);
                 } else {
                     const double unit = Wendrix::RoundValue(UnitCost(l), costDecimals);
                     report.SetNumberSRC(1, row, 5, unit);
@@ -384,7 +387,7 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                 }
                 if (PassedGlobalPVIsWrong || recalc) {
                     for (int c : {8, 9, 7})
-                        report.SetFormulaSRC(1, row, c, kNA);
+                        unknown.emplace_back(row, c);
                 } else {
                     const double price = state_.MaskDetailOn || l.freeDouble2 == -1 ? 0
                                          : l.freeDouble2 != 0                 ? l.freeDouble2
@@ -420,8 +423,8 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                     report.SetNumberSRC(1, row, 4, 1);
                 const double quantity = report.NumberSRC(1, row, 4);
                 if (recalc) {
-                    report.SetFormulaSRC(1, row, 5, kNA);
-                    report.SetFormulaSRC(1, row, 6, kNA);
+                    unknown.emplace_back(row, 5);
+                    unknown.emplace_back(row, 6);
                 } else {
                     report.SetNumberSRC(1, row, 5, Wendrix::RoundValue(cost / quantity, costDecimals));
                     report.SetNumberSRC(1, row, 6, report.NumberSRC(1, row, 5) * l.quantity);
@@ -430,13 +433,14 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                                     state_.MaskDetailOn ? 0 : Wendrix::RoundValue(selling / quantity, costDecimals));
                 if (PassedGlobalPVIsWrong || recalc) {
                     for (int c : {8, 9, 7})
-                        report.SetFormulaSRC(1, row, c, kNA);
+                        unknown.emplace_back(row, c);
                 } else {
                     report.SetNumberSRC(1, row, 9, Wendrix::RoundValue(report.NumberSRC(1, row, 8) * quantity, 2));
                     report.SetNumberSRC(1, row, 7, MarginRate(report, row));
                 }
             }
         }
+        report.SetFormulaInCellsSRC(1, std::move(unknown), kNA);
 
         // E. End of the task: its sub-total row.
         int S = E + N + 2;

@@ -177,6 +177,52 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
         std::rethrow_exception(placingFailed);
 }
 
+void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula& formula,
+                                const CellAccess& access) {
+    if (cells.empty())
+        return;
+    // A formula that reads something makes an entry of its own for each cell; one that reads
+    // nothing makes the same empty entry wherever it is.
+    {
+        const Entry first = MakeEntry(cells.front(), formula, access);
+        if (!first.cells.empty() || !first.areas.empty() || !first.names.empty()) {
+            for (const CellKey& cell : cells)
+                Add(cell, formula, access);
+            return;
+        }
+    }
+    ++version_;
+    std::vector<CellKey> fresh;
+    fresh.reserve(cells.size());
+    for (const CellKey& cell : cells) {
+        const CellKey filed = In(cell);
+        if (Entry* old = entries_.find(filed)) {
+            Unregister(filed, *old);
+            *old = Entry{};
+        } else {
+            fresh.push_back(filed);
+        }
+    }
+    if (fresh.empty())
+        return;
+    entries_.AppendNew(fresh.size(), [&](size_t i) { return fresh[i]; });
+    // In order, each cell lands just before the one the last landed before, as long as no
+    // registered cell lies between them: then no insertion searches the tree.
+    auto at = placed_.lower_bound(fresh.front());
+    for (const CellKey& cell : fresh) {
+        at = placed_.insert(at, cell);
+        ++at;
+    }
+}
+
+DependencyManager::Registration DependencyManager::RegistrationOf(const CellKey& cell) const {
+    const Entry* e = entries_.find(In(cell));
+    if (!e)
+        return Registration::None;
+    return e->cells.empty() && e->areas.empty() && e->names.empty() ? Registration::ReadsNothing
+                                                                      : Registration::Reads;
+}
+
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
     for (const CellKey& k : e.cells) {
         if (Forward(cell, k))
