@@ -452,7 +452,8 @@ void Workbook::SetFormulaInCellsSRC(int sheet, std::vector<std::pair<int, int>> 
     const auto [row0, col0] = cells.front();
     std::shared_ptr<formula::Formula> f;
     try {
-        f = std::make_shared<formula::Formula>(formula::Formula::Compile(body, Key(ws, row0, col0), *access_));
+        f = std::make_shared<formula::Formula>(
+            formula::Formula::Compile(body, Key(ws, row0, col0), *access_));
     } catch (const basic::Error&) {
         if (CellRec* rec = ws.Find(row0, col0); rec && (rec->flags & kHasFormula))
             SetValueSRC(sheet, row0, col0, {});

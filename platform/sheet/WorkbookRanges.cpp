@@ -406,7 +406,8 @@ void WorkbookRanges::CopyCells(int dstSheet, const Range& dst, const Workbook& s
 }
 
 void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
-                               CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom, int cellsToCol) {
+                               CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom,
+                               int cellsToCol) {
     const Worksheet& sws = src.SheetAt(srcSheet);
     // A destination that is a multiple of the source repeats it; any other takes one copy at its
     // top-left cell.
@@ -559,7 +560,8 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     wb().Touched(ds, target);
 }
 
-void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom, int cellsToCol) {
+void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom,
+                                   int cellsToCol) {
     const Worksheet& from = src.SheetAt(srcSheet);
     const int ds = wb().Resolve(dstSheet);
     // The whole sheet is replaced, rows past the copy included: recalculated once at the end.
@@ -572,7 +574,8 @@ void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstShe
     // with the whole sheet's below.
     if (from.RowCount() > 0)
         CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet,
-                  Range{1, 1, from.RowCount(), kMaxCols}, CopyKind::All, false, false, valuesFrom, cellsToCol);
+                  Range{1, 1, from.RowCount(), kMaxCols}, CopyKind::All, false, false, valuesFrom,
+                  cellsToCol);
     Worksheet& to = wb().sheets_[ds - 1];
     for (int c = 1; c <= kMaxCols; ++c) {
         to.ColAt(c) = from.ColAt(c);

@@ -192,27 +192,42 @@ void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula
         }
     }
     ++version_;
+    // Which cells are registered is read off the index by position, walked in step with them: a
+    // search of the table of entries for each would wait on memory every time. Each new cell
+    // keeps where it goes in the index, before the first registered cell past it.
+    const ByRow before;
     std::vector<CellKey> fresh;
+    std::vector<std::set<CellKey, ByRow>::iterator> places;
     fresh.reserve(cells.size());
+    places.reserve(cells.size());
+    auto at = placed_.lower_bound(In(cells.front()));
     for (const CellKey& cell : cells) {
         const CellKey filed = In(cell);
-        if (Entry* old = entries_.find(filed)) {
-            Unregister(filed, *old);
-            *old = Entry{};
+        // A few steps forward, else a search: cells far apart cost no walk over what lies between.
+        for (int steps = 0; at != placed_.end() && before(*at, filed); ++steps) {
+            if (steps == 8) {
+                at = placed_.lower_bound(filed);
+                break;
+            }
+            ++at;
+        }
+        if (at != placed_.end() && *at == filed) {
+            if (Entry* old = entries_.find(filed)) {
+                Unregister(filed, *old);
+                *old = Entry{};
+            }
+            ++at;
         } else {
             fresh.push_back(filed);
+            places.push_back(at);
         }
     }
     if (fresh.empty())
         return;
     entries_.AppendNew(fresh.size(), [&](size_t i) { return fresh[i]; });
-    // In order, each cell lands just before the one the last landed before, as long as no
-    // registered cell lies between them: then no insertion searches the tree.
-    auto at = placed_.lower_bound(fresh.front());
-    for (const CellKey& cell : fresh) {
-        at = placed_.insert(at, cell);
-        ++at;
-    }
+    // Each lands just before the cell it was found before: no insertion searches the tree.
+    for (size_t i = 0; i < fresh.size(); ++i)
+        placed_.insert(places[i], fresh[i]);
 }
 
 DependencyManager::Registration DependencyManager::RegistrationOf(const CellKey& cell) const {
@@ -220,7 +235,7 @@ DependencyManager::Registration DependencyManager::RegistrationOf(const CellKey&
     if (!e)
         return Registration::None;
     return e->cells.empty() && e->areas.empty() && e->names.empty() ? Registration::ReadsNothing
-                                                                      : Registration::Reads;
+                                                                    : Registration::Reads;
 }
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {

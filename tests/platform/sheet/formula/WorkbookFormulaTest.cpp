@@ -494,9 +494,9 @@ TEST_F(WorkbookFormulas, ReplacingANamePrefixInFormulasRenamesTheNames) {
 // inserted above, a value read changed). Formulas that read nothing, read cells, read a name,
 // depend on their place or on the time are all shared by the cells they are written into.
 TEST_F(WorkbookFormulas, OneFormulaWrittenIntoManyCellsActsAsWrittenIntoEachInTurn) {
-    const QString texts[] = {QStringLiteral("NA()"), QStringLiteral("=1+2"), QStringLiteral("A1*2"),
-                             QStringLiteral("SUM(A1:A5)+Zone"), QStringLiteral("ROW()"),
-                             QStringLiteral("NOW()-NOW()")};
+    const QString texts[] = {QStringLiteral("NA()"),  QStringLiteral("=1+2"),
+                             QStringLiteral("A1*2"),  QStringLiteral("SUM(A1:A5)+Zone"),
+                             QStringLiteral("ROW()"), QStringLiteral("NOW()-NOW()")};
     const std::vector<std::pair<int, int>> cells = {{8, 3}, {3, 2}, {3, 4}, {5, 2}, {3, 2}, {12, 6}};
     for (const bool automatic : {true, false})
         for (const QString& text : texts) {
