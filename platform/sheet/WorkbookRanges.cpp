@@ -450,13 +450,20 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
             styleMap[st] = MapStyle(src, st);
         return styleMap[st];
     };
-    // The records of a row from `from`'s first column to `lastCol`.
+    // The records of a row from `from`'s first column to `lastCol`. A few columns from the first
+    // are counted off from the start of the row: a search would read the row's records here and
+    // there, each from memory, where a scan reads the first of them in one go.
     const auto span = [&](const RowRec& row, int lastCol) {
         const auto lower = [&](int col) {
             return std::lower_bound(row.cells.begin(), row.cells.end(), col,
                                     [](const CellRec& c, int v) { return int(c.col) < v; });
         };
-        return std::pair{lower(from.col1), lower(lastCol + 1)};
+        if (from.col1 > 1 || lastCol > 16)
+            return std::pair{lower(from.col1), lastCol >= kMaxCols ? row.cells.end() : lower(lastCol + 1)};
+        auto end = row.cells.begin();
+        while (end != row.cells.end() && int(end->col) <= lastCol)
+            ++end;
+        return std::pair{row.cells.begin(), end};
     };
     const int lastCopied = std::min(from.col2, cellsToCol);
     // The first copy written below takes that order when it lands whole; one cut off at the edge
@@ -570,8 +577,10 @@ void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstShe
         Worksheet& to = wb().sheets_[ds - 1];
         to.ClearAll();
     }
-    // Whole rows: the copy brings the rows' heights and formats too. Its formulas are registered
-    // with the whole sheet's below.
+    // Whole rows: the copy brings the rows' heights and formats too, so that every row is made:
+    // made at once. Its formulas are registered with the whole sheet's below.
+    if (from.RowCount() > 0)
+        wb().sheets_[ds - 1].TouchRow(from.RowCount());
     if (from.RowCount() > 0)
         CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet,
                   Range{1, 1, from.RowCount(), kMaxCols}, CopyKind::All, false, false, valuesFrom,
