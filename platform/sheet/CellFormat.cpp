@@ -29,6 +29,17 @@ void StyleTable::Clear() {
     codes_ = QStringList{QStringLiteral("General")};
     codeIndex_.clear();
     codeIndex_.insert(codes_[0], 0);
+    changes_.clear();
+    derived_.clear();
+}
+
+uint32_t StyleTable::ChangeNumber(const QByteArray& key) {
+    const auto it = changes_.constFind(key);
+    if (it != changes_.constEnd())
+        return *it;
+    const auto n = uint32_t(changes_.size());
+    changes_.insert(key, n);
+    return n;
 }
 
 uint32_t StyleTable::Intern(const CellFormat& format) {

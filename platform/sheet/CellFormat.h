@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -87,9 +88,25 @@ public:
 
     void Clear();
 
+    // Formats made from formats of the table by a change, remembered for as long as the table
+    // holds them, so that rows formatted one after the other the same way find their formats
+    // without making them again. A change is named by a description `key` of it, the same for
+    // the same change: ChangeNumber gives it a number, Derived what a format became under the
+    // change numbered so (null when not told), KeepDerived tells it.
+    uint32_t ChangeNumber(const QByteArray& key);
+    const uint32_t* Derived(uint32_t style, uint32_t change) const {
+        const auto it = derived_.constFind(quint64(change) << 32 | style);
+        return it == derived_.constEnd() ? nullptr : &*it;
+    }
+    void KeepDerived(uint32_t style, uint32_t change, uint32_t result) {
+        derived_.insert(quint64(change) << 32 | style, result);
+    }
+
 private:
     std::vector<CellFormat> formats_;
     QHash<CellFormat, uint32_t> index_;
+    QHash<QByteArray, uint32_t> changes_;
+    QHash<quint64, uint32_t> derived_;
     QStringList codes_;
     QHash<QString, uint16_t> codeIndex_;
 };

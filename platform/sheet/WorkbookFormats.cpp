@@ -70,18 +70,26 @@ Color WorkbookFormats::MakeColor(int32_t value) const {
 // ---- applying formats ------------------------------------------------------------------------
 
 void WorkbookFormats::FormatRange(int sheet, const Range& range,
-                                  const std::function<void(CellFormat&)>& change) {
+                                  const std::function<void(CellFormat&)>& change, const QByteArray* key) {
     wb().Check(range);
     Worksheet& ws = wb().SheetAt(sheet);
+    StyleTable& styles = wb().styles_;
     QHash<uint32_t, uint32_t> memo;
+    const uint32_t number = key ? styles.ChangeNumber(*key) : 0;
     auto patchStyle = [&](uint32_t style) {
-        auto it = memo.constFind(style);
-        if (it != memo.constEnd())
+        if (key) {
+            if (const uint32_t* known = styles.Derived(style, number))
+                return *known;
+        } else if (auto it = memo.constFind(style); it != memo.constEnd()) {
             return *it;
-        CellFormat f = wb().styles_.At(style);
+        }
+        CellFormat f = styles.At(style);
         change(f);
-        const uint32_t n = wb().styles_.Intern(f);
-        memo.insert(style, n);
+        const uint32_t n = styles.Intern(f);
+        if (key)
+            styles.KeepDerived(style, number, n);
+        else
+            memo.insert(style, n);
         return n;
     };
     // Neighbouring cells mostly share a style: the last one patched is asked first.
@@ -111,15 +119,15 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
         for (RowRec& row : ws.Rows())
             patchCellsOfRow(row);
     } else if (range.IsWholeRows()) {
-        std::vector<int> styledCols;
+        std::vector<uint16_t> styledCols;
         for (int c = 1; c <= kMaxCols; ++c)
             if (ws.ColAt(c).style != 0)
-                styledCols.push_back(c);
+                styledCols.push_back(uint16_t(c));
         for (int r = range.row1; r <= range.row2; ++r) {
             RowRec& probe = ws.TouchRow(r);
+            // The records of the formatted columns, made in one pass over the row.
             if (!probe.hasStyle)
-                for (int c : styledCols)
-                    ws.Touch(r, c);
+                ws.TouchRun(r, styledCols.data(), styledCols.size(), [](CellRec&, size_t) {});
             RowRec& row = ws.Rows()[r - 1];
             row.style = patch(row.hasStyle ? row.style : 0);
             row.hasStyle = true;
@@ -137,9 +145,9 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
     wb().Touched(wb().Resolve(sheet), range);
 }
 
-void WorkbookFormats::FormatSelection(const std::function<void(CellFormat&)>& change) {
+void WorkbookFormats::FormatSelection(const std::function<void(CellFormat&)>& change, const QByteArray* key) {
     for (const Range& r : wb().Selections().Selection())
-        FormatRange(0, r, change);
+        FormatRange(0, r, change, key);
 }
 
 const CellFormat& WorkbookFormats::FormatSRC(int sheet, int row, int col) const {
@@ -151,27 +159,38 @@ void WorkbookFormats::SetFont(const FontChange& ch) {
     std::optional<Color> color;
     if (ch.color)
         color = MakeColor(*ch.color);
-    FormatSelection([&](CellFormat& f) {
-        Font& ft = f.font;
-        if (ch.name)
-            ft.name = *ch.name;
-        if (ch.size20)
-            ft.size20 = int16_t(*ch.size20);
-        if (ch.bold)
-            ft.bold = *ch.bold;
-        if (ch.italic)
-            ft.italic = *ch.italic;
-        if (ch.underline)
-            ft.underline = *ch.underline;
-        if (ch.strikeout)
-            ft.strikeout = *ch.strikeout;
-        if (ch.outline)
-            ft.outline = *ch.outline;
-        if (ch.shadow)
-            ft.shadow = *ch.shadow;
-        if (color)
-            ft.color = *color;
-    });
+    // The change as it applies to a format: the colour as the cells take it, the name last.
+    QByteArray key("font ");
+    for (const std::optional<bool>& flag :
+         {ch.bold, ch.italic, ch.underline, ch.strikeout, ch.outline, ch.shadow})
+        key += !flag ? '-' : *flag ? '1' : '0';
+    key += ' ' + (ch.size20 ? QByteArray::number(*ch.size20) : QByteArray("-"));
+    key += ' ' + (color ? QByteArray::number(color->value) + ':' + QByteArray::number(color->paletteIndex)
+                        : QByteArray("-"));
+    key += ch.name ? " =" + ch.name->toUtf8() : QByteArray(" -");
+    FormatSelection(
+        [&](CellFormat& f) {
+            Font& ft = f.font;
+            if (ch.name)
+                ft.name = *ch.name;
+            if (ch.size20)
+                ft.size20 = int16_t(*ch.size20);
+            if (ch.bold)
+                ft.bold = *ch.bold;
+            if (ch.italic)
+                ft.italic = *ch.italic;
+            if (ch.underline)
+                ft.underline = *ch.underline;
+            if (ch.strikeout)
+                ft.strikeout = *ch.strikeout;
+            if (ch.outline)
+                ft.outline = *ch.outline;
+            if (ch.shadow)
+                ft.shadow = *ch.shadow;
+            if (color)
+                ft.color = *color;
+        },
+        &key);
 }
 
 void WorkbookFormats::SetFont(const QString& name, int size, int bold, int italic, int underline,
@@ -220,16 +239,20 @@ void WorkbookFormats::SetDefaultFont(const QString& name, int size20) {
 void WorkbookFormats::SetAlignment(int horizontal, int wrap, int vertical, int orientation) {
     if (horizontal > 7 || vertical > 3 || (horizontal == 0) || vertical == 0)
         Fail(err::InvalidArgument);
-    FormatSelection([&](CellFormat& f) {
-        if (horizontal > 0)
-            f.alignment.horizontal = int8_t(horizontal);
-        if (wrap >= 0)
-            f.alignment.wrap = wrap != 0;
-        if (vertical > 0)
-            f.alignment.vertical = int8_t(vertical);
-        if (orientation >= 0)
-            f.alignment.orientation = int16_t(orientation);
-    });
+    const QByteArray key = "alignment " + QByteArray::number(horizontal) + ' ' + QByteArray::number(wrap) +
+                           ' ' + QByteArray::number(vertical) + ' ' + QByteArray::number(orientation);
+    FormatSelection(
+        [&](CellFormat& f) {
+            if (horizontal > 0)
+                f.alignment.horizontal = int8_t(horizontal);
+            if (wrap >= 0)
+                f.alignment.wrap = wrap != 0;
+            if (vertical > 0)
+                f.alignment.vertical = int8_t(vertical);
+            if (orientation >= 0)
+                f.alignment.orientation = int16_t(orientation);
+        },
+        &key);
 }
 
 Alignment WorkbookFormats::GetAlignment() const {

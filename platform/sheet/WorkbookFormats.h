@@ -55,8 +55,11 @@ public:
     // The format a cell shows, with its own palette references; colours resolve through Resolve().
     const CellFormat& FormatSRC(int sheet, int row, int col) const;
     // Applies `change` to every cell of the range; whole rows and whole columns are one step.
-    void FormatRange(int sheet, const Range& range, const std::function<void(CellFormat&)>& change);
-    void FormatSelection(const std::function<void(CellFormat&)>& change);
+    // `key`, when given, describes the change (the same text for the same change): the formats it
+    // makes are then remembered from one call to the next.
+    void FormatRange(int sheet, const Range& range, const std::function<void(CellFormat&)>& change,
+                     const QByteArray* key = nullptr);
+    void FormatSelection(const std::function<void(CellFormat&)>& change, const QByteArray* key = nullptr);
     int32_t Resolve(const Color& color) const;
     // A colour as a cell stores it: the palette entry it equals, or exact.
     Color MakeColor(int32_t value) const;

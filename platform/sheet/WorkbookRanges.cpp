@@ -457,7 +457,8 @@ void WorkbookRanges::CopyCells(int dstSheet, const Range& dst, const Workbook& s
 }
 
 void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
-                               CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom) {
+                               CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom,
+                               int cellsToCol) {
     const Worksheet& sws = src.SheetAt(srcSheet);
     // A destination that is a multiple of the source repeats it; any other takes one copy at its
     // top-left cell.
@@ -500,18 +501,28 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
             styleMap[st] = MapStyle(src, st);
         return styleMap[st];
     };
-    const auto span = [&](const RowRec& row) {
+    // The records of a row from `from`'s first column to `lastCol`. A few columns from the first
+    // are counted off from the start of the row: a search would read the row's records here and
+    // there, each from memory, where a scan reads the first of them in one go.
+    const auto span = [&](const RowRec& row, int lastCol) {
         const auto lower = [&](int col) {
             return std::lower_bound(row.cells.begin(), row.cells.end(), col,
                                     [](const CellRec& c, int v) { return int(c.col) < v; });
         };
-        return std::pair{lower(from.col1), lower(from.col2 + 1)};
+        if (from.col1 > 1 || lastCol > 16)
+            return std::pair{lower(from.col1), lastCol >= kMaxCols ? row.cells.end() : lower(lastCol + 1)};
+        auto end = row.cells.begin();
+        while (end != row.cells.end() && int(end->col) <= lastCol)
+            ++end;
+        return std::pair{row.cells.begin(), end};
     };
+    const int lastCopied = std::min(from.col2, cellsToCol);
     // The first copy written below takes that order when it lands whole; one cut off at the edge
-    // of the sheet is walked first.
+    // of the sheet is walked first. The cells left out right of `cellsToCol` take part: the styles
+    // come in the same order whether they are copied or not.
     if (&src != &wb() && (dst.row1 + from.Rows() - 1 > kMaxRows || dst.col1 + from.Cols() - 1 > kMaxCols)) {
         for (int r = from.row1; r <= srcLast; ++r) {
-            const auto [first, last] = span(sws.Rows()[r - 1]);
+            const auto [first, last] = span(sws.Rows()[r - 1], from.col2);
             for (auto c = first; c != last; ++c)
                 mapStyle(c->style);
         }
@@ -555,7 +566,7 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                     continue;
                 seg.clear();
                 cols.clear();
-                const auto [first, last] = span(*row);
+                const auto [first, last] = span(*row, lastCopied);
                 for (auto c = first; c != last && c->col + dCol <= kMaxCols; ++c) {
                     seg.push_back(*c);
                     cols.push_back(uint16_t(c->col + dCol));
@@ -581,6 +592,13 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                         ws.SetValueOf(rec, *read, c);
                     }
                 });
+                // The records left out intern their styles after those copied, as copied they
+                // would: another workbook's row is not changed by the copy.
+                if (lastCopied < from.col2 && &src != &wb()) {
+                    const auto end = span(*row, from.col2).second;
+                    for (auto c = last; c != end && c->col + dCol <= kMaxCols; ++c)
+                        mapStyle(c->style);
+                }
             }
             // After the cells, whose formats the copy of whole rows always sets: the rows' own
             // are interned after theirs.
@@ -600,7 +618,8 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     wb().Touched(ds, target);
 }
 
-void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom) {
+void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom,
+                                   int cellsToCol) {
     const Worksheet& from = src.SheetAt(srcSheet);
     const int ds = wb().Resolve(dstSheet);
     // The whole sheet is replaced, rows past the copy included: recalculated once at the end.
@@ -609,11 +628,14 @@ void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstShe
         Worksheet& to = wb().sheets_[ds - 1];
         to.ClearAll();
     }
-    // Whole rows: the copy brings the rows' heights and formats too. Its formulas are registered
-    // with the whole sheet's below.
+    // Whole rows: the copy brings the rows' heights and formats too, so that every row is made:
+    // made at once. Its formulas are registered with the whole sheet's below.
+    if (from.RowCount() > 0)
+        wb().sheets_[ds - 1].TouchRow(from.RowCount());
     if (from.RowCount() > 0)
         CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet,
-                  Range{1, 1, from.RowCount(), kMaxCols}, CopyKind::All, false, false, valuesFrom);
+                  Range{1, 1, from.RowCount(), kMaxCols}, CopyKind::All, false, false, valuesFrom,
+                  cellsToCol);
     Worksheet& to = wb().sheets_[ds - 1];
     for (int c = 1; c <= kMaxCols; ++c) {
         to.ColAt(c) = from.ColAt(c);

@@ -57,8 +57,10 @@ public:
                    CopyKind kind = CopyKind::All, bool asUser = false);
     // Copies a whole sheet (cells, formats, row and column sizes, view, page setup); from row
     // `valuesFrom` on, the formulas land as their results, as a copy of values over them would
-    // leave them.
-    void CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom = kMaxRows + 1);
+    // leave them. The cells right of `cellsToCol` are left out, for a caller that deletes those
+    // columns next: the rows' and columns' own formats still come.
+    void CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom = kMaxRows + 1,
+                       int cellsToCol = kMaxCols);
     void ClearRange(int row1, int col1, int row2, int col2, ClearKind kind, bool asUser = false);
     void ClearCells(int sheet, const Range& range, ClearKind kind, bool asUser = false);
     // Sorts the rows of the range (or its columns when !byRows) by up to four keys. Numbers come
@@ -86,7 +88,8 @@ private:
     // CopyCells; the formulas written are registered unless the caller registers a wider area.
     // From source row `valuesFrom` on, formulas are written as their results.
     void CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
-                   CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom = kMaxRows + 1);
+                   CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom = kMaxRows + 1,
+                   int cellsToCol = kMaxCols);
     // ClearCells on a resolved sheet, telling the recalculation only when `notify`; returns whether
     // it removed a formula.
     bool ClearBlock(int s, const Range& range, ClearKind kind, bool notify);

@@ -27,6 +27,8 @@ constexpr int kNone = 0;
 constexpr int kThin = 1;
 constexpr int kMedium = 2;
 constexpr int kKept = -1;
+// The last column of the bill the report keeps: its shown columns and the working columns 10 to 12.
+constexpr int kLastBillColumn = 12;
 
 void Frame(sheet::Workbook& book, int r1, int c1, int r2, int c2, int outline, int left, int right, int top,
            int bottom) {
@@ -101,8 +103,9 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     // they are copied as such, and none of them is registered and recalculated to be overwritten.
     {
         // The bill's cells, not its printing: the report keeps the page setup of its profile.
+        // Its cells right of the working columns are deleted below: they are not copied.
         const sheet::PageSetup page = report.Print().Page(1);
-        report.Ranges().CopySheetFrom(bill, 2, 1, 3);
+        report.Ranges().CopySheetFrom(bill, 2, 1, 3, kLastBillColumn);
         report.Print().SetPageSetup(page, 1);
     }
     report.Protection().SetProtected(false, 1);
@@ -116,7 +119,7 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
             report.Selections().SetSelection(r1, 1, r2, 9, 1);
             report.Formats().SetPattern(0, 0xFFFFFF, 0xFFFFFF);
         }
-    report.Ranges().DeleteCells(1, sheet::Range::Cols(13, 256), sheet::Shift::Left);
+    report.Ranges().DeleteCells(1, sheet::Range::Cols(kLastBillColumn + 1, 256), sheet::Shift::Left);
 
     // 5. Working columns: order numbers and tree depths.
     int last = report.LastDataRow(1);

@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TextReuse.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
@@ -121,8 +122,20 @@ struct TaskLines {
     bool nullRead = false;
 };
 
+// The texts that repeat from one line to the next (units, flags, makers), decoded once for a run
+// of equal ones; the market detail's fields are read only for the market reports.
+struct LineTexts {
+    bool market = false;
+    db::TextReuse unit;
+    db::TextReuse flags;
+    db::TextReuse familly;
+    db::TextReuse databaseSource;
+    db::TextReuse supplier;
+    db::TextReuse userDefinedField;
+};
+
 // One row of the query into the task's lines.
-void ReadLine(const db::RowView& row, TaskLines& task) {
+void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
     const auto null = [&](LineField f) { return row.IsNull(int(f)); };
     if (null(LineField::LineNumber)) {
         task.nullRead = true;
@@ -145,8 +158,8 @@ void ReadLine(const db::RowView& row, TaskLines& task) {
     DetailLine& l = task.lines.emplace_back();
     l.description = text(LineField::Description);
     l.reference = text(LineField::Reference);
-    l.unit = text(LineField::Unit);
-    l.flags = text(LineField::FreeField);
+    l.unit = texts.unit.Text(row, int(LineField::Unit));
+    l.flags = texts.flags.Text(row, int(LineField::FreeField));
     l.quantity = number(LineField::Quantity);
     l.totalCost = number(LineField::TotalCost);
     l.pricePerUnit = number(LineField::PricePerUnit);
@@ -177,21 +190,28 @@ void ReadLine(const db::RowView& row, TaskLines& task) {
     f.totalCost = l.totalCost;
     f.lineSellingPrice = l.lineSellingPrice;
     f.freeDouble2 = l.freeDouble2;
+    if (!texts.market)
+        return;
     MarketLineFields& m = l.market;
-    m.familly = text(LineField::Familly);
-    m.databaseSource = text(LineField::DatabaseSource);
+    m.familly = texts.familly.Text(row, int(LineField::Familly));
+    m.databaseSource = texts.databaseSource.Text(row, int(LineField::DatabaseSource));
     m.reference = l.reference;
-    m.supplier = text(LineField::Supplier);
-    m.userDefinedField = text(LineField::UserDefinedField);
+    m.supplier = texts.supplier.Text(row, int(LineField::Supplier));
+    m.userDefinedField = texts.userDefinedField.Text(row, int(LineField::UserDefinedField));
 }
 
 } // namespace
 
 struct ReportBuild::DetailLines {
+    explicit DetailLines(bool market) { texts.market = market; }
     TaskBatches<TaskLines> batches{kLinesFromTaskQuery, kTaskLinesQuery, true};
+    LineTexts texts;
 
     // The lines of `task` (upper case).
-    TaskLines Of(db::Database& file, const QString& task) { return batches.Of(file, task, ReadLine); }
+    TaskLines Of(db::Database& file, const QString& task) {
+        return batches.Of(file, task,
+                          [&](const db::RowView& row, TaskLines& lines) { ReadLine(row, lines, texts); });
+    }
 };
 
 namespace {
@@ -308,8 +328,8 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
 
         // C. Counting the lines and making room. The task's lines come in line order, with only
         // the fields the detail rows show.
-        if (!detailLines_)
-            detailLines_ = std::make_shared<DetailLines>();
+        if (!detailLines_ || detailLines_->texts.market != state_.MarketBordereau)
+            detailLines_ = std::make_shared<DetailLines>(state_.MarketBordereau);
         TaskLines read = detailLines_->Of(*state_.QuotationDatabase, task);
         if (read.nullRead)
             basic::Raise(basic::err::InvalidUseOfNull);
@@ -359,7 +379,10 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
         PrepareDetailSpecialColumns(R, E, E + N + 2);
         double order = report.NumberSRC(1, R, 111) + 1;
 
-        // D. Writing the lines.
+        // D. Writing the lines. The cells of a task to recalculate stand for prices not known yet;
+        // they take their formula together once the lines are written, nothing reading them
+        // before.
+        std::vector<std::pair<int, int>> unknown;
         for (int k = 1; k <= N; ++k) {
             const int row = E + k;
             const DetailLine& l = taskLines[shown[size_t(k - 1)].first];
@@ -375,8 +398,8 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             const bool group = !state_.NoGroupOn && l.HeadsGroup();
             if (!group) {
                 if (recalc) {
-                    report.SetFormulaSRC(1, row, 5, kNA);
-                    report.SetFormulaSRC(1, row, 6, kNA);
+                    unknown.emplace_back(row, 5);
+                    unknown.emplace_back(row, 6);
                 } else {
                     const double unit = Wendrix::RoundValue(UnitCost(l), costDecimals);
                     report.SetNumberSRC(1, row, 5, unit);
@@ -384,7 +407,7 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                 }
                 if (PassedGlobalPVIsWrong || recalc) {
                     for (int c : {8, 9, 7})
-                        report.SetFormulaSRC(1, row, c, kNA);
+                        unknown.emplace_back(row, c);
                 } else {
                     const double price = state_.MaskDetailOn || l.freeDouble2 == -1 ? 0
                                          : l.freeDouble2 != 0                 ? l.freeDouble2
@@ -420,8 +443,8 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                     report.SetNumberSRC(1, row, 4, 1);
                 const double quantity = report.NumberSRC(1, row, 4);
                 if (recalc) {
-                    report.SetFormulaSRC(1, row, 5, kNA);
-                    report.SetFormulaSRC(1, row, 6, kNA);
+                    unknown.emplace_back(row, 5);
+                    unknown.emplace_back(row, 6);
                 } else {
                     report.SetNumberSRC(1, row, 5, Wendrix::RoundValue(cost / quantity, costDecimals));
                     report.SetNumberSRC(1, row, 6, report.NumberSRC(1, row, 5) * l.quantity);
@@ -430,13 +453,14 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                                     state_.MaskDetailOn ? 0 : Wendrix::RoundValue(selling / quantity, costDecimals));
                 if (PassedGlobalPVIsWrong || recalc) {
                     for (int c : {8, 9, 7})
-                        report.SetFormulaSRC(1, row, c, kNA);
+                        unknown.emplace_back(row, c);
                 } else {
                     report.SetNumberSRC(1, row, 9, Wendrix::RoundValue(report.NumberSRC(1, row, 8) * quantity, 2));
                     report.SetNumberSRC(1, row, 7, MarginRate(report, row));
                 }
             }
         }
+        report.SetFormulaInCellsSRC(1, std::move(unknown), kNA);
 
         // E. End of the task: its sub-total row.
         int S = E + N + 2;

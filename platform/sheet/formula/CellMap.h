@@ -12,11 +12,14 @@
 namespace sheet::formula {
 
 // A cell's hash for tables of open addressing, which keep its low bits: the coordinates spread
-// over the whole word first.
+// over the whole word first. The high half of the product is folded into the low one: the index
+// files rows far apart, so the keys of one column differ only in bits the product carries high,
+// and without the fold they fall into long runs of neighbouring slots.
 inline uint64_t SpreadCellHash(const CellKey& k) {
     const uint64_t h =
         (uint64_t(uint32_t(k.sheet)) << 44) ^ (uint64_t(uint32_t(k.row)) << 12) ^ uint64_t(uint32_t(k.col));
-    return (h * 0x9E3779B97F4A7C15ull) >> 17;
+    const uint64_t m = h * 0x9E3779B97F4A7C15ull;
+    return (m ^ (m >> 32)) >> 17;
 }
 
 // A short list of cells: most formulas read one or two cells, and most cells have one or two
@@ -125,7 +128,10 @@ public:
     // Positions hold until the next erasure.
     template <typename KeyOf> size_t AppendNew(size_t n, KeyOf keyOf) {
         const size_t first = entries_.size();
-        entries_.reserve(first + n);
+        // Grown by doubling: entries appended a few at a time, over and over, are moved a few
+        // times in all rather than on every call.
+        if (entries_.capacity() < first + n)
+            entries_.reserve(std::max(first + n, entries_.capacity() * 2));
         for (size_t i = 0; i < n; ++i)
             entries_.emplace_back(keyOf(i), V{});
         if (entries_.size() * 2 > table_.size()) {

@@ -177,6 +177,67 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
         std::rethrow_exception(placingFailed);
 }
 
+void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula& formula,
+                                const CellAccess& access) {
+    if (cells.empty())
+        return;
+    // A formula that reads something makes an entry of its own for each cell; one that reads
+    // nothing makes the same empty entry wherever it is.
+    {
+        const Entry first = MakeEntry(cells.front(), formula, access);
+        if (!first.cells.empty() || !first.areas.empty() || !first.names.empty()) {
+            for (const CellKey& cell : cells)
+                Add(cell, formula, access);
+            return;
+        }
+    }
+    ++version_;
+    // Which cells are registered is read off the index by position, walked in step with them: a
+    // search of the table of entries for each would wait on memory every time. Each new cell
+    // keeps where it goes in the index, before the first registered cell past it.
+    const ByRow before;
+    std::vector<CellKey> fresh;
+    std::vector<std::set<CellKey, ByRow>::iterator> places;
+    fresh.reserve(cells.size());
+    places.reserve(cells.size());
+    auto at = placed_.lower_bound(In(cells.front()));
+    for (const CellKey& cell : cells) {
+        const CellKey filed = In(cell);
+        // A few steps forward, else a search: cells far apart cost no walk over what lies between.
+        for (int steps = 0; at != placed_.end() && before(*at, filed); ++steps) {
+            if (steps == 8) {
+                at = placed_.lower_bound(filed);
+                break;
+            }
+            ++at;
+        }
+        if (at != placed_.end() && *at == filed) {
+            if (Entry* old = entries_.find(filed)) {
+                Unregister(filed, *old);
+                *old = Entry{};
+            }
+            ++at;
+        } else {
+            fresh.push_back(filed);
+            places.push_back(at);
+        }
+    }
+    if (fresh.empty())
+        return;
+    entries_.AppendNew(fresh.size(), [&](size_t i) { return fresh[i]; });
+    // Each lands just before the cell it was found before: no insertion searches the tree.
+    for (size_t i = 0; i < fresh.size(); ++i)
+        placed_.insert(places[i], fresh[i]);
+}
+
+DependencyManager::Registration DependencyManager::RegistrationOf(const CellKey& cell) const {
+    const Entry* e = entries_.find(In(cell));
+    if (!e)
+        return Registration::None;
+    return e->cells.empty() && e->areas.empty() && e->names.empty() ? Registration::ReadsNothing
+                                                                    : Registration::Reads;
+}
+
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
     for (const CellKey& k : e.cells) {
         if (Forward(cell, k))

@@ -33,6 +33,10 @@ public:
     // would: what each reads is found on several cores, the index by position filled on a core
     // of its own.
     void AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas, const CellAccess& access);
+    // (Re)registers `formula` as the formula of each of `cells` (of one sheet, in the order of its
+    // rows and then columns, each named once), as Add for each would. A formula that reads no
+    // cell and no name costs no reading to file: its cells are placed in one ordered pass.
+    void AddMany(const std::vector<CellKey>& cells, const Formula& formula, const CellAccess& access);
 
     // Where `cell` is once the cells of sheet `sheetId` gave way for (`insert`) or closed up over
     // `area` in the direction `shift`, as the workbook moves them; nullopt when it was deleted or
@@ -56,6 +60,9 @@ public:
     // order) holds while it stays the same.
     uint64_t Version() const { return version_; }
     bool Contains(const CellKey& cell) const { return entries_.contains(In(cell)); }
+    // Whether `cell` is registered, and if so whether its formula reads any cell or name.
+    enum class Registration { None, ReadsNothing, Reads };
+    Registration RegistrationOf(const CellKey& cell) const;
     size_t Count() const { return entries_.size(); }
     // Formula cells registered, in no particular order.
     std::vector<CellKey> Cells() const;

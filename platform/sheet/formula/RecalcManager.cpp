@@ -120,6 +120,20 @@ void RecalcManager::FormulaSet(const CellKey& cell) {
     RunIfAuto();
 }
 
+void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const Formula& formula) {
+    if (cells.empty())
+        return;
+    deps_.AddMany(cells, formula, host_);
+    if (formula.IsVolatile()) {
+        volatile_.insert(cells.begin(), cells.end());
+    } else if (!volatile_.empty()) {
+        for (const CellKey& cell : cells)
+            volatile_.erase(cell);
+    }
+    pendingFormulas_.insert(pendingFormulas_.end(), cells.begin(), cells.end());
+    RunIfAuto();
+}
+
 void RecalcManager::FormulaRemoved(const CellKey& cell) {
     deps_.Remove(cell);
     volatile_.erase(cell);
@@ -423,11 +437,15 @@ double RecalcManager::Evaluate(const CellKey& cell) {
 // components of the reading graph (Tarjan, without recursion so that long chains do not exhaust
 // the stack), evaluated from the sources. A component of more than one cell, or a cell reading
 // itself, is a circular reference.
-void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan) const {
+void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan, bool everyFormula) const {
     plan.cells.clear();
     plan.ends.clear();
     plan.circular.clear();
 
+    // A formula that reads nothing is no reader of any other, so it is never reached through what
+    // it reads: when every formula is asked for, those go first, each a group of its own, in the
+    // order asked for from the last back.
+    std::vector<CellKey> readingNothing;
     std::vector<CellKey> nodes;
     NodeNumbers id(formulas.size());
     nodes.reserve(formulas.size());
@@ -438,10 +456,23 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan) cons
         return n;
     };
     for (const CellKey& k : formulas) {
-        if (deps_.Contains(k))
+        const DependencyManager::Registration r = deps_.RegistrationOf(k);
+        if (r == DependencyManager::Registration::None)
+            continue;
+        if (everyFormula && r == DependencyManager::Registration::ReadsNothing)
+            readingNothing.push_back(k);
+        else
             idOf(k);
     }
     const size_t initial = nodes.size();
+    plan.cells.reserve(readingNothing.size());
+    plan.ends.reserve(readingNothing.size());
+    plan.circular.reserve(readingNothing.size());
+    for (size_t k = readingNothing.size(); k-- > 0;) {
+        plan.cells.push_back(readingNothing[k]);
+        plan.ends.push_back(static_cast<uint32_t>(plan.cells.size()));
+        plan.circular.push_back(0);
+    }
 
     std::vector<int> index, low;
     std::vector<char> onStack, selfLoop;
@@ -523,9 +554,9 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan) cons
     }
 
     // Tarjan yields readers before what they read; evaluate in the opposite order.
-    plan.cells.reserve(found.size());
-    plan.ends.reserve(foundEnds.size());
-    plan.circular.reserve(foundEnds.size());
+    plan.cells.reserve(plan.cells.size() + found.size());
+    plan.ends.reserve(plan.ends.size() + foundEnds.size());
+    plan.circular.reserve(plan.circular.size() + foundEnds.size());
     for (size_t c = foundEnds.size(); c-- > 0;) {
         const uint32_t begin = c == 0 ? 0 : foundEnds[c - 1];
         const uint32_t end = foundEnds[c];
@@ -628,7 +659,7 @@ void RecalcManager::RunAll() {
         cells.reserve(deps_.Count());
         host_.ForEachFormula([&](const CellKey& cell, const Formula&) { cells.push_back(cell); });
         std::reverse(cells.begin(), cells.end());
-        Order(cells, fullPlan_);
+        Order(cells, fullPlan_, true);
         fullPlan_.hints.assign(fullPlan_.cells.size(), RecalcHost::CellHint{});
         fullPlanVersion_ = deps_.Version();
         fullPlanValid_ = true;

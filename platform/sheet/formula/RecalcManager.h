@@ -55,6 +55,9 @@ public:
 
     // The workbook stored (or replaced) the formula of `cell` / removed it.
     void FormulaSet(const CellKey& cell);
+    // The workbook stored the one formula `formula` in each of `cells` (of one sheet, in the order
+    // of its rows and then columns, each named once), as FormulaSet for each would tell it.
+    void FormulasSet(const std::vector<CellKey>& cells, const Formula& formula);
     void FormulaRemoved(const CellKey& cell);
     // The typed content of `cell` changed (set, cleared).
     void ValueChanged(const CellKey& cell);
@@ -187,7 +190,9 @@ private:
         // Per cell, where its last evaluation found it; empty for an order used once.
         std::vector<RecalcHost::CellHint> hints;
     };
-    void Order(const std::vector<CellKey>& formulas, Plan& plan) const;
+    // `everyFormula`: `formulas` holds every registered formula, so that none needs to be reached
+    // through what it reads.
+    void Order(const std::vector<CellKey>& formulas, Plan& plan, bool everyFormula = false) const;
     void Execute(Plan& plan);
     // The run's limit, started by each run; true (and Cut set) once it is passed.
     void StartClock();

@@ -482,3 +482,43 @@ TEST_F(Formats, ALookIsForgottenWhenTheCellsMoveOrTheWorkbookIsReplaced) {
     book.RestoreFrom(other);
     EXPECT_FALSE(book.Undo());
 }
+
+// A look given again finds the formats it made before, for as long as the workbook holds them:
+// once an undo has taken them back and other formats have taken their places, the look makes its
+// formats afresh, as in a workbook that never had them.
+TEST_F(Formats, ALookGivenAgainAfterAnUndoMakesItsFormatsAfresh) {
+    const auto setUp = [](Workbook& b) {
+        for (int r = 1; r <= 4; ++r) {
+            b.SetEntrySRC(1, r, 1, QStringLiteral("L%1").arg(r));
+            b.Selections().SetSelection(r, 1, r, 3);
+            b.Formats().SetPattern(1, Rgb(10 * r, 0, 0), Rgb(10 * r, 0, 0));
+        }
+    };
+    FontChange bold;
+    bold.bold = true;
+    bold.size20 = 240;
+    const auto finish = [&](Workbook& b) {
+        b.Selections().SetSelection(1, 1, 2, 3);
+        b.Formats().SetPattern(1, Rgb(0, 200, 0), Rgb(0, 200, 0));
+        b.Selections().SetSelection(1, 1, 4, kMaxCols);
+        b.Formats().SetFont(bold);
+        b.Selections().SetSelection(2, 2, 3, 2);
+        b.Formats().SetAlignment(3, 1, -1, -1);
+    };
+    Workbook fresh;
+    setUp(fresh);
+    finish(fresh);
+    setUp(book);
+    book.Selections().SetSelection(1, 1, 2, kMaxCols);
+    book.SetFormatUndoPoint();
+    book.Formats().SetFont(bold);
+    ASSERT_TRUE(book.Undo());
+    finish(book);
+    for (int r = 1; r <= 5; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            SCOPED_TRACE(QStringLiteral("%1,%2").arg(r).arg(c).toStdString());
+            EXPECT_EQ(book.Formats().FormatSRC(1, r, c), fresh.Formats().FormatSRC(1, r, c));
+        }
+    EXPECT_TRUE(book.Formats().FontSRC(1, 4, 2).bold);
+    EXPECT_EQ(book.Formats().FormatSRC(1, 1, 1).fill.foreground.value, Rgb(0, 200, 0));
+}

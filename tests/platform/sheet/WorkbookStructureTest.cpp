@@ -914,3 +914,41 @@ TEST_F(Structure, RowsInsertedInBlocksLeaveWhatInsertingThemOneByOneLeaves) {
         });
     }
 }
+
+// A whole sheet copied without its cells right of a column, then cut at that column, is the copy
+// of all of it cut there: the rows' and columns' formats and sizes still come with it, and the
+// formats left out are taken in as they were, so that those kept keep their places.
+TEST_F(Structure, WholeSheetCopyUpToAColumnThenCutThereIsTheWholeCopyCut) {
+    Workbook src;
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 6; ++c)
+            src.SetNumberRC(r, c, r * 10 + c);
+    src.SetFormulaRC(1, 2, "A1+E1");
+    src.SetFormulaRC(2, 5, "A2*2");
+    src.Layout().SetColWidth(2, 5, 3000);
+    src.Selections().SetSelection(1, 5, kMaxRows, 5);
+    src.Formats().SetPattern(1, 255, 0);
+    src.Selections().SetSelection(4, 1, 4, kMaxCols);
+    src.Formats().SetFont(QStringLiteral("Courier"), 12, 1, -1, -1, -1, -1, -1, -1);
+    src.Layout().MergeCells(Range{6, 2, 6, 5});
+    src.Selections().SetSelection(1, 5, 1, 5);
+    src.Formats().SetNumberFormat(QStringLiteral("0.000"));
+    src.Selections().SetSelection(2, 1, 2, 1);
+    src.Formats().SetNumberFormat(QStringLiteral("0.0%"));
+    Workbook whole, cut;
+    whole.Ranges().CopySheetFrom(src, 1, 1, 2);
+    cut.Ranges().CopySheetFrom(src, 1, 1, 2, 3);
+    for (Workbook* b : {&whole, &cut})
+        b->Ranges().DeleteCells(1, Range::Cols(4, kMaxCols), Shift::Left);
+    for (int r = 1; r <= 8; ++r)
+        for (int c = 1; c <= 8; ++c) {
+            SCOPED_TRACE(QStringLiteral("%1,%2").arg(r).arg(c).toStdString());
+            EXPECT_EQ(cut.FormulaSRC(1, r, c), whole.FormulaSRC(1, r, c));
+            EXPECT_EQ(cut.TextSRC(1, r, c), whole.TextSRC(1, r, c));
+            EXPECT_EQ(cut.Formats().FormatSRC(1, r, c), whole.Formats().FormatSRC(1, r, c));
+        }
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_EQ(cut.Layout().ColWidth(c, 1), whole.Layout().ColWidth(c, 1)) << c;
+    EXPECT_EQ(cut.Layout().ColWidth(2, 1), 3000);
+    EXPECT_EQ(cut.LastDataColumn(1), 3);
+}

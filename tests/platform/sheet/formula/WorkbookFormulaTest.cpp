@@ -487,3 +487,52 @@ TEST_F(WorkbookFormulas, ReplacingANamePrefixInFormulasRenamesTheNames) {
 }
 
 } // namespace
+
+// One formula written into many cells at once leaves the workbook as writing it into each cell
+// in turn does: the same formulas and results, with or without automatic recalculation, over a
+// cell that held a formula and a cell named twice, and through the changes that follow (rows
+// inserted above, a value read changed). Formulas that read nothing, read cells, read a name,
+// depend on their place or on the time are all shared by the cells they are written into.
+TEST_F(WorkbookFormulas, OneFormulaWrittenIntoManyCellsActsAsWrittenIntoEachInTurn) {
+    const QString texts[] = {QStringLiteral("NA()"),  QStringLiteral("=1+2"),
+                             QStringLiteral("A1*2"),  QStringLiteral("SUM(A1:A5)+Zone"),
+                             QStringLiteral("ROW()"), QStringLiteral("NOW()-NOW()")};
+    const std::vector<std::pair<int, int>> cells = {{8, 3}, {3, 2}, {3, 4}, {5, 2}, {3, 2}, {12, 6}};
+    for (const bool automatic : {true, false})
+        for (const QString& text : texts) {
+            SCOPED_TRACE((text + (automatic ? " automatic" : " manual")).toStdString());
+            Workbook one, many;
+            for (Workbook* b : {&one, &many}) {
+                for (int r = 1; r <= 12; ++r)
+                    b->SetNumberSRC(1, r, 1, r * 1.5);
+                b->DefinedNames().SetDefinedName(QStringLiteral("Zone"), QStringLiteral("$A$2*3"));
+                b->SetFormulaSRC(1, 3, 2, QStringLiteral("A2+1"));
+                // Readers of the cells written, one of them through an area.
+                b->SetFormulaSRC(1, 1, 7, QStringLiteral("B3*10"));
+                b->SetFormulaSRC(1, 2, 7, QStringLiteral("COUNT(B2:F12)"));
+                b->Calc().SetAutoRecalc(automatic);
+            }
+            for (const auto& [r, c] : cells)
+                one.SetFormulaSRC(1, r, c, text);
+            many.SetFormulaInCellsSRC(1, cells, text);
+            EXPECT_EQ(FormulaResults(one), FormulaResults(many));
+            for (Workbook* b : {&one, &many}) {
+                b->Calc().Recalc();
+                b->Ranges().InsertCells(1, Range{2, 1, 3, kMaxCols}, Shift::Down);
+                b->SetNumberSRC(1, 1, 1, 40);
+            }
+            EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "after the changes";
+            for (Workbook* b : {&one, &many})
+                b->Calc().Recalc();
+            EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "recalculated";
+        }
+}
+
+// A text that is not a formula fails as writing it into the first cell does, and writes nothing.
+TEST_F(WorkbookFormulas, ATextThatIsNoFormulaIsWrittenIntoNoneOfTheCells) {
+    book.SetFormulaSRC(1, 3, 2, QStringLiteral("1+1"));
+    book.SetFormulaSRC(1, 4, 2, QStringLiteral("2+2"));
+    EXPECT_THROW(book.SetFormulaInCellsSRC(1, {{3, 2}, {4, 2}}, QStringLiteral("1+")), basic::Error);
+    EXPECT_FALSE(book.HasFormulaSRC(1, 3, 2));
+    EXPECT_EQ(book.FormulaSRC(1, 4, 2), "2+2");
+}
