@@ -12,7 +12,8 @@
 // 5. The refresh of the view (the cursor row kept, the sheet rebuilt, the row found again): against
 //    the rebuild of 1.
 // 6. A line's values carried to its group of 1,000 rows in 200 tasks: against the raw UPDATE of the
-//    same records with the same values plus the same cells written in a loop.
+//    same records with the same values plus the same cells written in a loop; and against the same
+//    with the rows' amount cells written too and the totals that sum them recomputed once.
 // 7. The recap of the task of 9,999 lines (Calc menu, item 9): against the raw SELECT of the same
 //    three fields and the same selling-price total in a loop.
 // A sheet holds 65,536 rows, and a nomenclature shows every line as a row, so the main road's
@@ -318,7 +319,10 @@ void BM_ReportAllValues(benchmark::State& state) {
 
 // The raw pass: the carried fields of the group's first line read, written with one prepared
 // UPDATE into the 999 other records in one transaction, and the same cells of their rows written.
-void BM_BaselineRawUpdateAndCells(benchmark::State& state) {
+// With `amounts`, each row's five amount cells are written too, as the carry lays them when the
+// nomenclature shows its totals, with the sheet's recalculation held meanwhile, so that the totals
+// summing them are recomputed once at the end.
+void RawUpdateAndCells(benchmark::State& state, bool amounts) {
     const int first = LayTheGroup();
     if (!first) {
         state.SkipWithError("the group of 1,000 rows is not laid");
@@ -348,9 +352,17 @@ void BM_BaselineRawUpdateAndCells(benchmark::State& state) {
     std::vector<int> cols;
     for (int f : fields)
         cols.push_back(g_window->BuildUp().GetTheColFromField(int16_t(f)));
+    std::vector<int> amountCols;
+    if (amounts)
+        for (int f : {TotalSupply, TotalTime, TotalAmountForTime, TotalCost, LineSellingPrice})
+            if (const int c = g_window->BuildUp().GetTheColFromField(int16_t(f)); c > 0)
+                amountCols.push_back(c);
     sheet::Workbook& book = Sheet();
     int written = 0;
     for (auto _ : state) {
+        const bool recalc = book.Calc().AutoRecalc();
+        if (amounts)
+            book.Calc().SetAutoRecalc(false);
         sqlite3_stmt* s = read.Statement();
         std::vector<sqlite3_value*> values;
         std::vector<sqlite3_int64> others;
@@ -384,11 +396,24 @@ void BM_BaselineRawUpdateAndCells(benchmark::State& state) {
                 else
                     book.SetNumberSRC(1, r, cols[k], sqlite3_value_double(values[k]));
             }
+        for (int r = first + 1; r < first + kGroupRows; ++r)
+            for (int c : amountCols)
+                book.SetNumberSRC(1, r, c, book.NumberSRC(1, r, c));
+        if (amounts)
+            book.Calc().SetAutoRecalc(recalc);
         for (sqlite3_value* v : values)
             sqlite3_value_free(v);
     }
     sqlite3_finalize(write);
     state.counters["rows"] = written;
+}
+
+void BM_BaselineRawUpdateAndCells(benchmark::State& state) {
+    RawUpdateAndCells(state, false);
+}
+
+void BM_BaselineRawUpdateCellsAndAmounts(benchmark::State& state) {
+    RawUpdateAndCells(state, true);
 }
 
 // A quotation of one task of 9,999 lines, its sheet in view M with the cursor on the block.
@@ -540,6 +565,7 @@ BENCHMARK(BM_BaselineCopyTheNomenclature)->Iterations(5)->Unit(benchmark::kMilli
 BENCHMARK(BM_RefreshTheNoms)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportAllValues)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawUpdateAndCells)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawUpdateCellsAndAmounts)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintBufferOfATaskOf9999Lines)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineCopyTheBlock)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecapOfATaskOf9999Lines)->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -556,6 +582,7 @@ int main(int argc, char** argv) {
          {"BM_PrintBufferOfTheNomenclature/iterations:5", "BM_BaselineCopyTheNomenclature/iterations:5"},
          {"BM_RefreshTheNoms/iterations:3", "BM_Rebuild/0/iterations:3"},
          {"BM_ReportAllValues/iterations:3", "BM_BaselineRawUpdateAndCells/iterations:3"},
+         {"BM_ReportAllValues/iterations:3", "BM_BaselineRawUpdateCellsAndAmounts/iterations:3"},
          {"BM_PrintBufferOfATaskOf9999Lines/iterations:10", "BM_BaselineCopyTheBlock/iterations:10"},
          {"BM_RecapOfATaskOf9999Lines/iterations:10", "BM_BaselineRawRecap/iterations:10"}},
         [] { g_window = nullptr; });
