@@ -257,6 +257,9 @@ void BM_BaselineCopyTheNomenclature(benchmark::State& state) {
 
 void BM_RefreshTheNoms(benchmark::State& state) {
     Rebuild(0);
+    // The print buffer as a session leaves it before its first copy: the cases before leave it
+    // holding the whole nomenclature, which the first refresh would empty in its timing.
+    Buffer().ClearWorkbook();
     Sheet().SetActiveCell(kListed / 2, 5);
     const QString key = Sheet().TextSRC(1, kListed / 2, PosteBuildUp::TaskKeyColumn);
     for (auto _ : state)
