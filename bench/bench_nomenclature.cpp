@@ -10,7 +10,7 @@
 // 4. The main road's 100,000 lines: their nomenclature is larger than a sheet's 65,536 rows, and
 //    the time until the build says so is printed.
 // 5. The refresh of the view (the cursor row kept, the sheet rebuilt, the row found again): against
-//    the rebuild of 1.
+//    the rebuild of 1, and against the same rebuild measured again just before the refresh.
 // 6. A line's values carried to its group of 1,000 rows in 200 tasks: against the raw UPDATE of the
 //    same records with the same values plus the same cells written in a loop; and against the same
 //    with the rows' amount cells written too and the totals that sum them recomputed once.
@@ -253,6 +253,15 @@ void BM_PrintBufferOfTheNomenclature(benchmark::State& state) {
 
 void BM_BaselineCopyTheNomenclature(benchmark::State& state) {
     CopyTheSameRows(state, 1, Sheet().MaxRow(1));
+}
+
+// The rebuild of 1 again, just before the refresh: measured after the same cases, in the state of
+// the process the refresh runs in.
+void BM_RebuildBeforeTheRefresh(benchmark::State& state) {
+    Rebuild(0);
+    Buffer().ClearWorkbook();
+    for (auto _ : state)
+        Rebuild(0);
 }
 
 void BM_RefreshTheNoms(benchmark::State& state) {
@@ -565,6 +574,7 @@ BENCHMARK(BM_ReloadFromTheCache)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineReadTheSameWorkbook)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintBufferOfTheNomenclature)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineCopyTheNomenclature)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildBeforeTheRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshTheNoms)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportAllValues)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawUpdateAndCells)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -584,6 +594,7 @@ int main(int argc, char** argv) {
          {"BM_ReloadFromTheCache/iterations:5", "BM_BaselineReadTheSameWorkbook/iterations:5"},
          {"BM_PrintBufferOfTheNomenclature/iterations:5", "BM_BaselineCopyTheNomenclature/iterations:5"},
          {"BM_RefreshTheNoms/iterations:3", "BM_Rebuild/0/iterations:3"},
+         {"BM_RefreshTheNoms/iterations:3", "BM_RebuildBeforeTheRefresh/iterations:3"},
          {"BM_ReportAllValues/iterations:3", "BM_BaselineRawUpdateAndCells/iterations:3"},
          {"BM_ReportAllValues/iterations:3", "BM_BaselineRawUpdateCellsAndAmounts/iterations:3"},
          {"BM_PrintBufferOfATaskOf9999Lines/iterations:10", "BM_BaselineCopyTheBlock/iterations:10"},
