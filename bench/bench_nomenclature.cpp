@@ -10,9 +10,10 @@
 // 4. The main road's 100,000 lines: their nomenclature is larger than a sheet's 65,536 rows, and
 //    the time until the build says so is printed.
 // 5. The refresh of the view (the cursor row kept, the sheet rebuilt, the row found again): against
-//    the rebuild of 1.
+//    the rebuild of 1, and against the same rebuild measured again just before the refresh.
 // 6. A line's values carried to its group of 1,000 rows in 200 tasks: against the raw UPDATE of the
-//    same records with the same values plus the same cells written in a loop.
+//    same records with the same values plus the same cells written in a loop; and against the same
+//    with the rows' amount cells written too and the totals that sum them recomputed once.
 // 7. The recap of the task of 9,999 lines (Calc menu, item 9): against the raw SELECT of the same
 //    three fields and the same selling-price total in a loop.
 // A sheet holds 65,536 rows, and a nomenclature shows every line as a row, so the main road's
@@ -254,8 +255,20 @@ void BM_BaselineCopyTheNomenclature(benchmark::State& state) {
     CopyTheSameRows(state, 1, Sheet().MaxRow(1));
 }
 
+// The rebuild of 1 again, just before the refresh: measured after the same cases, in the state of
+// the process the refresh runs in.
+void BM_RebuildBeforeTheRefresh(benchmark::State& state) {
+    Rebuild(0);
+    Buffer().ClearWorkbook();
+    for (auto _ : state)
+        Rebuild(0);
+}
+
 void BM_RefreshTheNoms(benchmark::State& state) {
     Rebuild(0);
+    // The print buffer as a session leaves it before its first copy: the cases before leave it
+    // holding the whole nomenclature, which the first refresh would empty in its timing.
+    Buffer().ClearWorkbook();
     Sheet().SetActiveCell(kListed / 2, 5);
     const QString key = Sheet().TextSRC(1, kListed / 2, PosteBuildUp::TaskKeyColumn);
     for (auto _ : state)
@@ -318,7 +331,10 @@ void BM_ReportAllValues(benchmark::State& state) {
 
 // The raw pass: the carried fields of the group's first line read, written with one prepared
 // UPDATE into the 999 other records in one transaction, and the same cells of their rows written.
-void BM_BaselineRawUpdateAndCells(benchmark::State& state) {
+// With `amounts`, each row's five amount cells are written too, as the carry lays them when the
+// nomenclature shows its totals, with the sheet's recalculation held meanwhile, so that the totals
+// summing them are recomputed once at the end.
+void RawUpdateAndCells(benchmark::State& state, bool amounts) {
     const int first = LayTheGroup();
     if (!first) {
         state.SkipWithError("the group of 1,000 rows is not laid");
@@ -348,9 +364,17 @@ void BM_BaselineRawUpdateAndCells(benchmark::State& state) {
     std::vector<int> cols;
     for (int f : fields)
         cols.push_back(g_window->BuildUp().GetTheColFromField(int16_t(f)));
+    std::vector<int> amountCols;
+    if (amounts)
+        for (int f : {TotalSupply, TotalTime, TotalAmountForTime, TotalCost, LineSellingPrice})
+            if (const int c = g_window->BuildUp().GetTheColFromField(int16_t(f)); c > 0)
+                amountCols.push_back(c);
     sheet::Workbook& book = Sheet();
     int written = 0;
     for (auto _ : state) {
+        const bool recalc = book.Calc().AutoRecalc();
+        if (amounts)
+            book.Calc().SetAutoRecalc(false);
         sqlite3_stmt* s = read.Statement();
         std::vector<sqlite3_value*> values;
         std::vector<sqlite3_int64> others;
@@ -384,11 +408,24 @@ void BM_BaselineRawUpdateAndCells(benchmark::State& state) {
                 else
                     book.SetNumberSRC(1, r, cols[k], sqlite3_value_double(values[k]));
             }
+        for (int r = first + 1; r < first + kGroupRows; ++r)
+            for (int c : amountCols)
+                book.SetNumberSRC(1, r, c, book.NumberSRC(1, r, c));
+        if (amounts)
+            book.Calc().SetAutoRecalc(recalc);
         for (sqlite3_value* v : values)
             sqlite3_value_free(v);
     }
     sqlite3_finalize(write);
     state.counters["rows"] = written;
+}
+
+void BM_BaselineRawUpdateAndCells(benchmark::State& state) {
+    RawUpdateAndCells(state, false);
+}
+
+void BM_BaselineRawUpdateCellsAndAmounts(benchmark::State& state) {
+    RawUpdateAndCells(state, true);
 }
 
 // A quotation of one task of 9,999 lines, its sheet in view M with the cursor on the block.
@@ -537,9 +574,11 @@ BENCHMARK(BM_ReloadFromTheCache)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineReadTheSameWorkbook)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintBufferOfTheNomenclature)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineCopyTheNomenclature)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildBeforeTheRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshTheNoms)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportAllValues)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawUpdateAndCells)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawUpdateCellsAndAmounts)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintBufferOfATaskOf9999Lines)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineCopyTheBlock)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecapOfATaskOf9999Lines)->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -555,7 +594,9 @@ int main(int argc, char** argv) {
          {"BM_ReloadFromTheCache/iterations:5", "BM_BaselineReadTheSameWorkbook/iterations:5"},
          {"BM_PrintBufferOfTheNomenclature/iterations:5", "BM_BaselineCopyTheNomenclature/iterations:5"},
          {"BM_RefreshTheNoms/iterations:3", "BM_Rebuild/0/iterations:3"},
+         {"BM_RefreshTheNoms/iterations:3", "BM_RebuildBeforeTheRefresh/iterations:3"},
          {"BM_ReportAllValues/iterations:3", "BM_BaselineRawUpdateAndCells/iterations:3"},
+         {"BM_ReportAllValues/iterations:3", "BM_BaselineRawUpdateCellsAndAmounts/iterations:3"},
          {"BM_PrintBufferOfATaskOf9999Lines/iterations:10", "BM_BaselineCopyTheBlock/iterations:10"},
          {"BM_RecapOfATaskOf9999Lines/iterations:10", "BM_BaselineRawRecap/iterations:10"}},
         [] { g_window = nullptr; });

@@ -22,6 +22,8 @@
 #include "printing/TVAEuro.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QPointer>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -74,7 +76,44 @@ Recaps::Recaps(RecapInput input, QWidget* parent) : QDialog(parent), input_(std:
     layout->addWidget(F1Book1, 1);
     layout->addLayout(buttons);
 
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &Recaps::Timer1_Timer);
+    Start(std::move(input_));
+    adjustSize();
+    CentreOnScreen(*this);
+}
+
+Recaps::~Recaps() {
+    if (busy_)
+        ui::SetBusyCursor(false);
+}
+
+Recaps& Recaps::Prepared(RecapInput input, QWidget& owner) {
+    static QPointer<Recaps> kept;
+    static QPointer<QWidget> keptOwner;
+    if (kept && !kept->isVisible()) {
+        if (keptOwner == &owner) {
+            kept->Start(std::move(input));
+            return *kept;
+        }
+        kept->deleteLater();
+    }
+    auto* dialog = new Recaps(std::move(input), &owner);
+    // Shown over the owner's top window, the dialog may become that window's child: it goes with
+    // its owner all the same, and so do the connections its input holds.
+    connect(&owner, &QObject::destroyed, dialog, [dialog] { delete dialog; });
+    kept = dialog;
+    keptOwner = &owner;
+    return *dialog;
+}
+
+void Recaps::Start(RecapInput input) {
+    input_ = std::move(input);
+    sums_ = RecapSums{};
     sheet::Workbook& book = F1Book1->Book();
+    book.ClearWorkbook();
     F1Book1->setEnabled(false);
     SSPanel1->setVisible(true);
     RecapsSheet::Lay(book, input_.money);
@@ -83,17 +122,24 @@ Recaps::Recaps(RecapInput input, QWidget* parent) : QDialog(parent), input_(std:
     Command2->setEnabled(false);
     Command3->setEnabled(false);
     ui::SetBusyCursor(true);
-    adjustSize();
-    CentreOnScreen(*this);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &Recaps::Timer1_Timer);
+    busy_ = true;
     Timer1->start();
 }
 
-Recaps::~Recaps() {
-    ui::SetBusyCursor(false);
+void Recaps::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // The system hiding the dialog (its application minimised) does not end the recap.
+    if (event->spontaneous())
+        return;
+    Timer1->stop();
+    if (busy_) {
+        busy_ = false;
+        ui::SetBusyCursor(false);
+    }
+    // The quotation's connections are not held by a dialog kept hidden.
+    input_.minute.reset();
+    input_.tasks.reset();
+    input_.slot = nullptr;
 }
 
 void Recaps::Timer1_Timer() {
@@ -162,13 +208,16 @@ void Recaps::Timer1_Timer() {
     Command2->setEnabled(true);
     Command3->setEnabled(true);
     ui::SetBusyCursor(false);
+    busy_ = false;
     book.Selections().SetSelection(4, 1, 4, 1);
     book.SetActiveCell(4, 1);
     F1Book1->setFocus();
-    auto* wheel = new ui::MouseWheel(this);
-    wheel->SetTarget(F1Book1);
-    connect(wheel, &ui::MouseWheel::WheelMoved, this,
-            [this](int direction, int, int, int) { MWheel1_WheelScrolled(direction); });
+    if (!wheel_) {
+        wheel_ = new ui::MouseWheel(this);
+        wheel_->SetTarget(F1Book1);
+        connect(wheel_, &ui::MouseWheel::WheelMoved, this,
+                [this](int direction, int, int, int) { MWheel1_WheelScrolled(direction); });
+    }
 }
 
 void Recaps::ShowPVValidityInfo() {

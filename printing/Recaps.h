@@ -54,6 +54,9 @@ class Recaps : public QDialog {
 public:
     explicit Recaps(RecapInput input, QWidget* parent = nullptr);
     ~Recaps() override;
+    // The recap dialog of `owner`, ready to show `input`: made once and kept hidden between
+    // recaps while the owner lives, its sheet laid afresh for each.
+    static Recaps& Prepared(RecapInput input, QWidget& owner);
 
     ui::SheetControl* F1Book1 = nullptr;
     ui::Panel3D* SSPanel1 = nullptr;
@@ -75,10 +78,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void reject() override;
 
 private:
+    // The sheet laid for `input`, the sums to come when the timer fires.
+    void Start(RecapInput input);
     void MWheel1_WheelScrolled(int direction);
     RecapInput input_;
     RecapSums sums_;
+    ui::MouseWheel* wheel_ = nullptr;
+    // The hourglass is this dialog's, from its start to its sums or its closing.
+    bool busy_ = false;
 };

@@ -197,10 +197,7 @@ void PosteBill::StatMeUp() {
         for (int16_t f = 36; f <= 95; ++f)
             if (buildUp.GetTheColFromField(f) > 0)
                 input.request.userFields.push_back(f);
-    {
-        Recaps dialog(std::move(input), &window_);
-        ui::ShowModal(dialog, window_);
-    }
+    ui::ShowModal(Recaps::Prepared(std::move(input), window_), window_);
     cursor.reset();
     ui::DoEventsExceptUserInput();
     AssignRecordsets();

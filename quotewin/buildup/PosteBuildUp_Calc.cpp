@@ -30,6 +30,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <string_view>
 #include <utility>
 
 using namespace BuildUpFields;
@@ -42,6 +43,18 @@ struct NotedCursor {
     int32_t firstRow = 0, lastRow = 0;
     bool wholeLines = false;
 };
+
+// The third character of a line's attributes (column 0 of the row), its print group's mark; a
+// space when there is none. Read from the stored bytes when the first three are plain ASCII, which
+// attributes are, without making a text of every line's attributes.
+QChar PrintGroupMark(const db::RowView& row) {
+    std::string_view bytes;
+    if (row.Utf8(0, bytes) && bytes.size() > 2 && static_cast<unsigned char>(bytes[0]) < 0x80 &&
+        static_cast<unsigned char>(bytes[1]) < 0x80 && static_cast<unsigned char>(bytes[2]) < 0x80)
+        return QLatin1Char(bytes[2]);
+    const QString mark = row.Text(0);
+    return mark.size() > 2 ? mark.at(2) : QLatin1Char(' ');
+}
 
 } // namespace
 
@@ -163,14 +176,17 @@ void PosteBuildUpCommands::RecapOfLines() {
     });
     const auto placeBack = qScopeGuard([&] {
         LogFailureOf("build-up: the task recordset put back", [&] {
-            tasks->SetIndex(noteIndex);
+            // Each change of index reads the current record again: skipped when it is the same.
+            if (tasks->Index() != noteIndex)
+                tasks->SetIndex(noteIndex);
             if (!notePlace.isEmpty())
                 tasks->SetBookmark(notePlace);
         });
         DialogNumber5 = DialogNumber6 = DialogNumber7 = DialogNumber8 = 0;
     });
     const auto seekTask = [&] {
-        tasks->SetIndex(QStringLiteral("MasterIndex"));
+        if (tasks->Index() != QLatin1String("MasterIndex"))
+            tasks->SetIndex(QStringLiteral("MasterIndex"));
         tasks->Seek(QStringLiteral(">="), task, 0);
         return !tasks->NoMatch();
     };
@@ -209,8 +225,7 @@ void PosteBuildUpCommands::RecapOfLines() {
             QStringLiteral("SELECT FreeField, Quantity, LineSellingPrice FROM Minute WHERE TaskIndex = ? AND "
                            "LineNumber >= ? AND LineNumber <= ? ORDER BY LineNumber"),
             {state_.TaskCurrentlyOpen, first, last}, [&](const db::RowView& row) {
-                const QString mark = row.Text(0);
-                lines.push_back({mark.size() > 2 ? mark.at(2) : QLatin1Char(' '), row.Number(1), row.Number(2)});
+                lines.push_back({PrintGroupMark(row), row.Number(1), row.Number(2)});
             });
         read = !lines.empty();
     });

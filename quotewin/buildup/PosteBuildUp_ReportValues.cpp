@@ -14,9 +14,11 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "quotewin/Log.h"
 #include "quotewin/bill/BillArithmetic.h"
+#include "quotewin/bill/BillModel.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
+#include "quotewin/shell/PosteState.h"
 
 #include <optional>
 #include <vector>
@@ -56,8 +58,11 @@ void PosteBuildUpPricing::MarkTaskForRecalc(const QString& task, bool giveBackCo
     } catch (const basic::Error&) {
         // No current record: none to come back to.
     }
-    state_.MinuteObjectDatabase->Execute(L("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0"),
-                                         {QString::fromLatin1(ForMainOnly::RecalcMark), task});
+    // Closing a task of sixteen characters writes the mark into its line 0 itself, for the task is
+    // in error; a key it does not write is marked here.
+    if (task.size() != 16 || PosteState::NamesNoTask(task))
+        state_.MinuteObjectDatabase->Execute(L("UPDATE Minute SET Unit = ? WHERE TaskIndex = ? AND LineNumber = 0"),
+                                             {QString::fromLatin1(ForMainOnly::RecalcMark), task});
     state_.TaskCurrentlyOpen = task;
     slot->CurrentTaskKeys = task;
     slot->CurrentTaskKeyQuoted = QLatin1Char('"') + task + QLatin1Char('"');
@@ -121,8 +126,13 @@ void PosteBuildUpPricing::ReportAllValues() {
             for (int f = Description; f <= LastField; ++f)
                 if (Carried(f)) {
                     const QVariant v = rs.Fields(f).Value();
+                    double n = StoredAsText(f) ? 0 : NumberOf(rs.Fields(f));
+                    // Laying the row keeps a neutral coefficient as 1 in its record: carried as 1
+                    // at once, the record is written once instead of three times.
+                    if ((f == CoeffOnPrice || f == CoeffOnTime) && n == 0)
+                        n = 1;
                     values.emplace_back(Field(f), StoredAsText(f) ? QVariant(v.isNull() ? QString() : v.toString())
-                                                                   : QVariant(NumberOf(rs.Fields(f))));
+                                                                   : QVariant(n));
                 }
             std::vector<int> rows;
             for (int r = R0 - 1; r > 0 && lineRow(r) && !(rowMode && bordered(r)); --r)
@@ -163,6 +173,15 @@ void PosteBuildUpPricing::ReportAllValues() {
                 std::optional<RecalcHeld> billHeld;
                 if (state_.BillBook)
                     billHeld.emplace(*state_.BillBook);
+                // Each closing looks its task up by the master index and puts the task cursor back
+                // on its own index: left on the master index meanwhile, the cursor changes index
+                // once for the whole group instead of twice a task.
+                std::optional<BillModel::CursorBack> taskCursor;
+                if (const db::RecordsetPtr& clone = state_.WPRCloneRecordset;
+                    clone && clone->IsOpen() && !clone->EOF_() && !clone->BOF()) {
+                    taskCursor.emplace(clone);
+                    clone->SetIndex(QStringLiteral("MasterIndex"));
+                }
                 for (const QString& task : tasks)
                     MarkTaskForRecalc(task, true);
             }

@@ -35,6 +35,8 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -548,16 +550,25 @@ bool PosteNomenclature::Finish(bool calledOnViewSwitch, bool restoreCursorRow) {
     const int lastCol = book.MaxCol(kSheet);
     int found = 0;
     if (restoreCursorRow)
-        if (const sheet::Workbook* kept = Poste::ScratchBook ? Poste::ScratchBook() : nullptr)
+        if (const sheet::Workbook* kept = Poste::ScratchBook ? Poste::ScratchBook() : nullptr) {
+            // The kept row's texts once; its text cells compared first, for a row's text is read
+            // as it stands while a number is formatted, and most rows differ in a text.
+            std::vector<std::pair<int, QString>> texts;
+            for (int c = kFirstDataColumn; c < lastCol; ++c)
+                texts.emplace_back(c, kept->TextSRC(1, 1, c));
+            std::stable_partition(texts.begin(), texts.end(), [&](const std::pair<int, QString>& cell) {
+                return kept->ValueSRC(1, 1, cell.first).kind == sheet::CellKind::Text;
+            });
             for (int r = 1; r <= rowCount && !found; ++r) {
                 if (book.Layout().RowHidden(r, kSheet))
                     continue;
                 bool same = true;
-                for (int c = kFirstDataColumn; c < lastCol && same; ++c)
-                    same = book.TextSRC(kSheet, r, c) == kept->TextSRC(1, 1, c);
+                for (auto it = texts.begin(); it != texts.end() && same; ++it)
+                    same = book.TextSRC(kSheet, r, it->first) == it->second;
                 if (same)
                     found = r;
             }
+        }
     if (found) {
         const int col = std::clamp<int>(NomenclatureSavedColumn, 1, std::max(1, lastCol));
         book.Display().SetTopLeft(book.Display().View(kSheet).topRow,

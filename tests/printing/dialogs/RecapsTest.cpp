@@ -8,6 +8,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/controls/Buttons.h"
 #include "tests/support/SpreadsheetProgramStandIn.h"
 #include "platform/ui/controls/TreeView.h"
@@ -155,6 +156,34 @@ TEST_F(RecapsTest, AChapterIsTheWeightedSumOfItsTasks) {
             EXPECT_FALSE(Hidden(d, kSupplyRow));
         }
     });
+}
+
+// The dialog is made once for the window and laid afresh for each recap: a second recap shows its
+// own figures only, and a recap ended before its sums leaves no hourglass behind.
+TEST_F(RecapsTest, ASecondRecapShowsOnlyItsOwnFigures) {
+    const Recaps* first = nullptr;
+    RecapOf(leaf_, [&](Recaps& d) {
+        first = &d;
+        EXPECT_FALSE(Hidden(d, kSupplyRow + 5));
+        EXPECT_FALSE(Hidden(d, kLabourRow + 3));
+    });
+    const QString other = RealisticTaskIndex(1, 2);
+    const RecapSums own = RecapSum::SumSheet(*w_->State().MinuteObjectDatabase, CurrentSlot(), other, 0, 0, {});
+    RecapOf(other, [&](Recaps& d) {
+        EXPECT_EQ(&d, first);
+        EXPECT_TRUE(Hidden(d, kSupplyRow + 2));
+        EXPECT_TRUE(Hidden(d, kSupplyRow + 5));
+        EXPECT_TRUE(Hidden(d, kLabourRow + 3));
+        EXPECT_EQ(Text(d, 4, 4), QString());
+        EXPECT_EQ(d.Sums().supply, own.supply);
+        EXPECT_EQ(d.Sums().labour, own.labour);
+    });
+    ui::TestScript::AnswerFormAs<Recaps>([&](Recaps& d) {
+        EXPECT_TRUE(ui::IsBusyCursor());
+        d.done(QDialog::Rejected);
+    });
+    Click(QStringLiteral("ID_Statistiques"));
+    EXPECT_FALSE(ui::IsBusyCursor());
 }
 
 // The export writes the recap and hands it to the program the paths file names, as its one
