@@ -7,6 +7,7 @@
 #include "bases/articles/ListArtMatrix_Tables.h"
 #include "bases/articles/Wendrix_ArticleNames.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
+#include "bases/files/KeptOpen.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "core/Wendrix.h"
@@ -105,7 +106,86 @@ QString Upper(const QString& s) {
     return s.trimmed().toUpper();
 }
 
+template <class P> void CloseQuietly(P& p) {
+    if (!p)
+        return;
+    try {
+        p->Close();
+    } catch (const basic::Error&) {
+    }
+    p.reset();
+}
+
+const char* const kRuns = "transfer from a virtual base";
+constexpr int kKeptMs = 1000;
+
 } // namespace
+
+// What a run leaves open for the next one: the source bases it found fit, with their tables of
+// articles, and the discount file, each with the identity of its file (a file put in its place is
+// opened anew). What the run read of them (their header, whether they hold articles, the supplier's
+// line of the discount file) is read again by the next run.
+struct Run::Kept : KeptOpen::Held {
+    struct Base {
+        db::DatabasePtr base;
+        db::RecordsetPtr table;
+        bool readOnly = false;
+        std::pair<quint64, quint64> file;
+    };
+    std::map<QString, Base> bases; // by path in upper case
+    db::DatabasePtr discountFile;
+    std::pair<quint64, quint64> discountFileId;
+    ~Kept() override {
+        for (auto& [path, b] : bases) {
+            CloseQuietly(b.table);
+            CloseQuietly(b.base);
+        }
+        CloseQuietly(discountFile);
+    }
+    static bool Same(const db::DatabasePtr& base, const std::pair<quint64, quint64>& file) {
+        return base && file != std::pair<quint64, quint64>{} && KeptOpen::FileOf(base->Name()) == file;
+    }
+};
+
+Run::Kept& Run::KeptFromLastRun() {
+    if (!keptTaken_) {
+        keptTaken_ = true;
+        (void)Workspace();
+        kept_ = KeptOpen::TakeAs<Kept>(kRuns);
+    }
+    if (!kept_)
+        kept_ = std::make_unique<Kept>();
+    return *kept_;
+}
+
+void Run::KeepForNextRun() {
+    auto next = std::make_unique<Kept>();
+    const auto keep = [&](const QString& path, db::DatabasePtr& base, db::RecordsetPtr& table, bool fit,
+                          bool readOnly) {
+        if (path.isEmpty() || !fit || !base || !table || next->bases.count(path)) {
+            CloseQuietly(table);
+            CloseQuietly(base);
+            return;
+        }
+        const std::pair<quint64, quint64> file = KeptOpen::FileOf(base->Name());
+        next->bases[path] = {std::move(base), std::move(table), readOnly, file};
+    };
+    for (auto& [path, parked] : parked_)
+        keep(path, parked.base, parked.table, parked.ok && !parked.empty, parked.readOnly);
+    parked_.clear();
+    keep(sourcePath_, source_, sourceTable_, sourceOk_ && !sourceEmpty_, readOnly_);
+    source_.reset();
+    sourceTable_.reset();
+    CloseQuietly(remises_);
+    if (discountFile_) {
+        next->discountFileId = KeptOpen::FileOf(discountFile_->Name());
+        next->discountFile = std::move(discountFile_);
+    }
+    // What the last run left and this one did not use is let go.
+    kept_.reset();
+    if (!next->bases.empty() || next->discountFile)
+        KeptOpen::Keep(kRuns, std::move(next), kKeptMs);
+}
 
 std::optional<QString> CurrencyCode(int number) {
     static const char* const codes[] = {"EUR", "EUR", "FRF", "DEM", "ATS", "BEF", "ESP", "FIM", "NLG", "IEP", "ITL", "PTE"};
@@ -123,25 +203,9 @@ Run::~Run() {
 
 void Run::Close() {
     CommitWrites();
-    auto close = [](auto& p) {
-        if (!p)
-            return;
-        try {
-            p->Close();
-        } catch (const basic::Error&) {
-        }
-        p.reset();
-    };
-    close(copy_);
-    for (auto& [path, parked] : parked_) {
-        close(parked.table);
-        close(parked.base);
-    }
-    parked_.clear();
-    close(sourceTable_);
-    close(source_);
-    close(remises_);
-    close(discountFile_);
+    CloseQuietly(copy_);
+    // The sources stay open a moment for the next run.
+    KeepForNextRun();
     sourcePath_.clear();
 }
 
@@ -228,7 +292,14 @@ bool Run::OpenDiscountFile(const QString& baseDatabaseName, Outcome& problem) {
     discountsTried_ = true;
     const QString file = DiscountRule::DiscountFilePath();
     try {
-        discountFile_ = Workspace()->OpenDatabase(file, false, false);
+        Kept& kept = KeptFromLastRun();
+        // The same file, still at the path the settings give.
+        if (Kept::Same(kept.discountFile, kept.discountFileId) &&
+            KeptOpen::FileOf(fs::ToNative(file)) == kept.discountFileId)
+            discountFile_ = std::move(kept.discountFile);
+        CloseQuietly(kept.discountFile);
+        if (!discountFile_)
+            discountFile_ = Workspace()->OpenDatabase(file, false, false);
         db::RecordsetPtr header = discountFile_->OpenRecordset(QStringLiteral("Header"), db::dbOpenTable);
         header->SetIndex(QStringLiteral("FABIndex"));
         header->Seek(QStringLiteral("="), supplierCode_);
@@ -263,13 +334,8 @@ void Run::Park() {
                                 readOnly_, forcedPrice_, dated_, discountBase_, supplierCode_};
     } else {
         // A base forgotten after its problem is opened again when an article names it.
-        try {
-            if (sourceTable_)
-                sourceTable_->Close();
-            if (source_)
-                source_->Close();
-        } catch (const basic::Error&) {
-        }
+        CloseQuietly(sourceTable_);
+        CloseQuietly(source_);
     }
     sourceTable_.reset();
     source_.reset();
@@ -301,18 +367,38 @@ bool Run::OpenSource(const QString& folder, const QString& name, int pathNumber,
         return false;
     }
     try {
-        try {
-            source_ = Workspace()->OpenDatabaseInFolder(folder, name, false, false);
-        } catch (const basic::Error& e) {
-            // Held exclusively or not writable: read it without writing.
-            if (e.Number() != db::err::CannotOpenForWriting && e.Number() != 3356 && e.Number() != db::err::FileInUse)
-                throw;
-            source_ = Workspace()->OpenDatabaseInFolder(folder, name, false, true);
-            readOnly_ = true;
+        Kept& kept = KeptFromLastRun();
+        if (auto k = kept.bases.find(sourcePath_); k != kept.bases.end()) {
+            Kept::Base b = std::move(k->second);
+            kept.bases.erase(k);
+            if (Kept::Same(b.base, b.file)) {
+                source_ = std::move(b.base);
+                sourceTable_ = std::move(b.table);
+                readOnly_ = b.readOnly;
+                // Another user may have emptied it since.
+                bool any = false;
+                source_->ReadRows(QStringLiteral("SELECT 1 FROM Articles LIMIT 1"), {},
+                                  [&](const db::RowView&) { any = true; });
+                sourceEmpty_ = !any;
+            }
+            CloseQuietly(b.table);
+            CloseQuietly(b.base);
         }
-        sourceTable_ = source_->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+        if (!source_) {
+            try {
+                source_ = Workspace()->OpenDatabaseInFolder(folder, name, false, false);
+            } catch (const basic::Error& e) {
+                // Held exclusively or not writable: read it without writing.
+                if (e.Number() != db::err::CannotOpenForWriting && e.Number() != 3356 &&
+                    e.Number() != db::err::FileInUse)
+                    throw;
+                source_ = Workspace()->OpenDatabaseInFolder(folder, name, false, true);
+                readOnly_ = true;
+            }
+            sourceTable_ = source_->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+            sourceEmpty_ = sourceTable_->BOF() && sourceTable_->EOF_();
+        }
         sourceOk_ = true;
-        sourceEmpty_ = sourceTable_->BOF() && sourceTable_->EOF_();
         // The kind by its fields: a price list's field 24 is its own price, never a forced one.
         forcedPrice_ = sourceTable_->HasField(QStringLiteral("SellingPriceForced"));
     } catch (const basic::Error& e) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <map>
+#include <memory>
 #include <optional>
 
 // The refresh of the articles of a virtual base from their source bases, one article at a time,
@@ -146,6 +147,13 @@ private:
         QString supplierCode;
     };
     std::map<QString, Source> parked_;
+    // The source bases and the discount file the last run left open (KeptOpen), taken at the
+    // first article; this run's are kept in turn at its end.
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+    bool keptTaken_ = false;
+    Kept& KeptFromLastRun();
+    void KeepForNextRun();
     // The newest issue of each family, per folder 9 and 10, scanned once a run.
     std::map<int, std::map<QString, std::pair<QString, int>>> editions_;
     // The discount file, opened once a run; `discountsTried_` once it has been tried.

@@ -422,24 +422,33 @@ void Connection::UpdateHook(void* self, int op, const char* database, const char
 }
 
 void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* database, const char* table,
-                               sqlite3_int64 rid, sqlite3_int64) {
+                               sqlite3_int64 rid, sqlite3_int64 newRid) {
     auto* c = static_cast<Connection*>(self);
     // Every row this connection adds to or deletes from a table of its file passes here, those a
     // REPLACE deletes included (no update hook sees them): the kept count of the table follows, so
-    // that a window that wrote a few rows does not count a large table again.
-    if (op != SQLITE_UPDATE && !std::strcmp(database, "main")) {
-        const auto kept = [](const TableFigures& f) { return f.count >= 0 || f.atLeast > 0 || !f.ladders.isEmpty(); };
+    // that a window that wrote a few rows does not count a large table again, and so do the
+    // ladders, which a changed key moves too.
+    if (!std::strcmp(database, "main")) {
+        const auto kept = [op](const TableFigures& f) {
+            return !f.ladders.isEmpty() || (op != SQLITE_UPDATE && (f.count >= 0 || f.atLeast > 0));
+        };
         if (std::any_of(c->figures_.cbegin(), c->figures_.cend(), kept)) {
             const TableInfo* t = FindIn(c->tables_, QString::fromUtf8(table));
             auto it = t ? c->figures_.find(t->id) : c->figures_.end();
             if (it != c->figures_.end()) {
-                if (it->count >= 0)
+                if (it->count >= 0 && op != SQLITE_UPDATE)
                     it->count += op == SQLITE_INSERT ? 1 : -1;
                 if (op == SQLITE_DELETE && it->atLeast > 0)
                     --it->atLeast;
-                for (TableFigures::KeptLadder& l : it->ladders)
-                    ++l.drift;
-            } else if (!t) {
+                for (auto l = it->ladders.begin(); l != it->ladders.end();) {
+                    bool moved = false;
+                    if (l->ladder && l->ladder->Follow(db, op, rid, newRid, moved) &&
+                        (l->drift += moved ? 1 : 0) <= l->MaxFollowed())
+                        ++l;
+                    else
+                        l = it->ladders.erase(l);
+                }
+            } else if (!t && op != SQLITE_UPDATE) {
                 // A table the catalogue does not know: no count can be vouched for.
                 for (TableFigures& f : c->figures_) {
                     f.count = -1;

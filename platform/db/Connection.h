@@ -61,12 +61,42 @@ struct RowSetMark {
 
 // Evenly spaced keys of one index of a table (a rung every `step` rows, with its row id), so that
 // a percent position finds its row without walking the index.
+// The rows this connection adds or deletes move the rungs after them (the hooks see each row with
+// its key): a rung's place stays the exact number of rows before it, and a rung whose own row went
+// (or whose key changed) stays a mark between rows. So a few rows written into a large table keep
+// its ladder, and every position it gives, exact.
 struct Ladder {
     std::vector<std::vector<QVariant>> keys;
     std::vector<int64_t> rids;
     int64_t step = 1;
     int64_t count = 0;
+    // Per rung: the rows before it, and whether its row is no longer there with that key.
+    std::vector<int64_t> places;
+    std::vector<char> gone;
+    // What a row's key is made of: per key field, its column in the table's rows (as the hooks
+    // number them) and whether it is a text, which the collation orders.
+    std::vector<int> columns;
+    std::vector<char> texts;
+
+    // The rows between two rungs of the ladder of a table of `count` rows.
+    static int64_t StepFor(int64_t count);
+    // The first rung after the position (key, rid), in the index's order.
+    size_t RungAfter(const std::vector<QVariant>& key, int64_t rid) const;
+    // The last rung whose place is at most `position`, or -1 when rows were added before the first.
+    int64_t RungAt(int64_t position) const;
+    // A row of this key added (+1) or deleted (-1); false when the ladder no longer serves (a gap
+    // between two rungs grown past a rung and a quarter), to be built anew.
+    bool Moved(const std::vector<QVariant>& key, int64_t rid, int by);
+    // The row the pre-update hook of `db` shows (an SQLITE_INSERT, _DELETE or _UPDATE of row
+    // `rid`, `newRid` after it) followed, as Moved answers; `moved` false for a row changed in
+    // place.
+    bool Follow(sqlite3* db, int op, int64_t rid, int64_t newRid, bool& moved);
 };
+
+// Order of two positions (key tuple, row id) in an index: Null first, texts as the collation
+// compares them, numbers by value; `texts` says which key fields are texts.
+int ComparePositions(const std::vector<QVariant>& a, int64_t ra, const std::vector<QVariant>& b, int64_t rb,
+                     const std::vector<char>& texts);
 
 // The figures of a table that only adding or deleting rows changes: its row count and the ladder
 // of each index, kept on the connection so that every recordset of the table shares them.
@@ -78,10 +108,11 @@ struct TableFigures {
     RowSetMark atLeastMark;
     struct KeptLadder {
         RowSetMark mark;
-        std::shared_ptr<const Ladder> ladder;
-        // Rows this connection has added to or deleted from the table since the ladder was built:
-        // its rungs are then off by at most that many places.
+        std::shared_ptr<Ladder> ladder;
+        // Rows this connection has added, deleted or moved in the table since the ladder was built,
+        // whose places the ladder followed: past MaxFollowed() it is built anew rather than followed further.
         int64_t drift = 0;
+        int64_t MaxFollowed() const { return ladder ? 16 * ladder->step + 1024 : 0; }
     };
     QHash<QString, KeptLadder> ladders; // by index name in upper case
     // The row ids of the first rows of an index's order, as far as a walk from the top has read

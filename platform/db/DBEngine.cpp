@@ -6,6 +6,7 @@
 #include "platform/db/LockFile.h"
 #include "platform/db/Registry.h"
 #include "platform/db/Values.h"
+#include "platform/fs/FileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -365,9 +366,12 @@ void Workspace::Close() {
 
 // --- Engine ---
 
-Engine::Engine() = default;
+Engine::Engine() {
+    fs::OnHeldWhileIdle([this] { LetIdleHoldersGo(); });
+}
 
 Engine::~Engine() {
+    fs::OnHeldWhileIdle({});
     // A workspace that ends here tells the engine (Forget): the list it is taken out of is an
     // empty one, not the one being destroyed.
     std::vector<WorkspacePtr> ending;

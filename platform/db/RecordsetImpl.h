@@ -389,6 +389,8 @@ struct Recordset::Impl final : detail::KeyWaiter {
     // The rows whose ids `s` returns (its only column), at most `limit`, stored from rows[n] on in
     // that order but read from the table in row-id order; the new count.
     size_t ReadByRid(Stmt& s, int limit, std::vector<Row>& rows, size_t n);
+    // The first `limit` rows in the order of the current index.
+    std::vector<Row> FirstRows(int limit);
     // The rows after (dir > 0) or before `from` in the order of the current index.
     std::vector<Row> Neighbours(const Row& from, int dir, int limit, std::vector<Row>&& recycled = {});
     // The rows whose first key field is at least `v`, in walk order.
@@ -428,12 +430,12 @@ struct Recordset::Impl final : detail::KeyWaiter {
     // --- positions and bookmarks (Recordset_Position.cpp) ---
 
     // The ladder of the current index, built by one scan of its keys when none is kept or rows
-    // were added or deleted since.
+    // were added or deleted since (but through this connection, whose rows it follows).
     const detail::Ladder& CurrentLadder();
-    // The ladder kept for the current index while no row was added or deleted, else null.
+    // The ladder kept for the current index while it is exact, else null.
     std::shared_ptr<const detail::Ladder> LadderKept();
     QString LadderName() const;
-    std::shared_ptr<const detail::Ladder> BuildLadder(int64_t count);
+    std::shared_ptr<detail::Ladder> BuildLadder(int64_t count);
     // The rows between two rungs of the ladder of a table of `count` rows.
     static int64_t LadderStep(int64_t count);
     // While no ladder is kept, the number of rows before the current one when it is near the top.
@@ -454,8 +456,6 @@ struct Recordset::Impl final : detail::KeyWaiter {
     // among them, from the kept head of the order (read further when it is too short).
     int64_t HeadPosition(int64_t limit);
     void SetTablePosition(int64_t position);
-    int ComparePosition(const std::vector<QVariant>& a, int64_t ra, const std::vector<QVariant>& b,
-                        int64_t rb) const;
     QString BookmarkOf(int64_t rid) const;
 
     // --- finds (Recordset_Find.cpp) ---

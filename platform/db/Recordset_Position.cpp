@@ -28,24 +28,9 @@ QString Recordset::Impl::LadderName() const {
 std::shared_ptr<const detail::Ladder> Recordset::Impl::LadderKept() {
     const detail::TableFigures& f = conn->Figures(table.id);
     auto it = f.ladders.constFind(LadderName());
-    return it != f.ladders.constEnd() && it->ladder && it->drift == 0 && conn->RowSetUnchanged(it->mark) ? it->ladder
-                                                                                                      : nullptr;
+    return it != f.ladders.constEnd() && it->ladder && conn->RowSetUnchanged(it->mark) ? it->ladder : nullptr;
 }
 
-namespace {
-
-// The kept ladder of the recordset's index while this connection's own rows have moved its rungs
-// by less than a quarter of a rung: good enough for a percent position, which the ladder gives to
-// a rung anyway, never for an exact place.
-std::shared_ptr<const detail::Ladder> NearLadder(Recordset::Impl& d) {
-    const detail::TableFigures& f = d.conn->Figures(d.table.id);
-    auto it = f.ladders.constFind(d.LadderName());
-    if (it == f.ladders.constEnd() || !it->ladder || it->drift > it->ladder->step / 4)
-        return nullptr;
-    return d.conn->RowSetUnchanged(it->mark) ? it->ladder : nullptr;
-}
-
-} // namespace
 
 const detail::Ladder& Recordset::Impl::CurrentLadder() {
     if (std::shared_ptr<const detail::Ladder> kept = LadderKept()) {
@@ -55,13 +40,14 @@ const detail::Ladder& Recordset::Impl::CurrentLadder() {
     const QString name = LadderName();
     conn->BeforeRead();
     const detail::RowSetMark mark = conn->MarkRowSet();
-    ladder = BuildLadder(TableCount());
-    conn->Figures(table.id).ladders.insert(name, detail::TableFigures::KeptLadder{mark, ladder});
+    std::shared_ptr<detail::Ladder> built = BuildLadder(TableCount());
+    conn->Figures(table.id).ladders.insert(name, detail::TableFigures::KeptLadder{mark, built});
+    ladder = std::move(built);
     return *ladder;
 }
 
 int64_t Recordset::Impl::LadderStep(int64_t count) {
-    return std::max<int64_t>(1, (count + 1023) / 1024);
+    return detail::Ladder::StepFor(count);
 }
 
 // While no ladder is kept, the place of a row near the top is found by reading the row ids of the
@@ -86,14 +72,27 @@ std::optional<int64_t> Recordset::Impl::PlaceNearTop() {
 
 // One scan of the index's keys in its order. The rows between two rungs are counted by a function
 // of the statement's filter, so that the scan does not build a result row for them.
-std::shared_ptr<const detail::Ladder> Recordset::Impl::BuildLadder(int64_t n) {
+std::shared_ptr<detail::Ladder> Recordset::Impl::BuildLadder(int64_t n) {
     ++conn->laddersBuilt;
     auto l = std::make_shared<detail::Ladder>();
     l->count = n;
     l->step = LadderStep(n);
     QString cols;
-    for (int c : sel.keyCols)
+    for (int c : sel.keyCols) {
         cols += QuoteId(table.fields[size_t(c)].name) + QLatin1Char(',');
+        l->texts.push_back(IsTextType(table.fields[size_t(c)].type) ? 1 : 0);
+    }
+    {
+        // The key fields' columns in the rows the hooks show, found by name.
+        Stmt s = conn->Prepare(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(QuoteId(table.name)));
+        for (int c : sel.keyCols) {
+            int column = -1;
+            for (int i = 0; i < sqlite3_column_count(s.get()) && column < 0; ++i)
+                if (SameName(QString::fromUtf8(sqlite3_column_name(s.get(), i)), table.fields[size_t(c)].name))
+                    column = i;
+            l->columns.push_back(column);
+        }
+    }
     const QString indexed =
         indexPos >= 0 && !table.indexes[size_t(indexPos)].sqlName.isEmpty()
             ? QStringLiteral(" INDEXED BY ") + QuoteId(table.indexes[size_t(indexPos)].sqlName)
@@ -125,6 +124,10 @@ std::shared_ptr<const detail::Ladder> Recordset::Impl::BuildLadder(int64_t n) {
         // An index the file lost its SQL name for: the plain walk, every row read.
         scan(QStringLiteral("SELECT %1\"_rid\" FROM %2%3").arg(cols, from, OrderBy(false)), true);
     }
+    l->places.resize(l->rids.size());
+    for (size_t i = 0; i < l->places.size(); ++i)
+        l->places[i] = int64_t(i) * l->step;
+    l->gone.assign(l->rids.size(), 0);
     return l;
 }
 
@@ -132,7 +135,7 @@ size_t Recordset::Impl::RungOfCurrent() const {
     size_t lo = 0, hi = ladder->rids.size();
     while (hi - lo > 1) {
         const size_t mid = (lo + hi) / 2;
-        if (ComparePosition(ladder->keys[mid], ladder->rids[mid], KeyOf(cur), cur.rid) <= 0)
+        if (detail::ComparePositions(ladder->keys[mid], ladder->rids[mid], KeyOf(cur), cur.rid, ladder->texts) <= 0)
             lo = mid;
         else
             hi = mid;
@@ -155,11 +158,21 @@ int64_t Recordset::Impl::TablePosition() {
     if (l.rids.empty())
         return -1;
     const size_t rung = RungOfCurrent();
-    int64_t at = int64_t(rung) * l.step;
+    // A rung that is only a mark stands before the first row after it.
+    int64_t at = l.places[rung] - (l.gone[rung] ? 1 : 0);
+    if (!l.gone[rung] && l.rids[rung] == cur.rid)
+        return at;
+    // Rows added before the first rung (a few): the current row is among them.
+    if (detail::ComparePositions(l.keys[rung], l.rids[rung], KeyOf(cur), cur.rid, l.texts) > 0) {
+        const std::vector<Row> first = FirstRows(int(l.places[0]));
+        for (size_t i = 0; i < first.size(); ++i)
+            if (first[i].rid == cur.rid)
+                return int64_t(i);
+        return WalkedPosition();
+    }
     Row from = RungRow(rung);
-    for (int64_t left = l.step; from.rid != cur.rid; left -= kMaxBatch) {
-        if (left <= 0)
-            return WalkedPosition();
+    const int64_t next = rung + 1 < l.places.size() ? l.places[rung + 1] : l.count;
+    for (int64_t left = next - at; left > 0; left -= kMaxBatch) {
         std::vector<Row> rows = Neighbours(from, 1, int(std::min<int64_t>(left, kMaxBatch)));
         if (rows.empty())
             return WalkedPosition();
@@ -170,7 +183,7 @@ int64_t Recordset::Impl::TablePosition() {
         }
         from = std::move(rows.back());
     }
-    return at;
+    return WalkedPosition();
 }
 
 // The exact answer the long way, should the rungs and the collation ever disagree: the row ids in
@@ -230,13 +243,26 @@ void Recordset::Impl::SetTablePosition(int64_t position) {
     const detail::Ladder& l = CurrentLadder();
     if (position < 0 || position >= l.count || l.rids.empty())
         Raise(err::InvalidArgument);
-    const size_t rung = std::min(l.rids.size() - 1, size_t(position / l.step));
-    const int64_t rest = position - int64_t(rung) * l.step;
     walk.ahead.clear();
     noMatch = false;
+    if (l.RungAt(position) < 0) {
+        // One of the few rows added before the first rung.
+        std::vector<Row> first = FirstRows(int(position + 1));
+        if (int64_t(first.size()) <= position)
+            Raise(err::InvalidArgument);
+        Land(std::move(first.back()));
+        return;
+    }
+    const size_t rung = size_t(l.RungAt(position));
+    int64_t rest = position - l.places[rung];
     Row r;
-    if (!LoadByRid(l.rids[rung], r))
+    if (l.gone[rung]) {
+        // A mark: the first row after it stands at its place.
+        r = RungRow(rung);
+        ++rest;
+    } else if (!LoadByRid(l.rids[rung], r)) {
         Raise(err::RecordDeleted);
+    }
     if (rest == 0) {
         Land(std::move(r));
         return;
@@ -245,30 +271,6 @@ void Recordset::Impl::SetTablePosition(int64_t position) {
     if (int64_t(rows.size()) < rest)
         Raise(err::InvalidArgument);
     Land(std::move(rows.back()));
-}
-
-// Order of two positions (key tuple, row id) in the current index: Null first, texts as the
-// collation compares them.
-int Recordset::Impl::ComparePosition(const std::vector<QVariant>& a, int64_t ra,
-                                     const std::vector<QVariant>& b, int64_t rb) const {
-    for (size_t j = 0; j < sel.keyCols.size() && j < a.size() && j < b.size(); ++j) {
-        const bool na = IsNull(a[j]), nb = IsNull(b[j]);
-        if (na || nb) {
-            if (na != nb)
-                return na ? -1 : 1;
-            continue;
-        }
-        int c = 0;
-        if (IsTextType(table.fields[size_t(sel.keyCols[j])].type)) {
-            c = compareText(a[j].toString(), b[j].toString());
-        } else {
-            const double x = a[j].toDouble(), y = b[j].toDouble();
-            c = x < y ? -1 : x > y ? 1 : 0;
-        }
-        if (c != 0)
-            return c;
-    }
-    return ra < rb ? -1 : ra > rb ? 1 : 0;
 }
 
 int64_t Recordset::Impl::PlaceOfRid(int64_t rid) {
@@ -381,19 +383,12 @@ double Recordset::PercentPosition() {
         const int64_t n = d_->TableCount(), step = d_->LadderStep(n);
         return n > 0 ? 100.0 * double(*place / step * step) / double(n) : 0;
     }
-    int64_t count = 0;
-    if (std::shared_ptr<const detail::Ladder> near = NearLadder(*d_)) {
-        d_->ladder = std::move(near);
-        count = d_->TableCount();
-    } else {
-        count = d_->CurrentLadder().count;
-    }
-    const detail::Ladder& l = *d_->ladder;
-    if (count <= 0 || l.rids.empty())
+    const detail::Ladder& l = d_->CurrentLadder();
+    if (l.count <= 0 || l.rids.empty())
         return 0;
-    // The last rung at or before the current record: within 1/1024 of the table.
+    // The last rung at or before the current record: within a rung of the table.
     const size_t lo = d_->RungOfCurrent();
-    return std::min(100.0, 100.0 * double(int64_t(lo) * l.step) / double(count));
+    return std::clamp(100.0 * double(l.places[lo]) / double(l.count), 0.0, 100.0);
 }
 
 void Recordset::SetPercentPosition(double percent) {
@@ -412,11 +407,21 @@ void Recordset::SetPercentPosition(double percent) {
     if (n <= 0 || l->rids.empty())
         return;
     const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
-    size_t rung = std::min(l->rids.size() - 1, size_t(offset / l->step));
+    size_t rung = size_t(std::max<int64_t>(0, l->RungAt(offset)));
     // Read into a row kept for the jumps, whose buffers the current row's trade places with.
     Row& r = d_->walk.jumpRow;
-    // A rung deleted since the ladder was built (by another connection): the one before it.
-    while (!d_->LoadByRid(l->rids[rung], r)) {
+    // A rung that is only a mark: the first row after it; a rung deleted by another connection
+    // (before the ladder is found out of date): the one before it.
+    while (true) {
+        if (l->gone[rung]) {
+            std::vector<Row> next = d_->Neighbours(d_->RungRow(rung), 1, 1);
+            if (!next.empty()) {
+                r = std::move(next.front());
+                break;
+            }
+        } else if (d_->LoadByRid(l->rids[rung], r)) {
+            break;
+        }
         if (rung == 0)
             return;
         --rung;

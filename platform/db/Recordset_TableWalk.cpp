@@ -212,6 +212,10 @@ std::vector<Row> Recordset::Impl::AtLeastFirst(const QVariant& v, int limit) {
     return Query(Shape(kAtLeastFirst), WhereOf, {v}, false, limit, std::move(walk.ahead));
 }
 
+std::vector<Row> Recordset::Impl::FirstRows(int limit) {
+    return Query(Shape(kWhole), nullptr, {}, false, limit);
+}
+
 std::vector<Row> Recordset::Impl::Neighbours(const Row& from, int dir, int limit,
                                              std::vector<Row>&& recycled) {
     const size_t k = sel.keyCols.size();

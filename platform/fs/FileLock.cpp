@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -394,7 +395,17 @@ int OpenDescriptor(const QByteArray& enc, const QString& nativePath, Access& acc
     return fd;
 }
 
+// Set by the database engine, which lets its idle holders go.
+std::function<void()>& IdleHolders() {
+    static std::function<void()> letGo;
+    return letGo;
+}
+
 } // namespace
+
+void OnHeldWhileIdle(std::function<void()> letGo) {
+    IdleHolders() = std::move(letGo);
+}
 
 FileLock::FileLock(FileLock&& other) noexcept
     : held_(std::move(other.held_)), fd_(other.fd_), nativePath_(std::move(other.nativePath_)),
@@ -529,14 +540,26 @@ bool IsInUseNative(const QString& nativePath) {
 namespace detail {
 
 ExclusiveCheck::ExclusiveCheck(const QString& nativePath) {
+    if (Take(nativePath))
+        return;
+    // This process's own idle holders (bases kept open between calls) let go, and once more.
+    if (IdleHolders()) {
+        IdleHolders()();
+        if (Take(nativePath))
+            return;
+    }
+    RaiseInUse();
+}
+
+bool ExclusiveCheck::Take(const QString& nativePath) {
     if (IsHeldByThisProcessNative(nativePath))
-        RaiseInUse();
+        return false;
     const QByteArray enc = QFile::encodeName(nativePath);
     fd_ = ::open(enc.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         fd_ = ::open(enc.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
-        return;
+        return true;
     gated_ = TakeGate(fd_);
     bool busy = HeldByOthers(fd_, kMarks, 4) == Result::Busy;
     // Held for the whole action, so that openers on the fallback are kept out too.
@@ -545,8 +568,9 @@ ExclusiveCheck::ExclusiveCheck(const QString& nativePath) {
     if (busy) {
         ::close(fd_);
         fd_ = -1;
-        RaiseInUse();
+        return false;
     }
+    return true;
 }
 
 ExclusiveCheck::~ExclusiveCheck() {

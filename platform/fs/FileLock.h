@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <memory>
 
 // Windows sharing semantics between openers of one file, in this process and in others.
@@ -78,6 +79,10 @@ bool IsInUse(const QString& windowsPath);
 bool IsInUseNative(const QString& nativePath);
 // True while a FileLock or a File of this process holds the file (any path naming it).
 bool IsHeldByThisProcessNative(const QString& nativePath);
+// What this process keeps open while idle (bases kept between calls) is let go by `letGo` before
+// this process refuses itself a file as in use: its own idle holders are never in its way. One
+// holder of them all (the database engine); empty to stop.
+void OnHeldWhileIdle(std::function<void()> letGo);
 
 // Runs `action` while no opener holds the file, with new openers kept out until it returns;
 // raises 70 when the file is in use. A missing file runs the action unguarded (it reports its
@@ -93,6 +98,8 @@ public:
     ~ExclusiveCheck();
 
 private:
+    // Whether the file is free, and then held for the action.
+    bool Take(const QString& nativePath);
     int fd_ = -1;
     bool gated_ = false;
 };

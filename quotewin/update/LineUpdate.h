@@ -5,6 +5,7 @@
 // the line. The quotation window's routine builds one per call with its cursor on the lines and
 // a reporter (the report file of a whole update, or the questions of the build-up sheet); a test
 // or a benchmark builds one on any cursor.
+#include "bases/files/KeptOpen.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "quotewin/update/UpdateChoices.h"
@@ -51,7 +52,7 @@ struct WebIssue {
 // The bases an update opened and found fit, open read-only and shared with their table of
 // articles, and the discount file: kept for one call, or for a whole run over the quotation's
 // tasks, so that the lines of a base met again reach it without opening it anew.
-class KeptBases {
+class KeptBases : public KeptOpen::Held {
 public:
     struct Base {
         db::DatabasePtr base;
@@ -67,7 +68,7 @@ public:
         std::pair<quint64, quint64> file{};
     };
     KeptBases() = default;
-    ~KeptBases();
+    ~KeptBases() override;
     KeptBases(const KeptBases&) = delete;
     KeptBases& operator=(const KeptBases&) = delete;
     // By the full path in upper case; nullptr when not kept.
@@ -78,17 +79,14 @@ public:
     db::RecordsetPtr remises;
     std::vector<std::pair<QString, QString>> checkedSuppliers;
 
-    // The bases of the build-up sheet's update stay open a moment after each call, so that calls
-    // made one after another (the lines replaced one by one, a new selection updated at once) find
-    // them open with their pages read. No transaction is left open on them: another user writes
-    // them at once. They are let go once the program has been idle for kIdleMs, and at once when
-    // this process wants one of them alone (an exclusive opening, a file operation). TakeIdle
-    // gives what is still kept, without a base whose file was replaced meanwhile and with what was
-    // read of the headers and of the discount file forgotten; KeepIdle keeps a call's bases.
+    // The bases of the build-up sheet's update stay open a moment after each call (KeptOpen), so
+    // that calls made one after another (the lines replaced one by one, a new selection updated at
+    // once) find them open with their pages read. TakeIdle gives what is still kept, without a base
+    // whose file was replaced meanwhile and with what was read of the headers and of the discount
+    // file forgotten; KeepIdle keeps a call's bases.
     static constexpr int kIdleMs = 1000;
     static std::unique_ptr<KeptBases> TakeIdle();
     static void KeepIdle(std::unique_ptr<KeptBases> bases);
-    static std::pair<quint64, quint64> FileOf(const QString& nativePath);
 
 private:
     void ForgetWhatMayHaveChanged();

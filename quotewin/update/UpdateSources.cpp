@@ -15,12 +15,7 @@
 #include "platform/fs/FileSystem.h"
 #include "quotewin/Log.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QPointer>
-#include <QTimer>
 #include <chrono>
-#include <sys/stat.h>
 
 namespace {
 
@@ -165,52 +160,13 @@ QString LineUpdate::NewestIssue(int pathNumber, const QString& folder, const QSt
 }
 
 namespace {
-
-// The bases of the last sheet-mode call, until the program has been idle a moment.
-struct IdleBases {
-    std::unique_ptr<KeptBases> bases;
-    QPointer<QTimer> timer;
-    // The engine outlives this holder: what it runs after the program's end finds nothing to let go.
-    static inline IdleBases* alive = nullptr;
-    IdleBases() {
-        alive = this;
-        db::DBEngine().OnWantedAlone([] {
-            if (alive)
-                alive->LetGo();
-        });
-    }
-    ~IdleBases() {
-        LetGo();
-        alive = nullptr;
-    }
-    void LetGo() {
-        // Taken out first: closing them must not find them still kept.
-        std::unique_ptr<KeptBases> going = std::move(bases);
-        going.reset();
-    }
-};
-
-IdleBases& Idle() {
-    // The workspace the bases are open in outlives them.
-    (void)BasesWorkspace();
-    static IdleBases idle;
-    return idle;
-}
-
+const char* const kSheetCalls = "line update of the build-up sheet";
 } // namespace
 
-std::pair<quint64, quint64> KeptBases::FileOf(const QString& nativePath) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(nativePath).constData(), &st) != 0)
-        return {};
-    return {quint64(st.st_dev), quint64(st.st_ino)};
-}
-
 std::unique_ptr<KeptBases> KeptBases::TakeIdle() {
-    IdleBases& idle = Idle();
-    if (idle.timer)
-        idle.timer->stop();
-    std::unique_ptr<KeptBases> taken = std::move(idle.bases);
+    // The workspace the bases are open in outlives the holding.
+    (void)BasesWorkspace();
+    std::unique_ptr<KeptBases> taken = KeptOpen::TakeAs<KeptBases>(kSheetCalls);
     if (!taken)
         return std::make_unique<KeptBases>();
     taken->ForgetWhatMayHaveChanged();
@@ -218,25 +174,15 @@ std::unique_ptr<KeptBases> KeptBases::TakeIdle() {
 }
 
 void KeptBases::KeepIdle(std::unique_ptr<KeptBases> bases) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!bases || !app)
-        return;
-    IdleBases& idle = Idle();
-    idle.LetGo();
-    idle.bases = std::move(bases);
-    if (!idle.timer) {
-        idle.timer = new QTimer(app);
-        idle.timer->setSingleShot(true);
-        QObject::connect(idle.timer, &QTimer::timeout, [] { Idle().LetGo(); });
-        QObject::connect(app, &QCoreApplication::aboutToQuit, [] { Idle().LetGo(); });
-    }
-    idle.timer->start(kIdleMs);
+    // The workspace the bases are open in outlives the holding.
+    (void)BasesWorkspace();
+    KeptOpen::Keep(kSheetCalls, std::move(bases), kIdleMs);
 }
 
 void KeptBases::ForgetWhatMayHaveChanged() {
     for (auto it = bases_.begin(); it != bases_.end();) {
         Base& b = *it->second;
-        if (b.file == std::pair<quint64, quint64>{} || FileOf(b.base->Name()) != b.file) {
+        if (b.file == std::pair<quint64, quint64>{} || KeptOpen::FileOf(b.base->Name()) != b.file) {
             CloseQuietly(b.articles);
             CloseQuietly(b.base);
             it = bases_.erase(it);
@@ -288,7 +234,7 @@ std::optional<UpdateProblemInfo> LineUpdate::CheckBase(const QString& folder, co
         KeptBases::Base opened;
         try {
             opened.base = BasesWorkspace()->OpenDatabaseInFolder(folder, name, false, true);
-            opened.file = KeptBases::FileOf(opened.base->Name());
+            opened.file = KeptOpen::FileOf(opened.base->Name());
             opened.articles = opened.base->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
             opened.forcedPrices =
                 Temporary::KindOfFieldCount(opened.articles->FieldCount()) == Temporary::ArticleKind::ForcedPrice;

@@ -409,6 +409,60 @@ TEST_F(VirtualTransferTest, UnderRightsKeepingThePricesNoCopyIsUpdatedOrAddedAnd
     EXPECT_FALSE(Stored(virt, QStringLiteral("A"), QStringLiteral("HardPrice")).isValid());
 }
 
+// The source bases of a run stay open a moment for the next run: a base replaced between two runs
+// by a program that ignores the lock files is the one read, one emptied meanwhile is found empty,
+// and this process takes a kept base alone, renames or deletes it at once.
+TEST_F(VirtualTransferTest, TheSourcesKeptBetweenRunsAreReadAnewAndLetGoWhenWantedAlone) {
+    MakeBases();
+    AddCopy(QStringLiteral("A"), 10);
+    const QString other = MakeBase(3, QStringLiteral("Autre.zxb"), Temporary::ArticleKind::Standard, 0);
+    AddArticle(other, SourceFields(QStringLiteral("A"), 44));
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    ChooseAll(*w, {QStringLiteral("A")});
+    // A run, and the answer to its one question when it asks one.
+    const auto run = [&](int answer = 0) {
+        TestScript::ClearLog();
+        if (answer)
+            TestScript::Answer(answer);
+        w->Virtual().TransferVirtualArticles(0, true, false);
+    };
+    run();
+    EXPECT_TRUE(TestScript::Messages().empty()) << ScriptLog();
+    EXPECT_EQ(FileLines().value(2 + 10), QStringLiteral("10"));
+
+    // Another file put in the source's place between the runs.
+    const QString native = fs::ToNative(source);
+    ASSERT_TRUE(QFile::remove(native));
+    ASSERT_TRUE(QFile::copy(fs::ToNative(other), native));
+    run();
+    EXPECT_TRUE(TestScript::Messages().empty()) << ScriptLog();
+    EXPECT_EQ(FileLines().value(2 + 10), QStringLiteral("44"));
+
+    // Emptied by another connection between the runs.
+    {
+        auto d = db::DBEngine().CreateWorkspace(QStringLiteral("Autre"))->OpenDatabase(source);
+        d->Execute(QStringLiteral("DELETE FROM Articles"));
+        d->Close();
+    }
+    run(ui::vbNo);
+    EXPECT_EQ(TestScript::MessageTexts(), QStringList{Question(QStringLiteral("La base de données est vide !"))});
+    AddArticle(source, SourceFields(QStringLiteral("A"), 50));
+    run();
+    EXPECT_EQ(FileLines().value(2 + 10), QStringLiteral("50"));
+
+    // Wanted alone right after a run.
+    EXPECT_NO_THROW(db::DBEngine().DefaultWorkspace()->OpenDatabase(source, true)->Close());
+    run();
+    EXPECT_NO_THROW(fs::Name(source, source + QStringLiteral(".old")));
+    EXPECT_NO_THROW(fs::Name(source + QStringLiteral(".old"), source));
+    run();
+    EXPECT_NO_THROW(fs::Kill(source));
+    run(ui::vbNo);
+    EXPECT_EQ(TestScript::MessageTexts(),
+              QStringList{Question(QStringLiteral("Le fichier ") + source + QStringLiteral(" est introuvable !"))});
+}
+
 TEST(VirtualRefreshTable, CurrencyNumbersOfOlderBasesReadAsCodes) {
     const std::pair<int, const char*> cases[] = {{0, "EUR"}, {1, "EUR"}, {2, "FRF"}, {3, "DEM"},  {4, "ATS"},
                                                  {5, "BEF"}, {6, "ESP"}, {7, "FIM"}, {8, "NLG"},  {9, "IEP"},

@@ -61,30 +61,38 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
     const Counts once = Taken();
     EXPECT_EQ(once, (Counts{start.counts + 1, start.ladders + 1}));
 
-    // Other recordsets of the table, and changes of a row's values, use what was computed.
+    // Other recordsets of the table, and changes of a row's values, use what was computed, a key
+    // changed in place too.
     auto other = Table(QStringLiteral("ByName"));
     Ask(*other);
-    other->Edit();
-    other->Fields(QStringLiteral("Name")).SetValue(QStringLiteral("zz renamed"));
-    other->Update();
+    d->Execute(QStringLiteral("UPDATE Articles SET Notes = 'other' WHERE Name = 'n0007'"));
     d->Execute(QStringLiteral("UPDATE Articles SET Kind = 'k9' WHERE Name = 'n0007'"));
     Ask(*Table(QStringLiteral("ByName")));
     EXPECT_EQ(Taken(), once);
+    // A row moved to the end of 3,000 rows, a rung every 3: the last gap grows past a rung and a
+    // quarter, and the ladder is built again.
+    other->Edit();
+    other->Fields(QStringLiteral("Name")).SetValue(QStringLiteral("zz renamed"));
+    other->Update();
     EXPECT_NEAR(other->PercentPosition(), 100.0, 0.1) << "the renamed row sorts last";
+    EXPECT_EQ(other->OrderPosition(), kRows - 1);
+    EXPECT_EQ(Taken(), (Counts{once.counts, once.ladders + 1}));
 
     // Each index has its ladder, built once.
     Ask(*Table(QStringLiteral("ByKind")));
     Ask(*Table(QStringLiteral("ByKind")));
-    EXPECT_EQ(Taken(), (Counts{once.counts, once.ladders + 1}));
+    EXPECT_EQ(Taken(), (Counts{once.counts, once.ladders + 2}));
 
-    // A row added or deleted, by a recordset or by a statement, or added and rolled back, makes the
-    // ladders be built again; the count follows this connection's own rows and is taken again after
-    // a rollback or another connection's commit. The figures are right.
+    // The count and the ladders follow this connection's own rows, added or deleted by a recordset
+    // or by a statement; the count is taken again after a rollback or another connection's commit,
+    // the ladder then too, and after a row added into a gap of a rung (3 rows). The figures are
+    // right.
     struct Step {
         const char* what;
         std::function<void()> change;
         int32_t rows;
-        bool counted;
+        bool counted; // the count is taken again
+        bool laddered; // the ladder is built again
     };
     auto ws = db::DBEngine().DefaultWorkspace();
     const Step steps[] = {
@@ -95,8 +103,9 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
              rs->Fields(QStringLiteral("Name")).SetValue(QStringLiteral("n9999"));
              rs->Update();
          },
-         kRows + 1, false},
-        {"deleted", [&] { d->Execute(QStringLiteral("DELETE FROM Articles WHERE Name = 'n0001'")); }, kRows, false},
+         kRows + 1, false, true},
+        {"deleted", [&] { d->Execute(QStringLiteral("DELETE FROM Articles WHERE Name = 'n0001'")); }, kRows, false,
+         false},
         {"rolled back",
          [&] {
              ws->BeginTrans();
@@ -104,7 +113,7 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
              EXPECT_EQ(Table(QStringLiteral("ByName"))->RecordCount(), kRows + 1);
              ws->Rollback();
          },
-         kRows, true},
+         kRows, true, true},
         {"added elsewhere",
          [&] {
              auto elsewhere = db::DBEngine().CreateWorkspace(QStringLiteral("other"));
@@ -112,7 +121,7 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
              e->Execute(QStringLiteral("INSERT INTO Articles (Name) VALUES ('other')"));
              e->Close();
          },
-         kRows + 1, true},
+         kRows + 1, true, true},
     };
     for (const Step& step : steps) {
         const Counts before = Taken();
@@ -121,8 +130,9 @@ TEST_F(FiguresTest, CountAndLaddersServeEveryRecordsetUntilRowsAreAddedOrDeleted
         EXPECT_EQ(rs->RecordCount(), step.rows) << step.what;
         rs->MoveLast();
         EXPECT_NEAR(rs->PercentPosition(), 100.0 * (step.rows - 1) / step.rows, 100.0 / 1024) << step.what;
+        EXPECT_EQ(rs->OrderPosition(), step.rows - 1) << step.what;
         EXPECT_EQ(Taken().counts > before.counts, step.counted) << step.what;
-        EXPECT_GT(Taken().ladders, before.ladders) << step.what;
+        EXPECT_EQ(Taken().ladders > before.ladders, step.laddered) << step.what;
     }
 }
 
@@ -168,8 +178,8 @@ TEST_F(FiguresTest, RowsWrittenThroughTheConnectionKeepTheCountAndThePositionsRi
     }
 }
 
-TEST_F(FiguresTest, AFewRowsWrittenThroughTheConnectionKeepTheLadderForPercentPositionsOnly) {
-    // 40,000 rows, a rung every 40: up to 10 rows added or deleted keep the ladder.
+TEST_F(FiguresTest, RowsWrittenThroughTheConnectionKeepTheLadderAndEveryPlaceExact) {
+    // 40,000 rows, a rung every 40.
     constexpr int kBig = 40000;
     d->Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ?1) "
                               "INSERT INTO Articles (Name, Kind) SELECT 'b' || substr('00000' || x, -5), 'k' FROM n"),
@@ -179,43 +189,59 @@ TEST_F(FiguresTest, AFewRowsWrittenThroughTheConnectionKeepTheLadderForPercentPo
     grid->MoveFirst();
     grid->Move(kBig / 2);
     grid->PercentPosition();
-    const uint64_t built = Conn().laddersBuilt;
     struct Case {
         const char* what;
         const char* sql;
         bool rebuilt;
-        bool exact; // an exact place asked after the percent positions
     };
+    // The 'b' rows come first, in the order of their numbers: 'b00040' and 'b00120' are rows of rungs.
     const Case cases[] = {
-        {"five rows deleted", "DELETE FROM Articles WHERE Name >= 'b10000' AND Name < 'b10005'", false, false},
-        {"five rows added", "INSERT INTO Articles (Name) VALUES ('c1'), ('c2'), ('c3'), ('c4'), ('a1')", false, true},
-        {"eleven rows added",
-         "INSERT INTO Articles (Name) SELECT 'a' || Name FROM Articles WHERE Name >= 'b10100' AND Name < 'b10111'",
-         true, false},
+        {"five rows deleted", "DELETE FROM Articles WHERE Name >= 'b10000' AND Name < 'b10005'", false},
+        {"five rows added, one at the top", "INSERT INTO Articles (Name) VALUES ('c1'), ('c2'), ('c3'), ('c4'), ('a1')",
+         false},
+        {"the row of a rung deleted", "DELETE FROM Articles WHERE Name = 'b00040'", false},
+        {"keys changed: rows moved",
+         "UPDATE Articles SET Name = 'b25000' || Name WHERE Name >= 'b20000' AND Name < 'b20008'", false},
+        {"a rung's key changed", "UPDATE Articles SET Name = 'y' || Name WHERE Name = 'b00120'", false},
+        {"100 rows deleted", "DELETE FROM Articles WHERE Name >= 'b30000' AND Name < 'b30100'", false},
+        {"the same rows added again",
+         "WITH RECURSIVE n(x) AS (SELECT 30000 UNION ALL SELECT x + 1 FROM n WHERE x < 30099) "
+         "INSERT INTO Articles (Name, Kind) SELECT 'b' || x, 'k' FROM n",
+         false},
+        {"rows added into one gap past a rung and a quarter",
+         "INSERT INTO Articles (Name) SELECT 'b25001' || Name FROM Articles WHERE Name >= 'b10100' AND Name < 'b10111'",
+         true},
     };
     for (const Case& c : cases) {
         const uint64_t before = Conn().laddersBuilt;
         d->Execute(QString::fromLatin1(c.sql));
         auto rs = Table(QStringLiteral("ByName"));
         const int32_t n = rs->RecordCount();
-        // Within a rung and a quarter of the table's place: the rung at or before the row, moved by
-        // the rows written since the ladder was built.
-        const double within = 100.0 * 1.25 * (n + 1023) / 1024 / n;
-        for (const int32_t at : {0, kBig / 4, kBig / 2, n - 1}) {
+        rs->MoveFirst();
+        rs->MoveLast();
+        (void)rs->PercentPosition();
+        EXPECT_EQ(Conn().laddersBuilt > before, c.rebuilt) << c.what;
+        // Every place, walked to from the first row: its percent position within a rung, its
+        // exact place both ways, and the percent position going back to it.
+        auto walked = Table(QStringLiteral("ByName"));
+        walked->MoveFirst();
+        int32_t at = 0;
+        for (const int32_t to : {0, 1, 39, 40, 41, 79, 80, 119, 120, kBig / 4, kBig / 2, kBig / 2 + 7, n - 2, n - 1}) {
+            walked->Move(to - at);
+            at = to;
+            const QString bookmark = walked->Bookmark();
+            rs->SetBookmark(bookmark);
+            // Within the largest gap the ladder keeps: a rung and a quarter.
+            EXPECT_NEAR(rs->PercentPosition(), 100.0 * at / n, 100.0 * 51 / n) << c.what << " " << at;
+            EXPECT_EQ(rs->OrderPosition(), at) << c.what << " " << at;
             rs->MoveFirst();
-            rs->Move(at);
-            EXPECT_NEAR(rs->PercentPosition(), 100.0 * at / n, within) << c.what << " " << at;
+            rs->SetOrderPosition(at);
+            EXPECT_EQ(rs->Bookmark(), bookmark) << c.what << " " << at;
+            rs->SetPercentPosition(100.0 * at / n);
+            EXPECT_LE(std::abs(rs->OrderPosition() - at), 51) << c.what << " " << at;
         }
         EXPECT_EQ(Conn().laddersBuilt > before, c.rebuilt) << c.what;
-        if (c.exact) {
-            // Exact places never come from a ladder the rows have moved.
-            rs->MoveFirst();
-            rs->Move(kBig / 2);
-            EXPECT_EQ(rs->OrderPosition(), kBig / 2) << c.what;
-            EXPECT_GT(Conn().laddersBuilt, before) << c.what;
-        }
     }
-    EXPECT_GT(Conn().laddersBuilt, built);
 }
 
 TEST_F(FiguresTest, RowsNearTheTopNeedNoLadderAndGetTheLaddersAnswer) {

@@ -1,6 +1,9 @@
 #include "DbFixture.h"
 
+#include "platform/basic/Error.h"
 #include "platform/db/LockFile.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "tests/support/OtherProcess.h"
 
 #include <QDir>
@@ -330,5 +333,15 @@ TEST_F(LockFileTest, AnIdleHolderIsLetGoWhenTheFileIsWantedAlone) {
     DatabasePtr working = ws->OpenDatabaseNative(path, false, true);
     EXPECT_EQ(ErrorOf([&] { DBEngine().DefaultWorkspace()->OpenDatabaseNative(path, true); }), err::FileInUse);
     EXPECT_TRUE(DBEngine().IsInUseNative(path));
+    // A file deleted or renamed by this process: the idle holder lets it go first, a working
+    // opening still refuses it.
+    EXPECT_THROW(fs::Name(fs::ToWindows(path), fs::ToWindows(path + QStringLiteral(".old"))), basic::Error);
     working->Close();
+    kept = ws->OpenDatabaseNative(path, false, true);
+    EXPECT_NO_THROW(fs::Name(fs::ToWindows(path), fs::ToWindows(path + QStringLiteral(".old"))));
+    EXPECT_EQ(letGoes, 3);
+    kept = ws->OpenDatabaseNative(path + QStringLiteral(".old"), false, true);
+    EXPECT_NO_THROW(fs::Kill(fs::ToWindows(path + QStringLiteral(".old"))));
+    EXPECT_EQ(letGoes, 4);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".old")));
 }
