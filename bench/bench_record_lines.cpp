@@ -241,14 +241,15 @@ void ResetLines() {
     RemoveOddArticles();
 }
 
-// The chooser answered on data folder n with the base picked there.
+// The chooser answered on data folder n with the base picked there. Its first listing runs at
+// once, as the group dialog's does below: the pause the window leaves itself to paint before it
+// lists is the user's time, not the command's.
 void AnswerChooser(int n, const QString& file) {
     CurrentPathNumber = int16_t(n);
     ui::TestScript::AnswerFormAs<GetDataF>([file](GetDataF& f) {
-        if (testsupport::ChooserReady(f))
-            testsupport::PickInBaseChooser(f, file);
-        else
-            f.Button[2]->click();
+        if (!f.Button[0]->isEnabled())
+            f.Timer1_Timer();
+        testsupport::PickInBaseChooser(f, file);
     });
 }
 

@@ -143,7 +143,8 @@ void PosteBaseData::RecordArticles(Frame& frame) {
         return;
     }
     if (recording.kind.virtualBase) {
-        const auto taking = LinesFromBases(lines);
+        SourceBaseReader sources(BlankPath::AsFolderOne);
+        const auto taking = LinesFromBases(lines, sources);
         if (!taking) {
             opened.Close();
             RestoreSheet(frame);

@@ -73,9 +73,8 @@ void PosteBaseData::WriteBack(Frame& frame) {
     const std::vector<LineValues> lines = wholeLines
                                               ? ReadLines(frame, buildUp_.SelectedFirstLine, buildUp_.SelectedLastLine)
                                               : ReadLines(frame, cursorLine, cursorLine);
-    const auto valid = [](const LineValues& l) {
-        return l.HasKey() && ReadSourceBase(l.databaseSource, BlankPath::AsFolderOne).has_value();
-    };
+    SourceBaseReader sources(BlankPath::AsFolderOne);
+    const auto valid = [&](const LineValues& l) { return l.HasKey() && sources.Read(l.databaseSource).has_value(); };
     const auto invalid = std::count_if(lines.begin(), lines.end(), [&](const LineValues& l) { return !valid(l); });
     if (wholeLines && invalid > 0) {
         ui::MsgBox(T("Parmi les lignes sélectionnées, certaines ne correspondent pas à des articles enregistrables :") +
@@ -106,7 +105,7 @@ void PosteBaseData::WriteBack(Frame& frame) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const LineValues& line = lines[i];
         const bool last = i + 1 == lines.size();
-        const auto source = ReadSourceBase(line.databaseSource, BlankPath::AsFolderOne);
+        const std::optional<SourceBase>& source = sources.Read(line.databaseSource);
         const bool web = IsWebBaseName(line.databaseSource.trimmed());
         const auto remember = [&](const QString& name, int path) {
             if (tooMany)
