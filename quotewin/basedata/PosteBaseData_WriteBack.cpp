@@ -44,18 +44,21 @@ struct KeptBase {
     OpenedArticleBase opened;
     bool headerReadable = false;
     bool headerTried = false;
+    std::unique_ptr<ArticleWalk> walk;
 };
 class KeptBases {
 public:
     KeptBase& Open(const QString& path) {
         auto it = bases_.find(path.toUpper());
         if (it == bases_.end() || it->second.opened.refusal != OpenRefusal::None)
-            it = bases_.insert_or_assign(path.toUpper(), KeptBase{OpenArticleBase(path), false, false}).first;
+            it = bases_.insert_or_assign(path.toUpper(), KeptBase{OpenArticleBase(path), false, false, nullptr}).first;
         return it->second;
     }
     void CloseAll() {
-        for (auto& [path, base] : bases_)
+        for (auto& [path, base] : bases_) {
+            base.walk.reset();
             base.opened.Close();
+        }
         bases_.clear();
     }
 
@@ -201,9 +204,9 @@ void PosteBaseData::WriteBack(Frame& frame) {
         }
         opened.articles->SetIndex(kind.byReference ? QStringLiteral("IndexOnReference") : QStringLiteral("IndexOnDescription"));
         const LineSource none;
-        const bool found = FindArticle(*opened.articles, line, kind.byReference, [&](db::Recordset& rs) {
-            return RecordMatches(rs, line, none, kind, ArticleCommand::WriteBack);
-        });
+        if (!base.walk)
+            base.walk = std::make_unique<ArticleWalk>(*opened.base, *opened.articles, false);
+        const bool found = base.walk->Find(line, none, kind, ArticleCommand::WriteBack, kind.byReference);
         if (!found) {
             if (!GoOn(T("L'article affiché ne peut être trouvé dans") + kCr + T("la base de données spécifiée. La mise") +
                       kCr + T("à jour est impossible.") + kCr + kCr + T("Souhaitez vous continuer ?"))) {
