@@ -30,6 +30,7 @@
 #include "quotewin/tree/PosteTree.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/MsgBox.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/update/ForMainOnly_UpdateLines.h"
 #include "quotewin/update/SUdtLines.h"
 #include "quotewin/update/UpdateChoices.h"
@@ -241,14 +242,15 @@ void ResetLines() {
     RemoveOddArticles();
 }
 
-// The chooser answered on data folder n with the base picked there.
+// The chooser answered on data folder n with the base picked there. Its first listing runs at
+// once, as the group dialog's does below: the pause the window leaves itself to paint before it
+// lists is the user's time, not the command's.
 void AnswerChooser(int n, const QString& file) {
     CurrentPathNumber = int16_t(n);
     ui::TestScript::AnswerFormAs<GetDataF>([file](GetDataF& f) {
-        if (testsupport::ChooserReady(f))
-            testsupport::PickInBaseChooser(f, file);
-        else
-            f.Button[2]->click();
+        if (!f.Button[0]->isEnabled())
+            f.Timer1_Timer();
+        testsupport::PickInBaseChooser(f, file);
     });
 }
 
@@ -363,14 +365,34 @@ void BM_RecordAsAGroup(benchmark::State& state) {
     }
 }
 
-void BM_BaselineRawGroup(benchmark::State& state) {
+// The raw deletes and inserts of the group's rows in one transaction; with `list`, the groups of
+// the base read first by one query in name order and written into the cells of a sheet, as the
+// plainest way of showing the list the command must show before the user names the group.
+void RawGroup(benchmark::State& state, bool list) {
     Raw groups(GroupBase());
     sqlite3_stmt* row = groups.Prepare(QStringLiteral(
         "INSERT INTO ArticlesInGroup (ArticleOrder, ArticleDescription, ArticleReference, ArticleFamilly, ArticleSupplier, "
         "ArticleUserField, ArticleQuantity, ArticlePath, ArticleDatabase, AuxGroupIndex) VALUES (?1, ?2, ?3, ?4, ?5, '', "
         "2, ?6, ?7, ?8)"));
+    sqlite3_stmt* read = groups.Prepare(QStringLiteral(
+        "SELECT GroupName, GroupReference, GroupUnit, GroupSellingPrice FROM Groups ORDER BY GroupName, _rid"));
+    sheet::Workbook shown;
     int index = 900000;
     for (auto _ : state) {
+        if (list) {
+            shown.Ranges().ClearRange(1, 1, std::max(shown.MaxRow(), 2), 4, sheet::ClearKind::All);
+            int r = 1;
+            while (sqlite3_step(read) == SQLITE_ROW) {
+                ++r;
+                for (int c = 0; c < 3; ++c)
+                    if (const unsigned char* text = sqlite3_column_text(read, c))
+                        shown.SetTextRC(r, c + 1, QString::fromUtf8(reinterpret_cast<const char*>(text)));
+                if (sqlite3_column_type(read, 3) != SQLITE_NULL)
+                    shown.SetNumberRC(r, 4, sqlite3_column_double(read, 3));
+            }
+            sqlite3_reset(read);
+            shown.SetMaxRow(std::max(r, 2));
+        }
         groups.Exec("BEGIN");
         groups.Exec(QStringLiteral("DELETE FROM Groups WHERE MasterGroupIndex = %1").arg(index).toUtf8().constData());
         groups.Exec(QStringLiteral("DELETE FROM ArticlesInGroup WHERE AuxGroupIndex = %1").arg(index).toUtf8().constData());
@@ -396,6 +418,15 @@ void BM_BaselineRawGroup(benchmark::State& state) {
         groups.Exec("COMMIT");
     }
     sqlite3_finalize(row);
+    sqlite3_finalize(read);
+}
+
+void BM_BaselineRawGroup(benchmark::State& state) {
+    RawGroup(state, true);
+}
+
+void BM_BaselineRawGroupWithoutList(benchmark::State& state) {
+    RawGroup(state, false);
 }
 
 void BM_UpdateThroughTheCommand(benchmark::State& state) {
@@ -411,15 +442,41 @@ void BM_UpdateThroughTheCommand(benchmark::State& state) {
     }
 }
 
+// The update engine called directly with the command's arguments; the lines it found articles for.
+int16_t UpdateByTheEngine() {
+    int16_t first = int16_t(g_firstLine), last = int16_t(g_firstLine + kLines - 1), fromSheet = -1, reported = 0,
+            quiet = 0, missed = 0;
+    QString task = g_task, heading, forcedBase, forcedReference;
+    QStringList bases;
+    std::array<QString, 17> choices = UpdateChoices::FromMasks(31, 127).AsTexts();
+    ForMainOnly::UpdateLinesFromDatabases(first, last, task, fromSheet, reported, nullptr, bases, heading, choices,
+                                          forcedBase, forcedReference, quiet, missed);
+    return reported;
+}
+
+void BM_BaselineEngineOnly(benchmark::State& state) {
+    for (auto _ : state)
+        UpdateByTheEngine();
+}
+
+// The engine, then what the command must do when the engine found articles: the task recalculated
+// by the recalculation routine itself and the sheet laid again from the lines, with none of the
+// command's frame around them.
 void BM_BaselineUpdateEngine(benchmark::State& state) {
     for (auto _ : state) {
-        int16_t first = int16_t(g_firstLine), last = int16_t(g_firstLine + kLines - 1), fromSheet = -1, reported = 0,
-                quiet = 0, missed = 0;
-        QString task = g_task, heading, forcedBase, forcedReference;
-        QStringList bases;
-        std::array<QString, 17> choices = UpdateChoices::FromMasks(31, 127).AsTexts();
-        ForMainOnly::UpdateLinesFromDatabases(first, last, task, fromSheet, reported, nullptr, bases, heading, choices,
-                                              forcedBase, forcedReference, quiet, missed);
+        if (UpdateByTheEngine() != -1) {
+            state.SkipWithError("the engine found no article");
+            break;
+        }
+        PosteBuildUp& b = g_window->BuildUp();
+        DialogText8 = b.OpenTaskKey();
+        DialogText6.clear();
+        DialogNumber2 = DialogNumber3 = DialogNumber4 = DialogNumber5 = DialogNumber6 = 0;
+        DialogText5 = QStringLiteral("RECALCUL");
+        ForMainOnly::RecalcMinutes(*g_window, -1);
+        DialogText5.clear();
+        const BuildUpFields::NoRepaint hold(b.Book());
+        b.BindToODBC();
     }
 }
 
@@ -431,8 +488,10 @@ BENCHMARK(BM_RecordIntoABase)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawRecord)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordAsAGroup)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawGroup)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawGroupWithoutList)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateThroughTheCommand)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineUpdateEngine)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineEngineOnly)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return benchsupport::RunWindowBenchmarks(
@@ -440,6 +499,8 @@ int main(int argc, char** argv) {
         {{"BM_RecordIntoABase/iterations:3", "BM_BaselineRawRecord/iterations:3"},
          {"BM_WriteBackIntoTenBases/iterations:3", "BM_BaselineRawWriteBack/iterations:3"},
          {"BM_RecordAsAGroup/iterations:3", "BM_BaselineRawGroup/iterations:3"},
-         {"BM_UpdateThroughTheCommand/iterations:3", "BM_BaselineUpdateEngine/iterations:3"}},
+         {"BM_RecordAsAGroup/iterations:3", "BM_BaselineRawGroupWithoutList/iterations:3"},
+         {"BM_UpdateThroughTheCommand/iterations:3", "BM_BaselineUpdateEngine/iterations:3"},
+         {"BM_UpdateThroughTheCommand/iterations:3", "BM_BaselineEngineOnly/iterations:3"}},
         [] { g_window = nullptr; });
 }

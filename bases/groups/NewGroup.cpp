@@ -8,7 +8,7 @@
 #include "platform/basic/Format.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
-#include "platform/db/Recordset.h"
+#include "platform/db/TableDef.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -36,10 +36,6 @@ const QString kNewGroupName = QStringLiteral("Nouveau groupe");
 QString PriceText(double price) {
     const QString text = basic::Format(price, QStringLiteral("0.00"));
     return text == QStringLiteral("0") + DecimalSeparator + QStringLiteral("00") ? QString() : text;
-}
-
-QString NotNull(const QVariant& value) {
-    return value.isNull() ? QString() : value.toString();
 }
 
 } // namespace
@@ -126,10 +122,9 @@ void NewGroup::LoadGroupList() {
                      "gestionnaire de groupes pour la convertir !"));
             return;
         }
-        db::RecordsetPtr groups = base->OpenRecordset(QStringLiteral("Groups"), db::dbOpenTable);
-        const int fields = groups->FieldCount();
+        db::TableDefPtr table = base->TableDefs()[QStringLiteral("Groups")];
+        const int fields = table->Fields().Count();
         if (fields <= 4 || fields == 5) {
-            groups->Close();
             loading_ = false;
             Refuse(fields <= 4 ? T("La base de groupe sélectionnée ne comporte pas les champs 'Unité' et 'Prix de vente "
                                    "du groupe'. Ouvrez la avec le gestionnaire de groupes pour la convertir !")
@@ -137,48 +132,53 @@ void NewGroup::LoadGroupList() {
                                    "calcul étendu. Ouvrez la avec le gestionnaire de groupes pour la convertir !"));
             return;
         }
+        // A base holds thousands of groups: they are read by one query in the order the table's
+        // walk on the index gives (its fields, then the order of writing), and the list is filled
+        // with its painting held until the end.
+        QStringList order;
+        const db::Index index =
+            table->Indexes()[sortByReference_ ? QStringLiteral("IndexOnGroupReference") : QStringLiteral("IndexOnGroupName")];
+        for (const QString& field : index.FieldNames())
+            order << QLatin1Char('"') + field + QLatin1Char('"');
+        order << QStringLiteral("\"_rid\"");
+        const bool repaint = book.RepaintOn();
+        book.SetRepaint(false);
         book.Ranges().ClearRange(1, 1, std::max(book.MaxRow(), 2), 4, sheet::ClearKind::All);
         book.SetTextRC(1, 1, T("Liste des groupes existant dans la base"));
         book.Display().SetColHeadingText(1, sortByReference_ ? T("Nom") : T("Nom >>"));
         book.Display().SetColHeadingText(2, sortByReference_ ? T("Référence >>") : T("Référence"));
         book.Display().SetColHeadingText(3, T("Unité"));
         book.Display().SetColHeadingText(4, T("Prix de vente"));
-        groups->SetIndex(sortByReference_ ? QStringLiteral("IndexOnGroupReference") : QStringLiteral("IndexOnGroupName"));
+        const bool wanted = !selectedGroupName_.trimmed().isEmpty() || !selectedGroupReference_.trimmed().isEmpty();
         int row = 1;
-        // A base holds thousands of groups: the four fields are found by name once.
-        const auto ordinal = [&](const char* field) {
-            const db::Field& wanted = groups->Fields(QString::fromLatin1(field));
-            for (int i = 0; i < fields; ++i)
-                if (&groups->Fields(i) == &wanted)
-                    return i;
-            return -1;
-        };
-        const int nameField = ordinal("GroupName"), referenceField = ordinal("GroupReference"),
-                  unitField = ordinal("GroupUnit"), priceField = ordinal("GroupSellingPrice");
-        if (!(groups->BOF() && groups->EOF_()))
-            groups->MoveFirst();
-        for (; !groups->EOF_(); groups->MoveNext()) {
-            ++row;
-            const QVariant name = groups->Fields(nameField).Value();
-            const QVariant reference = groups->Fields(referenceField).Value();
-            const QVariant unit = groups->Fields(unitField).Value();
-            const QVariant price = groups->Fields(priceField).Value();
-            if (!name.isNull())
-                book.SetTextRC(row, 1, name.toString());
-            if (!reference.isNull())
-                book.SetTextRC(row, 2, reference.toString());
-            if (!unit.isNull())
-                book.SetTextRC(row, 3, unit.toString());
-            if (!price.isNull())
-                book.SetNumberRC(row, 4, price.toDouble());
-            if (selected == 2 && (!selectedGroupName_.trimmed().isEmpty() || !selectedGroupReference_.trimmed().isEmpty()) &&
-                NotNull(name).trimmed() == selectedGroupName_ && NotNull(reference).trimmed() == selectedGroupReference_)
-                selected = row;
+        try {
+            base->ReadRows(QStringLiteral("SELECT \"GroupName\", \"GroupReference\", \"GroupUnit\", "
+                                          "\"GroupSellingPrice\" FROM \"Groups\" ORDER BY ") +
+                               order.join(QLatin1Char(',')),
+                           {}, [&](const db::RowView& r) {
+                               ++row;
+                               const QString name = r.Text(0), reference = r.Text(1);
+                               // A Null and an empty text leave the cell empty alike.
+                               if (!name.isEmpty())
+                                   book.SetValueSRC(0, row, 1, sheet::CellValue::Text(name));
+                               if (!reference.isEmpty())
+                                   book.SetValueSRC(0, row, 2, sheet::CellValue::Text(reference));
+                               if (const QString unit = r.Text(2); !unit.isEmpty())
+                                   book.SetValueSRC(0, row, 3, sheet::CellValue::Text(unit));
+                               if (double price = 0; r.Number(3, price))
+                                   book.SetValueSRC(0, row, 4, sheet::CellValue::Number(price));
+                               if (selected == 2 && wanted && name.trimmed() == selectedGroupName_ &&
+                                   reference.trimmed() == selectedGroupReference_)
+                                   selected = row;
+                           });
+        } catch (...) {
+            book.SetRepaint(repaint);
+            throw;
         }
-        groups->Close();
         base->Close();
         groups_ = row - 1;
         book.SetMaxRow(std::max(row, 2));
+        book.SetRepaint(repaint);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "new group: the group base" << DialogText7 << "cannot be read:" << e.Description();
         loading_ = false;

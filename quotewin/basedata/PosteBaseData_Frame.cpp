@@ -27,7 +27,6 @@
 #include "quotewin/update/ForMainOnly_UpdateLines.h"
 #include "quotewin/update/SUdtLines.h"
 
-#include <QHash>
 #include <QLabel>
 
 using BuildUpFields::T;
@@ -130,8 +129,12 @@ void PosteBaseData::RestoreSheet(Frame& frame) {
         });
     }
     LogFailureOf("data command: the sheet laid again", [&] {
-        ForMainOnly::ReloadMinuteGrid(window_, frame.row, frame.column, frame.multiRow, frame.firstRow, frame.lastRow,
-                                      QString(), frame.topRow);
+        if (frame.linesAsLaid)
+            ForMainOnly::PlaceMinuteCursor(window_, frame.row, frame.column, frame.multiRow, frame.firstRow,
+                                           frame.lastRow, frame.topRow);
+        else
+            ForMainOnly::ReloadMinuteGrid(window_, frame.row, frame.column, frame.multiRow, frame.firstRow,
+                                          frame.lastRow, QString(), frame.topRow);
     });
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
@@ -307,21 +310,13 @@ void PosteBaseData::UpdateSelectedLines(Frame& frame) {
 
 namespace BaseData {
 
-std::optional<std::vector<LineValues>> LinesFromBases(const std::vector<LineValues>& lines) {
+std::optional<std::vector<LineValues>> LinesFromBases(const std::vector<LineValues>& lines, SourceBaseReader& sources) {
     std::vector<LineValues> taking;
     bool asked = false;
     int withKeys = 0;
-    // Lines of one base share their source text: its file is looked up in its folder once.
-    QHash<QString, bool> fromABase;
-    const auto readable = [&](const QString& source) {
-        auto it = fromABase.constFind(source);
-        if (it == fromABase.constEnd())
-            it = fromABase.insert(source, ReadSourceBase(source, BlankPath::AsFolderOne).has_value());
-        return *it;
-    };
     for (const LineValues& line : lines) {
         withKeys += line.HasKey() ? 1 : 0;
-        if (line.HasKey() && readable(line.databaseSource)) {
+        if (line.HasKey() && sources.Read(line.databaseSource)) {
             taking.push_back(line);
             continue;
         }

@@ -37,6 +37,9 @@ struct PosteBaseData::Frame {
     int32_t firstRow = 0;
     int32_t lastRow = 0;
     bool multiRow = false;
+    // The command writes nothing into the lines: the sheet shows them as they stay, and its
+    // restoring puts back only the cursor, the selection and the first row shown.
+    bool linesAsLaid = false;
     // The selection of a sheet that shows lines in columns, as it was before the command
     // stretched it.
     std::vector<sheet::Range> keptSelection;
@@ -51,7 +54,8 @@ namespace BaseData {
 
 // The lines that may go into a group or a virtual base: those with a key and a valid source
 // base. The others are left out after the user agrees; nothing when he does not, or when no line
-// has a key (the user told).
-std::optional<std::vector<LineValues>> LinesFromBases(const std::vector<LineValues>& lines);
+// has a key (the user told). The sources are read through the command's reader.
+class SourceBaseReader;
+std::optional<std::vector<LineValues>> LinesFromBases(const std::vector<LineValues>& lines, SourceBaseReader& sources);
 
 } // namespace BaseData

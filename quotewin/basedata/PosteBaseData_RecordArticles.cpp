@@ -143,7 +143,8 @@ void PosteBaseData::RecordArticles(Frame& frame) {
         return;
     }
     if (recording.kind.virtualBase) {
-        const auto taking = LinesFromBases(lines);
+        SourceBaseReader sources(BlankPath::AsFolderOne);
+        const auto taking = LinesFromBases(lines, sources);
         if (!taking) {
             opened.Close();
             RestoreSheet(frame);
@@ -155,6 +156,7 @@ void PosteBaseData::RecordArticles(Frame& frame) {
     if (web && !recording.kind.virtualBase)
         recording.kind.byReference = HeaderReadable(*opened.base);
 
+    ArticleWalk walk(*opened.base, *opened.articles, recording.kind.virtualBase);
     ShowProgress(frame, T("Enregistrement en base de l'article :"));
     CommandWrites writes;
     const bool singleLine = !wholeLines || buildUp_.SelectedFirstLine == buildUp_.SelectedLastLine;
@@ -184,9 +186,7 @@ void PosteBaseData::RecordArticles(Frame& frame) {
             continue;
         ShowLineInProgress(frame, line, fileName, folder);
 
-        const bool found = FindArticle(*opened.articles, line, byReference, [&](db::Recordset& rs) {
-            return RecordMatches(rs, line, source, recording.kind, ArticleCommand::Record);
-        });
+        const bool found = walk.Find(line, source, recording.kind, ArticleCommand::Record, byReference);
         double baseDate = 0;
         if (found) {
             if (!recording.kind.virtualBase && HasExtendedCalculation(opened)) {

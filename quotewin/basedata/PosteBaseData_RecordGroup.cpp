@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <unistd.h>
 
+
 using BuildUpFields::T;
 
 namespace {
@@ -143,6 +144,7 @@ std::optional<FoundGroup> FindGroup(const QString& path, const QString& name, co
 } // namespace
 
 void PosteBaseData::RecordGroup(Frame& frame) {
+    frame.linesAsLaid = true;
     if (buildUp_.SelectedFirstLine == 0 || buildUp_.SelectedLastLine == 0) {
         ui::MsgBox(T("Pour pouvoir enregistrer un groupe, il faut que des lignes soient sélectionnées !"),
                    ui::vbInformation, T("Pas de sélection"));
@@ -162,7 +164,8 @@ void PosteBaseData::RecordGroup(Frame& frame) {
         if (proposedUnit.isEmpty())
             proposedUnit = line.unit.trimmed();
     }
-    const auto taking = BaseData::LinesFromBases(lines);
+    BaseData::SourceBaseReader sources(BaseData::BlankPath::AsFolderOne);
+    const auto taking = BaseData::LinesFromBases(lines, sources);
     if (!taking) {
         RestoreSheet(frame);
         return;
@@ -285,7 +288,7 @@ void PosteBaseData::RecordGroup(Frame& frame) {
     std::vector<GroupWriting::Row> rows;
     rows.reserve(taking->size());
     for (const BaseData::LineValues& line : *taking) {
-        const auto source = BaseData::ReadSourceBase(line.databaseSource, BaseData::BlankPath::AsFolderOne);
+        const std::optional<BaseData::SourceBase>& source = sources.Read(line.databaseSource);
         GroupWriting::Row row;
         for (size_t k = 0; k < row.keys.size(); ++k)
             row.keys[k] = line.keys[k].trimmed();

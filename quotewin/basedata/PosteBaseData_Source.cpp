@@ -19,6 +19,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/windows/WindowLock.h"
 #include "quotewin/Log.h"
 #include "quotewin/basedata/SourceBase.h"
 #include "quotewin/buildup/BuildUpFields.h"

@@ -44,18 +44,21 @@ struct KeptBase {
     OpenedArticleBase opened;
     bool headerReadable = false;
     bool headerTried = false;
+    std::unique_ptr<ArticleWalk> walk;
 };
 class KeptBases {
 public:
     KeptBase& Open(const QString& path) {
         auto it = bases_.find(path.toUpper());
         if (it == bases_.end() || it->second.opened.refusal != OpenRefusal::None)
-            it = bases_.insert_or_assign(path.toUpper(), KeptBase{OpenArticleBase(path), false, false}).first;
+            it = bases_.insert_or_assign(path.toUpper(), KeptBase{OpenArticleBase(path), false, false, nullptr}).first;
         return it->second;
     }
     void CloseAll() {
-        for (auto& [path, base] : bases_)
+        for (auto& [path, base] : bases_) {
+            base.walk.reset();
             base.opened.Close();
+        }
         bases_.clear();
     }
 
@@ -73,9 +76,8 @@ void PosteBaseData::WriteBack(Frame& frame) {
     const std::vector<LineValues> lines = wholeLines
                                               ? ReadLines(frame, buildUp_.SelectedFirstLine, buildUp_.SelectedLastLine)
                                               : ReadLines(frame, cursorLine, cursorLine);
-    const auto valid = [](const LineValues& l) {
-        return l.HasKey() && ReadSourceBase(l.databaseSource, BlankPath::AsFolderOne).has_value();
-    };
+    SourceBaseReader sources(BlankPath::AsFolderOne);
+    const auto valid = [&](const LineValues& l) { return l.HasKey() && sources.Read(l.databaseSource).has_value(); };
     const auto invalid = std::count_if(lines.begin(), lines.end(), [&](const LineValues& l) { return !valid(l); });
     if (wholeLines && invalid > 0) {
         ui::MsgBox(T("Parmi les lignes sélectionnées, certaines ne correspondent pas à des articles enregistrables :") +
@@ -106,7 +108,7 @@ void PosteBaseData::WriteBack(Frame& frame) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const LineValues& line = lines[i];
         const bool last = i + 1 == lines.size();
-        const auto source = ReadSourceBase(line.databaseSource, BlankPath::AsFolderOne);
+        const std::optional<SourceBase>& source = sources.Read(line.databaseSource);
         const bool web = IsWebBaseName(line.databaseSource.trimmed());
         const auto remember = [&](const QString& name, int path) {
             if (tooMany)
@@ -202,9 +204,9 @@ void PosteBaseData::WriteBack(Frame& frame) {
         }
         opened.articles->SetIndex(kind.byReference ? QStringLiteral("IndexOnReference") : QStringLiteral("IndexOnDescription"));
         const LineSource none;
-        const bool found = FindArticle(*opened.articles, line, kind.byReference, [&](db::Recordset& rs) {
-            return RecordMatches(rs, line, none, kind, ArticleCommand::WriteBack);
-        });
+        if (!base.walk)
+            base.walk = std::make_unique<ArticleWalk>(*opened.base, *opened.articles, false);
+        const bool found = base.walk->Find(line, none, kind, ArticleCommand::WriteBack, kind.byReference);
         if (!found) {
             if (!GoOn(T("L'article affiché ne peut être trouvé dans") + kCr + T("la base de données spécifiée. La mise") +
                       kCr + T("à jour est impossible.") + kCr + kCr + T("Souhaitez vous continuer ?"))) {

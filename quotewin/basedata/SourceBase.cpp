@@ -22,6 +22,13 @@ std::optional<SourceBase> ReadSourceBase(const QString& databaseSource, BlankPat
     return SourceBase{path, name};
 }
 
+const std::optional<SourceBase>& SourceBaseReader::Read(const QString& databaseSource) {
+    auto it = read_.constFind(databaseSource);
+    if (it == read_.constEnd())
+        it = read_.insert(databaseSource, ReadSourceBase(databaseSource, blank_));
+    return *it;
+}
+
 QString SourceBaseText(int pathNumber, const QString& fileName) {
     return QStringLiteral("%1 - ").arg(pathNumber, 2, 10, QLatin1Char('0')) + fileName.trimmed();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,17 @@ enum class BlankPath { AsFolderOne, AsNone };
 // an empty reference, a path number outside 1 to 10, or a name that is not a bare name of its data
 // folder (a folder, "..", a separator): such a line comes from no valid base.
 std::optional<SourceBase> ReadSourceBase(const QString& databaseSource, BlankPath blank);
+// The same reading over the lines of one command: the lines of one base share their source text,
+// whose file is then looked up in its folder once.
+class SourceBaseReader {
+public:
+    explicit SourceBaseReader(BlankPath blank) : blank_(blank) {}
+    const std::optional<SourceBase>& Read(const QString& databaseSource);
+
+private:
+    BlankPath blank_;
+    QHash<QString, std::optional<SourceBase>> read_;
+};
 // "NN - name": what lines recorded into a base carry and what the base windows are opened with.
 QString SourceBaseText(int pathNumber, const QString& fileName);
 // DataPaths(n) followed by the name.

@@ -45,7 +45,14 @@ bool ReloadMinuteGrid(Poste& window, int32_t row, int32_t column, bool restoreSe
         ui::MsgBox(Localize::TranslateText(QStringLiteral("Erreur, réindexez le devis SVP !")), ui::vbCritical,
                    QString());
     }
-    book.SetRepaint(false);
+    PlaceMinuteCursor(window, row, column, restoreSelection, selectionFirstRow, selectionLastRow, topRow);
+    return found;
+}
+
+void PlaceMinuteCursor(Poste& window, int32_t row, int32_t column, bool restoreSelection, int32_t selectionFirstRow,
+                       int32_t selectionLastRow, std::optional<int32_t> topRow) {
+    sheet::Workbook& book = window.BuildUp().Book();
+    const BuildUpFields::NoRepaint hold(book);
     if (row > 0) {
         const int col = std::max(1, int(column));
         book.SetActiveCell(row, col);
@@ -68,7 +75,6 @@ bool ReloadMinuteGrid(Poste& window, int32_t row, int32_t column, bool restoreSe
         if (topRow && *topRow > 0)
             book.Display().SetTopLeft(*topRow, book.Display().View().leftCol);
     }
-    return found;
 }
 
 bool ReloadMinuteGrid(int32_t row, int32_t column, bool restoreSelection, int32_t selectionFirstRow,

@@ -17,6 +17,10 @@ namespace ForMainOnly {
 bool ReloadMinuteGrid(Poste& window, int32_t row, int32_t column, bool restoreSelection, int32_t selectionFirstRow,
                       int32_t selectionLastRow, const QString& taskIndex,
                       std::optional<int32_t> topRow = std::nullopt);
+// The cursor, the selection and the first row shown put back as ReloadMinuteGrid puts them, on a
+// sheet whose lines are as laid: for a command that wrote nothing into them.
+void PlaceMinuteCursor(Poste& window, int32_t row, int32_t column, bool restoreSelection, int32_t selectionFirstRow,
+                       int32_t selectionLastRow, std::optional<int32_t> topRow = std::nullopt);
 // The same on the current quotation window; false without one.
 bool ReloadMinuteGrid(int32_t row, int32_t column, bool restoreSelection, int32_t selectionFirstRow,
                       int32_t selectionLastRow, const QString& taskIndex,

@@ -77,6 +77,19 @@ TEST_F(NewGroupTest, TheListShowsTheGroupsInEitherOrderWithTheProposedOneSelecte
     }
 }
 
+// Groups of one name come in the order they were written, as the table's walk on its index gives
+// them; the other order the same way by reference.
+TEST_F(NewGroupTest, GroupsOfOneNameComeInTheOrderTheyWereWritten) {
+    const QString base = MakeGroups(4, QStringLiteral("Doubles.grp"),
+                                    {{QStringLiteral("Evier"), QStringLiteral("Z2"), 1, QStringLiteral("U"), 0.0},
+                                     {QStringLiteral("Baignoire"), QStringLiteral("A1"), 2, QStringLiteral("U"), 0.0},
+                                     {QStringLiteral("Evier"), QStringLiteral("A1"), 3, QStringLiteral("Ens"), 0.0}});
+    auto d = Open(base);
+    EXPECT_EQ(Listed(*d), (QStringList{"Baignoire|A1|U", "Evier|Z2|U", "Evier|A1|Ens"}));
+    d->F1Book1_CellClick(0, 2);
+    EXPECT_EQ(Listed(*d), (QStringList{"Baignoire|A1|U", "Evier|A1|Ens", "Evier|Z2|U"}));
+}
+
 TEST_F(NewGroupTest, ABaseWithoutGroupsShowsAnEmptyRowAndANewGroup) {
     const QString base = MakeGroupBase(4, QStringLiteral("Vide.grp"));
     auto d = Open(base, QStringLiteral("Tube"), QStringLiteral("T1"));

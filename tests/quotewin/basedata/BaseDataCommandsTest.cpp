@@ -187,6 +187,45 @@ TEST_F(BaseDataCommandsTest, TheSelectedLinesBecomeAGroupReplacingOneOfTheSameNa
               (QStringList{"8|Tube", "8|Coude", "9|Tube"}));
 }
 
+// A group is made of the lines and writes nothing into them: the sheet stays as laid, with the
+// cursor, the selection and the first row shown where the user had them.
+TEST_F(BaseDataCommandsTest, RecordingAGroupLeavesTheSheetWhereTheUserHadIt) {
+    const QString groups = testsupport::MakeGroupBase(DataPaths[4], QStringLiteral("Groupes.grp"));
+    std::vector<Fields> lines;
+    for (int k = 1; k <= 40; ++k)
+        lines.push_back(FromBase(Plomberie(), QStringLiteral("Tube %1").arg(k), QStringLiteral("T%1").arg(k)));
+    Poste* w = OpenTask(lines);
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    const auto cells = [&] {
+        QStringList texts;
+        for (int r = 1; r <= book.LastUsedRow(); ++r)
+            for (int c = 1; c <= book.LastUsedColumn(); ++c)
+                texts << book.TextRC(r, c);
+        return texts;
+    };
+    SelectLines(w, 12, 20);
+    book.SetActiveCell(RowOf(w, 1, 15), Col(w, BuildUpFields::Reference));
+    book.Display().SetTopLeft(RowOf(w, 1, 9), book.Display().View().leftCol);
+    const QStringList before = cells();
+    const sheet::SheetView view = book.Display().View();
+    Choose(4, QStringLiteral("Groupes.grp"));
+    AnswerNewGroup(QStringLiteral("Quarante"), QStringLiteral("Q40"));
+    Click(QStringLiteral("ID_Enregistrerungroupe"));
+    EXPECT_EQ(Rows(groups, QStringLiteral("SELECT ArticleDescription FROM ArticlesInGroup ORDER BY ArticleOrder"), 1),
+              (QStringList{"Tube 12", "Tube 13", "Tube 14", "Tube 15", "Tube 16", "Tube 17", "Tube 18", "Tube 19",
+                           "Tube 20"}))
+        << testsupport::ScriptLog();
+    EXPECT_EQ(cells(), before);
+    EXPECT_EQ(book.Display().View().topRow, view.topRow);
+    EXPECT_EQ(book.Row(), RowOf(w, 1, 15));
+    EXPECT_EQ(book.Col(), Col(w, BuildUpFields::Reference));
+    ASSERT_EQ(book.Selections().Selection().size(), 1u);
+    EXPECT_EQ(book.Selections().Selection().front(),
+              (sheet::Range{RowOf(w, 1, 12), 1, RowOf(w, 1, 20), BuildUpFields::kLastSheetColumn}));
+    ExpectFrameLeft(w);
+}
+
 // A group found by its reference is offered with the reference message; a cancelled dialog puts
 // the dialog values back and writes nothing.
 TEST_F(BaseDataCommandsTest, AGroupFoundByReferenceIsReplacedAndACancelWritesNothing) {

@@ -4,6 +4,8 @@
 #include "tests/quotewin/basedata/BaseDataFixture.h"
 
 #include "bases/articles/ArticleWriteGate.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "quotewin/basedata/ArticleRecording.h"
 #include "quotewin/basedata/SourceBase.h"
@@ -159,6 +161,68 @@ TEST_F(SourceBaseTest, TheSearchWalksUpTo101RowsAroundTheSeek) {
     // Backwards from a seek beyond the wanted row.
     const LineValues after = KeysLine({"Tube", "T1", "", "A120", ""});
     EXPECT_TRUE(FindArticle(*articles, after, false, familyIs("NEAR")));
+    articles->Close();
+    d->Close();
+}
+
+// The walk by queries of the index finds what the walk through the table finds, on the same row,
+// whatever Nulls, blanks, letter case and repeated keys stand around the seek, on either index.
+TEST_F(SourceBaseTest, TheWalkByQueriesFindsWhatTheTableWalkFinds) {
+    const QString base = MakeBase(3, QStringLiteral("Walk.zxb"));
+    const QStringList descriptions{"Tube", "tube", "Tube ", "Coude", ""};
+    const QStringList suppliers{"A", "b", "", "B"};
+    {
+        db::DatabasePtr d = db::DBEngine().DefaultWorkspace()->OpenDatabase(base);
+        db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
+        ws->BeginTrans();
+        int n = 0;
+        for (const QString& description : descriptions)
+            for (const QString& supplier : suppliers)
+                for (int i = 0; i < 40; ++i, ++n)
+                    d->Execute(QStringLiteral("INSERT INTO Articles (Description, Reference, Familly, Supplier, "
+                                              "UserDefinedField) VALUES (?1, ?2, ?3, ?4, ?5)"),
+                               {description, QStringLiteral("T%1").arg(i % 7), QStringLiteral("F%1").arg(n % 3),
+                                supplier, n % 4 == 0 ? QStringLiteral("U") : QString()});
+        d->Execute(QStringLiteral("UPDATE Articles SET Familly = NULL WHERE _rid % 5 = 0"), {});
+        d->Execute(QStringLiteral("UPDATE Articles SET Supplier = NULL WHERE _rid % 7 = 0"), {});
+        d->Execute(QStringLiteral("UPDATE Articles SET UserDefinedField = NULL WHERE _rid % 3 = 0"), {});
+        d->Execute(QStringLiteral("UPDATE Articles SET Reference = NULL WHERE _rid % 11 = 0"), {});
+        ws->CommitTrans();
+        d->Close();
+    }
+    db::DatabasePtr d = db::DBEngine().DefaultWorkspace()->OpenDatabase(base, false, true);
+    db::RecordsetPtr articles = d->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+    ArticleWalk walk(*d, *articles, false);
+    int found = 0, probes = 0;
+    for (const bool byReference : {false, true}) {
+        articles->SetIndex(byReference ? QStringLiteral("IndexOnReference") : QStringLiteral("IndexOnDescription"));
+        ArticleBaseKind kind;
+        kind.byReference = byReference;
+        for (const QString& description : descriptions + QStringList{"Tuba", "Zinc"})
+            for (const char* reference : {"T0", "T3", "T9", ""})
+                for (const QString& supplier : suppliers + QStringList{"Z"})
+                    for (const char* family : {"F0", "F2", ""})
+                        for (const char* user : {"", "U"}) {
+                            const LineValues line = KeysLine({description, QString::fromLatin1(reference), QString::fromLatin1(family),
+                                                              supplier, QString::fromLatin1(user)});
+                            const LineSource none;
+                            const bool byTable = FindArticle(*articles, line, byReference, [&](db::Recordset& rs) {
+                                return RecordMatches(rs, line, none, kind, ArticleCommand::Record);
+                            });
+                            const QString tableRow = byTable ? articles->Bookmark() : QString();
+                            const bool byQueries = walk.Find(line, none, kind, ArticleCommand::Record, byReference);
+                            ASSERT_EQ(byQueries, byTable) << description.toStdString() << "|" << reference << "|"
+                                                          << supplier.toStdString() << "|" << family << "|" << user
+                                                          << " by reference " << byReference;
+                            if (byTable) {
+                                ASSERT_EQ(articles->Bookmark(), tableRow);
+                            }
+                            found += byTable ? 1 : 0;
+                            ++probes;
+                        }
+    }
+    EXPECT_GT(found, probes / 4) << "the probes find articles near and far from the seek";
+    EXPECT_LT(found, probes);
     articles->Close();
     d->Close();
 }
