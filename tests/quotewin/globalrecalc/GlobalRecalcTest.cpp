@@ -401,15 +401,18 @@ TEST_F(GlobalRecalcTest, TwoRecalculationsInARowGiveTheSamePricesInEveryMode) {
     }
 }
 
-// The lines of Minute that the statements of this window's file change from now on, counted by a
-// trigger of the connection's own: what the recalculation writes, whatever it writes the same.
+// The lines of Minute (or the tasks of WordProc, as line 0) that the statements of this window's
+// file change from now on, counted by a trigger of the connection's own: what the recalculation
+// writes, whatever it writes the same.
 class LinesWritten {
 public:
-    explicit LinesWritten(Poste* w) : db_(w->State().MinuteObjectDatabase->Conn()->Handle()) {
+    explicit LinesWritten(Poste* w, bool tasks = false) : db_(w->State().MinuteObjectDatabase->Conn()->Handle()) {
         Run("CREATE TEMP TABLE IF NOT EXISTS zx6_written (task TEXT, line INTEGER);"
-            "DELETE FROM zx6_written;"
-            "CREATE TEMP TRIGGER IF NOT EXISTS zx6_written_lines AFTER UPDATE ON main.Minute BEGIN "
-            "INSERT INTO zx6_written VALUES (NEW.TaskIndex, NEW.LineNumber); END;");
+            "DELETE FROM zx6_written;");
+        Run(tasks ? "CREATE TEMP TRIGGER IF NOT EXISTS zx6_written_lines AFTER UPDATE ON main.WordProc BEGIN "
+                    "INSERT INTO zx6_written VALUES (NEW.WPRIndex, 0); END;"
+                  : "CREATE TEMP TRIGGER IF NOT EXISTS zx6_written_lines AFTER UPDATE ON main.Minute BEGIN "
+                    "INSERT INTO zx6_written VALUES (NEW.TaskIndex, NEW.LineNumber); END;");
     }
     ~LinesWritten() { Run("DROP TRIGGER IF EXISTS zx6_written_lines; DROP TABLE IF EXISTS zx6_written;"); }
     LinesWritten(const LinesWritten&) = delete;
@@ -433,8 +436,8 @@ private:
 };
 
 // A recalculation writes only the lines whose prices move: run again on the same data it writes
-// none, in every pricing mode; after one line's quantity changed, only that line and its sheet's
-// header line in mode 0, whose coefficients do not depend on the totals.
+// none, nor any task, in every pricing mode; after one line's quantity changed, only that line and
+// its sheet's header line in mode 0, whose coefficients do not depend on the totals.
 TEST_F(GlobalRecalcTest, ARecalculationWritesOnlyTheLinesWhosePricesMove) {
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
@@ -446,6 +449,11 @@ TEST_F(GlobalRecalcTest, ARecalculationWritesOnlyTheLinesWhosePricesMove) {
             const LinesWritten written(w);
             recalc();
             EXPECT_EQ(written.Lines(), QStringList());
+        }
+        {
+            const LinesWritten tasks(w, true);
+            recalc();
+            EXPECT_EQ(tasks.Lines(), QStringList());
         }
         if (mode == 0) {
             const QString task = Read(w, QStringLiteral("SELECT TaskIndex FROM Minute WHERE LineNumber = 2 AND "
