@@ -219,6 +219,7 @@ void RunPass(MDIZX& main, Poste& window) {
     state.MasterDoNotCalcTree = false;
     ForMainOnly::SetGlobalPVIsWrong(0);
     int16_t message = 0;
+    state.BillPricingOwed = false;
     window.Bill().CalcAllAndUpdate(message);
     state.MasterDoNotCalcTree = false;
     main.ProgressBar1->SetValue(100);
@@ -226,6 +227,18 @@ void RunPass(MDIZX& main, Poste& window) {
         ForMainOnly::SetGlobalPVIsWrong(-1);
     window.Tree().ReadInformation(false);
     ui::DoEvents();
+}
+
+// The bill the marks of new rates left to the pass, priced after all when the pass stopped before
+// its own pricing: its rows then show the tasks to recalculate.
+void PriceOwedBill(Poste& window) {
+    PosteState& state = window.State();
+    if (!state.BillPricingOwed)
+        return;
+    state.BillPricingOwed = false;
+    state.MasterDoNotCalcTree = false;
+    int16_t message = 0;
+    window.Bill().CalcAllAndUpdate(message);
 }
 
 QString SummaryName(Poste& window) {
@@ -259,10 +272,15 @@ void MDIZX::CalculGlobal() {
         state.NoMoreMessage = false;
         state.MasterDoNotCalcTree = false;
         state.CalcReallyEverything = false;
+        state.BillPricingOwed = false;
         RecalcForReport = false;
         Picture1->setVisible(false);
     });
-    environment.CheckIfRatesChanged(-1);
+    {
+        // The tasks that new rates mark wrong are priced by the pass's bill, at its end.
+        QScopedValueRollback marksOnly(state.BillPricedAfterTheMarks, true);
+        environment.CheckIfRatesChanged(-1);
+    }
     state.CalcReallyEverything = true;
     window->State().HasBeenCalcSinceLastLoad = true;
     window->SetNeedToSave();
@@ -271,6 +289,7 @@ void MDIZX::CalculGlobal() {
     state.SetOptionsOk = false;
 
     RunPass(*this, *window);
+    PriceOwedBill(*window);
     const QString cr = QStringLiteral("\r");
     const QString sheetName = SummaryName(*window);
     const bool minuteMode = window->EnvirWord & ForMainOnly::MinuteModeBit;

@@ -124,7 +124,7 @@ void BillCoefficients::WriteCoeffInTree() {
                 unreadable = true;
             }
         }
-        if (window_.TheWhereAmIStringValue != QLatin1String("E")) {
+        if (window_.TheWhereAmIStringValue != QLatin1String("E") && !BillPricedNext()) {
             int16_t shown = 0;
             priced = window_.Bill().CalcAllAndUpdate(shown);
         }
@@ -160,7 +160,7 @@ void BillCoefficients::WriteMultipleCoeffInTree() {
                     slot->SupplyCoefficients[k] = *supply;
                 unreadable = unreadable || !labour || !supply;
             }
-        if (window_.TheWhereAmIStringValue != QLatin1String("E")) {
+        if (window_.TheWhereAmIStringValue != QLatin1String("E") && !BillPricedNext()) {
             int16_t shown = 0;
             priced = window_.Bill().CalcAllAndUpdate(shown);
         }
@@ -184,6 +184,11 @@ bool BillCoefficients::PVColsAreShown() {
         if (slot->MinuteColumns[field].width > 0)
             return true;
     return false;
+}
+
+bool BillCoefficients::BillPricedNext() {
+    // The refresh of the sheets' selling-price columns, which follows, reads what the rows show.
+    return state_.FromCalculGlobal && state_.MasterDoNotCalcTree && !state_.ForcePVVentilation && !PVColsAreShown();
 }
 
 void BillCoefficients::AskRefreshPriceColumns() {

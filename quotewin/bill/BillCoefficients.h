@@ -32,6 +32,9 @@ public:
     void AskRefreshPriceColumns();
     // A selling-price column of the build-up sheets has a width.
     bool PVColsAreShown();
+    // The global recalculation's pass prices the whole bill right after the coefficients and
+    // nothing reads the bill's rows in between: they need not show the tasks' figures before it.
+    bool BillPricedNext();
     // Bill coefficient p - 1 of the task under the window's task recordset, p being the row 2 to 6
     // of the coefficient dialog: an empty label reads "", an empty value 1. The write cuts the
     // trimmed label to 40 characters.

@@ -128,6 +128,10 @@ void PosteBill::WriteRecalcInAllWPRRecords() {
         Book().Calc().Recalc();
         return;
     }
+    if (state_.BillPricedAfterTheMarks) {
+        state_.BillPricingOwed = true;
+        return;
+    }
     int16_t reported = 0;
     CalcAllAndUpdate(reported);
 }

@@ -220,8 +220,28 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
     const bool repaint = book.RepaintOn();
     book.SetRepaint(false);
     const QString row = QString::number(t);
-    const auto formula = [&](int col, const QString& text) { book.SetFormulaSRC(TaskSheet, t, col, text); };
-    const auto number = [&](int col, double value) { WriteNumber(TaskSheet, t, col, value, task.index); };
+    // The row mostly holds what it is given already (a task closed into the bill with the figures
+    // it shows, a bill priced again with nothing changed): a cell written again with its own content
+    // would be compiled and recalculated, with every level's sums above it, for nothing.
+    const auto holds = [&](int col, double value) {
+        if (book.HasFormulaSRC(TaskSheet, t, col))
+            return false;
+        const sheet::CellValue held = book.ValueSRC(TaskSheet, t, col);
+        return held.kind == sheet::CellKind::Number && held.number == value &&
+               std::signbit(held.number) == std::signbit(value);
+    };
+    const auto formula = [&](int col, const QString& text) {
+        if (book.FormulaSRC(TaskSheet, t, col) != text)
+            book.SetFormulaSRC(TaskSheet, t, col, text);
+    };
+    const auto plain = [&](int col, double value) {
+        if (!holds(col, value))
+            book.SetNumberSRC(TaskSheet, t, col, value);
+    };
+    const auto number = [&](int col, double value) {
+        if (!std::isfinite(value) || !holds(col, value))
+            WriteNumber(TaskSheet, t, col, value, task.index);
+    };
 
     if (task.parent) {
         book.Ranges().ClearCells(TaskSheet, sheet::Range{t, kOwner, t, kOwner}, sheet::ClearKind::Contents);
@@ -283,7 +303,10 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
             else if (fromBuildUp && e > 0)
                 RepaintPriceCell(t, priceCol, e, true);
         }
-        book.SetTextSRC(TaskSheet, t, kOwner, basic::Trim(task.owner.toString()));
+        const QString owner = basic::Trim(task.owner.toString());
+        if (book.ValueSRC(TaskSheet, t, kOwner) != (owner.isEmpty() ? sheet::CellValue{} : sheet::CellValue::Text(owner)) ||
+            book.HasFormulaSRC(TaskSheet, t, kOwner))
+            book.SetTextSRC(TaskSheet, t, kOwner, owner);
         if (Set(task.owner) || fill)
             Unlock(book, TaskSheet, t, kOwner, t, kOwner);
     }
@@ -291,9 +314,12 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
     for (size_t k = 0; k < 5; ++k)
         number(kAlternateQty + int(k), task.isAnOption == 1 ? 0 : task.alternateQty[k].toDouble());
 
+    // The task's own level receives its total and its price just below.
     for (int level = 1; level <= 8; ++level) {
-        book.SetNumberSRC(TaskSheet, t, LevelTotalColumn(level), 0);
-        book.SetNumberSRC(TaskSheet, t, LevelPriceColumn(level), 0);
+        if (level == task.level)
+            continue;
+        plain(LevelTotalColumn(level), 0);
+        plain(LevelPriceColumn(level), 0);
     }
     formula(LevelPriceColumn(task.level), QStringLiteral("F") + row);
     if (task.dataIsWrong)
@@ -301,10 +327,10 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
     else
         number(LevelTotalColumn(task.level), task.totalPrice.toDouble());
 
-    book.SetNumberSRC(TaskSheet, t, kByTotal, task.byTotal ? -1 : 0);
-    book.SetNumberSRC(TaskSheet, t, kForced, task.forcedMode ? -1 : 0);
-    book.SetNumberSRC(TaskSheet, t, kOption, task.isAnOption != 0 ? -1 : 0);
-    book.SetNumberSRC(TaskSheet, t, kFromBuildUp, Truth(task.totalPVFromMinute) ? -1 : 0);
+    plain(kByTotal, task.byTotal ? -1 : 0);
+    plain(kForced, task.forcedMode ? -1 : 0);
+    plain(kOption, task.isAnOption != 0 ? -1 : 0);
+    plain(kFromBuildUp, Truth(task.totalPVFromMinute) ? -1 : 0);
 
     // Selling prices: a failure of one leaves the cell as it was.
     try {
@@ -331,7 +357,7 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
                 number(kCoeff, coefficient);
             } else {
                 for (int col = kSellingPerUnit; col <= kForcedSellingTotal; ++col)
-                    book.SetNumberSRC(TaskSheet, t, col, 0);
+                    plain(col, 0);
             }
         } else {
             const std::array<const QVariant*, 4> selling{&task.sellingPricePerUnit, &task.sellingTotalPrice,
@@ -345,7 +371,7 @@ void PosteBill::WriteTaskRowValues(BillTask& task, int32_t t, int16_t fillMode, 
         qCWarning(lcQuotewin) << "bill: selling prices of" << task.index << "not written:" << err.what();
     }
     if (task.parent)
-        book.SetNumberSRC(TaskSheet, t, kCoeff, 0);
+        plain(kCoeff, 0);
     book.SetRepaint(repaint);
 }
 

@@ -481,20 +481,34 @@ bool PosteBill::CalcAllAndUpdate(int16_t& MsgErrorDisp) {
         busy.Show(Localize::TranslateText(QStringLiteral("Recalcul du bordereau...")));
         BillArithmetic::Transaction transaction(window_.MyWorkspace());
         try {
+            std::optional<double> coefficient;
             if (window_.PVMode == 0) {
                 if (!Coefficients().CoeffMajorRead)
                     Coefficients().ReadCoeffMajor();
-                const std::optional<double> coefficient = BillArithmetic::Single(Coefficients().CoeffMajor);
+                coefficient = BillArithmetic::Single(Coefficients().CoeffMajor);
                 if (!coefficient)
                     basic::Raise(BillArithmetic::kOverflow);
-                // Only the rows that do not hold it yet: a bill priced again with the same
-                // coefficient rewrites none.
-                state_.WPRObject->Execute(QStringLiteral("UPDATE WordProc SET WPRCoeff = ?1 WHERE WPRCoeff IS NOT ?1"),
-                                          {*coefficient});
             }
+            // Every task is priced from the main coefficient (mode 0) and as a build-up sheet, which
+            // the pricing then changes for the branches. They are given to the tasks as read, so
+            // that Store writes only the rows whose values end other than stored: set in the table
+            // first, every branch would be written there and back on each run. The rows that are
+            // no task, which the pricing does not read, get them in the table as before.
+            const QString notATask = QStringLiteral(
+                "(WPRIndex IS NULL OR length(WPRIndex) <> 16 OR upper(substr(WPRIndex, 1, 2)) IN ('FF', 'ZZ') OR "
+                "substr(WPRIndex, 1, 2) = '00')");
+            if (coefficient)
+                state_.WPRObject->Execute(
+                    QStringLiteral("UPDATE WordProc SET WPRCoeff = ?1 WHERE WPRCoeff IS NOT ?1 AND ") + notATask,
+                    {*coefficient});
             state_.WPRObject->Execute(
-                QStringLiteral("UPDATE WordProc SET WPRIsAMinute = -1 WHERE WPRIsAMinute IS NOT -1"));
+                QStringLiteral("UPDATE WordProc SET WPRIsAMinute = -1 WHERE WPRIsAMinute IS NOT -1 AND ") + notATask);
             tasks = Load(*state_.WPRObject, window_.PVMode != 0);
+            for (BillModel::Task& t : tasks.rows) {
+                if (coefficient)
+                    t.coeff = *coefficient;
+                t.isAMinute = true;
+            }
         } catch (const basic::Error& e) {
             // Nothing is priced from a table that could not be prepared.
             transaction.Rollback();

@@ -46,6 +46,14 @@ struct PaletteEntry {
 const PaletteEntry kFixedPalette[] = {{1, Rgb(0, 0, 0)}, {2, Rgb(255, 255, 255)}, {3, Rgb(192, 192, 192)}};
 constexpr int kZoneColourEntry = 52;
 
+// A labour rate's name, "MO01" to "MO99" in any case.
+bool IsRateName(const QString& name) {
+    if (name.size() != 4 || QStringView(name).left(2).compare(u"MO", Qt::CaseInsensitive) != 0)
+        return false;
+    const char16_t tens = name.at(2).unicode(), units = name.at(3).unicode();
+    return tens >= u'0' && tens <= u'9' && units >= u'0' && units <= u'9' && !(tens == u'0' && units == u'0');
+}
+
 } // namespace
 
 int16_t PosteBuildUp::GetTheColFromField(int16_t field) const {
@@ -75,7 +83,7 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
     // (one a formula still uses is kept).
     QStringList names;
     for (const auto& [key, entry] : book->DefinedNames().Names())
-        if (!rates.contains(entry.name, Qt::CaseInsensitive))
+        if (!IsRateName(entry.name))
             names << entry.name;
     for (const QString& name : names)
         LogFailureOf("build-up: a defined name", [&] { book->DefinedNames().DeleteDefinedName(name); });

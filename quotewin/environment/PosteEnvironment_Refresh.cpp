@@ -38,6 +38,7 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -321,6 +322,19 @@ void WriteMakers(sheet::Workbook& book, const Fig::Sums& sums, bool on, double t
     SetRowShown(book, s, UnnamedRow, true);
 }
 
+// "0" entered into a cell, unless the cell holds that number already: a list's hundred kind
+// columns are mostly zeros from one refresh to the next, and a cell entered again with its own
+// value would be parsed and recalculated, with all that reads it, for nothing.
+void EnterZero(sheet::Workbook& book, int s, int r, int c) {
+    if (!book.HasFormulaSRC(s, r, c)) {
+        const sheet::CellValue held = book.ValueSRC(s, r, c);
+        if (held.kind == sheet::CellKind::Number && held.number == 0 && !std::signbit(held.number) &&
+            book.Formats().NumberFormatSRC(s, r, c) != u"@")
+            return;
+    }
+    book.SetEntrySRC(s, r, c, QStringLiteral("0"));
+}
+
 void WriteList(sheet::Workbook& book, const Fig::NameList& list, const NamePrefix& prefix, bool on) {
     const int s = prefix.sheet;
     if (!on) {
@@ -331,10 +345,12 @@ void WriteList(sheet::Workbook& book, const Fig::NameList& list, const NamePrefi
         return;
     }
     const auto hoursRow = [&](int r, const Fig::Named* entry) {
-        for (int t = 0; t < Fig::Kinds; ++t)
-            book.SetEntrySRC(s, r, t + 3,
-                             entry && list.kindShown[size_t(t)] ? basic::Format(entry->hours[size_t(t)])
-                                                                : QStringLiteral("0"));
+        for (int t = 0; t < Fig::Kinds; ++t) {
+            if (entry && list.kindShown[size_t(t)])
+                book.SetEntrySRC(s, r, t + 3, basic::Format(entry->hours[size_t(t)]));
+            else
+                EnterZero(book, s, r, t + 3);
+        }
     };
     for (int i = 0; i < Fig::ListEntries; ++i) {
         const int r = i + FirstListRow;

@@ -49,6 +49,11 @@ struct PosteState {
     // The environment's global and cost recalculations are running.
     bool FromCalculGlobal = false;
     bool FromCalculPR = false;
+    // Set by the global recalculation while it marks every task before its pass, which prices the
+    // whole bill at its end: the marks then leave the bill's pricing to it, and say so in
+    // BillPricingOwed.
+    bool BillPricedAfterTheMarks = false;
+    bool BillPricingOwed = false;
     // A recalculation of the bill already reported a failure during the running global or cost
     // recalculation: the later ones of it report none.
     bool NoMoreMessage = false;

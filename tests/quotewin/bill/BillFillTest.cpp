@@ -441,6 +441,72 @@ TEST_F(BillFillTest, TaskRows) {
     EXPECT_EQ(Field(TaskIndex({1}), QStringLiteral("WPRDataIsWrong")), -1);
 }
 
+// A bill priced again writes into each task's row only what changed there, and leaves the row as
+// the same pricing writes it into emptied cells: after each change of the table below, the rows
+// written over their former content equal, cell by cell, the rows written afresh.
+TEST_F(BillFillTest, ARowPricedAgainHoldsWhatItsPricingWritesIntoEmptyCells) {
+    Poste* w = OpenTasks({
+        T({1}, 0, "1"),
+        T({1, 1}, 1, "1.1", {{"WPRPRDataFromMinute", 5.0}, {"WPRQuantity", 2.0}}),
+        T({1, 2}, 2, "1.2", {{"WPRPRDataFromMinute", 9.0}, {"WPRQuantity", 3.0}}),
+        T({1, 3}, 3, "1.3", {{"WPRPRDataFromMinute", 40.0}, {"WPRQuantity", 1.0}, {"TheTaskOwner", QStringLiteral("Eric")}}),
+    });
+    ASSERT_NE(w, nullptr);
+    ui::TestScript::ClearLog();
+    // The columns a task's values go to: prices, coefficient, marks, level totals and prices,
+    // selling prices, owner and alternative quantities.
+    std::vector<int> columns{5, 6, 7, 14, 15, 16, 17};
+    for (int col = 19; col <= 26; ++col)
+        columns.push_back(col);
+    for (int col = 28; col <= 35; ++col)
+        columns.push_back(col);
+    for (int col = 37; col <= 46; ++col)
+        columns.push_back(col);
+    const auto rows = [&] {
+        QStringList cells;
+        for (int row = 3; row <= 6; ++row)
+            for (int col : columns)
+                cells << QStringLiteral("%1:%2=%3").arg(row).arg(col).arg(Book(w).EntrySRC(Task, row, col));
+        return cells;
+    };
+    const auto price = [&] {
+        w->State().WPRCloneRecordset->Requery();
+        int16_t shown = 0;
+        w->Bill().CalcAllAndUpdate(shown);
+    };
+    struct Change {
+        const char* what;
+        const char* sql;
+    };
+    const Change changes[] = {
+        {"nothing", ""},
+        {"a forced unit price", "UPDATE WordProc SET WPRForcedMode = -1, WPRForcedPricePerUnit = 7.5 WHERE WPRIndex = ?"},
+        {"the forced price released", "UPDATE WordProc SET WPRForcedMode = 0, WPRForcedPricePerUnit = NULL WHERE WPRIndex = ?"},
+        {"priced by its total", "UPDATE WordProc SET WPRByTotal = -1 WHERE WPRIndex = ?"},
+        {"wrong data", "UPDATE WordProc SET WPRDataIsWrong = -1 WHERE WPRIndex = ?"},
+        {"right again, another cost", "UPDATE WordProc SET WPRDataIsWrong = 0, WPRPRDataFromMinute = 11 WHERE WPRIndex = ?"},
+        {"a forced coefficient", "UPDATE WordProc SET WPRForcedMode = -1, WPRForcedCoeff = 1.25 WHERE WPRIndex = ?"},
+        {"an option", "UPDATE WordProc SET WPRIsAnOption = 1 WHERE WPRIndex = ?"},
+    };
+    // The opening's reindex marked every task to recalculate.
+    Execute(CurrentSlot().QuotationFilePaths, QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = 0"), {});
+    price();
+    ASSERT_FALSE(IsNA(w, Task, 5, 5));
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        if (*change.sql)
+            Execute(CurrentSlot().QuotationFilePaths, QString::fromLatin1(change.sql), {TaskIndex({1, 2})});
+        price();
+        const QStringList over = rows();
+        // The leaves' rows: the parent's totals are formulas over them, which the pricing keeps.
+        for (int row = 4; row <= 6; ++row)
+            for (int col : columns)
+                Book(w).Ranges().ClearCells(Task, sheet::Range{row, col, row, col}, sheet::ClearKind::Contents);
+        price();
+        EXPECT_EQ(over, rows());
+    }
+}
+
 TEST_F(BillFillTest, ATaskWhoseIndexIsNotSixteenCharactersIsNoTask) {
     QuotationTask odd = T({1, 2}, 2, "odd");
     odd.index = QStringLiteral("0102'\"00000000");

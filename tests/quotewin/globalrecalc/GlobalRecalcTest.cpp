@@ -9,6 +9,7 @@
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/ProgressBar.h"
 #include "platform/ui/controls/StatusBar.h"
+#include "quotewin/environment/EnvironCellMap.h"
 #include "quotewin/environment/ForMainOnly_Totals.h"
 #include "quotewin/environment/MessageForced.h"
 
@@ -141,6 +142,59 @@ TEST_F(GlobalRecalcTest, AStopLeavesTheEnvironmentAsItWasAndThePricesOutOfDate) 
     EXPECT_FALSE(LongOperationRunning);
     EXPECT_FALSE(main_->Picture1->isVisible());
     EXPECT_TRUE(w->isEnabled());
+}
+
+// New labour rates mark every task to recalculate and the run prices the bill with them; a run
+// stopped before the bill's pricing still leaves the bill showing the tasks as to recalculate.
+TEST_F(GlobalRecalcTest, NewRatesMarkEveryTaskAndTheBillShowsThemUntilItIsPriced) {
+    Poste* w = OpenPriced(QStringLiteral("Taux"));
+    ASSERT_NE(w, nullptr);
+    Shown shown;
+    AnswerPasses(4, shown);
+    main_->CalculGlobal();
+    ui::TestScript::Reset();
+    const sheet::Workbook& bill = *w->State().BillBook;
+    const auto rowOf = [&](int k) {
+        return Read(w, QStringLiteral("SELECT WPRPosOnScreen FROM WordProc WHERE WPRIndex = ?"), {TaskIndex({1, k})})
+                   .toInt() +
+               3;
+    };
+    // The total of each task's bill row as the bill shows it.
+    const auto totals = [&] {
+        QStringList shownTotals;
+        for (int k = 1; k <= 3; ++k)
+            shownTotals << bill.TextSRC(1, rowOf(k), 6);
+        return shownTotals;
+    };
+    for (const QString& total : totals())
+        ASSERT_NE(total, QStringLiteral("#N/A"));
+    for (int k = 1; k <= 10; ++k)
+        Env(w).SetNumberSRC(Labour, EnvironCellMap::FirstEntryRow + k, EnvironCellMap::LabourRateCol, 40 + k);
+
+    AnswerProgressWindow(shown, {}, [](Recalcul& window) { window.CommandCalc1_Click(); });
+    for (int k = 0; k < 3; ++k)
+        ui::TestScript::Answer(ui::vbOK);
+    main_->CalculGlobal();
+    ui::TestScript::Reset();
+    ASSERT_EQ(DialogNumber6, 0);
+    EXPECT_EQ(Read(w, QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRDataIsWrong = 0"), {}).toInt(), 0);
+    EXPECT_EQ(totals(), QStringList(3, QStringLiteral("#N/A")));
+    EXPECT_TRUE(w->GlobalPVIsWrong);
+
+    AnswerPasses(4, shown);
+    main_->CalculGlobal();
+    ui::TestScript::Reset();
+    EXPECT_EQ(DialogNumber6, -1);
+    EXPECT_FALSE(w->GlobalPVIsWrong);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const double stored =
+            Read(w, QStringLiteral("SELECT WPRTotalPrice FROM WordProc WHERE WPRIndex = ?"), {TaskIndex({1, k})})
+                .toDouble();
+        EXPECT_GT(stored, 0);
+        EXPECT_EQ(bill.TypeSRC(1, rowOf(k), 6), sheet::CellKind::Number);
+        EXPECT_NEAR(bill.NumberSRC(1, rowOf(k), 6), stored, 0.005);
+    }
 }
 
 TEST_F(GlobalRecalcTest, ADifferenceThatStaysEndsWithItsMessage) {
@@ -347,15 +401,18 @@ TEST_F(GlobalRecalcTest, TwoRecalculationsInARowGiveTheSamePricesInEveryMode) {
     }
 }
 
-// The lines of Minute that the statements of this window's file change from now on, counted by a
-// trigger of the connection's own: what the recalculation writes, whatever it writes the same.
+// The lines of Minute (or the tasks of WordProc, as line 0) that the statements of this window's
+// file change from now on, counted by a trigger of the connection's own: what the recalculation
+// writes, whatever it writes the same.
 class LinesWritten {
 public:
-    explicit LinesWritten(Poste* w) : db_(w->State().MinuteObjectDatabase->Conn()->Handle()) {
+    explicit LinesWritten(Poste* w, bool tasks = false) : db_(w->State().MinuteObjectDatabase->Conn()->Handle()) {
         Run("CREATE TEMP TABLE IF NOT EXISTS zx6_written (task TEXT, line INTEGER);"
-            "DELETE FROM zx6_written;"
-            "CREATE TEMP TRIGGER IF NOT EXISTS zx6_written_lines AFTER UPDATE ON main.Minute BEGIN "
-            "INSERT INTO zx6_written VALUES (NEW.TaskIndex, NEW.LineNumber); END;");
+            "DELETE FROM zx6_written;");
+        Run(tasks ? "CREATE TEMP TRIGGER IF NOT EXISTS zx6_written_lines AFTER UPDATE ON main.WordProc BEGIN "
+                    "INSERT INTO zx6_written VALUES (NEW.WPRIndex, 0); END;"
+                  : "CREATE TEMP TRIGGER IF NOT EXISTS zx6_written_lines AFTER UPDATE ON main.Minute BEGIN "
+                    "INSERT INTO zx6_written VALUES (NEW.TaskIndex, NEW.LineNumber); END;");
     }
     ~LinesWritten() { Run("DROP TRIGGER IF EXISTS zx6_written_lines; DROP TABLE IF EXISTS zx6_written;"); }
     LinesWritten(const LinesWritten&) = delete;
@@ -379,8 +436,8 @@ private:
 };
 
 // A recalculation writes only the lines whose prices move: run again on the same data it writes
-// none, in every pricing mode; after one line's quantity changed, only that line and its sheet's
-// header line in mode 0, whose coefficients do not depend on the totals.
+// none, nor any task, in every pricing mode; after one line's quantity changed, only that line and
+// its sheet's header line in mode 0, whose coefficients do not depend on the totals.
 TEST_F(GlobalRecalcTest, ARecalculationWritesOnlyTheLinesWhosePricesMove) {
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
@@ -392,6 +449,11 @@ TEST_F(GlobalRecalcTest, ARecalculationWritesOnlyTheLinesWhosePricesMove) {
             const LinesWritten written(w);
             recalc();
             EXPECT_EQ(written.Lines(), QStringList());
+        }
+        {
+            const LinesWritten tasks(w, true);
+            recalc();
+            EXPECT_EQ(tasks.Lines(), QStringList());
         }
         if (mode == 0) {
             const QString task = Read(w, QStringLiteral("SELECT TaskIndex FROM Minute WHERE LineNumber = 2 AND "
