@@ -218,10 +218,10 @@ TEST_F(RecalcRunTest, ARunThatCannotBeStoredIsRolledBack) {
         QString start;
     };
     const std::vector<RefusalCase> cases = {
-        {"the leaf flags set for every task", QStringLiteral("1"),
-         QStringLiteral("Une erreur s'est produite durant le recalcul du bordereau.\r"
-                        "Essayez de lancer une réindexation (menu 'données').\r\r"
-                        "Erreur N°:003022  ")},
+        // The tasks' coefficient and sheet mark are given as the pricing reads them: a task whose row
+        // takes no change at all fails where the priced rows are stored.
+        {"every change of the task", QStringLiteral("1"),
+         QStringLiteral("Le recalcul du bordereau n'a pas pu être enregistré dans le devis ")},
         {"the priced rows", QStringLiteral("NEW.WPRSellingTotalPrice IS NOT OLD.WPRSellingTotalPrice"),
          QStringLiteral("Le recalcul du bordereau n'a pas pu être enregistré dans le devis ")},
     };
