@@ -4,6 +4,7 @@
 #include "platform/db/Values.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace db::detail {
 
@@ -28,6 +29,35 @@ int ComparePositions(const std::vector<QVariant>& a, int64_t ra, const std::vect
     }
     return ra < rb ? -1 : ra > rb ? 1 : 0;
 }
+
+namespace {
+
+bool SameStored(sqlite3_value* a, sqlite3_value* b) {
+    const int type = sqlite3_value_type(a);
+    if (type != sqlite3_value_type(b))
+        return false;
+    switch (type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    case SQLITE_BLOB: {
+        const int n = sqlite3_value_bytes(a);
+        return n == sqlite3_value_bytes(b) &&
+               (n == 0 || std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), size_t(n)) == 0);
+    }
+    default: {
+        const unsigned char* x = sqlite3_value_text(a);
+        const int n = sqlite3_value_bytes(a);
+        const unsigned char* y = sqlite3_value_text(b);
+        return x && y && n == sqlite3_value_bytes(b) && std::memcmp(x, y, size_t(n)) == 0;
+    }
+    }
+}
+
+} // namespace
 
 int64_t Ladder::StepFor(int64_t count) {
     return std::max<int64_t>(1, (count + 1023) / 1024);
@@ -79,7 +109,8 @@ bool Ladder::Follow(sqlite3* db, int op, int64_t rid, int64_t newRid, bool& move
         std::vector<QVariant> k(columns.size());
         for (size_t j = 0; j < columns.size(); ++j) {
             sqlite3_value* v = nullptr;
-            const int rc = old ? sqlite3_preupdate_old(db, columns[j], &v) : sqlite3_preupdate_new(db, columns[j], &v);
+            const int rc =
+                old ? sqlite3_preupdate_old(db, columns[j], &v) : sqlite3_preupdate_new(db, columns[j], &v);
             if (rc == SQLITE_OK && v)
                 k[j] = RawStored(RawOfValue(v, -1));
         }
@@ -89,7 +120,20 @@ bool Ladder::Follow(sqlite3* db, int op, int64_t rid, int64_t newRid, bool& move
         return Moved(key(false), newRid, 1);
     if (op == SQLITE_DELETE)
         return Moved(key(true), rid, -1);
-    // A changed row keeps its place unless its key or its row id changed.
+    // A changed row keeps its place unless its key or its row id changed: most changes (a price, a
+    // total) leave every key field as it was stored, which the stored values show at no cost.
+    if (rid == newRid) {
+        bool same = true;
+        for (size_t j = 0; j < columns.size() && same; ++j) {
+            sqlite3_value *o = nullptr, *n = nullptr;
+            same = sqlite3_preupdate_old(db, columns[j], &o) == SQLITE_OK &&
+                   sqlite3_preupdate_new(db, columns[j], &n) == SQLITE_OK && o && n && SameStored(o, n);
+        }
+        if (same) {
+            moved = false;
+            return true;
+        }
+    }
     const std::vector<QVariant> before = key(true), after = key(false);
     if (rid == newRid && ComparePositions(before, rid, after, newRid, texts) == 0) {
         moved = false;
