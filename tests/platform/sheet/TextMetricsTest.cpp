@@ -50,7 +50,7 @@ TEST(TextMetrics, ATextIsAsWideAsTheFontLaysItOut) {
                              QStringLiteral("co\u00ADupe"), QStringLiteral("Δοκιμή"),
                              QStringLiteral("木材 12"),     QStringLiteral("Yo. P.O. L'été"),
                              QStringLiteral("x"),           QString()};
-    for (const QString family : {QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")})
+    for (const QString& family : {QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")})
         for (const bool bold : {false, true})
             for (const int size20 : {160, 200}) {
                 QFont font(family);
