@@ -1,7 +1,6 @@
 #include "quotewin/basedata/BaseDataLines.h"
 
-#include "platform/db/Recordset.h"
-#include "quotewin/buildup/BuildUpFields.h"
+#include "platform/db/Database.h"
 
 namespace BaseData {
 
@@ -12,24 +11,30 @@ bool LineValues::HasKey() const {
     return false;
 }
 
-LineValues ReadLine(db::Recordset& rs) {
-    using namespace BuildUpFields;
-    LineValues v;
-    v.line = int32_t(NumberOf(rs.Fields(LineNumber)));
-    v.keys = {TextOf(rs.Fields(Description)), TextOf(rs.Fields(Reference)), TextOf(rs.Fields(Familly)),
-              TextOf(rs.Fields(Supplier)), TextOf(rs.Fields(UserDefinedField))};
-    v.unit = TextOf(rs.Fields(Unit));
-    v.databaseSource = TextOf(rs.Fields(DatabaseSource));
-    v.quantityText = TextOf(rs.Fields(Quantity)).trimmed();
-    v.currency = NumberOf(rs.Fields(LocalDouble));
-    v.pricePerUnit = NumberOf(rs.Fields(PricePerUnit));
-    v.priceOff = NumberOf(rs.Fields(PriceOff));
-    v.timePerUnit = NumberOf(rs.Fields(TimePerUnit));
-    v.forcedSellingPrice = NumberOf(rs.Fields(FreeDouble2));
-    v.alterDate = NumberOf(rs.Fields(AlterDate));
-    v.supplyKind = int16_t(NumberOf(rs.Fields(SupplyKind)));
-    v.timeKind = int16_t(NumberOf(rs.Fields(TimeKind)));
-    return v;
+std::vector<LineValues> ReadTaskLines(db::Database& minute, const QString& task, int32_t first, int32_t last) {
+    std::vector<LineValues> lines;
+    minute.ReadRows(QStringLiteral("SELECT LineNumber, Description, Reference, Familly, Supplier, UserDefinedField, "
+                                   "Unit, DatabaseSource, Quantity, LocalDouble, PricePerUnit, PriceOff, TimePerUnit, "
+                                   "FreeDouble2, AlterDate, SupplyKind, TimeKind FROM Minute WHERE TaskIndex = ?1 AND "
+                                   "LineNumber >= ?2 AND LineNumber <= ?3 ORDER BY LineNumber"),
+                    {task, first, last}, [&](const db::RowView& r) {
+                        LineValues v;
+                        v.line = int32_t(r.Number(0));
+                        v.keys = {r.Text(1), r.Text(2), r.Text(3), r.Text(4), r.Text(5)};
+                        v.unit = r.Text(6);
+                        v.databaseSource = r.Text(7);
+                        v.quantityText = r.Text(8).trimmed();
+                        v.currency = r.Number(9);
+                        v.pricePerUnit = r.Number(10);
+                        v.priceOff = r.Number(11);
+                        v.timePerUnit = r.Number(12);
+                        v.forcedSellingPrice = r.Number(13);
+                        v.alterDate = r.Number(14);
+                        v.supplyKind = int16_t(r.Number(15));
+                        v.timeKind = int16_t(r.Number(16));
+                        lines.push_back(std::move(v));
+                    });
+    return lines;
 }
 
 } // namespace BaseData

@@ -2,9 +2,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace db {
-class Recordset;
+class Database;
 }
 
 // A build-up line as the commands that move lines into bases read it: its five keys as stored,
@@ -37,7 +38,8 @@ struct LineValues {
     bool ComesFromABase() const { return HasKey() && !databaseSource.trimmed().isEmpty(); }
 };
 
-// The record the build-up cursor stands on.
-LineValues ReadLine(db::Recordset& minute);
+// The lines first to last of a task in line order, read from the quotation's Minute table in one
+// query.
+std::vector<LineValues> ReadTaskLines(db::Database& minute, const QString& task, int32_t first, int32_t last);
 
 } // namespace BaseData

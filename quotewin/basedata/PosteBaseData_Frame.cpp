@@ -214,20 +214,13 @@ void PosteBaseData::PrepareCarriedLines(Frame& frame) {
 }
 
 std::vector<BaseData::LineValues> PosteBaseData::ReadLines(const Frame& frame, int32_t first, int32_t last) {
-    std::vector<BaseData::LineValues> lines;
-    db::Recordset& clone = *buildUp_.MCloneRecordset;
-    const QString task = buildUp_.OpenTaskKey();
-    clone.SetIndex(BuildUpFields::L("IndexOnTaskAndLine"));
-    clone.Seek(QStringLiteral(">="), task, first);
-    for (; !clone.NoMatch() && !clone.EOF_(); clone.MoveNext()) {
-        if (BuildUpFields::TextOf(clone.Fields(BuildUpFields::TaskIndex)) != task)
-            break;
-        BaseData::LineValues line = BaseData::ReadLine(clone);
-        if (line.line > last)
-            break;
+    // The clone stays on the index its later seeks use.
+    buildUp_.MCloneRecordset->SetIndex(BuildUpFields::L("IndexOnTaskAndLine"));
+    std::vector<BaseData::LineValues> lines =
+        BaseData::ReadTaskLines(*state_.MinuteObjectDatabase, buildUp_.OpenTaskKey(), first, last);
+    for (BaseData::LineValues& line : lines) {
         line.numberedUserField = frame.numberedUserFields.count(line.line) != 0;
         line.keys[BaseData::KeyUserField] = UserFieldOf(frame, line.line, line.keys[BaseData::KeyUserField]);
-        lines.push_back(std::move(line));
     }
     return lines;
 }

@@ -156,12 +156,14 @@ void PosteBaseData::RecordArticles(Frame& frame) {
     if (web && !recording.kind.virtualBase)
         recording.kind.byReference = HeaderReadable(*opened.base);
 
-    ArticleWalk walk(*opened.base, *opened.articles, recording.kind.virtualBase);
+    // Its prepared queries go before the base closes.
+    auto walk = std::make_unique<ArticleWalk>(*opened.base, *opened.articles, recording.kind.virtualBase);
     ShowProgress(frame, T("Enregistrement en base de l'article :"));
     CommandWrites writes;
     const bool singleLine = !wholeLines || buildUp_.SelectedFirstLine == buildUp_.SelectedLastLine;
     const auto stop = [&] {
         writes.Finish();
+        walk.reset();
         opened.Close();
     };
     for (const LineValues& line : lines) {
@@ -186,7 +188,7 @@ void PosteBaseData::RecordArticles(Frame& frame) {
             continue;
         ShowLineInProgress(frame, line, fileName, folder);
 
-        const bool found = walk.Find(line, source, recording.kind, ArticleCommand::Record, byReference);
+        const bool found = walk->Find(line, source, recording.kind, ArticleCommand::Record, byReference);
         double baseDate = 0;
         if (found) {
             if (!recording.kind.virtualBase && HasExtendedCalculation(opened)) {
