@@ -15,6 +15,11 @@ namespace GrpAutoBuildParts {
 // open.
 struct TaskLine;
 struct OpenBases;
+// Deletes the bases held open where their type is known, so that any source of the dialog may make
+// or destroy one.
+struct OpenBasesRelease {
+    void operator()(OpenBases* bases) const;
+};
 } // namespace GrpAutoBuildParts
 namespace ui {
 class CheckBox;
@@ -144,7 +149,7 @@ private:
 
     Poste& quotation_;
     Task task_;
-    std::unique_ptr<GrpAutoBuildParts::OpenBases> batch_;
+    std::unique_ptr<GrpAutoBuildParts::OpenBases, GrpAutoBuildParts::OpenBasesRelease> batch_;
     BatchStart batchStart_;
     // The lines of each recorded task of the batch to point to the article base once committed.
     std::vector<std::pair<QString, std::vector<int32_t>>> pendingPoints_;

@@ -81,6 +81,10 @@ struct OpenBases {
     }
 };
 
+void OpenBasesRelease::operator()(OpenBases* bases) const {
+    delete bases;
+}
+
 // The five keys in the order of the Articles index: description, reference, supplier, family,
 // user field.
 constexpr size_t kIndexOrder[5] = {0, 1, 3, 2, 4};
@@ -252,7 +256,7 @@ bool GrpAutoBuild::OpenBatch() {
     batchGroups_ = 0;
     pendingPoints_.clear();
     batchClock_.start();
-    batch_ = std::move(bases);
+    batch_.reset(bases.release());
     return true;
 }
 
