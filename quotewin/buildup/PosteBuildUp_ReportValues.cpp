@@ -127,9 +127,10 @@ void PosteBuildUpPricing::ReportAllValues() {
                 if (Carried(f)) {
                     const QVariant v = rs.Fields(f).Value();
                     double n = StoredAsText(f) ? 0 : NumberOf(rs.Fields(f));
-                    // Laying the row keeps a neutral coefficient as 1 in its record: carried as 1
-                    // at once, the record is written once instead of three times.
-                    if ((f == CoeffOnPrice || f == CoeffOnTime) && n == 0)
+                    // Laying a row whose coefficient has a column keeps a neutral coefficient as 1
+                    // in its record: carried as 1 at once, the record is written once instead of
+                    // three times.
+                    if ((f == CoeffOnPrice || f == CoeffOnTime) && n == 0 && buildUp_.GetTheColFromField(int16_t(f)) > 0)
                         n = 1;
                     values.emplace_back(Field(f), StoredAsText(f) ? QVariant(v.isNull() ? QString() : v.toString())
                                                                    : QVariant(n));
