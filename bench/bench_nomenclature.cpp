@@ -15,7 +15,8 @@
 //    same records with the same values plus the same cells written in a loop; and against the same
 //    with the rows' amount cells written too and the totals that sum them recomputed once.
 // 7. The recap of the task of 9,999 lines (Calc menu, item 9): against the raw SELECT of the same
-//    three fields and the same selling-price total in a loop.
+//    three fields and the same selling-price total in a loop, and against the same with the total
+//    shown in a plain dialog, opened and closed.
 // A sheet holds 65,536 rows, and a nomenclature shows every line as a row, so the main road's
 // quotation of 100,000 lines cannot be listed whole: the rebuilds run on 60,000 of its lines.
 #include "bench/support/QuotationWindowBench.h"
@@ -25,6 +26,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/controls/TreeView.h"
 #include "quotefile/MinuteFieldCatalogue.h"
@@ -41,7 +43,10 @@
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -520,7 +525,10 @@ void BM_RecapOfATaskOf9999Lines(benchmark::State& state) {
         state.SkipWithError("the recap was not shown");
 }
 
-void BM_BaselineRawRecap(benchmark::State& state) {
+// The raw pass of the recap: the three fields read and the total summed. With `shown`, the total
+// is also shown in a plain dialog (a label), opened over the window and closed, as the command
+// shows its recap dialog.
+void RawRecap(benchmark::State& state, bool shown) {
     if (!OpenOneLargeBlock()) {
         state.SkipWithError("the quotation of one large block did not open");
         return;
@@ -549,9 +557,27 @@ void BM_BaselineRawRecap(benchmark::State& state) {
         sqlite3_reset(s);
         total = LineSearch::SellingTotal(lines, quantityDecimals, priceDecimals);
         count = lines.size();
+        if (shown) {
+            state.PauseTiming();
+            ui::TestScript::AnswerForm(QStringLiteral("PlainRecap"), [](QWidget& dialog) { dialog.close(); });
+            state.ResumeTiming();
+            QDialog dialog(g_window);
+            dialog.setObjectName(QStringLiteral("PlainRecap"));
+            auto* layout = new QVBoxLayout(&dialog);
+            layout->addWidget(new QLabel(QString::number(total, 'f', 2), &dialog));
+            ui::ShowModal(dialog, *g_window);
+        }
     }
     state.counters["total"] = total;
     state.counters["lines"] = double(count);
+}
+
+void BM_BaselineRawRecap(benchmark::State& state) {
+    RawRecap(state, false);
+}
+
+void BM_BaselineRawRecapShown(benchmark::State& state) {
+    RawRecap(state, true);
 }
 
 // The main road of 100,000 lines, refused after saying why.
@@ -583,6 +609,7 @@ BENCHMARK(BM_PrintBufferOfATaskOf9999Lines)->Iterations(10)->Unit(benchmark::kMi
 BENCHMARK(BM_BaselineCopyTheBlock)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecapOfATaskOf9999Lines)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawRecap)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineRawRecapShown)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainRoadRefused)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -598,6 +625,7 @@ int main(int argc, char** argv) {
          {"BM_ReportAllValues/iterations:3", "BM_BaselineRawUpdateAndCells/iterations:3"},
          {"BM_ReportAllValues/iterations:3", "BM_BaselineRawUpdateCellsAndAmounts/iterations:3"},
          {"BM_PrintBufferOfATaskOf9999Lines/iterations:10", "BM_BaselineCopyTheBlock/iterations:10"},
-         {"BM_RecapOfATaskOf9999Lines/iterations:10", "BM_BaselineRawRecap/iterations:10"}},
+         {"BM_RecapOfATaskOf9999Lines/iterations:10", "BM_BaselineRawRecap/iterations:10"},
+         {"BM_RecapOfATaskOf9999Lines/iterations:10", "BM_BaselineRawRecapShown/iterations:10"}},
         [] { g_window = nullptr; });
 }

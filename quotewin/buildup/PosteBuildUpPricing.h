@@ -25,8 +25,9 @@ public:
     // The line shown on a nomenclature row priced again, its task left unmarked.
     void RecalcTheLineInNom(int32_t passedRow);
     // Line 0 of the task marked "RECALC!", the window's task state on the task and the sheet in
-    // error, the task closed (and given back with giveBackControl); the table's record kept.
-    void MarkTaskForRecalc(const QString& task, bool giveBackControl);
+    // error, the task closed (and given back with giveBackControl); the table's record kept unless
+    // the caller puts it back itself (keepRecord false).
+    void MarkTaskForRecalc(const QString& task, bool giveBackControl, bool keepRecord = true);
 
     // --- The nomenclature (PosteBuildUp_ReportValues.cpp): the values of the current line
     // carried to every other line of its group of rows, each of their tasks marked for

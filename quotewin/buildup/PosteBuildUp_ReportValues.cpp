@@ -47,17 +47,25 @@ bool Carried(int field) {
 
 } // namespace
 
-void PosteBuildUpPricing::MarkTaskForRecalc(const QString& task, bool giveBackControl) {
+namespace {
+
+// The table's current record, empty when there is none to come back to.
+QString CurrentRecord(db::Recordset& rs) {
+    try {
+        return rs.Bookmark();
+    } catch (const basic::Error&) {
+        return QString();
+    }
+}
+
+} // namespace
+
+void PosteBuildUpPricing::MarkTaskForRecalc(const QString& task, bool giveBackControl, bool keepRecord) {
     QuotationSlot* slot = window_.OwnSlot();
     if (!slot || !buildUp_.TableRecordset)
         return;
     db::Recordset& rs = *buildUp_.TableRecordset;
-    QString bookmark;
-    try {
-        bookmark = rs.Bookmark();
-    } catch (const basic::Error&) {
-        // No current record: none to come back to.
-    }
+    const QString bookmark = keepRecord ? CurrentRecord(rs) : QString();
     // Closing a task of sixteen characters writes the mark into its line 0 itself, for the task is
     // in error; a key it does not write is marked here.
     if (task.size() != 16 || PosteState::NamesNoTask(task))
@@ -127,9 +135,10 @@ void PosteBuildUpPricing::ReportAllValues() {
                 if (Carried(f)) {
                     const QVariant v = rs.Fields(f).Value();
                     double n = StoredAsText(f) ? 0 : NumberOf(rs.Fields(f));
-                    // Laying the row keeps a neutral coefficient as 1 in its record: carried as 1
-                    // at once, the record is written once instead of three times.
-                    if ((f == CoeffOnPrice || f == CoeffOnTime) && n == 0)
+                    // Laying a row whose coefficient has a column keeps a neutral coefficient as 1
+                    // in its record: carried as 1 at once, the record is written once instead of
+                    // three times.
+                    if ((f == CoeffOnPrice || f == CoeffOnTime) && n == 0 && buildUp_.GetTheColFromField(int16_t(f)) > 0)
                         n = 1;
                     values.emplace_back(Field(f), StoredAsText(f) ? QVariant(v.isNull() ? QString() : v.toString())
                                                                    : QVariant(n));
@@ -182,8 +191,12 @@ void PosteBuildUpPricing::ReportAllValues() {
                     taskCursor.emplace(clone);
                     clone->SetIndex(QStringLiteral("MasterIndex"));
                 }
+                // The table's record is put back once, after the last task.
+                const QString record = CurrentRecord(rs);
                 for (const QString& task : tasks)
-                    MarkTaskForRecalc(task, true);
+                    MarkTaskForRecalc(task, true, false);
+                if (!record.isEmpty())
+                    rs.SetBookmark(record);
             }
         }
         carry.Commit();

@@ -218,6 +218,9 @@ TEST_F(NomenclatureCommandsTest, TheValuesOfALineAreCarriedToTheOtherLinesOfItsG
     std::vector<Kept> kept;
     for (int r : group)
         kept.push_back({read(r, "Quantity"), read(r, "TotalSupply"), read(r, "LineSellingPrice")});
+    // The carried line's price coefficient neutral, as 0.
+    d->Execute(QStringLiteral("UPDATE Minute SET CoeffOnPrice = 0 WHERE TaskIndex = ? AND LineNumber = ?"),
+               {book.TextSRC(1, row, 2), int(book.NumberSRC(1, row, 3))});
     book.SetActiveCell(row, Col(w, Description), 1);
     main_->SSToolBarsMDIZX_ToolClick(main_->SSToolBarsMDIZX->Tools(QStringLiteral("ID_Reporterlesvaleurs")));
     ui::DoEvents();
@@ -225,6 +228,11 @@ TEST_F(NomenclatureCommandsTest, TheValuesOfALineAreCarriedToTheOtherLinesOfItsG
         const int r = group[i];
         for (const char* field : {"Description", "PricePerUnit", "FreeDouble1", "Supplier", "EncodingFreeTextField"})
             EXPECT_EQ(read(r, field).toString(), read(row, field).toString()) << r << " " << field;
+        // A neutral coefficient reaches the records as the 1 that laying a row with its column keeps.
+        for (const auto& [field, name] : {std::pair{CoeffOnPrice, "CoeffOnPrice"}, std::pair{CoeffOnTime, "CoeffOnTime"}}) {
+            const double carried = read(row, name).toDouble();
+            EXPECT_EQ(read(r, name).toDouble(), carried == 0 && Col(w, field) > 0 ? 1.0 : carried) << r << " " << name;
+        }
         EXPECT_EQ(read(r, "Quantity"), kept[i].quantity) << r;
         EXPECT_EQ(read(r, "TotalSupply"), kept[i].supply) << r;
         EXPECT_EQ(read(r, "LineSellingPrice"), kept[i].selling) << r;
