@@ -185,21 +185,11 @@ WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift
     // sheet's end: the formulas that moved, each by the rows of the blocks above it, are read off
     // the sheet's rows where they are now, and the index is asked only for what reads into the
     // band from outside. A single insertion or deletion finds them through the index, which costs
-    // a step per formula rather than per cell below the change, unless they stand so close
-    // together below the change (one for every two rows or more) that one walk down the rows
-    // costs less than finding each.
-    const bool wholeRowsBand = rows && range.col1 <= 1 && range.col2 >= kMaxCols;
-    bool walkRows = wholeRowsBand && range.row2 >= kMaxRows;
+    // a step per formula rather than per cell below the change.
+    const bool wholeRows = rows && range.col1 <= 1 && range.col2 >= kMaxCols && range.row2 >= kMaxRows;
     std::vector<formula::CellKey> before;
-    if (!walkRows) {
+    if (!wholeRows)
         before = index.CellsIn(band);
-        const int s = wb().SheetOfId(sheetId);
-        const int rowsBelow = s > 0 ? wb().sheets_[size_t(s - 1)].RowCount() - range.row1 + 1 : 0;
-        if (wholeRowsBand && rowsBelow > 0 && before.size() * 2 >= size_t(rowsBelow)) {
-            walkRows = true;
-            before.clear();
-        }
-    }
     const size_t inBand = before.size();
     index.ReadersFromOutside(band, before);
 
@@ -221,7 +211,7 @@ WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift
     size_t sorted = 0;
     for (size_t i = 0; i < before.size(); ++i) {
         // Readers of the band that lie in it are read off the sheet's rows with the others.
-        if (walkRows && before[i].sheet == sheetId && before[i].row >= range.row1)
+        if (wholeRows && before[i].sheet == sheetId && before[i].row >= range.row1)
             continue;
         // The index still names the cells where they were before they moved.
         if (const auto now = formula::DependencyManager::ShiftedCell(before[i], sheetId, area, axis, insert))
@@ -241,7 +231,7 @@ WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift
     std::vector<FormulaAt> out;
     out.reserve(found.size());
     const int bandPlace = place(sheetId);
-    bool bandDone = !walkRows || bandPlace < 0;
+    bool bandDone = !wholeRows || bandPlace < 0;
     for (const Found& f : found) {
         if (!bandDone && f.sheet > bandPlace) {
             FormulasFromRow(bandPlace, range.row1, out);
