@@ -728,6 +728,21 @@ TEST_F(ReportManualBreakTest, ABreakDroppedBetweenItsLimitsMovesAndAManualOneIsR
     EXPECT_EQ(moved[1], QStringLiteral("%1m").arg(a)) << moved.join(u' ').toStdString();
     EXPECT_FALSE(g_->IntegrityCheckFailed);
 
+    // The manual break dragged down past its header: the pages are made again from the
+    // separator above it, which lies before the new mark.
+    const ReportPages::DragLimits manualLimits = pages.DragLimitsOf(a);
+    const int down = a + pages.PagedCommonHeaderRows + 3;
+    ASSERT_LT(down, manualLimits.high);
+    ui::TestScript::ClearLog();
+    EXPECT_TRUE(pages.MovePageBreak(a, down, manualLimits));
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    Paginate();
+    moved = Separators();
+    EXPECT_EQ(moved[0], breaks[0]);
+    EXPECT_EQ(moved[1], QStringLiteral("%1m").arg(down - pages.PagedCommonHeaderRows - 1))
+        << moved.join(u' ').toStdString();
+    EXPECT_FALSE(g_->IntegrityCheckFailed);
+
     // A right click on it: automatic pages again from the separator above.
     pages.RemoveManualPageBreak(a);
     Paginate();
