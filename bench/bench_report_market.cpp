@@ -119,17 +119,22 @@ void BuildFamilies(int tasks) {
     testsupport::QuotationContent c =
         testsupport::RealisticPricedContent({20, tasks / 20, tasks * (kFamilyLines + 1)});
     std::map<QString, int> seen;
-    // The line before in the same task, and its family: the content does not list a task's
-    // lines together.
-    std::map<QString, std::pair<const testsupport::QuotationLine*, int>> before;
-    int counted = 0;
+    // The line before in the same task, its family and the lines of the task so far: the
+    // content does not list a task's lines together.
+    struct Before {
+        const testsupport::QuotationLine* line = nullptr;
+        int family = 0;
+        int lines = 0;
+    };
+    std::map<QString, Before> before;
     for (testsupport::QuotationLine& l : c.lines) {
         if (l.line <= 0)
             continue;
         const int task = seen.try_emplace(l.task, int(seen.size())).first->second;
-        auto& [previous, family] = before[l.task];
-        // Counted over the quotation: a task has fewer than ten lines.
-        if (++counted % 10 == 0 && previous) {
+        auto& [previous, family, lines] = before[l.task];
+        // The tenth lines counted task after task: a task has fewer than ten lines, so that each
+        // repeated line makes a pair.
+        if ((task * kFamilyLines + ++lines) % 10 == 0 && previous) {
             // What the line shows and costs, as the line before it.
             l.description = previous->description;
             l.unit = previous->unit;

@@ -54,8 +54,9 @@ private:
 
 const QString MarketDetail::kNoFamily = QStringLiteral("ZZZZZZZZZZ");
 
-MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window, std::function<bool(int)> overflows)
-    : state_(state), window_(window), overflows_(std::move(overflows)) {}
+MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window, std::function<bool(int)> overflows,
+                           std::function<void(int, int, int)> sums)
+    : state_(state), window_(window), overflows_(std::move(overflows)), sums_(std::move(sums)) {}
 
 MarketDetail::~MarketDetail() {
     CloseBase();
@@ -349,7 +350,7 @@ int MarketDetail::RowsOf(const FamilyStep& step) {
     return rows;
 }
 
-int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilyStep>& plan,
+int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilyStep>& plan, const LastFamily& closing,
                                 const std::function<void(int, double, double, const QString&)>& subTotal,
                                 const std::function<void(int)>& rightAligned) {
     int inserted = 0;
@@ -362,7 +363,8 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
         rowOf.push_back(step.row - (int(merged_.size()) > inserted ? MergedAbove(step.row) : 0));
     if (int(merged_.size()) > inserted)
         last = DropMerged(last);
-    if (inserted == 0)
+    const int F = closing.shown ? 1 : 0;
+    if (inserted == 0 && F == 0)
         return last;
     sheet::Workbook& report = *state_.Book[1];
     // Where each row ends: the headings, sub-totals and tree headings of a detail row above it.
@@ -386,27 +388,27 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
         }
         place.push_back(at++);
     }
-    // Every row a formula below reads moves once: the rows the merged ones do not make room for
-    // go in with one insertion inside the task's rows (so that the sums over them grow with them),
-    // and one sort gives every row its place; a row moved by the sort keeps its formulas following
-    // it, as the merge's sort does. The merged rows are emptied to serve as new rows.
+    // Every row a formula below reads moves once: the rows the merged ones do not make room for,
+    // and the last family's sub-total, go in with one insertion under the task's rows, and one sort
+    // gives every row its place; a row moved by the sort keeps its formulas following it, as the
+    // merge's sort does. The merged rows are emptied to serve as new rows. The last family's
+    // sub-total takes the blank row under the detail, which stays blank.
     const int extra = inserted - int(merged_.size());
-    if (extra > 0)
-        report.Ranges().InsertCells(1, sheet::Range::Rows(last, last + extra - 1), sheet::Shift::Down);
+    if (extra + F > 0)
+        report.Ranges().InsertCells(1, sheet::Range::Rows(last + 1, last + extra + F), sheet::Shift::Down);
     const int end = last + extra;
-    const auto now = [&](int row) { return row < last ? row : row + extra; };
     std::vector<bool> taken(size_t(end - first + 1), false);
     for (size_t i = 0; i < place.size(); ++i) {
-        report.SetNumberSRC(1, now(rowOf[i]), kPlaceColumn, place[i]);
+        report.SetNumberSRC(1, rowOf[i], kPlaceColumn, place[i]);
         taken[size_t(place[i] - first)] = true;
     }
     std::vector<int> spare;
     for (int row : merged_) {
-        report.Ranges().ClearCells(1, sheet::Range::Rows(now(row), now(row)), sheet::ClearKind::Contents);
-        spare.push_back(now(row));
+        report.Ranges().ClearCells(1, sheet::Range::Rows(row, row), sheet::ClearKind::Contents);
+        spare.push_back(row);
     }
     merged_.clear();
-    for (int r = last; r < end; ++r)
+    for (int r = last + 1; r <= end; ++r)
         spare.push_back(r);
     int free = first;
     for (int r : spare) {
@@ -416,6 +418,9 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
     }
     report.Ranges().Sort(1, sheet::Range{first, 1, end, sheet::kMaxCols}, true, {{kPlaceColumn, true}});
     report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, end, kPlaceColumn}, sheet::ClearKind::Contents);
+    // The sums of the task's sub-total over its rows, which the rows went under.
+    if (extra > 0)
+        closing.sums(first - 1, end, end + F + 2);
 
     // Top down, each new row takes the look of the row above it, as an inserted row does, then
     // its texts and fonts.
@@ -452,7 +457,16 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
         FamilyFont(r, 1, r + g.rows - 1, sheet::kMaxCols);
         rightAligned(r);
     }
-    return end;
+    if (F) {
+        const int row = end + 1;
+        report.Ranges().CopyCells(1, sheet::Range::Rows(row, row), report, 1, sheet::Range::Rows(row + 1, row + 1),
+                                  sheet::CopyKind::All);
+        report.Ranges().ClearCells(1, sheet::Range::Rows(row + 1, row + 1), sheet::ClearKind::Contents);
+        FamilyFont(row, 1, row, sheet::kMaxCols);
+        subTotal(row, closing.cost, closing.selling, closing.label);
+        rightAligned(row);
+    }
+    return end + F;
 }
 
 int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubTotal) {
@@ -493,15 +507,7 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
         report.Selections().SetSelection(row, 2, row, sheet::kMaxCols, 1);
         report.Formats().SetAlignment(4, 0, 2, -1);
     };
-    last = LayFamilyRows(first, last, plan, subTotal, rightAligned);
-    if (label != kNoFamily) {
-        report.Ranges().InsertCells(1, sheet::Range::Rows(last + 2, last + 2), sheet::Shift::Down);
-        const int row = last + 1;
-        FamilyFont(row, 1, row, sheet::kMaxCols);
-        subTotal(row, cost, selling, label);
-        rightAligned(row);
-        ++last;
-    }
+    last = LayFamilyRows(first, last, plan, {label != kNoFamily, cost, selling, label, sums_}, subTotal, rightAligned);
     report.Layout().SetRowHeightAuto(E, 2, std::max(E, last), 2, true, 1);
     return last;
 }

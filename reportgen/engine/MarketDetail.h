@@ -27,8 +27,10 @@ struct MarketLineFields {
 class MarketDetail {
 public:
     // `overflows(rows)` tells whether a report of `rows` rows passes the sheet, and says so to the
-    // user when it does (the detail's overflow).
-    MarketDetail(ReportGenState& state, ReportWindowLink& window, std::function<bool(int)> overflows);
+    // user when it does (the detail's overflow); `sums(empty row, last detail row, sub-total row)`
+    // writes a task's sub-total formulas over its rows again.
+    MarketDetail(ReportGenState& state, ReportWindowLink& window, std::function<bool(int)> overflows,
+                 std::function<void(int, int, int)> sums);
     ~MarketDetail();
     MarketDetail(const MarketDetail&) = delete;
     MarketDetail& operator=(const MarketDetail&) = delete;
@@ -81,7 +83,15 @@ private:
     int DropMerged(int last);
     // The headings, sub-totals and tree headings of the steps laid among rows `first` to `last`;
     // the last detail row after them.
-    int LayFamilyRows(int first, int last, const std::vector<FamilyStep>& plan,
+    // The last family's sub-total, under the detail rows when shown.
+    struct LastFamily {
+        bool shown;
+        double cost;
+        double selling;
+        QString label;
+        const std::function<void(int, int, int)>& sums;
+    };
+    int LayFamilyRows(int first, int last, const std::vector<FamilyStep>& plan, const LastFamily& closing,
                       const std::function<void(int, double, double, const QString&)>& subTotal,
                       const std::function<void(int)>& rightAligned);
     // The article base named by a line's source ("NN - FILE.ZXB") opened shared and read-only, and
@@ -96,6 +106,7 @@ private:
     ReportGenState& state_;
     ReportWindowLink& window_;
     std::function<bool(int)> overflows_;
+    std::function<void(int, int, int)> sums_;
     db::DatabasePtr base_;
     db::RecordsetPtr tree_;
     QString openBase_;

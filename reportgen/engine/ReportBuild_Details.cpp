@@ -284,7 +284,9 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
     // The market detail of this call, with the article base it opens, closed on every way out.
     std::optional<MarketDetail> market;
     if (state_.MarketBordereau)
-        market.emplace(state_, window_, [this](int rows) { return DetailOverflows(rows); });
+        market.emplace(
+            state_, window_, [this](int rows) { return DetailOverflows(rows); },
+            [this](int empty, int lastDetail, int subTotal) { WriteSubTotalSpecialFormulas(empty, lastDetail, subTotal); });
     int32_t insertedFrom = 0;
     int32_t insertedTo = 0;
     db::Recordset& lines = *state_.MinuteRecordsets[0];
