@@ -179,6 +179,18 @@ struct Amount {
     int cents = 0;
 };
 
+// The tables are the same on every call: built once for the run (the first call, thread-safe),
+// then read or copied (a copy of a table only shares its strings).
+const NumberWords& FrenchTable(Language variant) {
+    static const std::array<NumberWords, 6> tables = [] {
+        std::array<NumberWords, 6> t;
+        for (size_t v = 0; v < t.size(); ++v)
+            t[v] = FrenchWords(Language(v));
+        return t;
+    }();
+    return tables[size_t(variant)];
+}
+
 // --- Languages.
 
 struct Words {
@@ -190,7 +202,7 @@ struct Words {
 };
 
 QString French(const Amount& a, Language variant, const Words& in) {
-    NumberWords w = FrenchWords(variant);
+    NumberWords w = FrenchTable(variant);
     const QString sp = L(u" ");
     const QString cent = L(u"cent");
     auto group = [&](const Group& g) {
@@ -282,7 +294,7 @@ QString French(const Amount& a, Language variant, const Words& in) {
 }
 
 QString English(const Amount& a, const Words& in) {
-    const NumberWords w = EnglishWords();
+    static const NumberWords w = EnglishWords();
     const QString sp = L(u" ");
     const char16_t* scales[] = {u"", u"thousand", u"millions", u"billions", u"trillions"};
     QStringList parts;
@@ -314,7 +326,7 @@ QString English(const Amount& a, const Words& in) {
 }
 
 QString German(const Amount& a, const Words& in) {
-    const NumberWords w = GermanWords();
+    static const NumberWords w = GermanWords();
     const QString sp = L(u" ");
     const QString hundert = L(u"hundert");
     QString text;
@@ -346,7 +358,7 @@ QString German(const Amount& a, const Words& in) {
 }
 
 QString Italian(const Amount& a, const Words& in) {
-    const NumberWords w = ItalianWords();
+    static const NumberWords w = ItalianWords();
     const QString sp = L(u" ");
     const QString cento = L(u"cento");
     QString text;

@@ -132,26 +132,46 @@ void ReportBuild::WordsUnderPricedLines() {
             if (scan->Fields(QStringLiteral("WPRIsAMinute")).Value().toBool())
                 priced.insert(scan->Fields(QStringLiteral("WPRIndex")).Value().toString());
     }
+    // Where each pair of rows goes and what it says is read off the report as it stands; then every
+    // pair opens in one insertion, which moves the formulas below once instead of once a task.
+    struct Pair {
+        int before; // the row the pair opens before, as the report stands before any opens
+        int wordsAt; // which of the pair's two rows takes the words: 0 or 1
+        QString words;
+    };
+    const auto open = [&](const std::vector<Pair>& pairs) {
+        if (pairs.empty())
+            return;
+        std::vector<std::pair<int, int>> blocks;
+        blocks.reserve(pairs.size());
+        for (const Pair& p : pairs)
+            blocks.emplace_back(p.before, 2);
+        report.Ranges().InsertRows(1, std::move(blocks));
+        state_.ReportRowCount += 2 * int(pairs.size());
+        for (size_t k = 0; k < pairs.size(); ++k)
+            writeLineWords(pairs[k].before + 2 * int(k) + pairs[k].wordsAt, pairs[k].words);
+    };
+
+    std::vector<Pair> pairs;
+    const int lastData = report.LastDataRow(1);
     for (int r = 3; r <= state_.ReportRowCount;) {
         const QString task = report.TextSRC(1, r, 110);
         if (task.size() != 16 || !priced.contains(task)) {
             ++r;
             continue;
         }
-        const int lastData = report.LastDataRow(1);
         int j = r + 1;
         while (j <= lastData && report.TextSRC(1, j, 110).isEmpty())
             ++j;
-        const QString words = label(r) + WordsOfRow(r);
         // The two rows go above the row before the next task, which keeps the line's own
         // closing row under the words; a line whose next task follows it directly gets them
         // right under it.
         const int at = std::max(r + 1, j - 1);
-        InsertRows(report, at, 2);
-        state_.ReportRowCount += 2;
-        writeLineWords(at + 1, words);
-        r = at + 2;
+        pairs.push_back({at, 1, label(r) + WordsOfRow(r)});
+        r = at;
     }
+    open(pairs);
+    pairs.clear();
     for (int r = 3; r <= state_.ReportRowCount;) {
         const bool folded = report.TextSRC(1, r, kWordsMarkColumn) == QStringLiteral("ABC");
         if (!folded && !report.TextSRC(1, r, 2).startsWith(QStringLiteral("Sous total poste :"))) {
@@ -159,10 +179,8 @@ void ReportBuild::WordsUnderPricedLines() {
             continue;
         }
         report.SetTextSRC(1, r, kWordsMarkColumn, QString());
-        const QString words = label(r) + WordsOfRow(r);
-        InsertRows(report, r + 1, 2);
-        state_.ReportRowCount += 2;
-        writeLineWords(r + 2, words);
-        r += 3;
+        pairs.push_back({r + 1, 1, label(r) + WordsOfRow(r)});
+        r += 1;
     }
+    open(pairs);
 }
