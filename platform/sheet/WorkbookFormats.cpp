@@ -159,15 +159,23 @@ void WorkbookFormats::SetFont(const FontChange& ch) {
     std::optional<Color> color;
     if (ch.color)
         color = MakeColor(*ch.color);
-    // The change as it applies to a format: the colour as the cells take it, the name last.
-    QByteArray key("font ");
-    for (const std::optional<bool>& flag :
-         {ch.bold, ch.italic, ch.underline, ch.strikeout, ch.outline, ch.shadow})
-        key += !flag ? '-' : *flag ? '1' : '0';
-    key += ' ' + (ch.size20 ? QByteArray::number(*ch.size20) : QByteArray("-"));
-    key += ' ' + (color ? QByteArray::number(color->value) + ':' + QByteArray::number(color->paletteIndex)
-                        : QByteArray("-"));
-    key += ch.name ? " =" + ch.name->toUtf8() : QByteArray(" -");
+    // The change as it applies to a format, the colour as the cells take it: its fields as they
+    // lie in memory, then the name's characters.
+    const std::optional<bool>* flags[] = {&ch.bold,      &ch.italic,  &ch.underline,
+                                          &ch.strikeout, &ch.outline, &ch.shadow};
+    int32_t fields[10] = {'F'};
+    for (size_t i = 0; i < std::size(flags); ++i)
+        fields[1 + i] = !*flags[i] ? -1 : **flags[i] ? 1 : 0;
+    fields[7] = ch.size20 ? *ch.size20 : -1;
+    fields[8] = color ? color->value : -1;
+    fields[9] = color ? color->paletteIndex : -1;
+    QByteArray key;
+    const qsizetype nameBytes = ch.name ? ch.name->size() * qsizetype(sizeof(char16_t)) : 0;
+    key.reserve(qsizetype(sizeof fields) + 1 + nameBytes);
+    key.append(reinterpret_cast<const char*>(&fields), qsizetype(sizeof fields));
+    key.append(ch.name ? '=' : '-');
+    if (ch.name)
+        key.append(reinterpret_cast<const char*>(ch.name->utf16()), nameBytes);
     FormatSelection(
         [&](CellFormat& f) {
             Font& ft = f.font;
@@ -239,8 +247,8 @@ void WorkbookFormats::SetDefaultFont(const QString& name, int size20) {
 void WorkbookFormats::SetAlignment(int horizontal, int wrap, int vertical, int orientation) {
     if (horizontal > 7 || vertical > 3 || (horizontal == 0) || vertical == 0)
         Fail(err::InvalidArgument);
-    const QByteArray key = "alignment " + QByteArray::number(horizontal) + ' ' + QByteArray::number(wrap) +
-                           ' ' + QByteArray::number(vertical) + ' ' + QByteArray::number(orientation);
+    const int32_t fields[] = {'A', horizontal, wrap, vertical, orientation};
+    const QByteArray key(reinterpret_cast<const char*>(fields), qsizetype(sizeof fields));
     FormatSelection(
         [&](CellFormat& f) {
             if (horizontal > 0)

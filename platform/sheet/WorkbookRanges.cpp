@@ -549,6 +549,9 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                                     : wantContents              ? ClearKind::Contents
                                                                 : ClearKind::Formats,
                                     false);
+    // A copy of whole rows with their formats makes every row of the target: made at once.
+    if (!rowAttrs.empty())
+        wb().sheets_[ds - 1].TouchRow(target.row2);
 
     // Row by row: the source row's records in the columns copied, written into the target row in
     // one run.
@@ -628,10 +631,8 @@ void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstShe
         Worksheet& to = wb().sheets_[ds - 1];
         to.ClearAll();
     }
-    // Whole rows: the copy brings the rows' heights and formats too, so that every row is made:
-    // made at once. Its formulas are registered with the whole sheet's below.
-    if (from.RowCount() > 0)
-        wb().sheets_[ds - 1].TouchRow(from.RowCount());
+    // Whole rows: the copy brings the rows' heights and formats too. Its formulas are registered
+    // with the whole sheet's below.
     if (from.RowCount() > 0)
         CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet,
                   Range{1, 1, from.RowCount(), kMaxCols}, CopyKind::All, false, false, valuesFrom,

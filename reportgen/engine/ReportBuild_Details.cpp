@@ -155,6 +155,9 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
         }
     const auto text = [&](LineField f) { return row.Text(int(f)); };
     const auto number = [&](LineField f) { return row.Number(int(f)); };
+    // Room for a task's usual lines at its first: a line is large to move.
+    if (task.lines.empty())
+        task.lines.reserve(32);
     DetailLine& l = task.lines.emplace_back();
     l.description = text(LineField::Description);
     l.reference = text(LineField::Reference);

@@ -12,14 +12,13 @@
 namespace sheet::formula {
 
 // A cell's hash for tables of open addressing, which keep its low bits: the coordinates spread
-// over the whole word first. The high half of the product is folded into the low one: the index
-// files rows far apart, so the keys of one column differ only in bits the product carries high,
-// and without the fold they fall into long runs of neighbouring slots.
+// over the whole word first. The index files rows far apart, so neighbouring cells of a column
+// land in runs of neighbouring slots: long runs, but read in order, which costs less than a
+// spread that sends each cell of a walk down the sheet to memory of its own.
 inline uint64_t SpreadCellHash(const CellKey& k) {
     const uint64_t h =
         (uint64_t(uint32_t(k.sheet)) << 44) ^ (uint64_t(uint32_t(k.row)) << 12) ^ uint64_t(uint32_t(k.col));
-    const uint64_t m = h * 0x9E3779B97F4A7C15ull;
-    return (m ^ (m >> 32)) >> 17;
+    return (h * 0x9E3779B97F4A7C15ull) >> 17;
 }
 
 // A short list of cells: most formulas read one or two cells, and most cells have one or two

@@ -81,6 +81,15 @@ private:
     size_t count_ = 0;
 };
 
+// A formula without a reference or a name among its tokens: it reads no cell, and its entry in
+// the index is empty.
+bool ReadsNothing(const Formula& f) {
+    for (const Formula::Token& t : f.Tokens())
+        if (t.kind == Formula::TokKind::Ref || t.kind == Formula::TokKind::Name)
+            return false;
+    return true;
+}
+
 // Clears a flag on every way out of a recalculation.
 struct RunningGuard {
     bool& flag;
@@ -437,15 +446,22 @@ double RecalcManager::Evaluate(const CellKey& cell) {
 // components of the reading graph (Tarjan, without recursion so that long chains do not exhaust
 // the stack), evaluated from the sources. A component of more than one cell, or a cell reading
 // itself, is a circular reference.
-void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan, bool everyFormula) const {
+void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan,
+                          const std::vector<CellKey>* first) const {
     plan.cells.clear();
     plan.ends.clear();
     plan.circular.clear();
+    if (first) {
+        plan.cells.reserve(first->size());
+        plan.ends.reserve(first->size());
+        plan.circular.reserve(first->size());
+        for (const CellKey& k : *first) {
+            plan.cells.push_back(k);
+            plan.ends.push_back(static_cast<uint32_t>(plan.cells.size()));
+            plan.circular.push_back(0);
+        }
+    }
 
-    // A formula that reads nothing is no reader of any other, so it is never reached through what
-    // it reads: when every formula is asked for, those go first, each a group of its own, in the
-    // order asked for from the last back.
-    std::vector<CellKey> readingNothing;
     std::vector<CellKey> nodes;
     NodeNumbers id(formulas.size());
     nodes.reserve(formulas.size());
@@ -456,23 +472,10 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan, bool
         return n;
     };
     for (const CellKey& k : formulas) {
-        const DependencyManager::Registration r = deps_.RegistrationOf(k);
-        if (r == DependencyManager::Registration::None)
-            continue;
-        if (everyFormula && r == DependencyManager::Registration::ReadsNothing)
-            readingNothing.push_back(k);
-        else
+        if (deps_.Contains(k))
             idOf(k);
     }
     const size_t initial = nodes.size();
-    plan.cells.reserve(readingNothing.size());
-    plan.ends.reserve(readingNothing.size());
-    plan.circular.reserve(readingNothing.size());
-    for (size_t k = readingNothing.size(); k-- > 0;) {
-        plan.cells.push_back(readingNothing[k]);
-        plan.ends.push_back(static_cast<uint32_t>(plan.cells.size()));
-        plan.circular.push_back(0);
-    }
 
     std::vector<int> index, low;
     std::vector<char> onStack, selfLoop;
@@ -654,12 +657,16 @@ void RecalcManager::RunAll() {
         fullPlanValid_ = false;
         // The workbook lists its formulas sheet by sheet, row by row, as they lie in memory.
         // Searched from the last back, the order comes out the same way wherever the dependencies
-        // allow it, and the evaluation walks memory forward.
+        // allow it, and the evaluation walks memory forward. Those that read nothing go first,
+        // in the workbook's order, without being looked up in the index.
         std::vector<CellKey> cells;
+        std::vector<CellKey> readingNothing;
         cells.reserve(deps_.Count());
-        host_.ForEachFormula([&](const CellKey& cell, const Formula&) { cells.push_back(cell); });
+        host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
+            (ReadsNothing(f) ? readingNothing : cells).push_back(cell);
+        });
         std::reverse(cells.begin(), cells.end());
-        Order(cells, fullPlan_, true);
+        Order(cells, fullPlan_, &readingNothing);
         fullPlan_.hints.assign(fullPlan_.cells.size(), RecalcHost::CellHint{});
         fullPlanVersion_ = deps_.Version();
         fullPlanValid_ = true;

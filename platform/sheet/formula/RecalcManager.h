@@ -190,9 +190,11 @@ private:
         // Per cell, where its last evaluation found it; empty for an order used once.
         std::vector<RecalcHost::CellHint> hints;
     };
-    // `everyFormula`: `formulas` holds every registered formula, so that none needs to be reached
-    // through what it reads.
-    void Order(const std::vector<CellKey>& formulas, Plan& plan, bool everyFormula = false) const;
+    // `first`, when given: formulas that read no cell and no name, evaluated before the others in
+    // that order, each a group of its own. Such a formula is nobody's reader, so no other is
+    // reached through it; `formulas` then leaves them out.
+    void Order(const std::vector<CellKey>& formulas, Plan& plan,
+               const std::vector<CellKey>* first = nullptr) const;
     void Execute(Plan& plan);
     // The run's limit, started by each run; true (and Cut set) once it is passed.
     void StartClock();

@@ -518,6 +518,10 @@ TEST_F(WorkbookFormulas, OneFormulaWrittenIntoManyCellsActsAsWrittenIntoEachInTu
             EXPECT_EQ(FormulaResults(one), FormulaResults(many));
             for (Workbook* b : {&one, &many}) {
                 b->Calc().Recalc();
+                // A full recalculation evaluates what reads nothing before its readers.
+                if (text == QStringLiteral("=1+2")) {
+                    EXPECT_EQ(b->NumberSRC(1, 1, 7), 30);
+                }
                 b->Ranges().InsertCells(1, Range{2, 1, 3, kMaxCols}, Shift::Down);
                 b->SetNumberSRC(1, 1, 1, 40);
             }
