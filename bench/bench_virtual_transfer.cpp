@@ -12,14 +12,18 @@
 // and 100,000 lines, inside the undo point the transfer opens (taken back between iterations, the
 // choice made again, outside the measure): against the same raw work plus the raw insertion of
 // the 100 lines into a copy of the quotation's working file in one transaction, as
-// bench_article_transfer's baseline does.
+// bench_article_transfer's baseline does; and against that work with the task then laid again
+// the plainest way, as the insertion must show its lines: the task's lines read back by one query
+// and written into a copy of the sheet by a loop, its total row's sums and one recalculation.
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtVirtual.h"
 #include "bases/articles/TransferFile.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bench/support/ArticleWindowBench.h"
+#include "bench/support/BuildUpLaidBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
+#include "core/Wendrix.h"
 #include "core/Wendrix_System.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
@@ -408,6 +412,31 @@ int LinesOfTask() {
     return n;
 }
 
+// The open task as the sheet laid it, for the baseline that lays it again: its first row, its lines,
+// the columns summed on its total row, and a copy of the sheet to lay it into.
+benchsupport::Laid g_laid;
+benchsupport::Laid::Task g_laidTask;
+std::vector<int> g_summed;
+std::unique_ptr<sheet::Workbook> g_bookCopy;
+
+bool ReadTheLaidTask() {
+    PosteBuildUp& buildUp = g_quotation->BuildUp();
+    g_laid = benchsupport::ReadLaid(buildUp);
+    const QByteArray key = g_task.toUtf8();
+    for (const benchsupport::Laid::Task& t : g_laid.tasks)
+        if (t.key == key)
+            g_laidTask = t;
+    if (g_laidTask.lines == 0)
+        return false;
+    const sheet::Workbook& book = buildUp.Book();
+    const int totalRow = g_laidTask.firstRow + g_laidTask.lines;
+    for (int c = 1; c <= buildUp.TheLastBoundCol; ++c)
+        if (book.FormulaSRC(1, totalRow, c).startsWith(QStringLiteral("SUM"), Qt::CaseInsensitive))
+            g_summed.push_back(c);
+    g_bookCopy = book.Clone();
+    return true;
+}
+
 bool OpenQuotation() {
     const testsupport::QuotationContent content = testsupport::RealisticPricedContent(benchsupport::MainRoadShape());
     g_quotation = benchsupport::OpenBuiltQuotation(*g_program, QStringLiteral("Grand.DEV"), content);
@@ -420,6 +449,8 @@ bool OpenQuotation() {
     g_quotation->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(position));
     g_quotation->MenuStrip(QStringLiteral("M"));
     ui::DoEvents();
+    if (!ReadTheLaidTask())
+        return false;
     // The working copy as it stands, for the baseline.
     g_quotation->CommitAndBeginTrans(true, QString());
     const QString working = QFile::decodeName(benchsupport::WorkingCopyFileName());
@@ -459,8 +490,37 @@ void BM_VirtualRun100HandedToTheBuildUpSheet(benchmark::State& state) {
     state.counters["lines"] = kChosen;
 }
 
-void BM_RawRunAndInsert100Lines(benchmark::State& state) {
+// The task's lines read back by one raw query and written into the sheet's copy by a plain loop
+// from its first row on, its line formulas and its total row's sums over the longer block, and one
+// recalculation: the sheet shows the inserted lines, as the insertion leaves it.
+bool LayTheTask(sqlite3_stmt* lines, const std::vector<bool>& formulaColumn, int expected) {
+    sheet::Workbook& book = *g_bookCopy;
+    book.Calc().SetAutoRecalc(false);
+    const QByteArray& key = g_laidTask.key;
+    sqlite3_bind_text(lines, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+    const int first = g_laidTask.firstRow;
+    const int rows = benchsupport::WriteQueriedRows(book, lines, g_laid, formulaColumn, first);
+    sqlite3_reset(lines);
+    for (const benchsupport::Laid::Formula& f : g_laid.formulas)
+        if (f.row >= first && f.row < first + g_laidTask.lines)
+            book.SetFormulaSRC(1, f.row, f.col, f.text);
+    for (int c : g_summed) {
+        const QString letters = Wendrix::GetColumnLetters(c);
+        book.SetFormulaSRC(1, first + rows, c,
+                           QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(first).arg(first + rows - 1));
+    }
+    book.Calc().SetAutoRecalc(true);
+    book.Calc().Recalc();
+    return rows == expected;
+}
+
+void RawRunAndInsert100Lines(benchmark::State& state, bool lay) {
     RawRun raw;
+    const QByteArray laidColumns = benchsupport::LaidColumnsQuery(g_laid);
+    const benchsupport::RawQuery lines(g_fileCopy, laidColumns.constData());
+    const std::vector<bool> formulaColumn = benchsupport::FormulaColumns(g_quotation->BuildUp(), g_laid);
+    if (lay && benchsupport::SkippedFor(lines, state))
+        return;
     const benchsupport::RawQuery insert(
         g_fileCopy,
         "INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Familly, UserDefinedField, Supplier, "
@@ -501,20 +561,31 @@ void BM_RawRunAndInsert100Lines(benchmark::State& state) {
             sqlite3_reset(s);
         }) && stored;
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (lay)
+            stored = LayTheTask(lines.Statement(), formulaColumn, g_laidTask.lines + kChosen) && stored;
         state.PauseTiming();
         sqlite3_exec(db, ("DELETE FROM Minute WHERE TaskIndex = '" + task + "' AND LineNumber >= 100000").constData(),
                      nullptr, nullptr, nullptr);
         state.ResumeTiming();
     }
     if (!stored)
-        state.SkipWithError("the baseline did not find the source rows or insert the lines");
+        state.SkipWithError("the baseline did not find the source rows, insert the lines or lay them");
     state.counters["lines"] = kChosen;
+}
+
+void BM_RawRunAndInsert100Lines(benchmark::State& state) {
+    RawRunAndInsert100Lines(state, false);
+}
+
+void BM_RawRunInsert100LinesAndLayTheTask(benchmark::State& state) {
+    RawRunAndInsert100Lines(state, true);
 }
 
 BENCHMARK(BM_VirtualRun100ChosenArticles)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFind100SourcesUpdateCopiesWriteBlocks)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VirtualRun100HandedToTheBuildUpSheet)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRunAndInsert100Lines)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRunInsert100LinesAndLayTheTask)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -563,7 +634,8 @@ int main(int argc, char** argv) {
             return g_bookmarks.size() == kChosen;
         },
         {{"BM_VirtualRun100ChosenArticles/iterations:10", "BM_RawFind100SourcesUpdateCopiesWriteBlocks/iterations:10"},
-         {"BM_VirtualRun100HandedToTheBuildUpSheet/iterations:5", "BM_RawRunAndInsert100Lines/iterations:5"}},
+         {"BM_VirtualRun100HandedToTheBuildUpSheet/iterations:5", "BM_RawRunAndInsert100Lines/iterations:5"},
+         {"BM_VirtualRun100HandedToTheBuildUpSheet/iterations:5", "BM_RawRunInsert100LinesAndLayTheTask/iterations:5"}},
         [] {
             if (g_window)
                 g_window->close();
