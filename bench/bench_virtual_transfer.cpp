@@ -23,7 +23,6 @@
 #include "bench/support/BuildUpLaidBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
-#include "core/Wendrix.h"
 #include "core/Wendrix_System.h"
 #include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
@@ -412,30 +411,8 @@ int LinesOfTask() {
     return n;
 }
 
-// The open task as the sheet laid it, for the baseline that lays it again: its first row, its lines,
-// the columns summed on its total row, and a copy of the sheet to lay it into.
-benchsupport::Laid g_laid;
-benchsupport::Laid::Task g_laidTask;
-std::vector<int> g_summed;
-std::unique_ptr<sheet::Workbook> g_bookCopy;
-
-bool ReadTheLaidTask() {
-    PosteBuildUp& buildUp = g_quotation->BuildUp();
-    g_laid = benchsupport::ReadLaid(buildUp);
-    const QByteArray key = g_task.toUtf8();
-    for (const benchsupport::Laid::Task& t : g_laid.tasks)
-        if (t.key == key)
-            g_laidTask = t;
-    if (g_laidTask.lines == 0)
-        return false;
-    const sheet::Workbook& book = buildUp.Book();
-    const int totalRow = g_laidTask.firstRow + g_laidTask.lines;
-    for (int c = 1; c <= buildUp.TheLastBoundCol; ++c)
-        if (book.FormulaSRC(1, totalRow, c).startsWith(QStringLiteral("SUM"), Qt::CaseInsensitive))
-            g_summed.push_back(c);
-    g_bookCopy = book.Clone();
-    return true;
-}
+// The open task as the sheet laid it, for the baseline that lays it again.
+benchsupport::LaidTask g_laid;
 
 bool OpenQuotation() {
     const testsupport::QuotationContent content = testsupport::RealisticPricedContent(benchsupport::MainRoadShape());
@@ -449,7 +426,7 @@ bool OpenQuotation() {
     g_quotation->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(position));
     g_quotation->MenuStrip(QStringLiteral("M"));
     ui::DoEvents();
-    if (!ReadTheLaidTask())
+    if (!benchsupport::ReadLaidTask(g_quotation->BuildUp(), g_task, g_laid))
         return false;
     // The working copy as it stands, for the baseline.
     g_quotation->CommitAndBeginTrans(true, QString());
@@ -490,35 +467,11 @@ void BM_VirtualRun100HandedToTheBuildUpSheet(benchmark::State& state) {
     state.counters["lines"] = kChosen;
 }
 
-// The task's lines read back by one raw query and written into the sheet's copy by a plain loop
-// from its first row on, its line formulas and its total row's sums over the longer block, and one
-// recalculation: the sheet shows the inserted lines, as the insertion leaves it.
-bool LayTheTask(sqlite3_stmt* lines, const std::vector<bool>& formulaColumn, int expected) {
-    sheet::Workbook& book = *g_bookCopy;
-    book.Calc().SetAutoRecalc(false);
-    const QByteArray& key = g_laidTask.key;
-    sqlite3_bind_text(lines, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-    const int first = g_laidTask.firstRow;
-    const int rows = benchsupport::WriteQueriedRows(book, lines, g_laid, formulaColumn, first);
-    sqlite3_reset(lines);
-    for (const benchsupport::Laid::Formula& f : g_laid.formulas)
-        if (f.row >= first && f.row < first + g_laidTask.lines)
-            book.SetFormulaSRC(1, f.row, f.col, f.text);
-    for (int c : g_summed) {
-        const QString letters = Wendrix::GetColumnLetters(c);
-        book.SetFormulaSRC(1, first + rows, c,
-                           QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(first).arg(first + rows - 1));
-    }
-    book.Calc().SetAutoRecalc(true);
-    book.Calc().Recalc();
-    return rows == expected;
-}
-
 void RawRunAndInsert100Lines(benchmark::State& state, bool lay) {
     RawRun raw;
-    const QByteArray laidColumns = benchsupport::LaidColumnsQuery(g_laid);
+    // The sheet laid again after the raw insertion, as the insertion shows its lines.
+    const QByteArray laidColumns = benchsupport::LaidColumnsQuery(g_laid.laid);
     const benchsupport::RawQuery lines(g_fileCopy, laidColumns.constData());
-    const std::vector<bool> formulaColumn = benchsupport::FormulaColumns(g_quotation->BuildUp(), g_laid);
     if (lay && benchsupport::SkippedFor(lines, state))
         return;
     const benchsupport::RawQuery insert(
@@ -562,7 +515,7 @@ void RawRunAndInsert100Lines(benchmark::State& state, bool lay) {
         }) && stored;
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (lay)
-            stored = LayTheTask(lines.Statement(), formulaColumn, g_laidTask.lines + kChosen) && stored;
+            stored = benchsupport::LayTaskAgain(g_laid, lines.Statement(), g_laid.task.lines + kChosen) && stored;
         state.PauseTiming();
         sqlite3_exec(db, ("DELETE FROM Minute WHERE TaskIndex = '" + task + "' AND LineNumber >= 100000").constData(),
                      nullptr, nullptr, nullptr);
