@@ -4,10 +4,14 @@
 // transfer opens (rolled back between iterations, with the choice made again, outside the
 // measure). Against raw SQLite reading the same 100 articles by row id from the base and inserting
 // the same 100 Minute rows in one transaction into a copy of the quotation's working file (taken
-// out again afterwards, outside the measure), in the same run.
+// out again afterwards, outside the measure), in the same run; and against that work with the task
+// then laid again the plainest way, as the insertion must show its lines: the task's lines read
+// back by one query and written into a copy of the sheet by a loop, its total row's sums and one
+// recalculation.
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtMatrixTransfer.h"
 #include "bench/support/ArticleWindowBench.h"
+#include "bench/support/BuildUpLaidBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "platform/ui/Events.h"
@@ -36,6 +40,8 @@ QStringList g_bookmarks;
 int g_row = 0, g_col = 0;
 QByteArray g_baseNative;
 QByteArray g_fileCopy;
+// The open task as the sheet laid it, for the baseline that lays it again.
+benchsupport::LaidTask g_laid;
 
 int LinesOfTask() {
     const db::RecordsetPtr r = g_quotation->State().MinuteObjectDatabase->OpenRecordset(
@@ -80,7 +86,7 @@ bool OpenQuotation() {
     ui::DoEvents();
     g_row = g_quotation->BuildUp().Book().Row();
     g_col = g_quotation->BuildUp().Book().Col();
-    return true;
+    return benchsupport::ReadLaidTask(g_quotation->BuildUp(), g_task, g_laid);
 }
 
 // The first 100 articles of the base chosen in the window, each with quantity 2.
@@ -120,7 +126,7 @@ void BM_Transfer100ChosenArticles(benchmark::State& state) {
     state.counters["lines"] = kArticles;
 }
 
-void BM_RawRead100ArticlesAndInsert100Lines(benchmark::State& state) {
+void RawRead100ArticlesAndInsert100Lines(benchmark::State& state, bool lay) {
     const benchsupport::RawQuery read(g_baseNative, "SELECT Description, Reference, Familly, UserDefinedField, "
                                                     "Supplier, Unit, HardPrice, PriceOff, WorkTime, KindOfWork, "
                                                     "SupplyKind FROM Articles WHERE \"_rid\" = ?1");
@@ -131,7 +137,9 @@ void BM_RawRead100ArticlesAndInsert100Lines(benchmark::State& state) {
         "TimeUnit, ArticleDate, AlterDate, DatabaseSource, FreeField, IndexForWholeMinute) VALUES (?1, ?2, ?3, ?4, "
         "?5, ?6, ?7, ?8, 2, ?9, ?10, ?11, ?12, ?13, 0, 0, '', 46000.5, 46000.5, '03 - CHANTIER.ZXB', '', 0)",
         SQLITE_OPEN_READWRITE);
-    for (const benchsupport::RawQuery* q : {&read, &insert})
+    const QByteArray laidColumns = benchsupport::LaidColumnsQuery(g_laid.laid);
+    const benchsupport::RawQuery lines(g_fileCopy, laidColumns.constData());
+    for (const benchsupport::RawQuery* q : {&read, &insert, &lines})
         if (!q->Error().empty()) {
             static std::string error;
             error = q->Error();
@@ -161,18 +169,29 @@ void BM_RawRead100ArticlesAndInsert100Lines(benchmark::State& state) {
             sqlite3_reset(r);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (lay)
+            stored = benchsupport::LayTaskAgain(g_laid, lines.Statement(), g_laid.task.lines + kArticles) && stored;
         state.PauseTiming();
         sqlite3_exec(db, ("DELETE FROM Minute WHERE TaskIndex = '" + g_taskBytes + "' AND LineNumber >= 100000").constData(),
                      nullptr, nullptr, nullptr);
         state.ResumeTiming();
     }
     if (!stored)
-        state.SkipWithError("the baseline did not read the articles or insert the lines");
+        state.SkipWithError("the baseline did not read the articles, insert the lines or lay them");
     state.counters["lines"] = kArticles;
+}
+
+void BM_RawRead100ArticlesAndInsert100Lines(benchmark::State& state) {
+    RawRead100ArticlesAndInsert100Lines(state, false);
+}
+
+void BM_RawRead100ArticlesInsert100LinesAndLayTheTask(benchmark::State& state) {
+    RawRead100ArticlesAndInsert100Lines(state, true);
 }
 
 BENCHMARK(BM_Transfer100ChosenArticles)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead100ArticlesAndInsert100Lines)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead100ArticlesInsert100LinesAndLayTheTask)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -204,7 +223,9 @@ int main(int argc, char** argv) {
             ui::TestScript::ClearLog();
             return g_bookmarks.size() == kArticles;
         },
-        {{"BM_Transfer100ChosenArticles/iterations:10", "BM_RawRead100ArticlesAndInsert100Lines/iterations:10"}},
+        {{"BM_Transfer100ChosenArticles/iterations:10", "BM_RawRead100ArticlesAndInsert100Lines/iterations:10"},
+         {"BM_Transfer100ChosenArticles/iterations:10",
+          "BM_RawRead100ArticlesInsert100LinesAndLayTheTask/iterations:10"}},
         [] {
             if (g_window)
                 g_window->close();

@@ -12,12 +12,15 @@
 // and 100,000 lines, inside the undo point the transfer opens (taken back between iterations, the
 // choice made again, outside the measure): against the same raw work plus the raw insertion of
 // the 100 lines into a copy of the quotation's working file in one transaction, as
-// bench_article_transfer's baseline does.
+// bench_article_transfer's baseline does; and against that work with the task then laid again
+// the plainest way, as the insertion must show its lines: the task's lines read back by one query
+// and written into a copy of the sheet by a loop, its total row's sums and one recalculation.
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtVirtual.h"
 #include "bases/articles/TransferFile.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bench/support/ArticleWindowBench.h"
+#include "bench/support/BuildUpLaidBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/Wendrix_System.h"
@@ -408,6 +411,9 @@ int LinesOfTask() {
     return n;
 }
 
+// The open task as the sheet laid it, for the baseline that lays it again.
+benchsupport::LaidTask g_laid;
+
 bool OpenQuotation() {
     const testsupport::QuotationContent content = testsupport::RealisticPricedContent(benchsupport::MainRoadShape());
     g_quotation = benchsupport::OpenBuiltQuotation(*g_program, QStringLiteral("Grand.DEV"), content);
@@ -420,6 +426,8 @@ bool OpenQuotation() {
     g_quotation->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(position));
     g_quotation->MenuStrip(QStringLiteral("M"));
     ui::DoEvents();
+    if (!benchsupport::ReadLaidTask(g_quotation->BuildUp(), g_task, g_laid))
+        return false;
     // The working copy as it stands, for the baseline.
     g_quotation->CommitAndBeginTrans(true, QString());
     const QString working = QFile::decodeName(benchsupport::WorkingCopyFileName());
@@ -459,8 +467,13 @@ void BM_VirtualRun100HandedToTheBuildUpSheet(benchmark::State& state) {
     state.counters["lines"] = kChosen;
 }
 
-void BM_RawRunAndInsert100Lines(benchmark::State& state) {
+void RawRunAndInsert100Lines(benchmark::State& state, bool lay) {
     RawRun raw;
+    // The sheet laid again after the raw insertion, as the insertion shows its lines.
+    const QByteArray laidColumns = benchsupport::LaidColumnsQuery(g_laid.laid);
+    const benchsupport::RawQuery lines(g_fileCopy, laidColumns.constData());
+    if (lay && benchsupport::SkippedFor(lines, state))
+        return;
     const benchsupport::RawQuery insert(
         g_fileCopy,
         "INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Familly, UserDefinedField, Supplier, "
@@ -501,20 +514,31 @@ void BM_RawRunAndInsert100Lines(benchmark::State& state) {
             sqlite3_reset(s);
         }) && stored;
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (lay)
+            stored = benchsupport::LayTaskAgain(g_laid, lines.Statement(), g_laid.task.lines + kChosen) && stored;
         state.PauseTiming();
         sqlite3_exec(db, ("DELETE FROM Minute WHERE TaskIndex = '" + task + "' AND LineNumber >= 100000").constData(),
                      nullptr, nullptr, nullptr);
         state.ResumeTiming();
     }
     if (!stored)
-        state.SkipWithError("the baseline did not find the source rows or insert the lines");
+        state.SkipWithError("the baseline did not find the source rows, insert the lines or lay them");
     state.counters["lines"] = kChosen;
+}
+
+void BM_RawRunAndInsert100Lines(benchmark::State& state) {
+    RawRunAndInsert100Lines(state, false);
+}
+
+void BM_RawRunInsert100LinesAndLayTheTask(benchmark::State& state) {
+    RawRunAndInsert100Lines(state, true);
 }
 
 BENCHMARK(BM_VirtualRun100ChosenArticles)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFind100SourcesUpdateCopiesWriteBlocks)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VirtualRun100HandedToTheBuildUpSheet)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRunAndInsert100Lines)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRunInsert100LinesAndLayTheTask)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -563,7 +587,8 @@ int main(int argc, char** argv) {
             return g_bookmarks.size() == kChosen;
         },
         {{"BM_VirtualRun100ChosenArticles/iterations:10", "BM_RawFind100SourcesUpdateCopiesWriteBlocks/iterations:10"},
-         {"BM_VirtualRun100HandedToTheBuildUpSheet/iterations:5", "BM_RawRunAndInsert100Lines/iterations:5"}},
+         {"BM_VirtualRun100HandedToTheBuildUpSheet/iterations:5", "BM_RawRunAndInsert100Lines/iterations:5"},
+         {"BM_VirtualRun100HandedToTheBuildUpSheet/iterations:5", "BM_RawRunInsert100LinesAndLayTheTask/iterations:5"}},
         [] {
             if (g_window)
                 g_window->close();

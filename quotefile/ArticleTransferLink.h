@@ -24,6 +24,9 @@ public:
                                       bool& succeeded) = 0;
     // Recalculates the open build-up sheet and shows it again.
     virtual void MinuteRecalcTask() = 0;
+    // True while the open sheet's figures wait for a recalculation; an insertion that has just
+    // recalculated the sheet leaves it false.
+    virtual bool MinuteIsWrong() const = 0;
     // Bit set of the quotation's options (bit value 8: close the article window after a
     // successful insertion) and the option of insertions at net price.
     virtual int16_t EnvirWordValue() const = 0;

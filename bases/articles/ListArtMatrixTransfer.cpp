@@ -224,7 +224,9 @@ bool ListArtMatrixTransfer::HandOver(int Mode, const QString& FileOfBaseOne, con
     try {
         quotation->MinuteInsertArticles(false, quotation->ImportWithNoPriceOffValue(), FileOfBaseOne, QString(), line,
                                         Mode != 0, FileOfBase, TransferFile::kFileName, ThatWasAVDB, succeeded);
-        if (succeeded && Recalc)
+        // A chosen quantity has the insertion recalculate the sheet already; it is recalculated
+        // again only when that left it wrong.
+        if (succeeded && Recalc && quotation->MinuteIsWrong())
             quotation->MinuteRecalcTask();
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "insertion of articles of" << w_.ZeFullBaseName << "failed:" << e.Description();

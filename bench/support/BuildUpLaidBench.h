@@ -6,11 +6,13 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
 
 #include "bench/support/QuotationWindowBench.h"
+#include "core/Wendrix.h"
 #include "platform/sheet/Workbook.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotewin/buildup/PosteBuildUp.h"
@@ -136,6 +138,57 @@ inline void QueryAndWrite(benchmark::State& state, PosteBuildUp& buildUp, const 
     if (rows != laid.rows)
         state.SkipWithError("the baseline did not read the rows laid");
     state.counters["rows"] = rows;
+}
+
+// One task of the sheet as a binding laid it, for a baseline that lays it again after writing its
+// lines raw: its first row and lines, the columns summed on its total row, and a copy of the
+// sheet to lay it into.
+struct LaidTask {
+    Laid laid;
+    Laid::Task task;
+    std::vector<int> summed;
+    std::vector<bool> formulaColumn;
+    std::unique_ptr<sheet::Workbook> book;
+};
+
+inline bool ReadLaidTask(PosteBuildUp& buildUp, const QString& key, LaidTask& out) {
+    out.laid = ReadLaid(buildUp);
+    for (const Laid::Task& t : out.laid.tasks)
+        if (t.key == key.toUtf8())
+            out.task = t;
+    if (out.task.lines == 0)
+        return false;
+    const sheet::Workbook& book = buildUp.Book();
+    const int totalRow = out.task.firstRow + out.task.lines;
+    for (int c = 1; c <= buildUp.TheLastBoundCol; ++c)
+        if (book.FormulaSRC(1, totalRow, c).startsWith(QStringLiteral("SUM"), Qt::CaseInsensitive))
+            out.summed.push_back(c);
+    out.formulaColumn = FormulaColumns(buildUp, out.laid);
+    out.book = book.Clone();
+    return true;
+}
+
+// The task's lines stepped through by `lines` (the prepared `LaidColumnsQuery`) written into the
+// copy by a plain loop from its first row on, its line formulas, its total row's sums over the
+// block as it now stands and one recalculation; whether the block holds `expected` lines.
+inline bool LayTaskAgain(LaidTask& t, sqlite3_stmt* lines, int expected) {
+    sheet::Workbook& book = *t.book;
+    book.Calc().SetAutoRecalc(false);
+    sqlite3_bind_text(lines, 1, t.task.key.constData(), int(t.task.key.size()), SQLITE_STATIC);
+    const int first = t.task.firstRow;
+    const int rows = WriteQueriedRows(book, lines, t.laid, t.formulaColumn, first);
+    sqlite3_reset(lines);
+    for (const Laid::Formula& f : t.laid.formulas)
+        if (f.row >= first && f.row < first + t.task.lines)
+            book.SetFormulaSRC(1, f.row, f.col, f.text);
+    for (int c : t.summed) {
+        const QString letters = Wendrix::GetColumnLetters(c);
+        book.SetFormulaSRC(1, first + rows, c,
+                           QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(first).arg(first + rows - 1));
+    }
+    book.Calc().SetAutoRecalc(true);
+    book.Calc().Recalc();
+    return rows == expected;
 }
 
 } // namespace benchsupport

@@ -322,11 +322,13 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
         if (MRecordset->NoMatch())
             SeekMinuteToTaskEnd();
     });
-    if (MinuteInErrorCalc || GroupInserting)
+    // The recalculation lays the sheet itself; only a sheet left unrecalculated is laid here.
+    const bool recalculate = (MinuteInErrorCalc || GroupInserting) && !RecalcSuspended;
+    if (recalculate)
         MinuteRecalcTask();
     if (cursorLine != CurrentLine)
         book.SetActiveCell(book.Row() + room, book.Col());
-    else
+    else if (!recalculate)
         LogFailureOf("build-up: the sheet laid again", [&] {
             ForMainOnly::ReloadMinuteGrid(window_, activeRow, activeCol, false, 0, 0, QString(), topRow);
         });

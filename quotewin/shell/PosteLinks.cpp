@@ -297,6 +297,10 @@ void PosteTransferLink::MinuteRecalcTask() {
     window_.BuildUp().MinuteRecalcTask();
 }
 
+bool PosteTransferLink::MinuteIsWrong() const {
+    return window_.BuildUp().MinuteInErrorCalc;
+}
+
 int16_t PosteTransferLink::EnvirWordValue() const {
     return window_.EnvirWord;
 }

@@ -137,6 +137,7 @@ public:
                               const QString& fileOfBase, const QString& fileHandlingData, bool thatWasAVDB,
                               bool& succeeded) override;
     void MinuteRecalcTask() override;
+    bool MinuteIsWrong() const override;
     int16_t EnvirWordValue() const override;
     bool ImportWithNoPriceOffValue() const override;
 };

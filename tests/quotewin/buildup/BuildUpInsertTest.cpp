@@ -132,6 +132,31 @@ TEST_F(BuildUpInsertTest, ArticlesBecomeLinesBeforeTheCursorLine) {
     EXPECT_DOUBLE_EQ(Stored(w, 1, 3, QStringLiteral("TotalSupply")).toDouble(), 30);
 }
 
+// Whether or not the inserted quantities ask for a recalculation, the sheet shows the inserted
+// lines once the insertion is over and the cursor stays on the row where they went in.
+TEST_F(BuildUpInsertTest, TheSheetShowsTheInsertedLinesWithOrWithoutARecalculation) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    w->BuildUp().MinuteInErrorCalc = false;
+    // Without a quantity, then with one: each goes in before line 2, which the one before became.
+    const std::vector<std::pair<QString, double>> cases = {{QStringLiteral("0"), 0}, {QStringLiteral("2"), 20}};
+    for (const auto& [quantity, supply] : cases) {
+        SCOPED_TRACE(quantity.toStdString());
+        Article a;
+        a.description = QStringLiteral("Enduit ") + quantity;
+        a.quantity = quantity;
+        WriteArticles({a});
+        ui::TestScript::ClearLog();
+        ASSERT_TRUE(Insert(w, 2));
+        EXPECT_EQ(Sheet(w).TextSRC(1, RowOf(w, 1, 2), Col(w, Description)), a.description);
+        EXPECT_EQ(Sheet(w).TextSRC(1, RowOf(w, 1, 1), Col(w, Description)), QStringLiteral("Brique"));
+        EXPECT_EQ(Sheet(w).Row(), RowOf(w, 1, 2));
+        EXPECT_FALSE(w->BuildUp().MinuteInErrorCalc);
+        EXPECT_DOUBLE_EQ(Stored(w, 1, 2, QStringLiteral("TotalSupply")).toDouble(), supply);
+    }
+    EXPECT_EQ(Sheet(w).TextSRC(1, RowOf(w, 1, 3), Col(w, Description)), QStringLiteral("Enduit 0"));
+}
+
 // An unknown currency takes line 99 with one message for the insertion and marks the sheet for
 // recalculation; with the discount folded into the price, 200 less 10 % gives 180.
 TEST_F(BuildUpInsertTest, CurrenciesAndDiscountsOfTheRecords) {
