@@ -134,10 +134,34 @@ void Workbook::RestoreFormats(const FormatUndoPoint& point) {
     while (kept > size_t(point.rowCount) && ws.Rows()[kept - 1].IsBlank())
         --kept;
     ws.Rows().resize(kept);
-    ws.Cols() = point.cols;
+    // The columns the selection spans take back their widths, flags and styles; the others keep
+    // what was made of them since.
+    for (size_t c = 0; c < point.cols.size(); ++c) {
+        const int col = int(c) + 1;
+        if (std::any_of(point.ranges.begin(), point.ranges.end(),
+                        [col](const Range& r) { return col >= r.col1 && col <= r.col2; }))
+            ws.Cols()[c] = point.cols[c];
+    }
     ws.merges = point.merges;
     ws.view = point.view;
-    if (styles_.Count() > point.styleCount || styles_.CodeCount() > point.codeCount) {
+    // A format made since the point for cells it does not reach (another sheet, other cells, a
+    // command that kept no point of its own) must stay in the table: those cells still name it.
+    const auto newerInUse = [&] {
+        for (const Worksheet& sheet : sheets_) {
+            for (const ColRec& c : sheet.Cols())
+                if (c.style >= point.styleCount)
+                    return true;
+            for (const RowRec& r : sheet.Rows()) {
+                if (r.hasStyle && r.style >= point.styleCount)
+                    return true;
+                for (const CellRec& c : r.cells)
+                    if (c.style >= point.styleCount)
+                        return true;
+            }
+        }
+        return false;
+    };
+    if ((styles_.Count() > point.styleCount || styles_.CodeCount() > point.codeCount) && !newerInUse()) {
         // Interned again in their order, the kept entries take back their own indices.
         StyleTable kept;
         for (size_t i = 1; i < point.codeCount; ++i)

@@ -461,6 +461,27 @@ TEST_F(Formats, TheLastUndoPointIsTheOneUndone) {
     EXPECT_FALSE(book.Undo());
 }
 
+// A look undone takes back only the cells it kept: cells formatted since then outside them keep
+// their new formats, which the table must still hold.
+TEST_F(Formats, AnUndoneLookLeavesTheFormatsMadeSinceForOtherCells) {
+    book.SetNumSheets(2);
+    book.SetEntrySRC(1, 1, 1, QStringLiteral("un"));
+    book.SetEntrySRC(1, 5, 2, QStringLiteral("deux"));
+    book.SetEntrySRC(2, 3, 3, QStringLiteral("trois"));
+    book.Selections().SetSelection(1, 1, 1, 1);
+    book.SetFormatUndoPoint();
+    book.Formats().SetPattern(1, Rgb(255, 0, 0), Rgb(255, 0, 0));
+    // Formats made after the point, for cells it does not reach, on this sheet and another.
+    book.Formats().FormatRange(1, Range::Cell(5, 2), [](CellFormat& f) { f.font.italic = true; });
+    book.Formats().FormatRange(2, Range::Cell(3, 3), [](CellFormat& f) { f.font.size20 = 333; });
+    book.Formats().FormatRange(1, Range::Cols(7, 7), [](CellFormat& f) { f.font.underline = true; });
+    ASSERT_TRUE(book.Undo());
+    EXPECT_NE(book.Formats().PatternSRC(1, 1, 1).pattern, 1);
+    EXPECT_TRUE(book.Formats().FormatSRC(1, 5, 2).font.italic);
+    EXPECT_EQ(book.Formats().FormatSRC(2, 3, 3).font.size20, 333);
+    EXPECT_TRUE(book.Formats().FormatSRC(1, 9, 7).font.underline);
+}
+
 // A look kept of cells that have since moved or gone is not put back on others.
 TEST_F(Formats, ALookIsForgottenWhenTheCellsMoveOrTheWorkbookIsReplaced) {
     const auto keep = [](Workbook& b) {
