@@ -8,6 +8,7 @@
 #include "bases/groups/NewGroup.h"
 #include "core/GetUserName.h"
 #include "platform/fs/FileLock.h"
+#include "platform/fs/TextFile.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TextBox.h"
 #include "quotewin/buildup/PosteBuildUpCommands.h"
@@ -349,6 +350,56 @@ TEST_F(BaseDataCommandsTest, LinesAreRecordedAsNewOrOverwrittenArticles) {
                                                   "l'écraser ?")})
         << testsupport::ScriptLog();
     ExpectFrameLeft(w);
+}
+
+// A price typed as text in the new-group dialog is recorded as 0.
+TEST_F(BaseDataCommandsTest, AGroupPriceTypedAsTextIsRecordedAsZero) {
+    Poste* w = OpenTask({FromBase(Plomberie(), QStringLiteral("Tube"), QStringLiteral("T1"), {{QStringLiteral("Quantity"), 3.0}})});
+    ASSERT_NE(w, nullptr);
+    const QString groups = testsupport::MakeGroupBase(DataPaths[4], QStringLiteral("Groupes.grp"));
+    Choose(4, QStringLiteral("Groupes.grp"));
+    AnswerNewGroup(QStringLiteral("Texte"), QStringLiteral("GT"), QStringLiteral("douze euros"));
+    RunOnLines(w, QStringLiteral("ID_Enregistrerungroupe"), 1, 1);
+    EXPECT_TRUE(Texts().empty()) << testsupport::ScriptLog();
+    EXPECT_EQ(Rows(groups, QStringLiteral("SELECT GroupName, GroupReference, GroupSellingPrice FROM Groups"), 3),
+              QStringList{"Texte|GT|0"});
+    ExpectFrameLeft(w);
+}
+
+// A chosen base that is damaged or no base at all is refused with its message: nothing is written,
+// the lines keep what they had and the frame lets the window go.
+TEST_F(BaseDataCommandsTest, ADamagedChosenBaseIsRefusedAndTheLinesStayAsTheyWere) {
+    const struct {
+        const char* command;
+        int path;
+        const char* file;
+        QString message;
+    } cases[] = {
+        {"ID_Enregistrerarticle(s)senbase", 3, "Casse.zxb",
+         QStringLiteral("Le format de la base d'articles sélectionnée\rn'est pas reconnu. Assurez vous qu'il s'agit "
+                        "bien d'une base Zexora V3, 5, 5 ou 6 et tentez de la réparer à l'aide de Ms Access.")},
+        {"ID_Enregistrerungroupe", 4, "Casse.grp",
+         QStringLiteral("Le format de la base de groupes sélectionnée\rn'est pas reconnu. Assurez vous qu'il s'agit\r"
+                        "bien d'une base Zexora V3, 4, 5 ou 6 et tentez de la réparer à l'aide Ms Access.")},
+    };
+    Poste* w = OpenTask({FromBase(Plomberie(), QStringLiteral("Tube"), QStringLiteral("T1"), {{QStringLiteral("Quantity"), 3.0}}),
+                         FromBase(Plomberie(), QStringLiteral("Vanne"), QStringLiteral("V1"), {})});
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString file = DataPaths[c.path] + QString::fromLatin1(c.file);
+        fs::WriteAllBytesAtomic(file, QByteArray("pas une base de données, seulement du texte"));
+        const QByteArray before = fs::ReadAllBytes(file);
+        TestScript::ClearLog();
+        Choose(c.path, QString::fromLatin1(c.file));
+        TestScript::Answer(ui::vbOK);
+        RunOnLines(w, QString::fromLatin1(c.command), 1, 2);
+        EXPECT_EQ(Texts(), QStringList{c.message}) << testsupport::ScriptLog();
+        EXPECT_EQ(fs::ReadAllBytes(file), before) << "nothing written into it";
+        EXPECT_EQ(Text(w, 1, "Description"), QStringLiteral("Tube"));
+        EXPECT_EQ(Text(w, 2, "DatabaseSource"), Plomberie());
+        ExpectFrameLeft(w);
+    }
 }
 
 // Lines shown in columns: the carrier row and its folded rows are told apart by their numbers for
