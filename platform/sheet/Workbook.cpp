@@ -440,52 +440,6 @@ void Workbook::SetFormulaSRC(int sheet, int row, int col, const QString& text) {
     StoreFormula(sheet, row, col, std::make_shared<formula::Formula>(std::move(f)));
 }
 
-void Workbook::SetFormulaInCellsSRC(int sheet, std::vector<std::pair<int, int>> cells, const QString& text) {
-    if (cells.empty())
-        return;
-    for (const auto& [row, col] : cells)
-        Check(row, col);
-    Worksheet& ws = SheetAt(sheet);
-    QString body = text;
-    if (body.startsWith(u'='))
-        body.remove(0, 1);
-    const auto [row0, col0] = cells.front();
-    std::shared_ptr<formula::Formula> f;
-    try {
-        f = std::make_shared<formula::Formula>(
-            formula::Formula::Compile(body, Key(ws, row0, col0), *access_));
-    } catch (const basic::Error&) {
-        if (CellRec* rec = ws.Find(row0, col0); rec && (rec->flags & kHasFormula))
-            SetValueSRC(sheet, row0, col0, {});
-        throw;
-    }
-    // The cells row by row, each once: every row's records are made in one pass.
-    std::sort(cells.begin(), cells.end());
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    std::vector<formula::CellKey> keys;
-    keys.reserve(cells.size());
-    std::vector<uint16_t> cols;
-    int col1 = kMaxCols;
-    int col2 = 1;
-    for (size_t i = 0; i < cells.size();) {
-        const int row = cells[i].first;
-        cols.clear();
-        for (; i < cells.size() && cells[i].first == row; ++i) {
-            cols.push_back(uint16_t(cells[i].second));
-            keys.push_back(Key(ws, row, cells[i].second));
-            col1 = std::min(col1, cells[i].second);
-            col2 = std::max(col2, cells[i].second);
-        }
-        ws.TouchRun(row, cols.data(), cols.size(), [&](CellRec& rec, size_t) {
-            FormulaSlot slot;
-            slot.compiled = f;
-            ws.SetFormula(rec, std::move(slot));
-        });
-    }
-    access_->Recalc().FormulasSet(keys, *f);
-    Touched(Resolve(sheet), Range{cells.front().first, col1, cells.back().first, col2});
-}
-
 QString Workbook::EntrySRC(int sheet, int row, int col) const {
     Check(row, col);
     const Worksheet& ws = SheetAt(sheet);

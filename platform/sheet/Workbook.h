@@ -182,10 +182,6 @@ public:
     QString FormulaSRC(int sheet, int row, int col) const;
     // Raises InvalidFormula and leaves the cell without a formula when the text is not one.
     void SetFormulaSRC(int sheet, int row, int col, const QString& formula);
-    // The same formula text into each of `cells` (row, column), as SetFormulaSRC into each one
-    // after the other leaves them, compiled once: its references name the same cells wherever it
-    // stands. A text that is not a formula fails as SetFormulaSRC on the first cell does.
-    void SetFormulaInCellsSRC(int sheet, std::vector<std::pair<int, int>> cells, const QString& formula);
     // What the user would type to get the cell: "=" + formula, a number with the regional decimal
     // separator, or the text.
     QString EntrySRC(int sheet, int row, int col) const;

@@ -875,6 +875,52 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
 
 // ---- fill, replace, trim ----------------------------------------------------------------------
 
+void WorkbookRanges::SetFormulaInCells(int sheet, std::vector<std::pair<int, int>> cells, const QString& text) {
+    if (cells.empty())
+        return;
+    for (const auto& [row, col] : cells)
+        wb().Check(row, col);
+    Worksheet& ws = wb().SheetAt(sheet);
+    QString body = text;
+    if (body.startsWith(u'='))
+        body.remove(0, 1);
+    const auto [row0, col0] = cells.front();
+    std::shared_ptr<formula::Formula> f;
+    try {
+        f = std::make_shared<formula::Formula>(
+            formula::Formula::Compile(body, formula::CellKey{ws.id, row0, col0}, *wb().access_));
+    } catch (const basic::Error&) {
+        if (CellRec* rec = ws.Find(row0, col0); rec && (rec->flags & kHasFormula))
+            wb().SetValueSRC(sheet, row0, col0, {});
+        throw;
+    }
+    // The cells row by row, each once: every row's records are made in one pass.
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    std::vector<formula::CellKey> keys;
+    keys.reserve(cells.size());
+    std::vector<uint16_t> cols;
+    int col1 = kMaxCols;
+    int col2 = 1;
+    for (size_t i = 0; i < cells.size();) {
+        const int row = cells[i].first;
+        cols.clear();
+        for (; i < cells.size() && cells[i].first == row; ++i) {
+            cols.push_back(uint16_t(cells[i].second));
+            keys.push_back(formula::CellKey{ws.id, row, cells[i].second});
+            col1 = std::min(col1, cells[i].second);
+            col2 = std::max(col2, cells[i].second);
+        }
+        ws.TouchRun(row, cols.data(), cols.size(), [&](CellRec& rec, size_t) {
+            FormulaSlot slot;
+            slot.compiled = f;
+            ws.SetFormula(rec, std::move(slot));
+        });
+    }
+    wb().access_->Recalc().FormulasSet(keys, *f);
+    wb().Touched(wb().Resolve(sheet), Range{cells.front().first, col1, cells.back().first, col2});
+}
+
 void WorkbookRanges::FillDown(int sheet, const Range& range) {
     wb().Check(range);
     if (range.Rows() < 2)

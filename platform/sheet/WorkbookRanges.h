@@ -68,6 +68,10 @@ public:
     void Sort(int sheet, const Range& range, bool byRows, const std::vector<SortKey>& keys,
               bool asUser = false);
     // Copies the first row (column) of the range over the others.
+    // The same formula text into each of `cells` (row, column), as SetFormulaSRC into each one
+    // after the other leaves them, compiled once: its references name the same cells wherever it
+    // stands. A text that is not a formula fails as SetFormulaSRC on the first cell does.
+    void SetFormulaInCells(int sheet, std::vector<std::pair<int, int>> cells, const QString& formula);
     void FillDown(int sheet, const Range& range);
     void FillRight(int sheet, const Range& range);
     // Replaces a text in the entries of the range's cells and enters each changed cell again;

@@ -465,7 +465,7 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                 }
             }
         }
-        report.SetFormulaInCellsSRC(1, std::move(unknown), kNA);
+        report.Ranges().SetFormulaInCells(1, std::move(unknown), kNA);
 
         // E. End of the task: its sub-total row.
         int S = E + N + 2;

@@ -514,7 +514,7 @@ TEST_F(WorkbookFormulas, OneFormulaWrittenIntoManyCellsActsAsWrittenIntoEachInTu
             }
             for (const auto& [r, c] : cells)
                 one.SetFormulaSRC(1, r, c, text);
-            many.SetFormulaInCellsSRC(1, cells, text);
+            many.Ranges().SetFormulaInCells(1, cells, text);
             EXPECT_EQ(FormulaResults(one), FormulaResults(many));
             for (Workbook* b : {&one, &many}) {
                 b->Calc().Recalc();
@@ -536,7 +536,7 @@ TEST_F(WorkbookFormulas, OneFormulaWrittenIntoManyCellsActsAsWrittenIntoEachInTu
 TEST_F(WorkbookFormulas, ATextThatIsNoFormulaIsWrittenIntoNoneOfTheCells) {
     book.SetFormulaSRC(1, 3, 2, QStringLiteral("1+1"));
     book.SetFormulaSRC(1, 4, 2, QStringLiteral("2+2"));
-    EXPECT_THROW(book.SetFormulaInCellsSRC(1, {{3, 2}, {4, 2}}, QStringLiteral("1+")), basic::Error);
+    EXPECT_THROW(book.Ranges().SetFormulaInCells(1, {{3, 2}, {4, 2}}, QStringLiteral("1+")), basic::Error);
     EXPECT_FALSE(book.HasFormulaSRC(1, 3, 2));
     EXPECT_EQ(book.FormulaSRC(1, 4, 2), "2+2");
 }
