@@ -67,4 +67,25 @@ enum Field : int16_t {
     LastField = 95,
 };
 
+// The fields of a line's record that a line's editing reads and writes as texts; the others hold
+// numbers. The task key and the data string, texts that no editing writes, are left out.
+constexpr bool StoredAsText(int field) {
+    switch (field) {
+    case Description:
+    case Unit:
+    case TimeUnit:
+    case Supplier:
+    case Reference:
+    case Familly:
+    case UserDefinedField:
+    case DatabaseSource:
+    case FreeField:
+    case EncodingFreeTextField:
+    case FreeUSERTextField:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace MinuteFields

@@ -68,25 +68,8 @@ inline bool IsKey(const QString& text) {
     return text.size() == 16;
 }
 
-// The fields of a line's record that hold texts; the others hold numbers.
-inline bool StoredAsText(int field) {
-    switch (field) {
-    case Description:
-    case Unit:
-    case TimeUnit:
-    case Supplier:
-    case Reference:
-    case Familly:
-    case UserDefinedField:
-    case DatabaseSource:
-    case FreeField:
-    case EncodingFreeTextField:
-    case FreeUSERTextField:
-        return true;
-    default:
-        return false;
-    }
-}
+// The fields of a line's record that hold texts: the catalogue's rule.
+using MinuteFields::StoredAsText;
 
 // The build-up sheet shows the nomenclature (view "N").
 bool InNomenclature(const Poste& window);

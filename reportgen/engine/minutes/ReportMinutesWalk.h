@@ -16,27 +16,9 @@ class Workbook;
 
 namespace ReportMinutesLines {
 
-// The fields of a line that hold texts; the others hold numbers.
+// The fields of a line that hold texts: those the catalogue says, the task key and the data string.
 constexpr bool IsTextField(int field) {
-    using namespace MinuteFields;
-    switch (field) {
-    case TaskIndex:
-    case Description:
-    case Unit:
-    case TimeUnit:
-    case Supplier:
-    case Reference:
-    case Familly:
-    case UserDefinedField:
-    case DatabaseSource:
-    case FreeField:
-    case EncodingFreeTextField:
-    case FreeUSERTextField:
-    case DataTextString:
-        return true;
-    default:
-        return false;
-    }
+    return field == MinuteFields::TaskIndex || field == MinuteFields::DataTextString || MinuteFields::StoredAsText(field);
 }
 
 // A text field's place among the text fields, -1 for the others.
