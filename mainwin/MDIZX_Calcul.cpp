@@ -43,7 +43,8 @@ Poste* OpenQuotation() {
 }
 
 // The bill workbook's automatic recalculation off for the scope, then on again with one
-// recalculation.
+// recalculation. The whole recalculation runs first: switched on before it, the automatic one
+// would first compute what the scope left pending, which the whole one computes again.
 class BillRecalcOff {
 public:
     explicit BillRecalcOff(Poste& window) : book_(window.State().BillBook) {
@@ -56,8 +57,8 @@ public:
         if (!book_)
             return;
         try {
-            book_->Calc().SetAutoRecalc(true);
             book_->Calc().Recalc();
+            book_->Calc().SetAutoRecalc(true);
         } catch (const std::exception& e) {
             qCWarning(lcMainwin) << "recalculation: the bill was not recalculated:" << e.what();
         }

@@ -60,11 +60,6 @@ QString TwoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-Value ValueOf(const QVariant& v) {
-    if (db::IsNull(v))
-        return std::nullopt;
-    return v.toDouble();
-}
 QVariant VariantOf(const Value& v) {
     return v ? QVariant(*v) : QVariant();
 }
@@ -116,49 +111,52 @@ Tasks Load(db::Database& database, bool withKinds) {
         for (int k = 0; k < 100; ++k)
             columns << L("WPRSupplyK") + TwoDigits(k);
     }
-    const db::RecordsetPtr rs =
-        database.OpenRecordset(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
-                                   QStringLiteral(" FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen"),
-                               db::dbOpenSnapshot);
+    // Read straight from the statement: a snapshot would first hold every value of the 2,000-odd
+    // rows (and, with the kinds, their 200 costs each) as variants the loop reads once.
     Tasks tasks;
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        const QVariant key = rs->Fields(1).Value();
-        if (db::IsNull(key) || !IsTaskKey(key.toString()))
-            continue;
-        Task t;
-        t.rowId = rs->Fields(0).Value().toLongLong();
-        t.index = key.toString();
-        t.level = LevelOf(t.index);
-        t.position = rs->Fields(2).Value().toInt();
-        t.label = rs->Fields(3).Value().toString();
-        const QVariant option = rs->Fields(4).Value();
-        if (!db::IsNull(option))
-            t.isAnOption = option.toInt();
-        t.unit = rs->Fields(5).Value();
-        t.totalPVFromMinute = rs->Fields(6).Value();
-        t.owner = rs->Fields(7).Value();
-        int c = 8;
-        for (const NumberField& f : kNumbers)
-            t.*f.member = ValueOf(rs->Fields(c++).Value());
-        for (const FlagField& f : kFlags) {
-            const QVariant v = rs->Fields(c++).Value();
-            t.*f.member = !db::IsNull(v) && v.toDouble() != 0;
-        }
-        for (size_t k = 0; k < 5; ++k) {
-            t.bordValue[k] = ValueOf(rs->Fields(c++).Value());
-            t.alternateQty[k] = rs->Fields(c++).Value();
-        }
-        if (withKinds) {
-            t.hoursK.resize(100);
-            t.supplyK.resize(100);
-            for (size_t k = 0; k < 100; ++k)
-                t.hoursK[k] = ValueOf(rs->Fields(c++).Value());
-            for (size_t k = 0; k < 100; ++k)
-                t.supplyK[k] = ValueOf(rs->Fields(c++).Value());
-        }
-        tasks.rows.push_back(std::move(t));
-    }
-    rs->Close();
+    const auto number = [](const db::RowView& r, int c) -> Value {
+        return r.IsNull(c) ? Value() : Value(r.Number(c));
+    };
+    database.ReadRows(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                          QStringLiteral(" FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen"),
+                      {}, [&](const db::RowView& r) {
+                          if (r.IsNull(1))
+                              return;
+                          Task t;
+                          t.index = r.Text(1);
+                          if (!IsTaskKey(t.index))
+                              return;
+                          t.rowId = r.Value(0).toLongLong();
+                          t.level = LevelOf(t.index);
+                          t.position = r.Value(2).toInt();
+                          t.label = r.IsNull(3) ? QString() : r.Text(3);
+                          const QVariant option = r.Value(4);
+                          if (!db::IsNull(option))
+                              t.isAnOption = option.toInt();
+                          t.unit = r.Value(5);
+                          t.totalPVFromMinute = r.Value(6);
+                          t.owner = r.Value(7);
+                          int c = 8;
+                          for (const NumberField& f : kNumbers)
+                              t.*f.member = number(r, c++);
+                          for (const FlagField& f : kFlags) {
+                              t.*f.member = !r.IsNull(c) && r.Number(c) != 0;
+                              ++c;
+                          }
+                          for (size_t k = 0; k < 5; ++k) {
+                              t.bordValue[k] = number(r, c++);
+                              t.alternateQty[k] = r.Value(c++);
+                          }
+                          if (withKinds) {
+                              t.hoursK.resize(100);
+                              t.supplyK.resize(100);
+                              for (size_t k = 0; k < 100; ++k)
+                                  t.hoursK[k] = number(r, c++);
+                              for (size_t k = 0; k < 100; ++k)
+                                  t.supplyK[k] = number(r, c++);
+                          }
+                          tasks.rows.push_back(std::move(t));
+                      });
     for (size_t i = 0; i + 1 < tasks.rows.size(); ++i) {
         const Task& t = tasks.rows[i];
         const Task& next = tasks.rows[i + 1];

@@ -94,12 +94,14 @@ QString PosteTree::ReadInformation(bool deleted) {
     const int32_t nodePosition = std::max(0, KeyPosition(selected));
     try {
         tasks->SetIndex(QStringLiteral("ScreenIndex"));
-        if (nodePosition == 0)
-            tasks->MoveFirst();
         if (deleted)
             tasks->Seek(QStringLiteral("<"), QVariantList{nodePosition + 1, QString()});
         else
             tasks->Seek(QStringLiteral(">="), QVariantList{nodePosition, QString()});
+        // The root stands first: the cursor goes there when the seek finds nothing. Moving there
+        // before every seek read a batch of the table's wide rows ahead for nothing.
+        if (nodePosition == 0 && tasks->NoMatch())
+            tasks->MoveFirst();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "tree: the selected task was not found:" << e.what();
     }
