@@ -115,7 +115,8 @@ Tasks Load(db::Database& database, bool withKinds) {
     // rows (and, with the kinds, their 200 costs each) as variants the loop reads once.
     Tasks tasks;
     const auto number = [](const db::RowView& r, int c) -> Value {
-        return r.IsNull(c) ? Value() : Value(r.Number(c));
+        double v = 0;
+        return r.Number(c, v) ? Value(v) : Value();
     };
     database.ReadRows(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
                           QStringLiteral(" FROM WordProc ORDER BY WPRIndex, WPRPosOnScreen"),
@@ -168,7 +169,16 @@ Tasks Load(db::Database& database, bool withKinds) {
     std::stable_sort(tasks.screen.begin(), tasks.screen.end(), [&](int a, int b) {
         return tasks.rows[size_t(a)].position < tasks.rows[size_t(b)].position;
     });
-    tasks.read = tasks.rows;
+    // The kinds' costs are only read by the pricing, never written back: the rows as read go without
+    // them (they are most of a row's size).
+    tasks.read.reserve(tasks.rows.size());
+    for (Task& t : tasks.rows) {
+        std::vector<Value> hours = std::move(t.hoursK);
+        std::vector<Value> supply = std::move(t.supplyK);
+        tasks.read.push_back(t);
+        t.hoursK = std::move(hours);
+        t.supplyK = std::move(supply);
+    }
     return tasks;
 }
 

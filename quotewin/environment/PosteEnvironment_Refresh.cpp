@@ -101,17 +101,6 @@ void OverflowMessage(int list) {
     ui::MsgBox(text, ui::vbExclamation, QString());
 }
 
-// A field's number, 0 for a null; read once (each read of a field converts its value).
-double Number(const db::Field& field) {
-    const QVariant v = field.Value();
-    return db::IsNull(v) ? 0.0 : v.toDouble();
-}
-
-QString TextOf(const db::Field& field) {
-    const QVariant v = field.Value();
-    return db::IsNull(v) ? QString() : v.toString();
-}
-
 // A leaf task the walk counts: its internal quantity, its place in screen order and in the tree.
 struct CountedTask {
     double quantity = 0;
@@ -583,32 +572,28 @@ void PosteEnvironment::GetAllDataForEnvironnement(bool letSheetHidden) {
         // The leaf tasks of a quantity, in screen order.
         QHash<QString, CountedTask> counted;
         {
-            db::Recordset& tasks = *state_.WPRCloneRecordset;
-            const QString index = tasks.Index();
-            const QString bookmark = tasks.BOF() || tasks.EOF_() ? QString() : tasks.Bookmark();
-            auto putBack = qScopeGuard([&] {
-                LogFailureOf("environment: the task cursor", [&] {
-                    tasks.SetIndex(index);
-                    if (!bookmark.isEmpty())
-                        tasks.SetBookmark(bookmark);
-                });
-            });
+            // Read by a statement of its own: the task cursor would fetch whole rows, kinds and
+            // all, and would have to be put back where it stood.
             const ui::TreeView& tree = *window_.Tree().CatalogTree;
-            tasks.SetIndex(QStringLiteral("ScreenIndex"));
-            if (tasks.RecordCount() > 0)
-                tasks.MoveFirst();
-            const int indexField = 0;
             uint64_t rank = 0;
-            for (; !tasks.EOF_(); tasks.MoveNext()) {
-                const QString task = TextOf(tasks.Fields(indexField));
-                if (task.startsWith(QLatin1String("FF")))
-                    break;
-                const int16_t position = int16_t(Number(tasks.Fields(QStringLiteral("WPRPosOnScreen"))));
-                const double q = Number(tasks.Fields(QStringLiteral("WPRInternalQuantity")));
-                if (q == 0 || tree.Children(PosteTree::NodeKey(position)) > 0)
-                    continue;
-                counted.insert(task, CountedTask{q, ++rank, position});
-            }
+            bool parked = false;
+            state_.WPRObject->ReadRows(
+                QStringLiteral("SELECT WPRIndex, WPRPosOnScreen, WPRInternalQuantity FROM WordProc "
+                               "ORDER BY WPRPosOnScreen, WPRIndex"),
+                {}, [&](const db::RowView& r) {
+                    if (parked)
+                        return;
+                    const QString task = r.IsNull(0) ? QString() : r.Text(0);
+                    if (task.startsWith(QLatin1String("FF"))) {
+                        parked = true;
+                        return;
+                    }
+                    const int16_t position = int16_t(r.Number(1));
+                    const double q = r.Number(2);
+                    if (q == 0 || tree.Children(PosteTree::NodeKey(position)) > 0)
+                        return;
+                    counted.insert(task, CountedTask{q, ++rank, position});
+                });
         }
         RefreshEnv* shownIn = progress.get();
         // Pending events run at most every few hundredths of a second: a fast walk is not spent
