@@ -175,6 +175,32 @@ TEST_F(EnvironRefreshTest, TheLeafTasksLinesAreSummedIntoTheStatisticsSheets) {
     EXPECT_TRUE(w->isEnabled());
 }
 
+// Lines stored in another order than their keys' (a file edited for years) are walked as the keys
+// order them: the progress names the tasks in the same order and every figure is the same.
+TEST_F(EnvironRefreshTest, LinesStoredAgainstTheKeysOrderGiveTheSameWalkAndFigures) {
+    Poste* w = OpenFixture();
+    ASSERT_NE(w, nullptr);
+    const QStringList before = Refresh(w);
+    ASSERT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
+    const int sheets[] = {Supply, Labour, Makers, Families, UserFields, Currencies};
+    const auto figures = [&] {
+        std::vector<QString> cells;
+        for (int s : sheets)
+            for (int r = 1; r <= 260; ++r)
+                for (int c = 1; c <= 8; ++c)
+                    cells.push_back(Text(w, s, r, c));
+        return cells;
+    };
+    const std::vector<QString> expected = figures();
+
+    // The rows' order in the table turned round: the last line stored comes first.
+    w->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE Minute SET _rid = -_rid"));
+    w->NeedEnvirRefresh = true;
+    EXPECT_EQ(Refresh(w), before);
+    EXPECT_EQ(before, (QStringList{Path(2), Path(3), Path(4)}));
+    EXPECT_EQ(figures(), expected);
+}
+
 // Under regional settings with a decimal comma, the figures written into the sheets are numbers
 // still: amounts with cents stay in the totals that the price summary reads.
 TEST_F(EnvironRefreshTest, FiguresWithCentsAreNumbersUnderADecimalComma) {
