@@ -1,5 +1,6 @@
 #include "reportgen/engine/MarketDetail.h"
 
+#include "bases/files/KeptOpen.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/db/Database.h"
@@ -13,6 +14,7 @@
 #include "reportgen/engine/ReportWindowLink.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -50,7 +52,36 @@ private:
     bool on_;
 };
 
+// The bases the detail's calls opened, kept between the calls under this slot.
+const char* const kKeptSlot = "article bases of the market detail";
+constexpr int kKeptMs = 1000;
+
 } // namespace
+
+// Each base with its family tree open on its index, and the identity of its file: a file put in
+// its place is opened anew.
+struct MarketDetail::KeptBases : KeptOpen::Held {
+    struct Base {
+        db::DatabasePtr base;
+        db::RecordsetPtr tree;
+        std::pair<quint64, quint64> file;
+    };
+    std::map<QString, Base> byName; // by folder and file name in upper case
+    ~KeptBases() override {
+        for (auto& [name, b] : byName)
+            Close(name, b);
+    }
+    static void Close(const QString& name, Base& b) {
+        try {
+            b.tree.reset();
+            if (b.base)
+                b.base->Close();
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "market detail: the article base" << name << "closes badly:" << e.what();
+        }
+        b.base.reset();
+    }
+};
 
 const QString MarketDetail::kNoFamily = QStringLiteral("ZZZZZZZZZZ");
 
@@ -60,18 +91,45 @@ MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window, std:
 
 MarketDetail::~MarketDetail() {
     CloseBase();
+    if (kept_ && !kept_->byName.empty())
+        KeptOpen::Keep(kKeptSlot, std::move(kept_), kKeptMs);
 }
 
-void MarketDetail::CloseBase() {
-    try {
-        tree_.reset();
-        if (base_)
-            base_->Close();
-    } catch (const basic::Error& e) {
-        qCDebug(lcReportgen) << "market detail: the article base" << openBase_ << "closes badly:" << e.what();
+void MarketDetail::CloseBase(bool keep) {
+    KeptBases::Base b{std::move(base_), std::move(tree_), {}};
+    if (keep && b.base && b.tree && !openKey_.isEmpty()) {
+        b.file = KeptOpen::FileOf(b.base->Name());
+        if (!kept_)
+            kept_ = std::make_unique<KeptBases>();
+        KeptBases::Base& slot = kept_->byName[openKey_];
+        KeptBases::Close(openKey_, slot);
+        slot = std::move(b);
+    } else {
+        KeptBases::Close(openBase_, b);
     }
     base_.reset();
+    tree_.reset();
     openBase_.clear();
+    openKey_.clear();
+}
+
+bool MarketDetail::TakeKept(const QString& key) {
+    if (!kept_)
+        kept_ = KeptOpen::TakeAs<KeptBases>(kKeptSlot);
+    if (!kept_)
+        return false;
+    const auto it = kept_->byName.find(key);
+    if (it == kept_->byName.end())
+        return false;
+    KeptBases::Base b = std::move(it->second);
+    kept_->byName.erase(it);
+    if (!b.base || !b.tree || b.file == std::pair<quint64, quint64>{} || KeptOpen::FileOf(b.base->Name()) != b.file) {
+        KeptBases::Close(key, b);
+        return false;
+    }
+    base_ = std::move(b.base);
+    tree_ = std::move(b.tree);
+    return true;
 }
 
 void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
@@ -91,15 +149,19 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
                           name.endsWith(QLatin1String(".VDB"), Qt::CaseInsensitive);
     if (!number || folder < 1 || folder > 10 || HandOver.DataPaths[size_t(folder)].isEmpty() || !baseName)
         return;
+    const QString key = (HandOver.DataPaths[size_t(folder)] + QLatin1Char('|') + name).toUpper();
     try {
-        base_ = TheWorkspace->OpenDatabaseInFolder(HandOver.DataPaths[size_t(folder)], name, false, true);
-        tree_ = base_->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
-        tree_->SetIndex(QStringLiteral("TreeIndex"));
+        if (!TakeKept(key)) {
+            base_ = TheWorkspace->OpenDatabaseInFolder(HandOver.DataPaths[size_t(folder)], name, false, true);
+            tree_ = base_->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
+            tree_->SetIndex(QStringLiteral("TreeIndex"));
+        }
         openBase_ = text.toUpper();
+        openKey_ = key;
         refusedBase_.clear();
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "market detail: no family tree from" << text << e.what();
-        CloseBase();
+        CloseBase(false);
         return;
     }
     if (!readCodeField)
