@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
@@ -155,6 +156,8 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
             base_ = TheWorkspace->OpenDatabaseInFolder(HandOver.DataPaths[size_t(folder)], name, false, true);
             tree_ = base_->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
             tree_->SetIndex(QStringLiteral("TreeIndex"));
+            // Another file than the one sought in before.
+            std::erase_if(sought_, [&](const auto& entry) { return std::get<0>(entry.first) == key; });
         }
         openBase_ = text.toUpper();
         openKey_ = key;
@@ -167,9 +170,9 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
     if (!readCodeField)
         return;
     try {
-        tree_->Seek(QStringLiteral("="), kHandlingRecord);
-        if (!tree_->NoMatch()) {
-            const QString marker = tree_->Fields(2).asText().trimmed();
+        const TreeRow& handling = Sought(QStringLiteral("="), kHandlingRecord, true);
+        if (handling.found) {
+            const QString marker = handling.Text(2).trimmed();
             if (marker == QLatin1String("1") || marker == QLatin1String("2") || marker == QLatin1String("3"))
                 codeField_ = marker.toInt();
         }
@@ -177,6 +180,24 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
         qCDebug(lcReportgen) << "market detail: the family code field of" << text << "is unread:" << e.what();
         codeField_ = 0;
     }
+}
+
+const MarketDetail::TreeRow& MarketDetail::Sought(const QString& comparison, const QString& key, bool withMarker) {
+    auto entry = std::make_tuple(openKey_, comparison, key, withMarker);
+    if (const auto it = sought_.find(entry); it != sought_.end())
+        return it->second;
+    tree_->Seek(comparison, key);
+    TreeRow row;
+    if (!tree_->NoMatch()) {
+        row.found = true;
+        for (int f = 0; f < (withMarker ? 3 : 2); ++f)
+            row.fields[f] = tree_->Fields(f).Value();
+    }
+    return sought_.emplace(std::move(entry), std::move(row)).first->second;
+}
+
+QString MarketDetail::TreeRow::Text(int field) const {
+    return db::TextOfValue(fields[field]);
 }
 
 QString MarketDetail::CodeOf(const MarketLineFields& line) const {
@@ -288,19 +309,19 @@ std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString
     std::vector<TreeFamily> collected;
     if (!tree_ || code.isEmpty())
         return collected;
-    const auto collect = [&] {
-        const QString value = tree_->Fields(0).asText().trimmed();
+    const auto collect = [&](const TreeRow& row) {
+        const QString value = row.Text(0).trimmed();
         if (shownFamilies_.contains(value))
             return;
         shownFamilies_.insert(value);
-        collected.push_back({value, tree_->Fields(1).asText().trimmed()});
+        collected.push_back({value, row.Text(1).trimmed()});
     };
     try {
-        tree_->Seek(QStringLiteral("<="), code);
-        if (tree_->NoMatch())
+        const TreeRow& nearest = Sought(QStringLiteral("<="), code);
+        if (!nearest.found)
             return collected;
-        const QString found = tree_->Fields(0).asText().trimmed();
-        collect();
+        const QString found = nearest.Text(0).trimmed();
+        collect(nearest);
         // The families whose codes begin the row's code are its parents, nearest first: each is
         // sought by its code rather than walked to through the families between them.
         for (qsizetype n = std::min(code.size(), found.size());
@@ -308,9 +329,8 @@ std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString
             const QString prefix = code.left(n);
             if (prefix == found)
                 continue;
-            tree_->Seek(QStringLiteral("="), prefix);
-            if (!tree_->NoMatch())
-                collect();
+            if (const TreeRow& parent = Sought(QStringLiteral("="), prefix); parent.found)
+                collect(parent);
         }
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "market detail: the family tree of" << openBase_ << "is unread:" << e.what();
@@ -341,10 +361,9 @@ std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int 
                     OpenBase(source, true);
                 if (tree_) {
                     try {
-                        tree_->Seek(QStringLiteral("="), f.trimmed());
-                        if (!tree_->NoMatch()) {
-                            step.text = tree_->Fields(1).asText();
-                            shownFamilies_.insert(tree_->Fields(0).asText().trimmed());
+                        if (const TreeRow& family = Sought(QStringLiteral("="), f.trimmed()); family.found) {
+                            step.text = family.Text(1);
+                            shownFamilies_.insert(family.Text(0).trimmed());
                         }
                     } catch (const basic::Error& e) {
                         qCDebug(lcReportgen) << "market detail: family" << f << e.what();

@@ -3,9 +3,12 @@
 
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 struct ReportGenState;
@@ -106,6 +109,15 @@ private:
     // when it is still the same file.
     bool TakeKept(const QString& key);
     QString CodeOf(const MarketLineFields& line) const;
+    // A row of the open base's family tree as a seek on its index finds it, its fields as stored:
+    // each reads as the field would (a Null raises when read, as the field does).
+    struct TreeRow {
+        bool found = false;
+        QVariant fields[3]; // the marker read when asked
+        QString Text(int field) const;
+    };
+    // The seek's row, sought once per call: every line of a task asks again for the same parents.
+    const TreeRow& Sought(const QString& comparison, const QString& key, bool withMarker = false);
     // The tree families above row code `code`, nearest first, not yet shown.
     std::vector<TreeFamily> TreeFamiliesOf(const QString& code);
     void FamilyFont(int r1, int c1, int r2, int c2);
@@ -124,6 +136,8 @@ private:
     QString refusedBase_;
     int codeField_ = 0;
     QSet<QString> shownFamilies_;
+    // By base, comparison, key and whether the marker was read.
+    std::map<std::tuple<QString, QString, QString, bool>, TreeRow> sought_;
     // The rows merged into the row above them and not yet deleted, in order.
     std::vector<int> merged_;
 };
