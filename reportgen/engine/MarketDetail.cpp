@@ -156,7 +156,7 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
             base_ = TheWorkspace->OpenDatabaseInFolder(HandOver.DataPaths[size_t(folder)], name, false, true);
             tree_ = base_->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
             tree_->SetIndex(QStringLiteral("TreeIndex"));
-            // Another file than the one sought in before.
+            // A file other than the one the seeks of this call read.
             std::erase_if(sought_, [&](const auto& entry) { return std::get<0>(entry.first) == key; });
         }
         openBase_ = text.toUpper();
