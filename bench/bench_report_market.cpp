@@ -13,7 +13,8 @@
 //   families, two to a task, a tenth of them in identical pairs, all from an article base of
 //   10,000 articles with a family tree of 2,500 families, with the six special columns; against
 //   each other (linear) and against a raw query of the same lines with their family codes and the
-//   tree rows they need, sorted by the same keys in memory and written into a plain sheet.
+//   tree rows they need, sorted by the same keys in memory and written into a plain sheet, and
+//   against the same with the rows laid as the report lays them.
 // Every task carries two coefficients, the root two more. ZX6_BENCH_REPORT_DUMP=FILE writes each
 // case's report cell by cell into FILE followed by the case's arguments, to compare two builds of
 // the program.
@@ -248,8 +249,12 @@ BENCHMARK_REGISTER_F(MarketCase, BM_Report)
 // The family report's lines from one raw query with their family codes, and the family tree's
 // rows from another; each task's lines sorted in memory by family, reference, description and
 // price, identical neighbours merged, and written into a plain sheet under the tree's headings
-// of each family with a sub-total per family.
-void BM_RawFamilyLinesIntoSheet(benchmark::State& state) {
+// of each family with a sub-total per family. `laid`: the rows also get what the report lays on
+// them, the plainest way the sheet offers: the five data columns' figures and the formula column
+// on every line, a sub-total row summing the task's rows, one font for the task's rows and a bold
+// one with right alignment for its headings and sub-totals, the rows' heights fitted to their
+// texts, and one recalculation at the end.
+void RawFamilyLines(benchmark::State& state, bool laid) {
     const auto open = [&](const QString& path, sqlite3** db) {
         return sqlite3_open_v2(QFile::encodeName(fs::ToNative(path)).constData(), db, SQLITE_OPEN_READONLY,
                                nullptr) == SQLITE_OK;
@@ -291,20 +296,26 @@ void BM_RawFamilyLinesIntoSheet(benchmark::State& state) {
             headings.insert(text(t, 0), text(t, 1));
         sqlite3_reset(t);
         sheet::Workbook book;
+        if (laid)
+            book.Calc().SetAutoRecalc(false);
         int row = 3;
         QString task;
         std::vector<Line> taskLines;
+        std::vector<int> bold;
         const auto flush = [&] {
             std::sort(taskLines.begin(), taskLines.end(), [](const Line& a, const Line& b) {
                 return std::tie(a.family, a.reference, a.description, a.numbers[1]) <
                        std::tie(b.family, b.reference, b.description, b.numbers[1]);
             });
+            const int first = row + 1;
+            bold.clear();
             QString family = QStringLiteral("\x01");
             double sum = 0;
             const auto close = [&] {
                 if (family != QLatin1String("\x01")) {
                     book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total : ") + family);
                     book.SetNumberSRC(1, row, 8, sum);
+                    bold.push_back(row);
                 }
             };
             for (size_t i = 0; i < taskLines.size(); ++i) {
@@ -321,18 +332,43 @@ void BM_RawFamilyLinesIntoSheet(benchmark::State& state) {
                     family = l.family;
                     sum = 0;
                     for (int n = 1; n <= family.size(); ++n)
-                        if (const auto it = headings.constFind(family.left(n)); it != headings.constEnd())
+                        if (const auto it = headings.constFind(family.left(n)); it != headings.constEnd()) {
                             book.SetTextSRC(1, ++row, 2, *it);
+                            bold.push_back(row);
+                        }
                 }
                 book.SetTextSRC(1, ++row, 1, l.reference);
                 book.SetTextSRC(1, row, 2, l.description);
                 book.SetTextSRC(1, row, 3, l.unit);
                 for (int k = 0; k < 6; ++k)
                     book.SetNumberSRC(1, row, 4 + k, l.numbers[k]);
+                if (laid) {
+                    for (int k = 0; k < 5; ++k)
+                        book.SetNumberSRC(1, row, 10 + k, l.numbers[(k + 2) % 6]);
+                    book.SetFormulaSRC(1, row, 15, QStringLiteral("=J%1+K%1").arg(row));
+                }
                 sum += l.numbers[5];
             }
             close();
             taskLines.clear();
+            if (!laid || row < first)
+                return;
+            book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total poste"));
+            for (int c : {9, 15})
+                book.SetFormulaSRC(1, row, c,
+                                   QStringLiteral("=SUM(%1%2:%1%3)")
+                                       .arg(QChar(u'A' + c - 1))
+                                       .arg(first)
+                                       .arg(row - 1));
+            bold.push_back(row);
+            book.Selections().SetSelection(first, 1, row, 15, 1);
+            book.Formats().SetFont(QStringLiteral("Arial"), 9, 0, 0, 0, 0, 0, 0, 0);
+            for (int r : bold) {
+                book.Selections().SetSelection(r, 1, r, 15, 1);
+                book.Formats().SetFont(QStringLiteral("Arial"), 9, 1, 0, 0, 0, 0, 0, 0);
+                book.Formats().SetAlignment(4, 0, 2, -1);
+            }
+            book.Layout().SetRowHeightAuto(first, 2, row, 2, true, 1);
         };
         while (sqlite3_step(s) == SQLITE_ROW) {
             const QString index = text(s, 0);
@@ -348,6 +384,8 @@ void BM_RawFamilyLinesIntoSheet(benchmark::State& state) {
         }
         flush();
         sqlite3_reset(s);
+        if (laid)
+            book.Calc().Recalc();
         rows = row;
         benchmark::DoNotOptimize(book.LastDataRow(1));
     }
@@ -357,7 +395,14 @@ void BM_RawFamilyLinesIntoSheet(benchmark::State& state) {
     sqlite3_close(tree);
     state.counters["rows"] = rows;
 }
+void BM_RawFamilyLinesIntoSheet(benchmark::State& state) {
+    RawFamilyLines(state, false);
+}
 BENCHMARK(BM_RawFamilyLinesIntoSheet)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_RawFamilyRowsLaid(benchmark::State& state) {
+    RawFamilyLines(state, true);
+}
+BENCHMARK(BM_RawFamilyRowsLaid)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -384,6 +429,7 @@ int main(int argc, char** argv) {
     const std::string families = run + std::to_string(kFamiliesType) + "/1/0/";
     reporter.PrintRatio(families + "2000" + it, families + "1000" + it);
     reporter.PrintRatio(families + "2000" + it, "BM_RawFamilyLinesIntoSheet/2000" + it);
+    reporter.PrintRatio(families + "2000" + it, "BM_RawFamilyRowsLaid/2000" + it);
     g_program.reset();
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "reportgen/engine/MarketDetail.h"
 
+#include "bases/files/KeptOpen.h"
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Values.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
@@ -13,6 +15,7 @@
 #include "reportgen/engine/ReportWindowLink.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -50,7 +53,36 @@ private:
     bool on_;
 };
 
+// The bases the detail's calls opened, kept between the calls under this slot.
+const char* const kKeptSlot = "article bases of the market detail";
+constexpr int kKeptMs = 1000;
+
 } // namespace
+
+// Each base with its family tree open on its index, and the identity of its file: a file put in
+// its place is opened anew.
+struct MarketDetail::KeptBases : KeptOpen::Held {
+    struct Base {
+        db::DatabasePtr base;
+        db::RecordsetPtr tree;
+        std::pair<quint64, quint64> file;
+    };
+    std::map<QString, Base> byName; // by folder and file name in upper case
+    ~KeptBases() override {
+        for (auto& [name, b] : byName)
+            Close(name, b);
+    }
+    static void Close(const QString& name, Base& b) {
+        try {
+            b.tree.reset();
+            if (b.base)
+                b.base->Close();
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "market detail: the article base" << name << "closes badly:" << e.what();
+        }
+        b.base.reset();
+    }
+};
 
 const QString MarketDetail::kNoFamily = QStringLiteral("ZZZZZZZZZZ");
 
@@ -60,18 +92,45 @@ MarketDetail::MarketDetail(ReportGenState& state, ReportWindowLink& window, std:
 
 MarketDetail::~MarketDetail() {
     CloseBase();
+    if (kept_ && !kept_->byName.empty())
+        KeptOpen::Keep(kKeptSlot, std::move(kept_), kKeptMs);
 }
 
-void MarketDetail::CloseBase() {
-    try {
-        tree_.reset();
-        if (base_)
-            base_->Close();
-    } catch (const basic::Error& e) {
-        qCDebug(lcReportgen) << "market detail: the article base" << openBase_ << "closes badly:" << e.what();
+void MarketDetail::CloseBase(bool keep) {
+    KeptBases::Base b{std::move(base_), std::move(tree_), {}};
+    if (keep && b.base && b.tree && !openKey_.isEmpty()) {
+        b.file = KeptOpen::FileOf(b.base->Name());
+        if (!kept_)
+            kept_ = std::make_unique<KeptBases>();
+        KeptBases::Base& slot = kept_->byName[openKey_];
+        KeptBases::Close(openKey_, slot);
+        slot = std::move(b);
+    } else {
+        KeptBases::Close(openBase_, b);
     }
     base_.reset();
+    tree_.reset();
     openBase_.clear();
+    openKey_.clear();
+}
+
+bool MarketDetail::TakeKept(const QString& key) {
+    if (!kept_)
+        kept_ = KeptOpen::TakeAs<KeptBases>(kKeptSlot);
+    if (!kept_)
+        return false;
+    const auto it = kept_->byName.find(key);
+    if (it == kept_->byName.end())
+        return false;
+    KeptBases::Base b = std::move(it->second);
+    kept_->byName.erase(it);
+    if (!b.base || !b.tree || b.file == std::pair<quint64, quint64>{} || KeptOpen::FileOf(b.base->Name()) != b.file) {
+        KeptBases::Close(key, b);
+        return false;
+    }
+    base_ = std::move(b.base);
+    tree_ = std::move(b.tree);
+    return true;
 }
 
 void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
@@ -91,23 +150,29 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
                           name.endsWith(QLatin1String(".VDB"), Qt::CaseInsensitive);
     if (!number || folder < 1 || folder > 10 || HandOver.DataPaths[size_t(folder)].isEmpty() || !baseName)
         return;
+    const QString key = (HandOver.DataPaths[size_t(folder)] + QLatin1Char('|') + name).toUpper();
     try {
-        base_ = TheWorkspace->OpenDatabaseInFolder(HandOver.DataPaths[size_t(folder)], name, false, true);
-        tree_ = base_->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
-        tree_->SetIndex(QStringLiteral("TreeIndex"));
+        if (!TakeKept(key)) {
+            base_ = TheWorkspace->OpenDatabaseInFolder(HandOver.DataPaths[size_t(folder)], name, false, true);
+            tree_ = base_->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
+            tree_->SetIndex(QStringLiteral("TreeIndex"));
+            // A file other than the one the seeks of this call read.
+            std::erase_if(sought_, [&](const auto& entry) { return std::get<0>(entry.first) == key; });
+        }
         openBase_ = text.toUpper();
+        openKey_ = key;
         refusedBase_.clear();
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "market detail: no family tree from" << text << e.what();
-        CloseBase();
+        CloseBase(false);
         return;
     }
     if (!readCodeField)
         return;
     try {
-        tree_->Seek(QStringLiteral("="), kHandlingRecord);
-        if (!tree_->NoMatch()) {
-            const QString marker = tree_->Fields(2).asText().trimmed();
+        const TreeRow& handling = Sought(QStringLiteral("="), kHandlingRecord, true);
+        if (handling.found) {
+            const QString marker = handling.Text(2).trimmed();
             if (marker == QLatin1String("1") || marker == QLatin1String("2") || marker == QLatin1String("3"))
                 codeField_ = marker.toInt();
         }
@@ -115,6 +180,24 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
         qCDebug(lcReportgen) << "market detail: the family code field of" << text << "is unread:" << e.what();
         codeField_ = 0;
     }
+}
+
+const MarketDetail::TreeRow& MarketDetail::Sought(const QString& comparison, const QString& key, bool withMarker) {
+    auto entry = std::make_tuple(openKey_, comparison, key, withMarker);
+    if (const auto it = sought_.find(entry); it != sought_.end())
+        return it->second;
+    tree_->Seek(comparison, key);
+    TreeRow row;
+    if (!tree_->NoMatch()) {
+        row.found = true;
+        for (int f = 0; f < (withMarker ? 3 : 2); ++f)
+            row.fields[f] = tree_->Fields(f).Value();
+    }
+    return sought_.emplace(std::move(entry), std::move(row)).first->second;
+}
+
+QString MarketDetail::TreeRow::Text(int field) const {
+    return db::TextOfValue(fields[field]);
 }
 
 QString MarketDetail::CodeOf(const MarketLineFields& line) const {
@@ -226,19 +309,19 @@ std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString
     std::vector<TreeFamily> collected;
     if (!tree_ || code.isEmpty())
         return collected;
-    const auto collect = [&] {
-        const QString value = tree_->Fields(0).asText().trimmed();
+    const auto collect = [&](const TreeRow& row) {
+        const QString value = row.Text(0).trimmed();
         if (shownFamilies_.contains(value))
             return;
         shownFamilies_.insert(value);
-        collected.push_back({value, tree_->Fields(1).asText().trimmed()});
+        collected.push_back({value, row.Text(1).trimmed()});
     };
     try {
-        tree_->Seek(QStringLiteral("<="), code);
-        if (tree_->NoMatch())
+        const TreeRow& nearest = Sought(QStringLiteral("<="), code);
+        if (!nearest.found)
             return collected;
-        const QString found = tree_->Fields(0).asText().trimmed();
-        collect();
+        const QString found = nearest.Text(0).trimmed();
+        collect(nearest);
         // The families whose codes begin the row's code are its parents, nearest first: each is
         // sought by its code rather than walked to through the families between them.
         for (qsizetype n = std::min(code.size(), found.size());
@@ -246,9 +329,8 @@ std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString
             const QString prefix = code.left(n);
             if (prefix == found)
                 continue;
-            tree_->Seek(QStringLiteral("="), prefix);
-            if (!tree_->NoMatch())
-                collect();
+            if (const TreeRow& parent = Sought(QStringLiteral("="), prefix); parent.found)
+                collect(parent);
         }
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "market detail: the family tree of" << openBase_ << "is unread:" << e.what();
@@ -279,10 +361,9 @@ std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int 
                     OpenBase(source, true);
                 if (tree_) {
                     try {
-                        tree_->Seek(QStringLiteral("="), f.trimmed());
-                        if (!tree_->NoMatch()) {
-                            step.text = tree_->Fields(1).asText();
-                            shownFamilies_.insert(tree_->Fields(0).asText().trimmed());
+                        if (const TreeRow& family = Sought(QStringLiteral("="), f.trimmed()); family.found) {
+                            step.text = family.Text(1);
+                            shownFamilies_.insert(family.Text(0).trimmed());
                         }
                     } catch (const basic::Error& e) {
                         qCDebug(lcReportgen) << "market detail: family" << f << e.what();

@@ -3,8 +3,12 @@
 
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 struct ReportGenState;
@@ -22,8 +26,10 @@ struct MarketLineFields {
 // The detail of one task in the "Marchés au bordereau" reports: its rows sorted and the identical
 // ones merged, grouped by article family with a heading and a sub-total per family, the headings of
 // the family tree of the article base the lines came from, and the references without their
-// leading zeros. One is made for each call of the detail; it holds the article base it opened and
-// closes it when it goes, whatever way the call ends.
+// leading zeros. One is made for each call of the detail; it holds the article bases it opened and
+// lets them go when it goes, whatever way the call ends: kept open a moment for the next call (the
+// pagination lays the tasks one call each), let go once the program is idle or wants the file
+// alone.
 class MarketDetail {
 public:
     // `overflows(rows)` tells whether a report of `rows` rows passes the sheet, and says so to the
@@ -97,8 +103,21 @@ private:
     // The article base named by a line's source ("NN - FILE.ZXB") opened shared and read-only, and
     // its family code field read when asked; no base counts as open when it cannot be.
     void OpenBase(const QString& source, bool readCodeField);
-    void CloseBase();
+    // The open base set aside among the kept ones (`keep`) or closed; none is open after.
+    void CloseBase(bool keep = true);
+    // The base of `key` (its folder and name in upper case) as this or the last calls left it,
+    // when it is still the same file.
+    bool TakeKept(const QString& key);
     QString CodeOf(const MarketLineFields& line) const;
+    // A row of the open base's family tree as a seek on its index finds it, its fields as stored:
+    // each reads as the field would (a Null raises when read, as the field does).
+    struct TreeRow {
+        bool found = false;
+        QVariant fields[3]; // the marker read when asked
+        QString Text(int field) const;
+    };
+    // The seek's row, sought once per call: every line of a task asks again for the same parents.
+    const TreeRow& Sought(const QString& comparison, const QString& key, bool withMarker = false);
     // The tree families above row code `code`, nearest first, not yet shown.
     std::vector<TreeFamily> TreeFamiliesOf(const QString& code);
     void FamilyFont(int r1, int c1, int r2, int c2);
@@ -107,13 +126,18 @@ private:
     ReportWindowLink& window_;
     std::function<bool(int)> overflows_;
     std::function<void(int, int, int)> sums_;
+    struct KeptBases;
+    std::unique_ptr<KeptBases> kept_;
     db::DatabasePtr base_;
     db::RecordsetPtr tree_;
     QString openBase_;
+    QString openKey_;
     // The last base that could not be opened in this call: not tried again for every row.
     QString refusedBase_;
     int codeField_ = 0;
     QSet<QString> shownFamilies_;
+    // By base, comparison, key and whether the marker was read.
+    std::map<std::tuple<QString, QString, QString, bool>, TreeRow> sought_;
     // The rows merged into the row above them and not yet deleted, in order.
     std::vector<int> merged_;
 };

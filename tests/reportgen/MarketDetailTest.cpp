@@ -4,15 +4,23 @@
 #include "reportgen/engine/MarketDetail.h"
 #include "bases/files/Temporary.h"
 #include "core/Localize.h"
+#include "platform/db/Collation.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/TableLayout.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "reportgen/engine/ReportPages.h"
 #include "tests/reportgen/ReportWindowFixture.h"
+#include "tests/support/OtherProcess.h"
+
+#include <QFile>
+#include <sqlite3.h>
+#include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -104,12 +112,12 @@ protected:
         return rows;
     }
     // The article base of data path 1 with its family tree.
-    void MakeBase() {
+    void MakeBase(const QString& file = QStringLiteral("BASE.ZXB")) {
         const QString folder = Folder + QStringLiteral("Bases\\");
         if (!fs::FolderExists(folder))
             fs::MkDir(folder);
         db::DatabasePtr base =
-            TheWorkspace->CreateDatabase(folder + QStringLiteral("BASE.ZXB"), db::dbLangGeneral);
+            TheWorkspace->CreateDatabase(folder + file, db::dbLangGeneral);
         db::CreateTableFromLayout(*base, Temporary::TreeTableLayout());
         db::RecordsetPtr tree = base->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
         const std::pair<const char*, const char*> families[] = {
@@ -127,6 +135,26 @@ protected:
         tree.reset();
         base->Close();
         HandOver.DataPaths[1] = folder;
+    }
+
+    // A family's text changed in the base of data path 1 by another program, while the report
+    // window holds the base.
+    static bool RenameFamily(const char* value, const char* text) {
+        const QByteArray path = QFile::encodeName(fs::ToNative(HandOver.DataPaths[1] + QStringLiteral("BASE.ZXB")));
+        const QByteArray sql = QByteArrayLiteral("UPDATE TreeTable SET FamilyText = '") + text +
+                               QByteArrayLiteral("' WHERE FamilyValue = '") + value + QByteArrayLiteral("'");
+        testsupport::OtherProcess other([&] {
+            sqlite3* raw = nullptr;
+            if (sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+                throw std::runtime_error("not opened");
+            // The file's collations, as any program writing it registers them.
+            db::detail::RegisterFunctions(raw);
+            if (sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+                sqlite3_changes(raw) != 1)
+                throw std::runtime_error("not written");
+            sqlite3_close(raw);
+        });
+        return other.Ready();
     }
 
     const QString path_ = Folder + QStringLiteral("Marché détaillé.DEV");
@@ -199,6 +227,17 @@ TEST_F(MarketDetailTest, EachMarketTypeSortsMergesAndGroupsTheDetailOfTheSameQuo
                     }))
         << tree.join(u'\n').toStdString();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+
+    // The base stays open a moment after each call for the next one, in no one's way: a family
+    // text written into it meanwhile is read by the next build, and a base put in its place is
+    // read instead of the one kept.
+    ASSERT_TRUE(RenameFamily("F02", "Maçonnerie"));
+    EXPECT_TRUE(Detail(5).contains(QStringLiteral("F02|Maçonnerie|||")));
+    MakeBase(QStringLiteral("NEUVE.ZXB"));
+    ASSERT_EQ(::rename(QFile::encodeName(fs::ToNative(HandOver.DataPaths[1] + QStringLiteral("NEUVE.ZXB"))).constData(),
+                       QFile::encodeName(fs::ToNative(HandOver.DataPaths[1] + QStringLiteral("BASE.ZXB"))).constData()),
+              0);
+    EXPECT_EQ(Detail(5), tree);
 
     // A base that cannot be opened gives no headings and no message; the base was never written.
     HandOver.DataPaths[1] = Folder + QStringLiteral("Ailleurs\\");
