@@ -42,7 +42,8 @@ public:
     // table is first used, rather than every entry at the opening. A table whose entry does not
     // match is refused as damaged (3049) when it is used, a walk over all the tables checks them
     // all, and a catalogue without its database row or with a table twice is refused at once.
-    // Files opened to be written are always checked whole at the opening.
+    // Files opened to be written are always checked whole at the opening; a read-only opening that
+    // shares a connection opened this way has its tables checked as they are used, like it.
     DatabasePtr OpenDatabaseToRead(const QString& path, bool exclusive = false);
     DatabasePtr OpenDatabaseToReadNative(const QString& nativePath, bool exclusive = false);
     // The new file is returned open, exclusively. 3204 when it exists, 3001 for another locale.
