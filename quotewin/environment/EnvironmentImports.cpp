@@ -456,7 +456,11 @@ void EnvironmentImports::ELoadFullSheetMnu_Click() {
             window_.SecondEnvirWord = secondWord;
             window_.ThirdEnvirWord = thirdWord;
             DialogText1 = L("FROMELOAD");
-            Quietly("activation", [&] { Env().EnvironForm_Activate(); });
+            bool activated = false;
+            Quietly("activation", [&] {
+                Env().EnvironForm_Activate();
+                activated = true;
+            });
             DialogText1.clear();
             if (Env().EnvironBookDamaged) {
                 ui::MsgBox(T("La feuille n'a pas pu être chargée car elle est endommagée ou dans un format non "
@@ -465,6 +469,9 @@ void EnvironmentImports::ELoadFullSheetMnu_Click() {
                 swap.Restore();
             } else {
                 Quietly("variables", [&] { Env().LoadENVVar(); });
+                // An activation cut short did not get to the tabs.
+                if (!activated)
+                    Env().FillTheSheetBar();
                 swap.Accept();
                 accepted = true;
             }

@@ -54,25 +54,6 @@ db::RecordsetPtr SeekRow(db::Database& d, const char* table, const char* index, 
     return nullptr;
 }
 
-// Whether a stored labour rate of the slot's kinds 1 to 99 differs from the slot's, all read in
-// one statement: the rows to write, when there are any, are then sought one by one.
-bool StoredRateDiffers(db::Database& d, const QuotationSlot& slot) {
-    const auto R = [](double v) { return Wendrix::RoundValue(v, 4); };
-    const db::RecordsetPtr rs = d.OpenRecordset(
-        L("SELECT LineNumberHoursRates, HoursRatesValue, HoursRatesInBasisDouble, UnitPerHour, HoursRatesMoney "
-          "FROM HoursRates WHERE LineNumberHoursRates BETWEEN 1 AND 99"),
-        db::dbOpenSnapshot);
-    bool differs = false;
-    for (; !differs && !rs->EOF_(); rs->MoveNext()) {
-        const size_t at = size_t(rs->Fields(0).Value().toInt());
-        const auto number = [&](int field) { return rs->Fields(field).Value().toDouble(); };
-        differs = R(number(1)) != R(slot.HourlyRateValues[at]) || R(number(2)) != R(slot.HourlyRatesInBase[at]) ||
-                  number(3) != slot.HourlyRateUnitsPerHour[at] || int(number(4)) != slot.HourlyRateCurrencies[at];
-    }
-    rs->Close();
-    return differs;
-}
-
 QString MissingRow(int32_t number) {
     return T("La ligne %1 manque à la table du devis.").arg(number);
 }
@@ -372,13 +353,6 @@ bool PosteEnvironment::StoreHourlyRates() {
         return false;
     const auto R = [](double v) { return Wendrix::RoundValue(v, 4); };
     db::RecordsetPtr rs;
-    // Nothing to write, the usual case at each layout of the rate sheet: no write transaction.
-    try {
-        if (!StoredRateDiffers(*state_.MinuteObjectDatabase, *slot))
-            return true;
-    } catch (const basic::Error& e) {
-        qCDebug(lcQuotewin) << "rates: the stored labour rates are compared row by row:" << e.what();
-    }
     try {
         workspace->BeginTrans();
         try {
