@@ -27,6 +27,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/controls/TreeView.h"
+#include "quotewin/environment/EnvironCellMap.h"
 #include "quotewin/environment/EnvironTemplate.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
@@ -39,7 +40,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <span>
 #include <sqlite3.h>
 
 namespace {
@@ -207,6 +210,20 @@ void BM_ImportEnvironment(benchmark::State& state) {
         state.SkipWithError("the import did not take the other workbook");
 }
 
+// The workbook of the row `s` steps to, written to a file as the command writes it and read from
+// there by the engine; false when there is no row or it could not be written.
+bool ReadStoredWorkbook(sqlite3_stmt* s, sheet::Workbook& book) {
+    if (sqlite3_step(s) != SQLITE_ROW)
+        return false;
+    const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
+    QFile file(fs::ToNative(g_rawFile));
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    book.Read(g_rawFile);
+    return true;
+}
+
 void BM_BaselineImportEnvironment(benchmark::State& state) {
     sheet::Workbook book;
     sqlite3* db = OpenRaw(g_other, false);
@@ -218,20 +235,137 @@ void BM_BaselineImportEnvironment(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        QByteArray bytes;
-        if (sqlite3_step(s) == SQLITE_ROW)
-            bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
+        const bool read = ReadStoredWorkbook(s, book);
         sqlite3_reset(s);
-        QFile file(fs::ToNative(g_rawFile));
-        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        if (!read) {
             state.SkipWithError("the stored environment could not be read");
             break;
         }
-        file.close();
-        book.Read(g_rawFile);
     }
     sqlite3_finalize(s);
     sqlite3_close(db);
+    state.counters["sheets"] = book.NumSheets();
+}
+
+// The rate and list sheets 3 to 9 laid for the open quotation the plainest way: each sheet's
+// extent, its cells locked, its blocks filled and opened for entry, its rules and widths, the
+// quotation's rates, kinds and currencies written cell by cell, and one recalculation.
+void LayDataSheets(sheet::Workbook& book, const QuotationSlot& slot) {
+    namespace map = EnvironCellMap;
+    using sheet::CellFormat;
+    using sheet::Range;
+    struct SheetLayout {
+        int sheet, rows, cols;
+        std::span<const map::Block> blocks;
+        std::span<const map::Widths> widths;
+        int lastDataRow, totalsRow;
+    };
+    const SheetLayout sheets[] = {
+        {map::LabourSheet, map::LabourRows, map::LabourColumns, map::LabourBlocks, map::LabourWidths,
+         map::LastEntryRow, map::EntriesTotalsRow},
+        {map::SupplySheet, map::SupplyRows, map::SupplyColumns, map::SupplyBlocks, map::SupplyWidths,
+         map::LastEntryRow, map::EntriesTotalsRow},
+        {map::MakerSheet, map::ListRows, map::MakerColumns, map::MakerBlocks, map::MakerWidths, map::UnnamedRow,
+         map::ListTotalsRow},
+        {map::FamilySheet, map::ListRows, map::ListColumnsShown, map::ListBlocks, map::ListWidths,
+         map::UnnamedRow, map::ListTotalsRow},
+        {map::UserFieldSheet, map::ListRows, map::ListColumnsShown, map::ListBlocks, map::ListWidths,
+         map::UnnamedRow, map::ListTotalsRow},
+        {map::CurrencySheet, map::CurrencyRows, map::CurrencyColumns, map::CurrencyBlocks, map::CurrencyWidths,
+         map::LastEntryRow, map::EntriesTotalsRow},
+        {map::CustomColumnSheet, map::CustomColumnRows, map::CustomColumnColumns, map::CustomColumnBlocks, {},
+         map::CustomColumnRows, map::HeadingRow},
+    };
+    book.Calc().SetAutoRecalc(false);
+    sheet::WorkbookFormats& formats = book.Formats();
+    const sheet::BorderSide thin{1, formats.MakeColor(0)};
+    for (const SheetLayout& l : sheets) {
+        book.Protection().SetProtected(false, l.sheet);
+        book.SetMaxRow(l.rows, l.sheet);
+        book.SetMaxCol(l.cols, l.sheet);
+        formats.FormatRange(l.sheet, Range{1, 1, l.rows, l.cols}, [](CellFormat& f) { f.locked = true; });
+        for (const map::Block& b : l.blocks) {
+            if (b.fill != map::Fill::Keep) {
+                const sheet::Color c = formats.MakeColor(b.fill == map::Fill::Orange ? map::LightOrange : map::White);
+                formats.FormatRange(l.sheet, Range{b.row1, b.col1, b.row2, b.col2},
+                                    [&](CellFormat& f) { f.fill = sheet::Fill{1, c, c}; });
+            }
+            if (b.entry)
+                formats.FormatRange(l.sheet, Range{b.row1, b.col1, b.row2, b.col2},
+                                    [](CellFormat& f) { f.locked = false; });
+        }
+        formats.FormatRange(l.sheet, Range{map::HeadingRow + 1, 1, l.lastDataRow, l.cols}, [&](CellFormat& f) {
+            f.borders[sheet::kLeft] = thin;
+            f.borders[sheet::kRight] = thin;
+        });
+        for (int row : {int(map::HeadingRow), l.totalsRow})
+            formats.FormatRange(l.sheet, Range{row, 1, row, l.cols}, [&](CellFormat& f) { f.borders.fill(thin); });
+        for (const map::Widths& w : l.widths)
+            book.Layout().SetColWidth(w.col1, w.col2, w.width, l.sheet);
+        book.Layout().SetColWidth(l.cols + 1, l.cols + map::ZeroWidthColumnsAfter, 0, l.sheet);
+        book.Protection().SetProtected(true, l.sheet);
+    }
+    for (int k = 1; k <= 99; ++k) {
+        const size_t at = size_t(k);
+        const int r = k + map::EntryRowOffset;
+        book.SetTextSRC(map::LabourSheet, r, map::LabourLabelCol, slot.HourlyRateNames[at]);
+        book.SetTextSRC(map::LabourSheet, r, map::LabourUnitCol, QStringLiteral("Heure"));
+        book.SetNumberSRC(map::LabourSheet, r, map::LabourRateCol, slot.HourlyRateValues[at]);
+        book.SetTextSRC(map::LabourSheet, r, map::LabourCurrencyCol,
+                        slot.CurrencyCodes[size_t(std::clamp<int>(slot.HourlyRateCurrencies[at], 1, 99))]);
+        book.SetNumberSRC(map::LabourSheet, r, map::LabourHoursCol, slot.HourlyRateUnitsPerHour[at]);
+        book.SetNumberSRC(map::LabourSheet, r, map::LabourInBaseCol, slot.HourlyRatesInBase[at]);
+        book.SetTextSRC(map::SupplySheet, r, map::SupplyLabelCol, slot.SupplyKindNames[at]);
+        const double rate = slot.CurrencyRates[at];
+        book.SetNumberSRC(map::CurrencySheet, r, map::CurrencyRateCol, rate);
+        book.SetNumberSRC(map::CurrencySheet, r, map::CurrencyInverseCol, rate == 0 ? 0 : 1 / rate);
+    }
+    book.Calc().SetAutoRecalc(true);
+    book.Calc().Recalc();
+}
+
+// The work the import must do, the plainest way: the other file opened read-only, its mode and
+// option words and its stored workbook read with raw queries, the workbook written out and read
+// by the engine, and the rate and list sheets laid for the open quotation.
+void BM_BaselineOpenAndLayEnvironment(benchmark::State& state) {
+    Poste* w = Window();
+    if (!w) {
+        state.SkipWithError("the quotation did not open");
+        return;
+    }
+    const QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
+    sheet::Workbook book;
+    for (auto _ : state) {
+        // With the program's collation, which the option labels compare by.
+        sqlite3* db = OpenRaw(g_other, false);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_stmt* o = nullptr;
+        if (!db ||
+            sqlite3_prepare_v2(db, "SELECT DataString, CurrentSheet FROM EnvironTable LIMIT 1", -1, &s,
+                               nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db,
+                               "SELECT OptionLabel, OptionValue FROM OptionsTable WHERE OptionLabel IN "
+                               "('Envir_Mode', 'SecondEnvir_Word', 'ThirdEnvir_Word')",
+                               -1, &o, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+            state.SkipWithError("the other quotation could not be read");
+            return;
+        }
+        double options = 0;
+        while (sqlite3_step(o) == SQLITE_ROW)
+            options += sqlite3_column_double(o, 1);
+        benchmark::DoNotOptimize(options);
+        const bool read = ReadStoredWorkbook(s, book);
+        sqlite3_finalize(o);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        if (!read) {
+            state.SkipWithError("the stored environment could not be read");
+            break;
+        }
+        LayDataSheets(book, slot);
+    }
     state.counters["sheets"] = book.NumSheets();
 }
 
@@ -337,6 +471,7 @@ BENCHMARK(BM_AssignGroupPrices)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineAssignGroupPrices)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportEnvironment)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineImportEnvironment)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineOpenAndLayEnvironment)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportToSpreadsheet)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineWriteSpreadsheet)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFromSpreadsheet)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -393,6 +528,7 @@ int main(int argc, char** argv) {
             return true;
         },
         {{"BM_AssignGroupPrices/iterations:5", "BM_BaselineAssignGroupPrices/iterations:5"},
+         {"BM_ImportEnvironment/iterations:5", "BM_BaselineOpenAndLayEnvironment/iterations:5"},
          {"BM_ImportEnvironment/iterations:5", "BM_BaselineImportEnvironment/iterations:5"},
          {"BM_ExportToSpreadsheet/iterations:5", "BM_BaselineWriteSpreadsheet/iterations:5"},
          {"BM_ImportFromSpreadsheet/iterations:5", "BM_BaselineReadSpreadsheet/iterations:5"},

@@ -231,11 +231,16 @@ bool HasDatabaseRow(Connection& c) {
 
 } // namespace
 
-void CheckCatalogue(Connection& c, const std::vector<TableInfo>& tables) {
-    auto damaged = [&](const QString& why) {
-        qWarning() << "db:" << c.NativePath() << "is damaged:" << why;
-        Raise(err::Corrupt, c.NativePath());
-    };
+namespace {
+
+[[noreturn]] void Damaged(Connection& c, const QString& why) {
+    qWarning() << "db:" << c.NativePath() << "is damaged:" << why;
+    Raise(err::Corrupt, c.NativePath());
+}
+
+} // namespace
+
+void CheckCatalogueRows(Connection& c, const std::vector<TableInfo>& tables) {
     bool described = false;
     try {
         described = HasDatabaseRow(c);
@@ -244,15 +249,24 @@ void CheckCatalogue(Connection& c, const std::vector<TableInfo>& tables) {
             throw;
     }
     if (!described)
-        damaged(QStringLiteral("no database row in the catalogue"));
-    const std::optional<QHash<QString, std::vector<Column>>> columns = ColumnsOfEveryTable(c);
-    for (size_t i = 0; i < tables.size(); ++i) {
+        Damaged(c, QStringLiteral("no database row in the catalogue"));
+    for (size_t i = 0; i < tables.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (SameName(tables[j].name, tables[i].name))
-                damaged(QStringLiteral("table %1 twice").arg(tables[i].name));
-        if (const QString why = MismatchOf(c, tables[i], columns); !why.isEmpty())
-            damaged(tables[i].name + QStringLiteral(": ") + why);
-    }
+                Damaged(c, QStringLiteral("table %1 twice").arg(tables[i].name));
+}
+
+void CheckCatalogueTable(Connection& c, const TableInfo& t) {
+    if (const QString why = MismatchOf(c, t); !why.isEmpty())
+        Damaged(c, t.name + QStringLiteral(": ") + why);
+}
+
+void CheckCatalogue(Connection& c, const std::vector<TableInfo>& tables) {
+    CheckCatalogueRows(c, tables);
+    const std::optional<QHash<QString, std::vector<Column>>> columns = ColumnsOfEveryTable(c);
+    for (const TableInfo& t : tables)
+        if (const QString why = MismatchOf(c, t, columns); !why.isEmpty())
+            Damaged(c, t.name + QStringLiteral(": ") + why);
 }
 
 bool MendCatalogue(Connection& c, std::vector<TableInfo>& tables, bool catalogueRead) {

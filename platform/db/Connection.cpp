@@ -272,6 +272,7 @@ Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<W
                        const ConnectionOptions& options)
     : path_(nativePath), key_(key), ws_(std::move(ws)), exclusive_(options.exclusive),
       readOnly_(options.readOnly), salvage_(options.salvage),
+      checkOnUse_(options.checkOnUse && options.readOnly && !options.salvage),
       fileWrites_(&WritesPerFile()[{key.dev, key.ino}]), fileRowSets_(&RowSetsPerFile()[{key.dev, key.ino}]),
       keyWaiters_(&KeyWaitersPerFile()[{key.dev, key.ino}]) {
     guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
@@ -834,10 +835,30 @@ void Connection::ReloadCatalogue() {
     }
     if (salvage_)
         catalogueMended_ = MendCatalogue(*this, tables, read) || catalogueMended_;
+    else if (checkOnUse_)
+        CheckCatalogueRows(*this, tables);
     else
         CheckCatalogue(*this, tables);
+    unchecked_.assign(tables.size(), char(checkOnUse_));
     tables_ = std::move(tables);
     schemaVersion_ = FileSchemaVersion();
+}
+
+const std::vector<TableInfo>& Connection::CurrentTables() {
+    if (FileSchemaVersion() != schemaVersion_)
+        ReloadCatalogue();
+    return tables_;
+}
+
+const TableInfo* Connection::Vouched(const TableInfo* t) {
+    if (!t || !checkOnUse_)
+        return t;
+    const size_t at = size_t(t - tables_.data());
+    if (at < unchecked_.size() && unchecked_[at]) {
+        CheckCatalogueTable(*this, *t);
+        unchecked_[at] = 0;
+    }
+    return t;
 }
 
 int64_t Connection::FileSchemaVersion() {
@@ -849,9 +870,13 @@ int64_t Connection::FileSchemaVersion() {
 }
 
 const std::vector<TableInfo>& Connection::Tables() {
-    if (FileSchemaVersion() != schemaVersion_)
-        ReloadCatalogue();
-    return tables_;
+    const std::vector<TableInfo>& tables = CurrentTables();
+    // A caller that walks them all trusts them all.
+    if (std::find(unchecked_.begin(), unchecked_.end(), char(1)) != unchecked_.end()) {
+        CheckCatalogue(*this, tables);
+        std::fill(unchecked_.begin(), unchecked_.end(), char(0));
+    }
+    return tables;
 }
 
 bool Connection::CatalogueCurrent() {
@@ -868,6 +893,8 @@ void Connection::NoteTable(const TableInfo& t, bool fresh) {
         *it = t;
     else
         tables_.push_back(t);
+    // What this connection made itself is as it says.
+    unchecked_.resize(tables_.size(), 0);
     schemaVersion_ = FileSchemaVersion();
 }
 
@@ -884,7 +911,7 @@ void Connection::NoteIndex(int64_t tableId, const IndexInfo& x, bool fresh) {
 }
 
 const TableInfo* Connection::FindTable(const QString& name) {
-    return FindIn(Tables(), name);
+    return Vouched(FindIn(CurrentTables(), name));
 }
 
 const TableInfo* Connection::FindIn(const std::vector<TableInfo>& tables, const QString& name) {
@@ -928,9 +955,9 @@ std::vector<const FieldInfo*> Connection::OriginFields(sqlite3_stmt* statement) 
         if (!table || !origin)
             continue; // an expression: no need to check the catalogue for it
         if (!tables)
-            tables = &Tables();
+            tables = &CurrentTables();
         if (!lastTable || std::strcmp(lastTable, table) != 0) {
-            t = FindIn(*tables, QString::fromUtf8(table));
+            t = Vouched(FindIn(*tables, QString::fromUtf8(table)));
             lastTable = table;
         }
         if (!t)
@@ -949,9 +976,9 @@ std::vector<const FieldInfo*> Connection::OriginFields(sqlite3_stmt* statement) 
 }
 
 const TableInfo* Connection::FindTableById(int64_t id) {
-    for (const auto& t : Tables())
+    for (const auto& t : CurrentTables())
         if (t.id == id)
-            return &t;
+            return Vouched(&t);
     return nullptr;
 }
 

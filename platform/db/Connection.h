@@ -162,6 +162,10 @@ struct ConnectionOptions {
     // For a salvage: a catalogue that does not match the tables is mended from them in memory
     // instead of refusing the file.
     bool salvage = false;
+    // For a read-only file opened to read a few of its tables: each table's entry is checked
+    // against the stored table when the table is first used, instead of every one at the opening.
+    // The catalogue's own rows are checked at once all the same. Ignored unless read-only.
+    bool checkOnUse = false;
     QString version = QStringLiteral("3.0");
     QString locale;
 };
@@ -196,7 +200,7 @@ public:
     // place in the statement cache.
     void ExecOnce(const QString& sql);
 
-    // The catalogue, reloaded when the file's schema changed under us.
+    // The catalogue, reloaded when the file's schema changed under us; every entry checked.
     const std::vector<TableInfo>& Tables();
     const TableInfo* FindTable(const QString& name);
     const TableInfo* FindTableById(int64_t id);
@@ -296,6 +300,10 @@ private:
     void RollbackAtomic();
     int64_t FileSchemaVersion();
     static const TableInfo* FindIn(const std::vector<TableInfo>& tables, const QString& name);
+    // The catalogue reloaded when the schema changed, its entries as far as they were checked.
+    const std::vector<TableInfo>& CurrentTables();
+    // The entry of a table about to be used, checked first on a connection that checks on use.
+    const TableInfo* Vouched(const TableInfo* t);
     void Commit();
     void SettleNewFile();
 
@@ -310,6 +318,9 @@ private:
     bool exclusive_;
     bool readOnly_;
     bool salvage_ = false;
+    bool checkOnUse_ = false;
+    // Per entry of tables_, whether it is still to be checked (connections that check on use).
+    std::vector<char> unchecked_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<FileGuard> guard_;
     QHash<QByteArray, Cached> cache_;
@@ -357,6 +368,10 @@ private:
 // 3049 unless the catalogue describes the file's tables: each table stored, with the columns of
 // its fields and no others, and each index naming fields of its table.
 void CheckCatalogue(Connection& c, const std::vector<TableInfo>& tables);
+// The part of that check that concerns the catalogue alone: its database row there and no table
+// named twice; and the part that concerns one table, its entry against the stored table.
+void CheckCatalogueRows(Connection& c, const std::vector<TableInfo>& tables);
+void CheckCatalogueTable(Connection& c, const TableInfo& t);
 // The catalogue as far as the stored tables bear it out, rebuilt from the tables themselves when
 // it could not be read; true when anything had to change.
 bool MendCatalogue(Connection& c, std::vector<TableInfo>& tables, bool catalogueRead);

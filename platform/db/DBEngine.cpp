@@ -195,6 +195,14 @@ std::vector<std::shared_ptr<Connection>> Workspace::LiveConnections() const {
 }
 
 DatabasePtr Workspace::OpenDatabaseNative(const QString& nativePath, bool exclusive, bool readOnly) {
+    return OpenNative(nativePath, exclusive, readOnly, false);
+}
+
+DatabasePtr Workspace::OpenDatabaseToReadNative(const QString& nativePath, bool exclusive) {
+    return OpenNative(nativePath, exclusive, true, true);
+}
+
+DatabasePtr Workspace::OpenNative(const QString& nativePath, bool exclusive, bool readOnly, bool checkOnUse) {
     CheckOpen();
     if (exclusive)
         Engine::Instance().LetIdleHoldersGo();
@@ -214,6 +222,7 @@ DatabasePtr Workspace::OpenDatabaseNative(const QString& nativePath, bool exclus
         detail::ConnectionOptions o;
         o.exclusive = exclusive;
         o.readOnly = readOnly;
+        o.checkOnUse = checkOnUse;
         reuse = std::make_shared<Connection>(canonical, key, state_, o);
         detail::Register(reuse);
     }

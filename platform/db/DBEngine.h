@@ -37,6 +37,15 @@ public:
     // 3051 not writable, 3343 not a database of ours.
     DatabasePtr OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false);
     DatabasePtr OpenDatabaseNative(const QString& nativePath, bool exclusive = false, bool readOnly = false);
+    // A file opened read-only to read a few of its tables (the stored workbook of another
+    // quotation): the catalogue's entry of each table is checked against the stored table when the
+    // table is first used, rather than every entry at the opening. A table whose entry does not
+    // match is refused as damaged (3049) when it is used, a walk over all the tables checks them
+    // all, and a catalogue without its database row or with a table twice is refused at once.
+    // Files opened to be written are always checked whole at the opening; a read-only opening that
+    // shares a connection opened this way has its tables checked as they are used, like it.
+    DatabasePtr OpenDatabaseToRead(const QString& path, bool exclusive = false);
+    DatabasePtr OpenDatabaseToReadNative(const QString& nativePath, bool exclusive = false);
     // The new file is returned open, exclusively. 3204 when it exists, 3001 for another locale.
     // `fileName` of `folder`, for names that come from data: 3044 unless it is a bare file name
     // (no separator, no "..", no control character, no leading dot) that resolves inside the folder.
@@ -72,6 +81,7 @@ public:
 
 private:
     void CheckOpen() const;
+    DatabasePtr OpenNative(const QString& nativePath, bool exclusive, bool readOnly, bool checkOnUse);
     std::vector<std::shared_ptr<detail::Connection>> LiveConnections() const;
 
     std::shared_ptr<detail::WorkspaceState> state_;

@@ -18,17 +18,27 @@ Error ShownAs(const Error& e, const QString& native, const QString& path) {
     return e.WithObject(path);
 }
 
-} // namespace
-
-DatabasePtr Workspace::OpenDatabase(const QString& path, bool exclusive, bool readOnly) {
-    const QString native = fs::ToNative(path);
+// A file opened by its native path and shown, in its errors too, by the path it was asked by.
+template <class Open> DatabasePtr OpenShown(const QString& path, const QString& native, Open&& open) {
     try {
-        DatabasePtr d = OpenDatabaseNative(native, exclusive, readOnly);
+        DatabasePtr d = open();
         d->SetShownName(path);
         return d;
     } catch (const Error& e) {
         throw ShownAs(e, native, path);
     }
+}
+
+} // namespace
+
+DatabasePtr Workspace::OpenDatabase(const QString& path, bool exclusive, bool readOnly) {
+    const QString native = fs::ToNative(path);
+    return OpenShown(path, native, [&] { return OpenDatabaseNative(native, exclusive, readOnly); });
+}
+
+DatabasePtr Workspace::OpenDatabaseToRead(const QString& path, bool exclusive) {
+    const QString native = fs::ToNative(path);
+    return OpenShown(path, native, [&] { return OpenDatabaseToReadNative(native, exclusive); });
 }
 
 DatabasePtr Workspace::CreateDatabase(const QString& path, const QString& locale, int options) {
@@ -43,13 +53,8 @@ DatabasePtr Workspace::OpenDatabaseInFolder(const QString& folder, const QString
     // The folder is resolved first, so that the name is checked against the real folder.
     const QString nativeFolder = fs::ToNative(f);
     const QString native = QDir(nativeFolder).filePath(fileName);
-    try {
-        DatabasePtr d = OpenDatabaseInFolderNative(nativeFolder, fileName, exclusive, readOnly);
-        d->SetShownName(f + fileName);
-        return d;
-    } catch (const Error& e) {
-        throw ShownAs(e, native, f + fileName);
-    }
+    return OpenShown(f + fileName, native,
+                     [&] { return OpenDatabaseInFolderNative(nativeFolder, fileName, exclusive, readOnly); });
 }
 
 AttachmentPtr Database::Attach(const QString& path, const QString& alias, bool writable) {

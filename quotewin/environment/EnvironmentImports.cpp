@@ -36,6 +36,7 @@
 
 #include <QDir>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -153,10 +154,52 @@ struct PrivateCopies {
     }
 };
 
+// The options the import reads of the other quotation, sought in one recordset of its option
+// table: its layout's version, its pricing mode and its two words of environment options.
+struct OtherOptions {
+    double version = 0;
+    // Missing or unreadable: the reading of the mode is the one that fails, with its own error.
+    std::optional<double> mode;
+    double secondWord = 0;
+    double thirdWord = 0;
+};
+
+// Every value read as the option readers read it: a missing row, an unreadable one or a table
+// that cannot be opened gives 0.
+OtherOptions ReadOtherOptions(db::Database& d) {
+    OtherOptions o;
+    db::RecordsetPtr rs;
+    try {
+        rs = d.OpenRecordset(L("OptionsTable"), db::dbOpenTable);
+        rs->SetIndex(L("OptionIndex"));
+    } catch (const basic::Error& e) {
+        qCDebug(lcQuotewin) << "environment import: the options were not read:" << e.what();
+        return o;
+    }
+    const auto value = [&](const char* label) -> std::optional<double> {
+        try {
+            rs->Seek(QStringLiteral("="), L(label));
+            if (rs->NoMatch())
+                return std::nullopt;
+            const db::Field& f = rs->Fields(L("OptionValue"));
+            return f.IsNull() ? 0.0 : f.asDouble();
+        } catch (const basic::Error& e) {
+            qCDebug(lcQuotewin) << "environment import: option" << label << "not read:" << e.what();
+            return std::nullopt;
+        }
+    };
+    o.version = value("VersionIdentifier").value_or(0);
+    o.mode = value("Envir_Mode");
+    o.secondWord = value("SecondEnvir_Word").value_or(0);
+    o.thirdWord = value("ThirdEnvir_Word").value_or(0);
+    quotewin::CloseQuietly(rs);
+    return o;
+}
+
 // Whether the quotation must go through the check of its layout and language first: an older or
 // newer version, or a file saved in another language.
-bool NeedsCheck(db::Database& d) {
-    const int version = int(ForMainOnly::GetQuotationOptionIn(d, L("VersionIdentifier")));
+bool NeedsCheck(db::Database& d, const OtherOptions& options) {
+    const int version = int(options.version);
     if (version < ForMainOnly::CurrentQuotationVersion || version >= ForMainOnly::FirstRefusedQuotationVersion)
         return true;
     try {
@@ -190,24 +233,19 @@ QString ModeEnding(int mode) {
     }
 }
 
-// The numeric option that must be there: a missing row fails as the engine's missing record.
-double RequiredOption(db::Database& d, const QString& label) {
+// The pricing mode, which must be there: a missing row fails as the engine's missing record, an
+// unreadable one with its own error.
+double RequiredMode(db::Database& d, const OtherOptions& options) {
+    if (options.mode)
+        return *options.mode;
     const db::RecordsetPtr rs = d.OpenRecordset(L("OptionsTable"), db::dbOpenTable);
     rs->SetIndex(L("OptionIndex"));
-    rs->Seek(QStringLiteral("="), label);
+    rs->Seek(QStringLiteral("="), L("Envir_Mode"));
     if (rs->NoMatch())
         db::Raise(db::err::NoCurrentRecord);
     const double value = rs->Fields(L("OptionValue")).Value().toDouble();
     rs->Close();
     return value;
-}
-
-double OptionalOption(db::Database& d, const QString& label) {
-    try {
-        return ForMainOnly::GetQuotationOptionIn(d, label);
-    } catch (const basic::Error&) {
-        return 0;
-    }
 }
 
 } // namespace
@@ -289,10 +327,13 @@ void EnvironmentImports::ELoadFullSheetMnu_Click() {
     }
     // The other file opened once, exclusively and read-only; an older layout or another language
     // goes through the check first, an older layout on a private copy.
+    // Opened to read three of its tables: only those are checked against its catalogue.
     db::DatabasePtr other;
+    OtherOptions options;
     try {
-        other = TheWorkspace->OpenDatabase(toRead, true, true);
-        if (NeedsCheck(*other)) {
+        other = TheWorkspace->OpenDatabaseToRead(toRead, true);
+        options = ReadOtherOptions(*other);
+        if (NeedsCheck(*other, options)) {
             quotewin::CloseQuietly(other);
             if (toRead == chosen) {
                 const QString copy = UniqueTempFile(L("ENVOLD") + SlotDigits(slot), L(".DEV"));
@@ -316,7 +357,8 @@ void EnvironmentImports::ELoadFullSheetMnu_Click() {
             ForMainOnly::OpeningForImport = false;
             if (refused)
                 return;
-            other = TheWorkspace->OpenDatabase(toRead, true, true);
+            other = TheWorkspace->OpenDatabaseToRead(toRead, true);
+            options = ReadOtherOptions(*other);
         }
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "environment import:" << toRead << "not opened:" << e.what();
@@ -351,9 +393,9 @@ void EnvironmentImports::ELoadFullSheetMnu_Click() {
                        QString());
                 return;
             }
-            const int mode = int(RequiredOption(*other, L("Envir_Mode")));
-            secondWord = int16_t(OptionalOption(*other, L("SecondEnvir_Word")));
-            thirdWord = int16_t(OptionalOption(*other, L("ThirdEnvir_Word")));
+            const int mode = int(RequiredMode(*other, options));
+            secondWord = int16_t(options.secondWord);
+            thirdWord = int16_t(options.thirdWord);
             if (mode != window_.PVMode) {
                 refuse(T("Le devis sélectionné n'emploie pas le même mode d'évaluation des prix de vente que le devis "
                          "ouvert.") +
@@ -378,17 +420,22 @@ void EnvironmentImports::ELoadFullSheetMnu_Click() {
     const QString apart = TempFolder + L("DATALOAD") + SlotDigits(slot) + L(".TMP");
     const int16_t previousSheet = Env().CurrentTabVCI;
     bool accepted = false;
+    // The grid as it is, whatever the working file holds: what comes back is exactly it. It is
+    // moved aside once the new file is in place, rather than copied, and moved back.
+    std::shared_ptr<sheet::Workbook> previous;
     if (read) {
-        // The grid as it is, whatever the working file holds: what comes back is exactly it. It is
-        // moved aside once the new file is in place, rather than copied, and moved back.
-        sheet::Workbook previous;
+        previous = std::make_shared<sheet::Workbook>();
         bool setAside = false;
         const bool unloadWasOver = state_.UnloadIsOver;
+        const int16_t previousSecondWord = window_.SecondEnvirWord;
+        const int16_t previousThirdWord = window_.ThirdEnvirWord;
         EnvironBookSwap swap(Env().WorkingFile(), apart, [&] {
             Env().CurrentTabVCI = previousSheet;
+            window_.SecondEnvirWord = previousSecondWord;
+            window_.ThirdEnvirWord = previousThirdWord;
             if (setAside) {
                 const QScopedValueRollback<bool> quiet(Env().loading_, true);
-                book.RestoreFrom(std::move(previous));
+                book.RestoreFrom(std::move(*previous));
                 setAside = false;
             }
             Env().DataSheetIsLoaded = true;
@@ -398,14 +445,22 @@ void EnvironmentImports::ELoadFullSheetMnu_Click() {
         if (swap.Place(copy)) {
             {
                 const QScopedValueRollback<bool> quiet(Env().loading_, true);
-                previous.RestoreFrom(std::move(book));
+                previous->RestoreFrom(std::move(book));
                 setAside = true;
             }
             ui::BusyCursor hourglass;
             Env().DataSheetIsLoaded = false;
             Env().CurrentTabVCI = otherSheet;
+            // The words say which sheets have a tab: the activation fills the tab bar with the
+            // new workbook's tabs at once. The previous words come back with the previous workbook.
+            window_.SecondEnvirWord = secondWord;
+            window_.ThirdEnvirWord = thirdWord;
             DialogText1 = L("FROMELOAD");
-            Quietly("activation", [&] { Env().EnvironForm_Activate(); });
+            bool activated = false;
+            Quietly("activation", [&] {
+                Env().EnvironForm_Activate();
+                activated = true;
+            });
             DialogText1.clear();
             if (Env().EnvironBookDamaged) {
                 ui::MsgBox(T("La feuille n'a pas pu être chargée car elle est endommagée ou dans un format non "
@@ -414,15 +469,18 @@ void EnvironmentImports::ELoadFullSheetMnu_Click() {
                 swap.Restore();
             } else {
                 Quietly("variables", [&] { Env().LoadENVVar(); });
-                window_.SecondEnvirWord = secondWord;
-                window_.ThirdEnvirWord = thirdWord;
-                Env().FillTheSheetBar();
+                // An activation cut short did not get to the tabs.
+                if (!activated)
+                    Env().FillTheSheetBar();
                 swap.Accept();
                 accepted = true;
             }
         }
     }
     DeleteQuietly(copy);
+    // What the previous workbook held is freed once the new one is on the screen, not before.
+    if (accepted)
+        QTimer::singleShot(0, &window_, [doomed = std::move(previous)] {});
 
     Env().DataSheetIsLoaded = true;
     running.reset();

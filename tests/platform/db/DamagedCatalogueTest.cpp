@@ -1,6 +1,8 @@
 #include "DbFixture.h"
 
 #include <QFile>
+#include <functional>
+#include <string_view>
 #include <sqlite3.h>
 
 namespace {
@@ -36,6 +38,17 @@ protected:
         ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
         sqlite3_close(raw);
     }
+    // The sound file kept aside, so that each case damages a fresh copy of it.
+    QString KeepSound() {
+        const QString copy = PathOf(QStringLiteral("sound.zxb"));
+        EXPECT_TRUE(QFile::copy(path, copy));
+        return copy;
+    }
+    void DamageAfresh(const QString& sound, const char* damage) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(sound, path));
+        Raw(damage);
+    }
     static WorkspacePtr Ws() { return DBEngine().DefaultWorkspace(); }
 };
 
@@ -54,13 +67,10 @@ TEST_F(DamagedCatalogueTest, AMismatchIsRefusedAsDamagedAndTheRepairSalvagesTheR
         {"an index field renamed", "UPDATE MSysDaoIndexes SET Fields = '[\"Nowhere\"]'"},
         {"a stored table", "DROP TABLE Header"},
     };
-    const QString copy = PathOf(QStringLiteral("sound.zxb"));
-    ASSERT_TRUE(QFile::copy(path, copy));
+    const QString sound = KeepSound();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::copy(copy, path));
-        Raw(c.damage);
+        DamageAfresh(sound, c.damage);
         EXPECT_EQ(ErrorOf([&] { Ws()->OpenDatabaseNative(path); }), err::Corrupt);
         EXPECT_EQ(ErrorOf([&] { Ws()->OpenDatabaseNative(path, false, true); }), err::Corrupt);
 
@@ -92,6 +102,58 @@ TEST_F(DamagedCatalogueTest, ANameInAnotherCaseIsTheSameField) {
     rs->MoveLast();
     EXPECT_EQ(rs->Fields(QStringLiteral("HardPrice")).Value().toDouble(), 199.0);
     d->Close();
+}
+
+// A file opened only to read a few of its tables has the entry of each table checked as the table
+// is used: a damaged entry of one table does not keep the others from being read, the damaged one
+// is refused when it is used, by name or through a query, and so is a walk over all the tables;
+// the same file opened to be written is refused at once, as is a catalogue without its own rows.
+TEST_F(DamagedCatalogueTest, AFileOpenedToReadHasEachTableCheckedWhenItIsUsed) {
+    struct Case {
+        const char* what;
+        const char* damage;
+        bool refusedAtOnce;
+    };
+    const Case cases[] = {
+        {"no damage", "SELECT 1", false},
+        {"field row of another field", "DELETE FROM MSysDaoFields WHERE Name = 'HardPrice'", false},
+        {"an index field renamed", "UPDATE MSysDaoIndexes SET Fields = '[\"Nowhere\"]'", false},
+        {"the database row", "DELETE FROM MSysDaoDatabase", true},
+        {"the field catalogue", "DROP TABLE MSysDaoFields", true},
+    };
+    const QString sound = KeepSound();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DamageAfresh(sound, c.damage);
+        const bool intact = std::string_view(c.what) == "no damage";
+        if (c.refusedAtOnce) {
+            EXPECT_EQ(ErrorOf([&] { Ws()->OpenDatabaseToReadNative(path); }), err::Corrupt);
+            continue;
+        }
+        auto d = Ws()->OpenDatabaseToReadNative(path);
+        auto header = d->OpenRecordset(QStringLiteral("Header"));
+        EXPECT_EQ(header->RecordCount(), 0);
+        header->Close();
+        EXPECT_EQ(d->OpenRecordset(QStringLiteral("SELECT DatabaseType FROM Header"), dbOpenSnapshot)->RecordCount(),
+                  0);
+        // Written through another connection, the file is checked whole.
+        EXPECT_EQ(ErrorOf([&] { Ws()->OpenDatabaseNative(path)->Close(); }), intact ? 0 : err::Corrupt);
+        const auto articles = [&] {
+            auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+            rs->MoveLast();
+            EXPECT_EQ(rs->Fields(QStringLiteral("Reference")).Value().toString(), QStringLiteral("R0199"));
+        };
+        const auto query = [&] {
+            auto rs = d->OpenRecordset(QStringLiteral("SELECT Reference FROM Articles ORDER BY Reference"),
+                                       dbOpenSnapshot);
+            EXPECT_EQ(rs->Fields(0).Value().toString(), QStringLiteral("R0000"));
+        };
+        const auto walk = [&] { EXPECT_EQ(d->TableDefs().Count(), 6); };
+        for (const auto& use : {std::function<void()>(query), std::function<void()>(articles),
+                                std::function<void()>(walk)})
+            EXPECT_EQ(ErrorOf(use), intact ? 0 : err::Corrupt);
+        d->Close();
+    }
 }
 
 } // namespace

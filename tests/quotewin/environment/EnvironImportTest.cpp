@@ -280,7 +280,11 @@ TEST_F(EnvironImportTest, ADamagedWorkbookOrAnUnreadableFileLeavesTheWorkbookAsI
     fs::WriteTextLines(text, {QStringLiteral("ceci n'est pas un devis")});
     const QString noMode = BuildOther(QStringLiteral("SansMode.DEV"), Other(0));
     Execute(noMode, QStringLiteral("DELETE FROM OptionsTable WHERE OptionLabel = 'Envir_Mode'"));
-    for (const QString& file : {text, noMode}) {
+    // The catalogue no longer describes the table of the stored workbook: a damaged file.
+    const QString badEntry = BuildOther(QStringLiteral("CatalogueAbime.DEV"), Other(0));
+    Execute(badEntry, QStringLiteral("DELETE FROM MSysDaoFields WHERE Name = 'CurrentSheet' AND TableId IN "
+                                     "(SELECT TableId FROM MSysDaoTables WHERE Name = 'EnvironTable')"));
+    for (const QString& file : {text, noMode, badEntry}) {
         SCOPED_TRACE(file.toStdString());
         TestScript::ClearLog();
         Import(file, {ui::vbOK});
