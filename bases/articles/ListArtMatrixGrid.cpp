@@ -140,7 +140,7 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
 
 // --- the fill ---
 
-void ListArtMatrixGrid::FillFivtyRows() {
+void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd) {
     w_.ReinitTimer10();
     ListArtMatrix::WorkGuard guard(w_, false);
     db::Recordset& rs = *w_.ListArtArticleRecordset;
@@ -187,10 +187,12 @@ void ListArtMatrixGrid::FillFivtyRows() {
     book.Ranges().ClearRange(1, 1, ListArtMatrix::kRows, 20, sheet::ClearKind::Contents);
     s_.RowBookmarks_.fill(QString());
     // The record under the recordset is read already: the rest of the page comes in one read.
-    rs.SetReadAhead(ListArtMatrix::kRows - 1);
+    rs.SetReadAhead(ListArtMatrix::kRows - (nearTheEnd ? 0 : 1));
     int r = 1;
+    int read = 0;
     while (!rs.EOF_()) {
         bool empty = false;
+        ++read;
         FillOneRow(r, empty);
         if (!empty) {
             if (const int slot = w_.Selection().SlotOf(s_.RowBookmarks_[size_t(r)]); slot >= 0)
@@ -200,6 +202,10 @@ void ListArtMatrixGrid::FillFivtyRows() {
         if (r > ListArtMatrix::kRows)
             break;
         rs.MoveNext();
+    }
+    if (nearTheEnd) {
+        // The article after the 50th came in the same read.
+        *nearTheEnd = rs.EOF_() ? read <= ListArtMatrix::kRows : read == ListArtMatrix::kRows && (rs.MoveNext(), rs.EOF_());
     }
     rs.SetReadAhead(ListArtMatrix::kRows);
     for (int c = 1; c <= 16; ++c)
@@ -704,32 +710,54 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
         };
         back(25);
         QString start = rs.Bookmark();
-        rs.SetReadAhead(ListArtMatrix::kRows);
-        bool end = false;
-        for (int i = 0; i < ListArtMatrix::kRows && !end; ++i) {
-            rs.MoveNext();
-            end = rs.EOF_();
-        }
-        if (end) {
+        const int visible = std::max(1, w_.F1BookART->View().BottomVisibleRow() - w_.F1BookART->View().TopRow() + 1);
+        const int topBefore = w_.F1BookART->View().TopRow();
+        // Within 50 articles of the end, the view ends at the last article instead.
+        const auto startAtTheEnd = [&] {
             rs.MoveLast();
             back(keyCode == kVkDown ? 49 : keyCode == kVkPageDown ? 45 : 50);
-            start = rs.Bookmark();
-        } else {
-            rs.SetBookmark(start);
-        }
-        rs.SetReadAhead(ListArtMatrix::kRows);
-
-        if (start == oldFirst) {
+            rs.SetReadAhead(ListArtMatrix::kRows);
+            return rs.Bookmark();
+        };
+        const auto edge = [&] {
             ui::Beep();
             if (keyCode == kVkPageDown)
                 SetCurrentRow(std::max(1, LastFilledRow()));
             else if (keyCode == kVkPageUp)
                 SetCurrentRow(1);
             w_.F1BookART->View().ShowActiveCell();
-            return;
+        };
+        rs.SetReadAhead(ListArtMatrix::kRows);
+        if (start == oldFirst) {
+            // At the top already: the view changes only when the end is that near.
+            bool end = false;
+            for (int i = 0; i < ListArtMatrix::kRows && !end; ++i) {
+                rs.MoveNext();
+                end = rs.EOF_();
+            }
+            if (!end || (start = startAtTheEnd()) == oldFirst)
+                return edge();
+            rs.SetBookmark(start);
+            FillFivtyRows();
+        } else {
+            // The page is read once, one article beyond it: fewer than 51 articles from its start
+            // are the end. The selection change that follows places the recordset again.
+            bool end = false;
+            FillFivtyRows(&end);
+            if (end) {
+                start = startAtTheEnd();
+                if (start == oldFirst) {
+                    // The view stood there already: it comes back as it was.
+                    rs.SetBookmark(start);
+                    FillFivtyRows();
+                    SetCurrentRow(row);
+                    w_.F1BookART->View().SetTopRow(topBefore);
+                    return edge();
+                }
+                rs.SetBookmark(start);
+                FillFivtyRows();
+            }
         }
-        const int visible = std::max(1, w_.F1BookART->View().BottomVisibleRow() - w_.F1BookART->View().TopRow() + 1);
-        FillFivtyRows();
         int f = FindRow(lookBookmark, lookKeys);
         if (f == 0)
             f = down ? 25 : 26;

@@ -21,8 +21,10 @@ public:
 
     // --- The rows (ListArtMatrixGrid.cpp)
     // Rewrites the 50 rows from the current record; the recordset then stands on the last article
-    // shown, or past the end when fewer remained.
-    void FillFivtyRows();
+    // shown, or past the end when fewer remained. With `nearTheEnd`, also tells in the same read
+    // whether fewer than 51 articles (five empty keys or not) stand from the current one to the end;
+    // the recordset may then stand on the article after the last one shown.
+    void FillFivtyRows(bool* nearTheEnd = nullptr);
     // Writes the record into a row; `Empty` comes back true when its five keys are all empty, and
     // nothing else is written then.
     void FillOneRow(int Row, bool& Empty);

@@ -37,19 +37,23 @@ int32_t WriteGroup(db::Database& base, const Group& group, const std::vector<Row
                      {group.name, group.reference, index, group.unit, group.sellingPrice});
         if (!rows.empty()) {
             db::RecordsetPtr lines = base.OpenRecordset(QStringLiteral("ArticlesInGroup"));
-            int order = 0;
-            for (const Row& row : rows) {
-                lines->AddNew();
-                lines->Fields(QStringLiteral("ArticleOrder")).SetValue(++order);
-                static const char* const kKeyFields[] = {"ArticleDescription", "ArticleReference", "ArticleFamilly",
-                                                         "ArticleSupplier", "ArticleUserField"};
-                for (size_t k = 0; k < row.keys.size(); ++k)
-                    lines->Fields(QLatin1String(kKeyFields[k])).SetValue(row.keys[k]);
-                lines->Fields(QStringLiteral("ArticleQuantity")).SetValue(row.quantity);
-                lines->Fields(QStringLiteral("ArticlePath")).SetValue(row.path);
-                lines->Fields(QStringLiteral("ArticleDatabase")).SetValue(row.database);
-                lines->Fields(QStringLiteral("AuxGroupIndex")).SetValue(index);
-                lines->Update();
+            static const char* const kKeyFields[] = {"ArticleDescription", "ArticleReference", "ArticleFamilly",
+                                                     "ArticleSupplier", "ArticleUserField"};
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const Row& row = rows[i];
+                try {
+                    lines->AddNew();
+                    lines->Fields(QStringLiteral("ArticleOrder")).SetValue(int(i) + 1);
+                    for (size_t k = 0; k < row.keys.size(); ++k)
+                        lines->Fields(QLatin1String(kKeyFields[k])).SetValue(row.keys[k]);
+                    lines->Fields(QStringLiteral("ArticleQuantity")).SetValue(row.quantity);
+                    lines->Fields(QStringLiteral("ArticlePath")).SetValue(row.path);
+                    lines->Fields(QStringLiteral("ArticleDatabase")).SetValue(row.database);
+                    lines->Fields(QStringLiteral("AuxGroupIndex")).SetValue(index);
+                    lines->Update();
+                } catch (const basic::Error& e) {
+                    throw RowRefused(e, i);
+                }
             }
             lines->Close();
         }

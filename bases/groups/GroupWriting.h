@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/basic/Error.h"
+
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -37,9 +39,20 @@ struct Row {
 // base without either. Read inside the write, so that two writers never take one number.
 int32_t NextGroupIndex(db::Database& base);
 
+// The engine refused one of the rows: which one (its place in `rows`), with the engine's error.
+class RowRefused : public basic::Error {
+public:
+    RowRefused(const basic::Error& e, size_t row) : basic::Error(e), row_(row) {}
+    size_t Row() const { return row_; }
+
+private:
+    size_t row_;
+};
+
 // Deletes the group numbered `replacing` (when given) and its rows, then adds the group and its
 // rows numbered 1, 2, 3..., all or nothing. The new number comes from `chooseIndex` (NextGroupIndex
-// by default), called inside the transaction. Raises the engine's error, nothing changed.
+// by default), called inside the transaction. Raises the engine's error, nothing changed: a
+// RowRefused when it refused a row.
 int32_t WriteGroup(db::Database& base, const Group& group, const std::vector<Row>& rows,
                    std::optional<int32_t> replacing,
                    const std::function<int32_t(db::Database&)>& chooseIndex = NextGroupIndex);

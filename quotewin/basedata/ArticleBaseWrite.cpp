@@ -105,13 +105,20 @@ CommandWrites::CommandWrites() : ws_(db::DBEngine().DefaultWorkspace()) {
 }
 
 CommandWrites::~CommandWrites() {
-    Finish();
+    if (const std::optional<basic::Error> refused = Finish())
+        ui::MsgBox(NotCommittedText(*refused), ui::vbCritical);
 }
 
-void CommandWrites::Finish() {
+void CommandWrites::AfterCommit(std::function<void()> step) {
+    afterCommit_.push_back(std::move(step));
+}
+
+std::optional<basic::Error> CommandWrites::Finish() {
     if (!open_)
-        return;
+        return std::nullopt;
     open_ = false;
+    std::vector<std::function<void()>> steps = std::move(afterCommit_);
+    afterCommit_.clear();
     try {
         ws_->CommitTrans();
     } catch (const basic::Error& e) {
@@ -121,8 +128,15 @@ void CommandWrites::Finish() {
         } catch (const basic::Error& again) {
             qCWarning(lcQuotewin) << "data command: the rollback failed too:" << again.Description();
         }
-        ui::MsgBox(T("Les articles n'ont pu être enregistrés dans la base : ") + e.Description(), ui::vbCritical);
+        return e;
     }
+    for (const std::function<void()>& step : steps)
+        step();
+    return std::nullopt;
+}
+
+QString NotCommittedText(const basic::Error& e) {
+    return T("Les articles n'ont pu être enregistrés dans la base : ") + e.Description();
 }
 
 void WriteArticle(OpenedArticleBase& opened, bool found, bool editInPlace, const QString& rights,

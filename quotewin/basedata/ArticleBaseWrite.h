@@ -3,10 +3,13 @@
 // three kinds of refusal, the writing of one article, and the messages both give.
 #include "quotewin/basedata/ArticleRecording.h"
 
+#include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace BaseData {
 
@@ -33,19 +36,27 @@ bool HeaderReadable(db::Database& base);
 // The writes of one command into its article bases: one transaction of the bases' workspace from
 // the first article to the command's end (the commit that makes them last is then paid once), each
 // article inside a level of its own, so that a failed article is taken back alone and the articles
-// written before it stay. Finish commits before the bases close; a commit that fails is told.
+// written before it stay. What points to the articles (the lines' stamps) waits for the commit, so
+// that a commit the disk refuses leaves no line pointing to an article that is not there.
 class CommandWrites {
 public:
     CommandWrites();
     ~CommandWrites();
     CommandWrites(const CommandWrites&) = delete;
     CommandWrites& operator=(const CommandWrites&) = delete;
-    void Finish();
+    // Run once the articles last, in the order given.
+    void AfterCommit(std::function<void()> step);
+    // Commits before the bases close and runs the steps; when the engine refuses the commit, every
+    // article of the command is taken back, no step runs, and the refusal is returned.
+    std::optional<basic::Error> Finish();
 
 private:
     db::WorkspacePtr ws_;
     bool open_ = false;
+    std::vector<std::function<void()>> afterCommit_;
 };
+// "Les articles n'ont pu être enregistrés ..." after a commit refused.
+QString NotCommittedText(const basic::Error& e);
 
 // The article at the recordset's place replaced by (or, when `found` is false, added as) the
 // mapped fields, all or nothing: an overwrite deletes and adds in one transaction of the base, an

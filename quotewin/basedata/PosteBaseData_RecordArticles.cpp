@@ -161,11 +161,16 @@ void PosteBaseData::RecordArticles(Frame& frame) {
     ShowProgress(frame, T("Enregistrement en base de l'article :"));
     CommandWrites writes;
     const bool singleLine = !wholeLines || buildUp_.SelectedFirstLine == buildUp_.SelectedLastLine;
-    const auto stop = [&] {
-        writes.Finish();
+    // The articles committed and the base closed; a commit refused is told unless the caller tells it.
+    const auto finish = [&](bool tell = true) {
+        std::optional<basic::Error> refused = writes.Finish();
         walk.reset();
         opened.Close();
+        if (refused && tell)
+            ui::MsgBox(NotCommittedText(*refused), ui::vbCritical);
+        return refused;
     };
+    const auto stop = [&] { finish(); };
     for (const LineValues& line : lines) {
         LineSource source;
         bool byReference = recording.kind.byReference;
@@ -255,15 +260,17 @@ void PosteBaseData::RecordArticles(Frame& frame) {
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "recording: line" << line.line << "not recorded:" << e.Description();
             frame.progress.reset();
-            stop();
+            const std::optional<basic::Error> refused = finish(false);
             ui::MsgBox(T("La ligne ") + QString::number(line.line) + T(" n'a pu être enregistrée dans la base : ") +
-                           e.Description() + kCr + T("Les lignes précédentes restent enregistrées."),
+                           e.Description() + kCr +
+                           (refused ? NotCommittedText(*refused) + kCr + T("Aucune des lignes n'a été enregistrée.")
+                                    : T("Les lignes précédentes restent enregistrées.")),
                        ui::vbCritical);
             RestoreSheet(frame);
             return;
         }
         if (!recording.kind.virtualBase)
-            StampLine(line.line, now, sourceText);
+            writes.AfterCommit([this, number = line.line, now, sourceText] { StampLine(number, now, sourceText); });
     }
     frame.progress.reset();
     stop();

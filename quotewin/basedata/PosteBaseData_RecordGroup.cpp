@@ -302,6 +302,14 @@ void PosteBaseData::RecordGroup(Frame& frame) {
         db::DatabasePtr base = db::DBEngine().DefaultWorkspace()->OpenDatabase(basePath);
         DialogNumber9 = GroupWriting::WriteGroup(*base, group, rows, replacing);
         base->Close();
+    } catch (const GroupWriting::RowRefused& e) {
+        qCWarning(lcQuotewin) << "group recording: the row of a line was refused:" << e.Description();
+        ui::MsgBox(T("Le groupe n'a pu être enregistré : la base a refusé la ligne ") +
+                       QString::number((*taking)[e.Row()].line) + T(" et reste telle qu'elle était.") +
+                       ForMainOnly::ErrorLines(e.Number(), e.Description()),
+                   ui::vbCritical);
+        giveUp();
+        return;
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "group recording: the group was not written:" << e.Description();
         ui::MsgBox(T("Le groupe n'a pu être enregistré : la base reste telle qu'elle était.") +

@@ -101,10 +101,15 @@ void PosteBaseData::WriteBack(Frame& frame) {
     bool tooMany = false;
     KeptBases kept;
     CommandWrites writes;
-    const auto stop = [&] {
-        writes.Finish();
+    // The articles committed and the bases closed; a commit refused is told unless the caller tells it.
+    const auto finish = [&](bool tell = true) {
+        std::optional<basic::Error> refused = writes.Finish();
         kept.CloseAll();
+        if (refused && tell)
+            ui::MsgBox(NotCommittedText(*refused), ui::vbCritical);
+        return refused;
     };
+    const auto stop = [&] { finish(); };
     for (size_t i = 0; i < lines.size(); ++i) {
         const LineValues& line = lines[i];
         const bool last = i + 1 == lines.size();
@@ -229,14 +234,16 @@ void PosteBaseData::WriteBack(Frame& frame) {
                          nullptr);
         } catch (const basic::Error& e) {
             qCWarning(lcQuotewin) << "write-back: line" << line.line << "not written:" << e.Description();
-            stop();
+            const std::optional<basic::Error> refused = finish(false);
             ui::MsgBox(T("La ligne ") + QString::number(line.line) + T(" n'a pu être actualisée dans la base : ") +
-                           e.Description() + kCr + T("Les lignes précédentes restent actualisées."),
+                           e.Description() + kCr +
+                           (refused ? NotCommittedText(*refused) + kCr + T("Aucune des lignes n'a été actualisée.")
+                                    : T("Les lignes précédentes restent actualisées.")),
                        ui::vbCritical);
             RestoreSheet(frame);
             return;
         }
-        StampLine(line.line, now);
+        writes.AfterCommit([this, number = line.line, now] { StampLine(number, now); });
     }
     stop();
     frame.progress.reset();

@@ -32,6 +32,19 @@ struct LineRow {
 // An empty group base `name` made as the program makes one in `folder` (a Windows folder ending
 // with "\"); its path.
 QString MakeGroupBase(const QString& folder, const QString& name);
+
+// The shape of a group base made by an older version of the program.
+struct OldGroupBaseShape {
+    bool format20 = false;      // the engine's 2.0 file format
+    int descriptionSize = 255;  // of ArticleDescription (and 50 for ArticleReference when 255)
+    int groupFields = 6;        // the first n of the current fields of Groups
+    bool referenceIndex = true; // IndexOnGroupReference
+    bool priceList = false;     // a Kordanex table, and the price-list quantity of the lines
+    bool tree = false;          // a TreeGroupsTable
+};
+// A group base `name` of that older shape in `folder`, through the database layer, with the groups
+// "Baignoire" (1001, two lines) and "Chauffe-eau" (1002, one line); its path.
+QString MakeGroupBase(const QString& folder, const QString& name, const OldGroupBaseShape& shape);
 // The groups written into the table of a closed base, in one transaction.
 void AddGroups(const QString& path, const std::vector<GroupRow>& groups,
                const QString& table = QStringLiteral("Groups"));

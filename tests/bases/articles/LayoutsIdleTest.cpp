@@ -4,6 +4,7 @@
 
 #include "bases/files/DatabaseWindowFiles.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/ui/Timer.h"
 #include "platform/winsys/System.h"
 
 #include <QFrame>
@@ -117,6 +118,31 @@ TEST_F(LayoutsIdleTest, EachLayoutHasItsGeometryColumnsAndTools) {
     EXPECT_EQ(w->SharedModeEdit, 0);
     EXPECT_EQ(book.MaxCol(), 6);
     EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
+}
+
+// Running through the sort keys does not write the state file at each key: it is written once
+// the keys rest (its timer), and a close writes the last key at once.
+TEST_F(LayoutsIdleTest, TheStateFileWaitsForTheKeysToRestAndTheCloseWritesTheLast) {
+    OpenThousand();
+    auto* owed = w->findChild<ui::Timer*>(QStringLiteral("StateSaveTimer"));
+    ASSERT_NE(owed, nullptr);
+    if (owed->Enabled())
+        emit owed->Tick();
+    const QStringList before = StateLines();
+    ASSERT_EQ(before.value(0), QStringLiteral(" 0"));
+    Key(*w, VkRight);
+    Key(*w, VkRight);
+    EXPECT_EQ(w->ActiveIndexArticles, 2);
+    EXPECT_EQ(StateLines(), before) << "not written at each key";
+    ASSERT_TRUE(owed->Enabled());
+    emit owed->Tick();
+    EXPECT_EQ(StateLines().value(0), QStringLiteral(" 2"));
+    EXPECT_FALSE(owed->Enabled());
+    Key(*w, VkRight);
+    EXPECT_EQ(StateLines().value(0), QStringLiteral(" 2"));
+    w->close();
+    Settle();
+    EXPECT_EQ(StateLines().value(0), QStringLiteral(" 3")) << "the close writes what the timer still owed";
 }
 
 TEST_F(LayoutsIdleTest, TheStateFileBringsTheBaseBackAndIsReadTolerantly) {

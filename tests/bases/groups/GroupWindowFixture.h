@@ -58,73 +58,10 @@ protected:
                           const QString& table = QStringLiteral("Groups")) {
         testsupport::AddGroups(path, groups, table);
     }
-    // The shape of a group base made by an older version of the program.
-    struct OldShape {
-        bool format20 = false;       // the engine's 2.0 file format
-        int descriptionSize = 255;   // of ArticleDescription (and 50 for ArticleReference when 255)
-        int groupFields = 6;         // the first n of the current fields of Groups
-        bool referenceIndex = true;  // IndexOnGroupReference
-        bool priceList = false;      // a Kordanex table, and the price-list quantity of the lines
-        bool tree = false;           // a TreeGroupsTable
-    };
+    using OldShape = OldGroupBaseShape;
     // An old base with the groups "Baignoire" (1001, two lines) and "Chauffe-eau" (1002, one line).
     static QString MakeOldGroupBase(int n, const QString& name, const OldShape& shape) {
-        const QString path = Path(n, name);
-        const db::DatabasePtr d =
-            TheWorkspace->CreateDatabase(path, db::dbLangGeneral, shape.format20 ? db::dbVersion20 : db::dbVersion30);
-        const auto field = [](const char* fieldName, int16_t type, int32_t size = 0) {
-            return db::FieldLayout{QString::fromLatin1(fieldName), type, size, QString(), type == db::dbText, false};
-        };
-        const std::vector<db::FieldLayout> groupFields = {
-            field("GroupName", db::dbText, 254),  field("MasterGroupIndex", db::dbLong),
-            field("GroupReference", db::dbText, 20), field("GroupUnit", db::dbText, 20),
-            field("GroupSellingPrice", db::dbDouble), field("XtendedCalc", db::dbMemo)};
-        const auto groupsTable = [&](const QString& table) {
-            db::TableLayout groups{table, {groupFields.begin(), groupFields.begin() + shape.groupFields}, {}};
-            groups.indexes.push_back({QStringLiteral("IndexOnGroupName"), {QStringLiteral("GroupName")}});
-            if (shape.referenceIndex && shape.groupFields >= 3)
-                groups.indexes.push_back({QStringLiteral("IndexOnGroupReference"), {QStringLiteral("GroupReference")}});
-            db::CreateTableFromLayout(*d, groups);
-        };
-        groupsTable(QStringLiteral("Groups"));
-        if (shape.tree)
-            groupsTable(QStringLiteral("TreeGroupsTable"));
-        db::TableLayout lines{QStringLiteral("ArticlesInGroup"),
-                              {field("ArticleOrder", db::dbInteger),
-                               field("ArticleDescription", db::dbText, shape.descriptionSize),
-                               field("ArticleReference", db::dbText, shape.descriptionSize < 255 ? 20 : 50),
-                               field("ArticleFamilly", db::dbText, 20), field("ArticleSupplier", db::dbText, 20),
-                               field("ArticleUserField", db::dbText, 20), field("ArticleQuantity", db::dbDouble),
-                               field("ArticlePath", db::dbByte), field("ArticleDatabase", db::dbText, 40),
-                               field("ArticleFutureUse", db::dbText, 20), field("AuxGroupIndex", db::dbLong)},
-                              {{QStringLiteral("IndexOnArticleOrder"),
-                                {QStringLiteral("AuxGroupIndex"), QStringLiteral("ArticleOrder")}, true, true}}};
-        if (shape.priceList)
-            lines.fields.push_back(field("KordanexQuantity", db::dbDouble));
-        db::CreateTableFromLayout(*d, lines);
-        if (shape.priceList) {
-            db::CreateTableFromLayout(
-                *d, {QStringLiteral("Kordanex"), {field("Code", db::dbText, 20), field("Coefficient", db::dbDouble)}, {}});
-            d->Execute(QStringLiteral("INSERT INTO Kordanex (Code, Coefficient) VALUES ('K1', 1.5)"));
-            d->Execute(QStringLiteral("INSERT INTO Kordanex (Code, Coefficient) VALUES ('K2', 2.5)"));
-        }
-        const QStringList columns = QStringList{QStringLiteral("GroupName"), QStringLiteral("MasterGroupIndex"),
-                                                QStringLiteral("GroupReference"), QStringLiteral("GroupUnit"),
-                                                QStringLiteral("GroupSellingPrice")}
-                                        .mid(0, std::min(5, shape.groupFields));
-        const QVariantList values[2] = {{QStringLiteral("Baignoire"), 1001, QStringLiteral("BA1"), QStringLiteral("U"), 90.0},
-                                        {QStringLiteral("Chauffe-eau"), 1002, QStringLiteral("CE1"), QStringLiteral("U"), 0.0}};
-        QStringList marks;
-        for (int i = 1; i <= columns.size(); ++i)
-            marks << QStringLiteral("?%1").arg(i);
-        for (const QVariantList& v : values)
-            d->Execute(QStringLiteral("INSERT INTO Groups (") + columns.join(QStringLiteral(", ")) +
-                           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                       v.mid(0, columns.size()));
-        d->Close();
-        AddLines(path, 1001, {{2, QStringLiteral("Baignoire acrylique")}, {1, QStringLiteral("Vidage")}});
-        AddLines(path, 1002, {{1, QStringLiteral("Chauffe-eau 200 L")}});
-        return path;
+        return testsupport::MakeGroupBase(DataPaths[size_t(n)], name, shape);
     }
     // The fields of a table of a closed base, in order.
     static QStringList FieldsOf(const QString& path, const QString& table) {

@@ -24,12 +24,6 @@ using ui::TestScript;
 
 class BaseDataCommandsTest : public testsupport::BaseDataFixture {
 protected:
-    static QString Plomberie() { return Source(3, QStringLiteral("Plomberie.zxb")); }
-    // The chooser on data folder n, the base picked there.
-    static void Choose(int n, const QString& file) {
-        CurrentPathNumber = int16_t(n);
-        AnswerBaseChooser(file);
-    }
     // The group dialog answered once its list is read: `look` sees it first.
     static void AnswerNewGroup(const QString& name, const QString& reference, const QString& price = {},
                                std::function<void(NewGroup&)> look = nullptr) {

@@ -51,6 +51,12 @@ protected:
         EXPECT_FALSE(failed) << name.toStdString();
         return Path(n, name);
     }
+    static QString Plomberie() { return Source(3, QStringLiteral("Plomberie.zxb")); }
+    // The chooser on data folder n, the base picked there.
+    static void Choose(int n, const QString& file) {
+        CurrentPathNumber = int16_t(n);
+        AnswerBaseChooser(file);
+    }
     static QVariantMap Item(const QString& description, const QString& reference, double price, QVariantMap more = {}) {
         return ArticleItem(description, reference, price, more);
     }

@@ -18,6 +18,7 @@
 #include "quotewin/basedata/ConfirmGroup.h"
 #include "quotewin/basedata/GroupFromTask.h"
 #include "quotewin/basedata/GrpAutoBuild.h"
+#include "tests/quotewin/basedata/BaseReader.h"
 #include "tests/support/ArticleBaseFiller.h"
 #include "tests/support/BaseChooser.h"
 #include "tests/support/DataFolders.h"
@@ -30,7 +31,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 namespace {
 
@@ -580,17 +580,7 @@ TEST_F(GroupFromTasksTest, AFullDiskLeavesBothBasesAsTheyWere) {
               (QStringList{"Plaque BA13", "Rail"}));
 }
 
-// Another program reading a base for as long as it lives: its read lock lets the recording write
-// but not commit, as a reader met at the end of a write does.
-std::unique_ptr<testsupport::OtherProcess> ReaderOf(const QString& base) {
-    const QByteArray path = QFile::encodeName(fs::ToNative(base));
-    return std::make_unique<testsupport::OtherProcess>([path] {
-        sqlite3* raw = nullptr;
-        if (sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-            sqlite3_exec(raw, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error("no read lock");
-    });
-}
+using testsupport::ReaderOf;
 
 // The group and its new articles are committed one base after the other, the article base first.
 // A commit refused in either base leaves no group in the group base (new articles pointed to by no
