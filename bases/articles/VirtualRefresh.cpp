@@ -22,7 +22,6 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 
@@ -203,7 +202,6 @@ Run::~Run() {
 
 void Run::Close() {
     CommitWrites();
-    CloseQuietly(copy_);
     // The sources stay open a moment for the next run.
     KeepForNextRun();
     sourcePath_.clear();
@@ -456,19 +454,17 @@ bool Run::Calculate(double& price, double& time) {
     if (!book)
         return false;
     try {
-        // A scratch file of its own, created exclusively in the user's temporary folder.
-        QTemporaryFile scratch(fs::ToNative(TempFolder) + QStringLiteral("/GenSprd-XXXXXX.TMP"));
-        if (!scratch.open())
-            return false;
-        scratch.close();
-        const QString path = fs::ToWindows(scratch.fileName());
-        const QString error = Wendrix::SaveFieldToFile(sourceTable_->Fields(QStringLiteral("SpreadSheet")), path);
-        if (!error.isEmpty()) {
-            Asking().Error(error, QString());
+        // The stored bytes go straight into the book: no scratch file beside the transfer file to
+        // create, share or leave behind.
+        QByteArray bytes;
+        try {
+            bytes = Wendrix::FieldBytes(sourceTable_->Fields(QStringLiteral("SpreadSheet")));
+        } catch (const basic::Error& e) {
+            Asking().Error(e.Description(), QString());
             return false;
         }
         ui::DoEvents();
-        ArticleSheetFile::Read(*book, path);
+        ArticleSheetFile::ReadBytes(*book, bytes);
         Wendrix::DefineArticleNames(*book, *sourceTable_);
         ArticleSheetFile::Recalc(*book);
     } catch (const basic::Error& e) {
@@ -651,18 +647,15 @@ Outcome Run::Refresh(db::Recordset& article) {
         time_ = Wendrix::RoundValue(NumberOf(SourceValue("WorkTime")), 4);
     }
 
-    // 7. The stored copy: the same row, read apart from the window's recordset.
+    // 7. The stored copy: the row the article's recordset stands on, which the run has just
+    // placed there and read.
     try {
-        // One recordset for the run: placed on each article in turn.
-        if (!copy_)
-            copy_ = article.Clone();
-        copy_->SetBookmark(article.Bookmark());
-        (void)copy_->Fields(0).Value();
+        (void)article.Fields(0).Value();
         copyCurrent_ = true;
     } catch (const basic::Error&) {
         return Problem(T("L'article ") + kept[0] + QStringLiteral(" ; ") + kept[1] + T("n'a pas pu être inséré !"));
     }
-    db::Recordset& copy = *copy_;
+    db::Recordset& copy = article;
 
     // 8. The supplier's discount.
     discount_ = NumberOf(SourceValue("PriceOff"));
@@ -780,12 +773,9 @@ Outcome Run::Refresh(db::Recordset& article) {
         return Problem(T("Impossible de mettre à jour l'article ") + kept[0] + QStringLiteral(" ; ") + kept[1] +
                        QStringLiteral("\r\r") + e.Description());
     }
+    // The recordset stays on the row it wrote, holding the values written.
     changed_ = true;
     done.updated = true;
-    try {
-        copy.SetBookmark(article.Bookmark());
-    } catch (const basic::Error&) {
-    }
     return done;
 }
 
@@ -810,14 +800,13 @@ TransferFile::Block Run::Block(db::Recordset& article, BlockFrom from, double qu
         v.sellingPriceForced = forced.isNull() ? QVariant(0.0) : forced;
     };
     v.quantity = quantity;
-    if (from == BlockFrom::AsStored || !copy_ || !copyCurrent_) {
+    if (from == BlockFrom::AsStored || !copyCurrent_) {
         fill(article);
         v.source = TransferFile::SourceLine(int(NumberOf(ValueOf(article, "DatabaseSourcePath"))),
                                             TextOf(ValueOf(article, "DatabaseSourceName")).trimmed());
         return TransferFile::ArticleBlock(v, TransferFile::BlockKind::Virtual);
     }
-    db::Recordset& copy = *copy_;
-    fill(copy);
+    fill(article);
     if (from == BlockFrom::Source) {
         db::Recordset& src = *sourceTable_;
         const TransferFile::ArticleValues stored = v;

@@ -163,7 +163,6 @@ private:
     bool discountsUsable_ = false;
 
     // The last refresh: the stored copy and the source's figures.
-    db::RecordsetPtr copy_;
     bool copyCurrent_ = false;
     double price_ = 0, time_ = 0, discount_ = 0;
     int n_ = 0;
