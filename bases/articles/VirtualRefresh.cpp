@@ -17,6 +17,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Values.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
@@ -87,6 +88,16 @@ bool Same(const QVariant& a, const QVariant& b) {
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
         return TransferFile::Date(a) == TransferFile::Date(b);
     return a.toString() == b.toString();
+}
+
+// A field's value as good as written already: the same stored value, not merely alike as Same
+// judges (an empty text is not a missing one, 0 is not Null).
+bool Unchanged(const QVariant& stored, const QVariant& value) {
+    if (db::IsNull(stored) || db::IsNull(value))
+        return db::IsNull(stored) && db::IsNull(value);
+    if (stored.typeId() == value.typeId())
+        return stored == value;
+    return Numeric(stored) && Numeric(value) && stored.toDouble() == value.toDouble();
 }
 
 // The currency as a code: an old base's line number read through the table.
@@ -736,32 +747,39 @@ Outcome Run::Refresh(db::Recordset& article) {
     try {
         BeginWrites();
         copy.Edit();
+        // Only what differs is written: the copy's key fields, rewritten with their own values,
+        // would have every index of the base rewritten for nothing.
+        const auto put = [&](const QString& field, const QVariant& value) {
+            db::Field& f = copy.Fields(field);
+            if (!Unchanged(f.Value(), value))
+                f.SetValue(value);
+        };
         for (const char* f : {"Reference", "Familly", "UserDefinedField", "Supplier", "Unit"})
-            copy.Fields(QString::fromLatin1(f)).SetValue(SourceValue(f));
+            put(QString::fromLatin1(f), SourceValue(f));
         const QVariant currency = SourceValue("Currencies");
         if (Numeric(currency)) {
             if (const std::optional<QString> code = CurrencyCode(currency.toInt()))
-                copy.Fields(QStringLiteral("Currencies")).SetValue(*code);
+                put(QStringLiteral("Currencies"), *code);
         } else {
-            copy.Fields(QStringLiteral("Currencies")).SetValue(currency);
+            put(QStringLiteral("Currencies"), currency);
         }
         if (!mode_.KeepsDescription())
-            copy.Fields(QStringLiteral("Description")).SetValue(SourceValue("Description"));
+            put(QStringLiteral("Description"), SourceValue("Description"));
         if (!mode_.KeepsTimesAndTypes()) {
-            copy.Fields(QStringLiteral("SupplyKind")).SetValue(SourceValue("SupplyKind"));
-            copy.Fields(QStringLiteral("KindOfWork")).SetValue(SourceValue("KindOfWork"));
-            copy.Fields(QStringLiteral("WorkTime")).SetValue(time_);
+            put(QStringLiteral("SupplyKind"), SourceValue("SupplyKind"));
+            put(QStringLiteral("KindOfWork"), SourceValue("KindOfWork"));
+            put(QStringLiteral("WorkTime"), time_);
         }
         if (!mode_.KeepsForcedPrice() && bothForced) {
             const QVariant forced = SourceValue("SellingPriceForced");
-            copy.Fields(QStringLiteral("SellingPriceForced")).SetValue(forced.isNull() ? QVariant(0.0) : forced);
+            put(QStringLiteral("SellingPriceForced"), forced.isNull() ? QVariant(0.0) : forced);
         }
-        copy.Fields(QStringLiteral("BaseDate")).SetValue(SourceValue("BaseDate"));
-        copy.Fields(QStringLiteral("AlterDate")).SetValue(SourceValue("AlterDate"));
-        copy.Fields(QStringLiteral("DatabaseSourcePath")).SetValue(n);
-        copy.Fields(QStringLiteral("DatabaseSourceName")).SetValue(sourceName_);
-        copy.Fields(QStringLiteral("HardPrice")).SetValue(price_);
-        copy.Fields(QStringLiteral("PriceOff")).SetValue(discount_);
+        put(QStringLiteral("BaseDate"), SourceValue("BaseDate"));
+        put(QStringLiteral("AlterDate"), SourceValue("AlterDate"));
+        put(QStringLiteral("DatabaseSourcePath"), n);
+        put(QStringLiteral("DatabaseSourceName"), sourceName_);
+        put(QStringLiteral("HardPrice"), price_);
+        put(QStringLiteral("PriceOff"), discount_);
         if (!ArticleWriteGate::UpdateArticle(copy, rights_, true))
             db::Raise(db::err::ReadOnly, ArticleWriteGate::PriceRefusalText());
     } catch (const basic::Error& e) {
