@@ -249,6 +249,13 @@ void Run::CommitWrites() {
     }
 }
 
+void Run::LetEventsRun() {
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventsEveryMs)
+        return;
+    sinceEvents_.start();
+    ui::DoEvents();
+}
+
 Prompts& Run::Asking() {
     CommitWrites();
     return prompts_;
@@ -474,7 +481,7 @@ bool Run::Calculate(double& price, double& time) {
             Asking().Error(e.Description(), QString());
             return false;
         }
-        ui::DoEvents();
+        LetEventsRun();
         ArticleSheetFile::ReadBytes(*book, bytes);
         Wendrix::DefineArticleNames(*book, *sourceTable_);
         ArticleSheetFile::Recalc(*book);
@@ -552,7 +559,7 @@ Outcome Run::Refresh(db::Recordset& article) {
     prompts_.Showing({description, reference, Key(article, "Familly"), Key(article, "Supplier"),
                       Key(article, "UserDefinedField")},
                      name, folder);
-    ui::DoEvents();
+    LetEventsRun();
 
     // 2. A dated downloaded base is read in its newest issue.
     QString sourceName = name;
