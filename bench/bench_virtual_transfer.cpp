@@ -22,6 +22,7 @@
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/BuildUpLaidBench.h"
+#include "bench/support/MinuteLinesBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/Wendrix_System.h"
@@ -473,16 +474,6 @@ void BM_VirtualRun100HandedToTheBuildUpSheet(benchmark::State& state) {
     state.counters["lines"] = kChosen;
 }
 
-// The task's lines from `from` on moved by `by`, through numbers above any line's.
-void Shift(sqlite3* db, const QByteArray& task, int from, int by) {
-    const QByteArray where = " WHERE TaskIndex = '" + task + "' AND LineNumber >= ";
-    sqlite3_exec(db, ("UPDATE Minute SET LineNumber = LineNumber + 20000" + where + QByteArray::number(from)).constData(),
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db, ("UPDATE Minute SET LineNumber = LineNumber - " + QByteArray::number(20000 - by) + where + "20000")
-                         .constData(),
-                 nullptr, nullptr, nullptr);
-}
-
 void RawRunAndInsert100Lines(benchmark::State& state, bool lay) {
     RawRun raw;
     // The sheet laid again after the raw insertion, as the insertion shows its lines.
@@ -510,9 +501,8 @@ void RawRunAndInsert100Lines(benchmark::State& state, bool lay) {
         Unsettle();
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        // The task's lines from the cursor line on make room for the new ones, through numbers
-        // above any line's, as the line numbers are a unique key.
-        Shift(db, task, g_cursorLine, kChosen);
+        // The task's lines from the cursor line on make room for the new ones.
+        benchsupport::ShiftTaskLines(db, task, g_cursorLine, kChosen);
         int line = g_cursorLine;
         stored = raw.Once([&](const Found& values, const Chosen& c) {
             sqlite3_stmt* f = values.row;
@@ -536,12 +526,7 @@ void RawRunAndInsert100Lines(benchmark::State& state, bool lay) {
         if (lay)
             stored = benchsupport::LayTaskAgain(g_laid, lines.Statement(), g_laid.task.lines + kChosen) && stored;
         state.PauseTiming();
-        sqlite3_exec(db,
-                     ("DELETE FROM Minute WHERE TaskIndex = '" + task + "' AND LineNumber >= " +
-                      QByteArray::number(g_cursorLine) + " AND LineNumber < " + QByteArray::number(g_cursorLine + kChosen))
-                         .constData(),
-                     nullptr, nullptr, nullptr);
-        Shift(db, task, g_cursorLine + kChosen, -kChosen);
+        benchsupport::TakeInsertedLinesBack(db, task, g_cursorLine, kChosen);
         state.ResumeTiming();
     }
     if (!stored)
