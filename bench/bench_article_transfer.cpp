@@ -3,8 +3,9 @@
 // back by the sheet, the 100 lines inserted and the sheet recalculated, inside the undo point the
 // transfer opens (rolled back between iterations, with the choice made again, outside the
 // measure). Against raw SQLite reading the same 100 articles by row id from the base and inserting
-// the same 100 Minute rows in one transaction into a copy of the quotation's working file (taken
-// out again afterwards, outside the measure), in the same run; and against that work with the task
+// the same 100 Minute rows in one transaction into a copy of the quotation's working file before
+// the cursor line, the task's later lines moved on (taken out again afterwards, outside the
+// measure), in the same run; and against that work with the task
 // then laid again the plainest way, as the insertion must show its lines: the task's lines read
 // back by one query and written into a copy of the sheet by a loop, its total row's sums and one
 // recalculation.
@@ -12,6 +13,7 @@
 #include "bases/articles/ListArtMatrixTransfer.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/BuildUpLaidBench.h"
+#include "bench/support/MinuteLinesBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "platform/ui/Events.h"
@@ -38,6 +40,8 @@ QString g_task;
 QByteArray g_taskBytes;
 QStringList g_bookmarks;
 int g_row = 0, g_col = 0;
+// The line under the cursor there, before which the lines go in.
+int g_cursorLine = 0;
 QByteArray g_baseNative;
 QByteArray g_fileCopy;
 // The open task as the sheet laid it, for the baseline that lays it again.
@@ -86,7 +90,8 @@ bool OpenQuotation() {
     ui::DoEvents();
     g_row = g_quotation->BuildUp().Book().Row();
     g_col = g_quotation->BuildUp().Book().Col();
-    return benchsupport::ReadLaidTask(g_quotation->BuildUp(), g_task, g_laid);
+    g_cursorLine = g_quotation->BuildUp().MRecordset->Fields(QStringLiteral("LineNumber")).asInt();
+    return g_cursorLine >= 1 && benchsupport::ReadLaidTask(g_quotation->BuildUp(), g_task, g_laid);
 }
 
 // The first 100 articles of the base chosen in the window, each with quantity 2.
@@ -152,11 +157,13 @@ void RawRead100ArticlesAndInsert100Lines(benchmark::State& state, bool lay) {
     bool stored = true;
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        // Before the cursor line, as the insertion puts them: the task's later lines make room.
+        benchsupport::ShiftTaskLines(db, g_taskBytes, g_cursorLine, kArticles);
         for (int i = 0; i < kArticles; ++i) {
             sqlite3_bind_int64(r, 1, i + 1);
             stored = sqlite3_step(r) == SQLITE_ROW && stored;
             sqlite3_bind_text(s, 1, g_taskBytes.constData(), int(g_taskBytes.size()), SQLITE_STATIC);
-            sqlite3_bind_int(s, 2, 100000 + i);
+            sqlite3_bind_int(s, 2, g_cursorLine + i);
             for (int c = 0; c < 6; ++c)
                 sqlite3_bind_text(s, 3 + c, reinterpret_cast<const char*>(sqlite3_column_text(r, c)),
                                   sqlite3_column_bytes(r, c), SQLITE_TRANSIENT);
@@ -172,8 +179,7 @@ void RawRead100ArticlesAndInsert100Lines(benchmark::State& state, bool lay) {
         if (lay)
             stored = benchsupport::LayTaskAgain(g_laid, lines.Statement(), g_laid.task.lines + kArticles) && stored;
         state.PauseTiming();
-        sqlite3_exec(db, ("DELETE FROM Minute WHERE TaskIndex = '" + g_taskBytes + "' AND LineNumber >= 100000").constData(),
-                     nullptr, nullptr, nullptr);
+        benchsupport::TakeInsertedLinesBack(db, g_taskBytes, g_cursorLine, kArticles);
         state.ResumeTiming();
     }
     if (!stored)

@@ -11,16 +11,18 @@
 // The same run handed to the open build-up sheet of the shared builder's quotation of 2,000 tasks
 // and 100,000 lines, inside the undo point the transfer opens (taken back between iterations, the
 // choice made again, outside the measure): against the same raw work plus the raw insertion of
-// the 100 lines into a copy of the quotation's working file in one transaction, as
-// bench_article_transfer's baseline does; and against that work with the task then laid again
-// the plainest way, as the insertion must show its lines: the task's lines read back by one query
-// and written into a copy of the sheet by a loop, its total row's sums and one recalculation.
+// the 100 lines into a copy of the quotation's working file in one transaction, before the
+// cursor line as the command puts them, the task's later lines moved on; and against that work
+// with the task then laid again the plainest way, as the insertion must show its lines: the
+// task's lines read back by one query and written into a copy of the sheet by a loop, its total
+// row's sums and one recalculation.
 #include "bases/articles/ListArtMatrixSelection.h"
 #include "bases/articles/ListArtVirtual.h"
 #include "bases/articles/TransferFile.h"
 #include "bases/files/ForMainOnly_DatedBases.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/BuildUpLaidBench.h"
+#include "bench/support/MinuteLinesBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/Wendrix_System.h"
@@ -413,6 +415,8 @@ int LinesOfTask() {
 
 // The open task as the sheet laid it, for the baseline that lays it again.
 benchsupport::LaidTask g_laid;
+// The line under the sheet's cursor, before which the lines go in.
+int g_cursorLine = 0;
 
 bool OpenQuotation() {
     const testsupport::QuotationContent content = testsupport::RealisticPricedContent(benchsupport::MainRoadShape());
@@ -427,6 +431,9 @@ bool OpenQuotation() {
     g_quotation->MenuStrip(QStringLiteral("M"));
     ui::DoEvents();
     if (!benchsupport::ReadLaidTask(g_quotation->BuildUp(), g_task, g_laid))
+        return false;
+    g_cursorLine = g_quotation->BuildUp().MRecordset->Fields(QStringLiteral("LineNumber")).asInt();
+    if (g_cursorLine < 1)
         return false;
     // The working copy as it stands, for the baseline.
     g_quotation->CommitAndBeginTrans(true, QString());
@@ -494,7 +501,9 @@ void RawRunAndInsert100Lines(benchmark::State& state, bool lay) {
         Unsettle();
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        int line = 100000;
+        // The task's lines from the cursor line on make room for the new ones.
+        benchsupport::ShiftTaskLines(db, task, g_cursorLine, kChosen);
+        int line = g_cursorLine;
         stored = raw.Once([&](const Found& values, const Chosen& c) {
             sqlite3_stmt* f = values.row;
             sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
@@ -517,8 +526,7 @@ void RawRunAndInsert100Lines(benchmark::State& state, bool lay) {
         if (lay)
             stored = benchsupport::LayTaskAgain(g_laid, lines.Statement(), g_laid.task.lines + kChosen) && stored;
         state.PauseTiming();
-        sqlite3_exec(db, ("DELETE FROM Minute WHERE TaskIndex = '" + task + "' AND LineNumber >= 100000").constData(),
-                     nullptr, nullptr, nullptr);
+        benchsupport::TakeInsertedLinesBack(db, task, g_cursorLine, kChosen);
         state.ResumeTiming();
     }
     if (!stored)

@@ -32,7 +32,7 @@ void WindowPrompts::Showing(const QStringList& keys, const QString& baseName, co
     pending_ = true;
     if (!shown_.isValid() || shown_.elapsed() >= kRefreshMs)
         ShowPending();
-    ui::DoEvents();
+    // The refresh lets pending events run right after telling.
 }
 
 void WindowPrompts::ShowPending() {

@@ -96,7 +96,7 @@ void ListArtVirtual::TransferVirtualArticles(int Mode, bool FileOnly, bool ToBui
                                 VirtualRefresh::Mode(w_.Combo2->ListIndex()), prompts);
         bool warned = false;
         for (const ListArtMatrix::SelectionSlot& slot : chosen) {
-            ui::DoEvents();
+            run.LetEventsRun();
             if (s_.unloaded_)
                 break;
             try {

@@ -17,12 +17,12 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Values.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 
@@ -88,6 +88,16 @@ bool Same(const QVariant& a, const QVariant& b) {
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
         return TransferFile::Date(a) == TransferFile::Date(b);
     return a.toString() == b.toString();
+}
+
+// A field's value as good as written already: the same stored value, not merely alike as Same
+// judges (an empty text is not a missing one, 0 is not Null).
+bool Unchanged(const QVariant& stored, const QVariant& value) {
+    if (db::IsNull(stored) || db::IsNull(value))
+        return db::IsNull(stored) && db::IsNull(value);
+    if (stored.typeId() == value.typeId())
+        return stored == value;
+    return Numeric(stored) && Numeric(value) && stored.toDouble() == value.toDouble();
 }
 
 // The currency as a code: an old base's line number read through the table.
@@ -203,7 +213,6 @@ Run::~Run() {
 
 void Run::Close() {
     CommitWrites();
-    CloseQuietly(copy_);
     // The sources stay open a moment for the next run.
     KeepForNextRun();
     sourcePath_.clear();
@@ -238,6 +247,13 @@ void Run::CommitWrites() {
                            e.Description(),
                        ArticleWriteGate::kWriteFailureTitle);
     }
+}
+
+void Run::LetEventsRun() {
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventsEveryMs)
+        return;
+    sinceEvents_.start();
+    ui::DoEvents();
 }
 
 Prompts& Run::Asking() {
@@ -456,19 +472,17 @@ bool Run::Calculate(double& price, double& time) {
     if (!book)
         return false;
     try {
-        // A scratch file of its own, created exclusively in the user's temporary folder.
-        QTemporaryFile scratch(fs::ToNative(TempFolder) + QStringLiteral("/GenSprd-XXXXXX.TMP"));
-        if (!scratch.open())
-            return false;
-        scratch.close();
-        const QString path = fs::ToWindows(scratch.fileName());
-        const QString error = Wendrix::SaveFieldToFile(sourceTable_->Fields(QStringLiteral("SpreadSheet")), path);
-        if (!error.isEmpty()) {
-            Asking().Error(error, QString());
+        // The stored bytes go straight into the book: no scratch file beside the transfer file to
+        // create, share or leave behind.
+        QByteArray bytes;
+        try {
+            bytes = Wendrix::FieldBytes(sourceTable_->Fields(QStringLiteral("SpreadSheet")));
+        } catch (const basic::Error& e) {
+            Asking().Error(e.Description(), QString());
             return false;
         }
-        ui::DoEvents();
-        ArticleSheetFile::Read(*book, path);
+        LetEventsRun();
+        ArticleSheetFile::ReadBytes(*book, bytes);
         Wendrix::DefineArticleNames(*book, *sourceTable_);
         ArticleSheetFile::Recalc(*book);
     } catch (const basic::Error& e) {
@@ -545,7 +559,7 @@ Outcome Run::Refresh(db::Recordset& article) {
     prompts_.Showing({description, reference, Key(article, "Familly"), Key(article, "Supplier"),
                       Key(article, "UserDefinedField")},
                      name, folder);
-    ui::DoEvents();
+    LetEventsRun();
 
     // 2. A dated downloaded base is read in its newest issue.
     QString sourceName = name;
@@ -651,18 +665,15 @@ Outcome Run::Refresh(db::Recordset& article) {
         time_ = Wendrix::RoundValue(NumberOf(SourceValue("WorkTime")), 4);
     }
 
-    // 7. The stored copy: the same row, read apart from the window's recordset.
+    // 7. The stored copy: the row the article's recordset stands on, which the run has just
+    // placed there and read.
     try {
-        // One recordset for the run: placed on each article in turn.
-        if (!copy_)
-            copy_ = article.Clone();
-        copy_->SetBookmark(article.Bookmark());
-        (void)copy_->Fields(0).Value();
+        (void)article.Fields(0).Value();
         copyCurrent_ = true;
     } catch (const basic::Error&) {
         return Problem(T("L'article ") + kept[0] + QStringLiteral(" ; ") + kept[1] + T("n'a pas pu être inséré !"));
     }
-    db::Recordset& copy = *copy_;
+    db::Recordset& copy = article;
 
     // 8. The supplier's discount.
     discount_ = NumberOf(SourceValue("PriceOff"));
@@ -743,32 +754,39 @@ Outcome Run::Refresh(db::Recordset& article) {
     try {
         BeginWrites();
         copy.Edit();
+        // Only what differs is written: the copy's key fields, rewritten with their own values,
+        // would have every index of the base rewritten for nothing.
+        const auto put = [&](const QString& field, const QVariant& value) {
+            db::Field& f = copy.Fields(field);
+            if (!Unchanged(f.Value(), value))
+                f.SetValue(value);
+        };
         for (const char* f : {"Reference", "Familly", "UserDefinedField", "Supplier", "Unit"})
-            copy.Fields(QString::fromLatin1(f)).SetValue(SourceValue(f));
+            put(QString::fromLatin1(f), SourceValue(f));
         const QVariant currency = SourceValue("Currencies");
         if (Numeric(currency)) {
             if (const std::optional<QString> code = CurrencyCode(currency.toInt()))
-                copy.Fields(QStringLiteral("Currencies")).SetValue(*code);
+                put(QStringLiteral("Currencies"), *code);
         } else {
-            copy.Fields(QStringLiteral("Currencies")).SetValue(currency);
+            put(QStringLiteral("Currencies"), currency);
         }
         if (!mode_.KeepsDescription())
-            copy.Fields(QStringLiteral("Description")).SetValue(SourceValue("Description"));
+            put(QStringLiteral("Description"), SourceValue("Description"));
         if (!mode_.KeepsTimesAndTypes()) {
-            copy.Fields(QStringLiteral("SupplyKind")).SetValue(SourceValue("SupplyKind"));
-            copy.Fields(QStringLiteral("KindOfWork")).SetValue(SourceValue("KindOfWork"));
-            copy.Fields(QStringLiteral("WorkTime")).SetValue(time_);
+            put(QStringLiteral("SupplyKind"), SourceValue("SupplyKind"));
+            put(QStringLiteral("KindOfWork"), SourceValue("KindOfWork"));
+            put(QStringLiteral("WorkTime"), time_);
         }
         if (!mode_.KeepsForcedPrice() && bothForced) {
             const QVariant forced = SourceValue("SellingPriceForced");
-            copy.Fields(QStringLiteral("SellingPriceForced")).SetValue(forced.isNull() ? QVariant(0.0) : forced);
+            put(QStringLiteral("SellingPriceForced"), forced.isNull() ? QVariant(0.0) : forced);
         }
-        copy.Fields(QStringLiteral("BaseDate")).SetValue(SourceValue("BaseDate"));
-        copy.Fields(QStringLiteral("AlterDate")).SetValue(SourceValue("AlterDate"));
-        copy.Fields(QStringLiteral("DatabaseSourcePath")).SetValue(n);
-        copy.Fields(QStringLiteral("DatabaseSourceName")).SetValue(sourceName_);
-        copy.Fields(QStringLiteral("HardPrice")).SetValue(price_);
-        copy.Fields(QStringLiteral("PriceOff")).SetValue(discount_);
+        put(QStringLiteral("BaseDate"), SourceValue("BaseDate"));
+        put(QStringLiteral("AlterDate"), SourceValue("AlterDate"));
+        put(QStringLiteral("DatabaseSourcePath"), n);
+        put(QStringLiteral("DatabaseSourceName"), sourceName_);
+        put(QStringLiteral("HardPrice"), price_);
+        put(QStringLiteral("PriceOff"), discount_);
         if (!ArticleWriteGate::UpdateArticle(copy, rights_, true))
             db::Raise(db::err::ReadOnly, ArticleWriteGate::PriceRefusalText());
     } catch (const basic::Error& e) {
@@ -780,12 +798,9 @@ Outcome Run::Refresh(db::Recordset& article) {
         return Problem(T("Impossible de mettre à jour l'article ") + kept[0] + QStringLiteral(" ; ") + kept[1] +
                        QStringLiteral("\r\r") + e.Description());
     }
+    // The recordset stays on the row it wrote, holding the values written.
     changed_ = true;
     done.updated = true;
-    try {
-        copy.SetBookmark(article.Bookmark());
-    } catch (const basic::Error&) {
-    }
     return done;
 }
 
@@ -810,14 +825,13 @@ TransferFile::Block Run::Block(db::Recordset& article, BlockFrom from, double qu
         v.sellingPriceForced = forced.isNull() ? QVariant(0.0) : forced;
     };
     v.quantity = quantity;
-    if (from == BlockFrom::AsStored || !copy_ || !copyCurrent_) {
+    if (from == BlockFrom::AsStored || !copyCurrent_) {
         fill(article);
         v.source = TransferFile::SourceLine(int(NumberOf(ValueOf(article, "DatabaseSourcePath"))),
                                             TextOf(ValueOf(article, "DatabaseSourceName")).trimmed());
         return TransferFile::ArticleBlock(v, TransferFile::BlockKind::Virtual);
     }
-    db::Recordset& copy = *copy_;
-    fill(copy);
+    fill(article);
     if (from == BlockFrom::Source) {
         db::Recordset& src = *sourceTable_;
         const TransferFile::ArticleValues stored = v;

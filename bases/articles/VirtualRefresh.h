@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <map>
@@ -86,6 +87,10 @@ public:
     // The block of the article of the last refresh (or of `article` as stored after a problem
     // answered Yes), with the quantity of its selection slot.
     TransferFile::Block Block(db::Recordset& article, BlockFrom from, double quantity);
+    // Pending events run, as often as the window needs to follow the run and take a click: a
+    // hundred articles refreshed in a blink would otherwise pay for a pass over the event queue
+    // each, several times over.
+    void LetEventsRun();
     // Whether a copy of the virtual base was changed during the run.
     bool Changed() const { return changed_; }
     // The source tables and the discount file closed (the end of the run).
@@ -121,6 +126,8 @@ private:
     Mode mode_;
     Prompts& prompts_;
     bool changed_ = false;
+    static constexpr qint64 kEventsEveryMs = 20;
+    QElapsedTimer sinceEvents_;
     db::WorkspacePtr writes_;
     int writesLevel_ = 0;
 
@@ -163,7 +170,6 @@ private:
     bool discountsUsable_ = false;
 
     // The last refresh: the stored copy and the source's figures.
-    db::RecordsetPtr copy_;
     bool copyCurrent_ = false;
     double price_ = 0, time_ = 0, discount_ = 0;
     int n_ = 0;

@@ -310,7 +310,9 @@ void PosteBuildUp::MinuteInsertArticles(bool& GroupInserting, bool& ImportWithNo
 
     if (restoreColumn > 0)
         book.SetActiveCell(book.Row(), restoreColumn);
-    GetLastLineOfTask();
+    // The lines went in before the cursor line or after the task's last: its last line follows.
+    if (room > 0)
+        LastLineOfTask = std::max(LastLineOfTask, CurrentLine - 1) + room;
     // A group's lines go in before the line under the cursor, which stays under it: the next
     // group of a series follows the one before.
     const int32_t cursorLine = GroupInserting && !replaced ? CurrentLine + room : CurrentLine;

@@ -127,6 +127,15 @@ void Poste::RollBackTheTrans() {
 
     PosteBuildUp& buildUp = *buildUp_;
     if (undone && !(place.TaskKey.isEmpty() && state_.TaskCurrentlyOpen.isEmpty())) {
+        // The rollback may have taken back the lines the line cursors stood on (an insertion's
+        // among them): they start again from a line still there, the task's header line, until
+        // the sheet laid again places them on the cursor's line.
+        const QString task = state_.TaskCurrentlyOpen.isEmpty() ? place.TaskKey : state_.TaskCurrentlyOpen;
+        LogFailureOf("quotation window: the line cursors after the undo", [&] {
+            for (const db::RecordsetPtr& lines : {buildUp.MRecordset, buildUp.MCloneRecordset})
+                if (lines && lines->IsOpen())
+                    lines->Seek(QStringLiteral(">="), task, 0);
+        });
         try {
             buildUp.MinuteInErrorCalc = true;
             if (Timer1)

@@ -90,6 +90,34 @@ TEST_F(VirtualTransferTest, ChosenCopiesAreRefreshedFromTheirSourceAndAnInvalidB
     EXPECT_TRUE(w->F1BookART->isEnabled());
 }
 
+// An updated copy takes each field in which it differs from its source, whatever else it holds
+// alike; a copy alike in every field stays as it is.
+TEST_F(VirtualTransferTest, AnUpdatedCopyTakesEveryFieldInWhichItDiffersFromItsSource) {
+    MakeBases();
+    const QDateTime dated(QDate(2024, 3, 1), QTime(0, 0));
+    AddCopy(QStringLiteral("A"), 10);
+    AddCopy(QStringLiteral("B"), 15, QStringLiteral("Source.zxb"), 3,
+            {{QStringLiteral("Unit"), QStringLiteral("u")},
+             {QStringLiteral("Currencies"), QStringLiteral("FRF")},
+             {QStringLiteral("BaseDate"), dated}});
+    ListArtMatrix* w = OpenVirtual();
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    ChooseAll(*w, {QStringLiteral("A"), QStringLiteral("B")});
+    TestScript::ClearLog();
+    w->Virtual().TransferVirtualArticles(0, true, false);
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+    for (const auto& [field, value] : {std::pair{"HardPrice", QVariant(20.0)}, std::pair{"Unit", QVariant("m2")},
+                                       std::pair{"Currencies", QVariant("EUR")}, std::pair{"Supplier", QVariant("S")}}) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(Stored(virt, QStringLiteral("B"), QString::fromLatin1(field)).toString(), value.toString());
+    }
+    EXPECT_EQ(Stored(virt, QStringLiteral("B"), QStringLiteral("BaseDate")),
+              Stored(source, QStringLiteral("B"), QStringLiteral("BaseDate")));
+    EXPECT_EQ(Stored(virt, QStringLiteral("A"), QStringLiteral("HardPrice")).toDouble(), 10.0);
+    EXPECT_EQ(FileLines().value(1), QStringLiteral("2"));
+    EXPECT_EQ(FileLines().value(2 + 17 + 5), QStringLiteral("m2"));
+}
+
 TEST_F(VirtualTransferTest, AProblemIsAskedAndYesSendsTheCopyAsStoredNoLeavesItOutCancelSendsNothing) {
     MakeBases();
     AddCopy(QStringLiteral("B"), 15);

@@ -157,6 +157,42 @@ TEST_F(BuildUpInsertTest, TheSheetShowsTheInsertedLinesWithOrWithoutARecalculati
     EXPECT_EQ(Sheet(w).TextSRC(1, RowOf(w, 1, 3), Col(w, Description)), QStringLiteral("Enduit 0"));
 }
 
+// The program's own warnings, not the platform plugin's.
+QStringList gWarnings;
+void KeepWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type >= QtWarningMsg && context.category && QByteArray(context.category).startsWith("zx6"))
+        gWarnings << message;
+}
+
+// The undo of an insertion takes the inserted lines back, the line under the cursor among them:
+// the sheet shows the task as it was, and the line cursor goes back onto a line that is still
+// there without ever being read on one that is gone.
+TEST_F(BuildUpInsertTest, TheUndoOfAnInsertionTakesTheLinesBackAndTheCursorOntoALineStillThere) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    Article a, b;
+    a.description = QStringLiteral("Enduit");
+    b.description = QStringLiteral("Treillis");
+    WriteArticles({a, b});
+    ui::TestScript::ClearLog();
+    Sheet(w).SetActiveCell(RowOf(w, 1, 2), Col(w, Description));
+    w->CommitAndBeginTrans(false, QStringLiteral("Importer article(s)"));
+    ASSERT_TRUE(Insert(w, 0));
+    ASSERT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:Tâche 1"), QStringLiteral("1:Brique"),
+                                          QStringLiteral("2:Enduit"), QStringLiteral("3:Treillis"),
+                                          QStringLiteral("4:Mortier")}));
+    gWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    w->RollBackTheTrans();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(gWarnings, QStringList{});
+    EXPECT_TRUE(ui::TestScript::MessageTexts().isEmpty());
+    EXPECT_EQ(LinesOf(w, 1), (QStringList{QStringLiteral("0:Tâche 1"), QStringLiteral("1:Brique"),
+                                          QStringLiteral("2:Mortier")}));
+    EXPECT_EQ(Sheet(w).TextSRC(1, Sheet(w).Row(), Col(w, Description)), QStringLiteral("Mortier"));
+    EXPECT_EQ(w->BuildUp().MRecordset->Fields(QStringLiteral("LineNumber")).Value().toInt(), 2);
+}
+
 // An unknown currency takes line 99 with one message for the insertion and marks the sheet for
 // recalculation; with the discount folded into the price, 200 less 10 % gives 180.
 TEST_F(BuildUpInsertTest, CurrenciesAndDiscountsOfTheRecords) {
