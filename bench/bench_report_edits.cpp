@@ -11,6 +11,7 @@
 // there, each against the pagination pass from that page's break without them.
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
 #include "core/SelectTreeIndex.h"
@@ -93,6 +94,10 @@ BENCHMARK_DEFINE_F(EditsCase, BM_BillWithoutMinutes)(benchmark::State& state) {
         state.SkipWithError("the chapters were not folded");
     if (edit == Words && g.ReportedCurLetterMode != 5)
         state.SkipWithError("the words were not laid");
+    // The report with its words, cell by cell, to compare two builds of the program.
+    const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
+    if (!dump.isEmpty() && edit == Words)
+        benchsupport::DumpReport(*g.Book[1], dump);
 }
 
 BENCHMARK_DEFINE_F(EditsCase, BM_SelectTreeFilled)(benchmark::State& state) {
