@@ -132,6 +132,7 @@ void ReportBuild::WordsUnderPricedLines() {
 
     // The tasks priced by a build-up sheet, in one query of the task table.
     QSet<QString> priced;
+    priced.reserve(4096);
     if (state_.WPRRecordset && state_.QuotationDatabase)
         state_.QuotationDatabase->ReadRows(QStringLiteral("SELECT WPRIndex, WPRIsAMinute FROM WordProc"), {},
                                            [&](const db::RowView& row) {
@@ -165,35 +166,48 @@ void ReportBuild::WordsUnderPricedLines() {
         report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, 0, 1, 0, 0, 0, 0, 0);
     };
 
-    std::vector<Pair> pairs;
+    // The rows that name a task, each read once: a line's words go above the row before the
+    // next of them.
     const int lastData = report.LastDataRow(1);
-    for (int r = 3; r <= state_.ReportRowCount;) {
-        const QString task = report.TextSRC(1, r, 110);
-        if (task.size() != 16 || !priced.contains(task)) {
-            ++r;
+    struct Named {
+        int row;
+        QString task;
+    };
+    std::vector<Named> named;
+    for (int r = 3; r <= std::max(lastData, state_.ReportRowCount); ++r) {
+        QString task = report.TextSRC(1, r, 110);
+        if (!task.isEmpty())
+            named.push_back({r, std::move(task)});
+    }
+    std::vector<Pair> pairs;
+    for (size_t n = 0; n < named.size() && named[n].row <= state_.ReportRowCount; ++n) {
+        const int r = named[n].row;
+        if (named[n].task.size() != 16 || !priced.contains(named[n].task))
             continue;
-        }
-        int j = r + 1;
-        while (j <= lastData && report.TextSRC(1, j, 110).isEmpty())
-            ++j;
+        const int j = n + 1 < named.size() ? std::min(named[n + 1].row, lastData + 1) : lastData + 1;
         // The two rows go above the row before the next task, which keeps the line's own
         // closing row under the words; a line whose next task follows it directly gets them
         // right under it.
-        const int at = std::max(r + 1, j - 1);
-        pairs.push_back({at, wordsOf(r)});
-        r = at;
+        pairs.push_back({std::max(r + 1, j - 1), wordsOf(r)});
     }
     open(pairs);
+    // The sub-totals and folded branches, the rows just opened passed over: only the words of a
+    // pair could read as a sub-total.
+    const std::vector<Pair> opened = std::move(pairs);
     pairs.clear();
-    for (int r = 3; r <= state_.ReportRowCount;) {
-        const bool folded = report.TextSRC(1, r, kWordsMarkColumn) == QStringLiteral("ABC");
-        if (!folded && !report.TextSRC(1, r, 2).startsWith(QStringLiteral("Sous total poste :"))) {
-            ++r;
+    const QString subTotal = QStringLiteral("Sous total poste :");
+    size_t k = 0;
+    for (int r = 3; r <= state_.ReportRowCount; ++r) {
+        while (k < opened.size() && opened[k].before + 2 * int(k) + 1 < r)
+            ++k;
+        const bool inPair = k < opened.size() && r >= opened[k].before + 2 * int(k);
+        if (inPair && !(r == opened[k].before + 2 * int(k) + 1 && opened[k].words.startsWith(subTotal)))
             continue;
-        }
+        const bool folded = !inPair && report.TextSRC(1, r, kWordsMarkColumn) == QStringLiteral("ABC");
+        if (!folded && !report.TextSRC(1, r, 2).startsWith(subTotal))
+            continue;
         report.SetTextSRC(1, r, kWordsMarkColumn, QString());
         pairs.push_back({r + 1, wordsOf(r)});
-        r += 1;
     }
     open(pairs);
 }
