@@ -1,7 +1,8 @@
 // The report edits on the 2,000-task, 100,000-line quotation of the tests' builder (200 chapters
 // of 10 tasks), in the report window the generator starts on it: "Bordereau sans minutes" with
 // its 200 chapters folded and with amounts in words under every amount, each against the same
-// report without folds and without words measured in the same run; and the branch picker's tree
+// report without folds and without words measured in the same run (the words also, for the
+// record, against that report followed by the same words laid the plainest way); and the branch picker's tree
 // of the 2,000 tasks filled, against one raw SQLite query of the same task fields in screen
 // order made into a plain tree widget (and, for the record, read into texts alone).
 // On "Bordereau avec minutes" of 2,000 tasks and 50,000 build-up lines (the most the sheet holds
@@ -11,7 +12,9 @@
 // there, each against the pagination pass from that page's break without them.
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
+#include "core/AmountInWords.h"
 #include "core/Globals.h"
 #include "core/SelectTreeIndex.h"
 #include "platform/fs/Path.h"
@@ -20,6 +23,7 @@
 #include "platform/ui/TestScript.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/controls/TreeView.h"
+#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/SelectTree.h"
 #include "tests/support/ProgramUnderTest.h"
@@ -27,6 +31,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
@@ -92,6 +97,69 @@ BENCHMARK_DEFINE_F(EditsCase, BM_BillWithoutMinutes)(benchmark::State& state) {
     if (edit == Folds && rows > 2 * kChapters + 100)
         state.SkipWithError("the chapters were not folded");
     if (edit == Words && g.ReportedCurLetterMode != 5)
+        state.SkipWithError("the words were not laid");
+    // The report with its words, cell by cell, to compare two builds of the program.
+    const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
+    if (!dump.isEmpty() && edit == Words)
+        benchsupport::DumpReport(*g.Book[1], dump);
+}
+
+// The report without words, then the same words laid the plainest fast way: the priced tasks
+// from one raw query with the connection held open, two rows opened under each priced line and
+// each sub-total in one call, each amount spelled and written under it, the words' font set over
+// all of them at once.
+BENCHMARK_DEFINE_F(EditsCase, BM_BillThenPlainWords)(benchmark::State& state) {
+    if (!*generator) {
+        state.SkipWithError("the report window did not start on the quotation");
+        return;
+    }
+    const benchsupport::RawQuery query(QFile::encodeName(fs::ToNative(g_path)),
+                                       "SELECT WPRIndex FROM WordProc WHERE WPRIsAMinute <> 0");
+    if (benchsupport::SkippedFor(query, state))
+        return;
+    ReportGen& g = generator->Window();
+    g.Book[2]->SetNumberSRC(2, 86, 1, 0);
+    const QString subTotal = QStringLiteral("Sous total poste :");
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MarkChapters(false);
+        state.ResumeTiming();
+        g.Timer1_Timer();
+        sheet::Workbook& report = *g.Book[1];
+        QSet<QString> priced;
+        sqlite3_stmt* s = query.Statement();
+        while (sqlite3_step(s) == SQLITE_ROW)
+            priced.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+        sqlite3_reset(s);
+        std::vector<std::pair<int, int>> blocks;
+        std::vector<QString> words;
+        const int last = report.LastDataRow(1);
+        for (int r = 3; r <= last; ++r) {
+            if (!priced.contains(report.TextSRC(1, r, 110)) && !report.TextSRC(1, r, 2).startsWith(subTotal))
+                continue;
+            blocks.emplace_back(r + 1, 2);
+            words.push_back(report.TextSRC(1, r, 3) + QStringLiteral(" : ") +
+                            CommonCreateDev::AmountInWords(report.NumberSRC(1, r, 9), g.ReportedLanguageOfLetters,
+                                                           g.ReportedMultipleCur, int16_t(g.ReportedGenreWord),
+                                                           g.ReportedSingleCur, g.ReportedSingleCent,
+                                                           g.ReportedMultipleCent));
+        }
+        report.Ranges().InsertRows(1, blocks);
+        std::vector<sheet::Range> cells;
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            const int row = blocks[k].first + 2 * int(k) + 1;
+            report.SetTextSRC(1, row, 2, words[k]);
+            cells.push_back(sheet::Range{row, 2, row, 2});
+        }
+        if (!cells.empty()) {
+            report.Selections().SetSelection(cells, 1);
+            report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, 0, 1, 0, 0, 0, 0, 0);
+        }
+        rows = report.LastDataRow(1);
+    }
+    state.counters["report_rows"] = rows;
+    if (rows < 4 * kChapters * kTasksPerChapter)
         state.SkipWithError("the words were not laid");
 }
 
@@ -416,6 +484,7 @@ BENCHMARK_REGISTER_F(EditsCase, BM_BillWithoutMinutes)
     ->Arg(Words)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK_REGISTER_F(EditsCase, BM_BillThenPlainWords)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_REGISTER_F(EditsCase, BM_SelectTreeFilled)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawTaskFieldsInScreenOrder)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawTaskTreeFilled)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -443,6 +512,7 @@ int main(int argc, char** argv) {
     const std::string bill = "EditsCase/BM_BillWithoutMinutes/";
     reporter.PrintRatio(bill + "1/iterations:3", bill + "0/iterations:3");
     reporter.PrintRatio(bill + "2/iterations:3", bill + "0/iterations:3");
+    reporter.PrintRatio(bill + "2/iterations:3", "EditsCase/BM_BillThenPlainWords/iterations:3");
     reporter.PrintRatio("EditsCase/BM_SelectTreeFilled/iterations:5", "BM_RawTaskFieldsInScreenOrder/iterations:5");
     reporter.PrintRatio("EditsCase/BM_SelectTreeFilled/iterations:5", "BM_RawTaskTreeFilled/iterations:5");
     reporter.PrintRatio("MinutesCase/BM_ReplayKeptBreaks/iterations:3", "MinutesCase/BM_AutomaticPagination/iterations:3");

@@ -3,7 +3,9 @@
 #include "core/Localize.h"
 #include "platform/basic/Strings.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 using Localize::KeepLiteral;
@@ -146,16 +148,26 @@ void ReplaceStart(QString& text, const QString& prefix, const QString& replaceme
         text.replace(0, prefix.size(), replacement);
 }
 
+// One blank between words, none at the ends; a text that has that already comes back shared.
 QString CollapseBlanks(const QString& text) {
-    QString out;
-    out.reserve(text.size());
+    const QChar blank = QLatin1Char(' ');
+    const qsizetype size = text.size();
+    bool tidy = size == 0 || (text.front() != blank && text.back() != blank);
+    for (qsizetype i = 1; tidy && i < size; ++i)
+        tidy = !(text[i] == blank && text[i - 1] == blank);
+    if (tidy)
+        return text;
+    QString out(size, Qt::Uninitialized);
+    QChar* d = out.data();
+    qsizetype n = 0;
     for (const QChar c : text) {
-        if (c == QLatin1Char(' ') && (out.isEmpty() || out.endsWith(QLatin1Char(' '))))
+        if (c == blank && (n == 0 || d[n - 1] == blank))
             continue;
-        out += c;
+        d[n++] = c;
     }
-    while (out.endsWith(QLatin1Char(' ')))
-        out.chop(1);
+    while (n > 0 && d[n - 1] == blank)
+        --n;
+    out.truncate(n);
     return out;
 }
 
@@ -201,48 +213,87 @@ struct Words {
     int16_t gender;
 };
 
+// Two words with one blank between them, either left out when empty.
+QString Joined(const QString& left, const QString& right) {
+    if (left.isEmpty())
+        return right;
+    if (right.isEmpty())
+        return left;
+    QString text;
+    text.reserve(left.size() + 1 + right.size());
+    text += left;
+    text += QLatin1Char(' ');
+    text += right;
+    return text;
+}
+
+// The words a French amount is made of, made once for the run.
+struct FrenchWordsOf {
+    QString sp = L(u" ");
+    QString cent = L(u"cent");
+    QString un = L(u"un");
+    QString une = L(u"une");
+    QString et = L(u"et");
+    QString andWord = L(u" et ");
+    QString zero = L(u"zéro");
+    QString de = L(u"de");
+    QString s = L(u"s");
+    QString quatreVingts = L(u"quatre-vingts");
+    std::array<QString, 5> scales{QString(), L(u"mille"), L(u"millions"), L(u"milliards"), L(u"billions")};
+    // One of a scale said in the singular.
+    std::array<std::pair<QString, QString>, 3> singular{{{L(u"un milliards"), L(u"un milliard")},
+                                                         {L(u"un millions"), L(u"un million")},
+                                                         {L(u"un billions"), L(u"un billion")}}};
+    // The scales a "de" follows before the unit word, each with its blank.
+    std::array<QString, 6> beforeDe{L(u"millions "), L(u"million "),  L(u"milliards "),
+                                    L(u"milliard "), L(u"billions "), L(u"billion ")};
+};
+
 QString French(const Amount& a, Language variant, const Words& in) {
-    NumberWords w = FrenchTable(variant);
-    const QString sp = L(u" ");
-    const QString cent = L(u"cent");
+    static const FrenchWordsOf f;
+    const NumberWords& table = FrenchTable(variant);
+    // Only the units group and the cents write 80 with its plural s.
+    bool pluralEighty = false;
+    const auto w = [&](int n) -> const QString& {
+        return pluralEighty && n == 80 && variant != Language::Switzerland ? f.quatreVingts : table[size_t(n)];
+    };
+    const QString& sp = f.sp;
+    const QString& cent = f.cent;
     auto group = [&](const Group& g) {
         QString text;
         if (g.hundreds == 1)
             text = cent;
         else if (g.hundreds >= 2)
-            text = w[size_t(g.hundreds)] + sp + cent;
+            text = w(g.hundreds) + sp + cent;
         if (g.tens != 0)
-            text = JoinWithBlanks({text, w[size_t(g.tens)]});
+            text = Joined(text, w(g.tens));
         return text;
     };
-    const char16_t* scales[] = {u"", u"mille", u"millions", u"milliards", u"billions"};
-    QStringList parts;
+    QString integer;
     for (int k = a.count - 1; k >= 1; --k) {
         const Group& g = a.groups[size_t(k)];
         if (g.Value() == 0)
             continue;
         QString text = group(g);
         // 1 000 is "mille", 1 001 000 "un million mille".
-        if (k == 1 && text.startsWith(L(u"un")))
+        if (k == 1 && text.startsWith(f.un))
             text = text.mid(2);
-        parts << JoinWithBlanks({text, L(scales[k])});
+        integer = Joined(integer, Joined(text, f.scales[size_t(k)]));
     }
-    // Only the units group and the cents write 80 with its plural s.
-    if (variant != Language::Switzerland)
-        w[80] = L(u"quatre-vingts");
-    parts << group(a.groups[0]);
-    QString text = WithUnit(JoinWithBlanks(parts), sp, in.pluralUnit);
+    pluralEighty = true;
+    integer = Joined(integer, group(a.groups[0]));
+    QString text = WithUnit(integer, sp, in.pluralUnit);
 
-    const QString un = L(u"un");
-    const QString une = L(u"une");
+    const QString& un = f.un;
+    const QString& une = f.une;
     if (in.gender & kFeminineUnit)
         ReplaceFirst(text, un + sp + in.pluralUnit, une + sp + in.pluralUnit);
     ReplaceStart(text, un + sp + in.pluralUnit, un + sp + in.singularUnit);
     ReplaceStart(text, une + sp + in.pluralUnit, une + sp + in.singularUnit);
 
     if (a.cents != 0) {
-        const QString& c = w[size_t(a.cents)];
-        text += L(u" et ") + c + sp + (c == un ? in.singularCent : in.pluralCent);
+        const QString& c = w(a.cents);
+        text += f.andWord + c + sp + (c == un ? in.singularCent : in.pluralCent);
         if (in.gender & kFeminineCent) {
             ReplaceFirst(text, un + sp + in.pluralCent, une + sp + in.pluralCent);
             ReplaceFirst(text, un + sp + in.singularCent, une + sp + in.singularCent);
@@ -250,25 +301,22 @@ QString French(const Amount& a, Language variant, const Words& in) {
     }
 
     text = CollapseBlanks(text);
-    ReplaceFirst(text, L(u"un milliards"), L(u"un milliard"));
-    ReplaceFirst(text, L(u"un millions"), L(u"un million"));
-    ReplaceFirst(text, L(u"un billions"), L(u"un billion"));
+    for (const auto& [plural, one] : f.singular)
+        ReplaceFirst(text, plural, one);
 
     // No integer part: "zéro euro", or the cents alone.
     if (text.startsWith(in.pluralUnit)) {
-        const qsizetype et = text.indexOf(L(u"et"));
+        const qsizetype et = text.indexOf(f.et);
         if (et < 0)
-            text = L(u"zéro") + sp + in.singularUnit;
+            text = f.zero + sp + in.singularUnit;
         else
             text = text.mid(et + 3);
     }
 
-    for (const char16_t* scale :
-         {u"millions", u"million", u"milliards", u"milliard", u"billions", u"billion"}) {
-        const QString before = L(scale) + sp;
+    for (const QString& before : f.beforeDe) {
         const qsizetype at = text.indexOf(before + in.pluralUnit);
         if (at >= 0)
-            text.insert(at + before.size(), L(u"de") + sp);
+            text.insert(at + before.size(), f.de + sp);
     }
 
     // "deux cents euros", but "cent euros", "deux cent un euros", "deux cent mille euros".
@@ -284,8 +332,8 @@ QString French(const Amount& a, Language variant, const Words& in) {
             before.chop(1);
         const QString word = before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1);
         for (int n = 2; n <= 9; ++n) {
-            if (word == w[size_t(n)]) {
-                text.insert(at + cent.size(), L(u"s"));
+            if (word == table[size_t(n)]) {
+                text.insert(at + cent.size(), f.s);
                 break;
             }
         }
@@ -416,7 +464,12 @@ bool Split(double amount, Amount& a) {
     if (!std::isfinite(amount))
         return false;
     double integer = std::floor(amount);
-    const double hundredths = QString::number((amount - integer) * 100, 'g', 15).toDouble();
+    // Fifteen significant digits written and read back, as the text of a cell would give them.
+    char digits[40];
+    const auto written = std::to_chars(digits, digits + sizeof digits, (amount - integer) * 100,
+                                       std::chars_format::general, 15);
+    double hundredths = 0;
+    std::from_chars(digits, written.ptr, hundredths);
     int cents = int(std::round(hundredths));
     if (cents >= 100) {
         cents -= 100;
@@ -442,25 +495,16 @@ bool Split(double amount, Amount& a) {
 
 QString AmountInWords(double amount, const QString& language, const QString& pluralUnit, int16_t genderFlags,
                       const QString& singularUnit, const QString& singularCent, const QString& pluralCent) {
+    // The names in upper case, in the order of the languages.
+    static const std::array<QString, 6> names{L(u"FRANÇAIS (STANDARD)"), L(u"FRANÇAIS (BELGE)"),
+                                              L(u"FRANÇAIS (SUISSE)"),   L(u"DEUTCH"),
+                                              L(u"ENGLISH"),             L(u"ITALIEN")};
     QString name = basic::Trim(language);
-    if (name.isEmpty())
-        name = L(u"Français (Standard)");
-    name = basic::UCase(name);
-    Language lang;
-    if (name == L(u"FRANÇAIS (STANDARD)"))
-        lang = Language::France;
-    else if (name == L(u"FRANÇAIS (BELGE)"))
-        lang = Language::Belgium;
-    else if (name == L(u"FRANÇAIS (SUISSE)"))
-        lang = Language::Switzerland;
-    else if (name == L(u"DEUTCH"))
-        lang = Language::German;
-    else if (name == L(u"ENGLISH"))
-        lang = Language::English;
-    else if (name == L(u"ITALIEN"))
-        lang = Language::Italian;
-    else
+    name = name.isEmpty() ? names[0] : basic::UCase(name);
+    const auto known = std::find(names.begin(), names.end(), name);
+    if (known == names.end())
         return {};
+    const Language lang = Language(known - names.begin());
 
     const bool negative = amount < 0;
     Amount a;

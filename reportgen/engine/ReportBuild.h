@@ -81,6 +81,7 @@ public:
     void WordsUnderPricedLines();
     // The words of a report row's amount, in the language and currency words of the profile.
     QString WordsOfRow(int row) const;
+    QString WordsOfAmount(double amount) const;
 
     // ---- Folded branches (ReportBuild_Folds.cpp): the fold marks of the bill's tree checked
     // against the quotation and copied, the report rows of each folded branch marked, and the

@@ -3,13 +3,14 @@
 #include "reportgen/engine/ReportBuild.h"
 
 #include "core/AmountInWords.h"
-#include "platform/db/Field.h"
-#include "platform/db/Recordset.h"
+#include "platform/db/Database.h"
 #include "platform/sheet/Workbook.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 
+#include <QHash>
 #include <QSet>
+#include <bit>
 
 namespace {
 
@@ -34,11 +35,14 @@ void WriteTotalWords(sheet::Workbook& report, int row, const QString& words) {
 
 } // namespace
 
-QString ReportBuild::WordsOfRow(int row) const {
-    const double amount = state_.Book[1]->NumberSRC(1, row, GetWordsAmountColumn());
+QString ReportBuild::WordsOfAmount(double amount) const {
     return CommonCreateDev::AmountInWords(amount, state_.ReportedLanguageOfLetters, state_.ReportedMultipleCur,
                                           int16_t(state_.ReportedGenreWord), state_.ReportedSingleCur,
                                           state_.ReportedSingleCent, state_.ReportedMultipleCent);
+}
+
+QString ReportBuild::WordsOfRow(int row) const {
+    return WordsOfAmount(state_.Book[1]->NumberSRC(1, row, GetWordsAmountColumn()));
 }
 
 void ReportBuild::WordsUnderGrandTotal(int M, int T) {
@@ -111,33 +115,36 @@ void ReportBuild::WordsUnderPricedLines() {
         return;
     sheet::Workbook& report = *state_.Book[1];
     const bool unitFirst = IsProfileParam15Off();
-    const auto label = [&](int r) {
+    const int amountColumn = GetWordsAmountColumn();
+    // A bill repeats its prices (the same article on many lines, the empty sub-totals): each
+    // amount is spelled once for the run, keyed by its exact bits.
+    QHash<quint64, QString> spelled;
+    const auto wordsOf = [&](int r) {
+        const double amount = report.NumberSRC(1, r, amountColumn);
+        auto found = spelled.constFind(std::bit_cast<quint64>(amount));
+        if (found == spelled.constEnd())
+            found = spelled.insert(std::bit_cast<quint64>(amount), WordsOfAmount(amount));
         if (!unitFirst)
-            return QString();
+            return *found;
         const QString unit = report.TextSRC(1, r, 3);
-        return unit.isEmpty() ? QStringLiteral("L'unité : ") : unit + QStringLiteral(" : ");
-    };
-    const auto writeLineWords = [&](int row, const QString& words) {
-        report.SetTextSRC(1, row, 2, words);
-        WordsFont(report, row, 2, 2, HandOver.NTpName, HandOver.NTpSize);
+        return (unit.isEmpty() ? QStringLiteral("L'unité : ") : unit + QStringLiteral(" : ")) + *found;
     };
 
-    // The tasks priced by a build-up sheet, read in one pass of a copy of the recordset: the
-    // build's own current record and index stay as they are.
+    // The tasks priced by a build-up sheet, in one query of the task table.
     QSet<QString> priced;
-    if (state_.WPRRecordset) {
-        db::RecordsetPtr scan = state_.WPRRecordset->Clone();
-        scan->SetIndex(QStringLiteral("MasterIndex"));
-        for (scan->MoveFirst(); !scan->EOF_(); scan->MoveNext())
-            if (scan->Fields(QStringLiteral("WPRIsAMinute")).Value().toBool())
-                priced.insert(scan->Fields(QStringLiteral("WPRIndex")).Value().toString());
-    }
+    priced.reserve(4096);
+    if (state_.WPRRecordset && state_.QuotationDatabase)
+        state_.QuotationDatabase->ReadRows(QStringLiteral("SELECT WPRIndex, WPRIsAMinute FROM WordProc"), {},
+                                           [&](const db::RowView& row) {
+                                               if (row.Number(1) != 0)
+                                                   priced.insert(row.Text(0));
+                                           });
     // Where each pair of rows goes and what it says is read off the report as it stands; then every
-    // pair opens in one insertion, which moves the formulas below once instead of once a task.
+    // pair opens in one insertion, which moves the formulas below once instead of once a task, and
+    // the words take their font in one change over all their cells.
     struct Pair {
         int before; // the row the pair opens before, as the report stands before any opens
-        int wordsAt; // which of the pair's two rows takes the words: 0 or 1
-        QString words;
+        QString words; // for the second row of the pair
     };
     const auto open = [&](const std::vector<Pair>& pairs) {
         if (pairs.empty())
@@ -148,39 +155,59 @@ void ReportBuild::WordsUnderPricedLines() {
             blocks.emplace_back(p.before, 2);
         report.Ranges().InsertRows(1, std::move(blocks));
         state_.ReportRowCount += 2 * int(pairs.size());
-        for (size_t k = 0; k < pairs.size(); ++k)
-            writeLineWords(pairs[k].before + 2 * int(k) + pairs[k].wordsAt, pairs[k].words);
+        std::vector<sheet::Range> cells;
+        cells.reserve(pairs.size());
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            const int row = pairs[k].before + 2 * int(k) + 1;
+            report.SetTextSRC(1, row, 2, pairs[k].words);
+            cells.push_back(sheet::Range{row, 2, row, 2});
+        }
+        report.Selections().SetSelection(cells, 1);
+        report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, 0, 1, 0, 0, 0, 0, 0);
     };
 
-    std::vector<Pair> pairs;
+    // The rows that name a task, each read once: a line's words go above the row before the
+    // next of them.
     const int lastData = report.LastDataRow(1);
-    for (int r = 3; r <= state_.ReportRowCount;) {
-        const QString task = report.TextSRC(1, r, 110);
-        if (task.size() != 16 || !priced.contains(task)) {
-            ++r;
+    struct Named {
+        int row;
+        QString task;
+    };
+    std::vector<Named> named;
+    for (int r = 3; r <= std::max(lastData, state_.ReportRowCount); ++r) {
+        QString task = report.TextSRC(1, r, 110);
+        if (!task.isEmpty())
+            named.push_back({r, std::move(task)});
+    }
+    std::vector<Pair> pairs;
+    for (size_t n = 0; n < named.size() && named[n].row <= state_.ReportRowCount; ++n) {
+        const int r = named[n].row;
+        if (named[n].task.size() != 16 || !priced.contains(named[n].task))
             continue;
-        }
-        int j = r + 1;
-        while (j <= lastData && report.TextSRC(1, j, 110).isEmpty())
-            ++j;
+        const int j = n + 1 < named.size() ? std::min(named[n + 1].row, lastData + 1) : lastData + 1;
         // The two rows go above the row before the next task, which keeps the line's own
         // closing row under the words; a line whose next task follows it directly gets them
         // right under it.
-        const int at = std::max(r + 1, j - 1);
-        pairs.push_back({at, 1, label(r) + WordsOfRow(r)});
-        r = at;
+        pairs.push_back({std::max(r + 1, j - 1), wordsOf(r)});
     }
     open(pairs);
+    // The sub-totals and folded branches, the rows just opened passed over: only the words of a
+    // pair could read as a sub-total.
+    const std::vector<Pair> opened = std::move(pairs);
     pairs.clear();
-    for (int r = 3; r <= state_.ReportRowCount;) {
-        const bool folded = report.TextSRC(1, r, kWordsMarkColumn) == QStringLiteral("ABC");
-        if (!folded && !report.TextSRC(1, r, 2).startsWith(QStringLiteral("Sous total poste :"))) {
-            ++r;
+    const QString subTotal = QStringLiteral("Sous total poste :");
+    size_t k = 0;
+    for (int r = 3; r <= state_.ReportRowCount; ++r) {
+        while (k < opened.size() && opened[k].before + 2 * int(k) + 1 < r)
+            ++k;
+        const bool inPair = k < opened.size() && r >= opened[k].before + 2 * int(k);
+        if (inPair && !(r == opened[k].before + 2 * int(k) + 1 && opened[k].words.startsWith(subTotal)))
             continue;
-        }
+        const bool folded = !inPair && report.TextSRC(1, r, kWordsMarkColumn) == QStringLiteral("ABC");
+        if (!folded && !report.TextSRC(1, r, 2).startsWith(subTotal))
+            continue;
         report.SetTextSRC(1, r, kWordsMarkColumn, QString());
-        pairs.push_back({r + 1, 1, label(r) + WordsOfRow(r)});
-        r += 1;
+        pairs.push_back({r + 1, wordsOf(r)});
     }
     open(pairs);
 }

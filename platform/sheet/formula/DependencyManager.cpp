@@ -397,6 +397,27 @@ bool DependencyManager::RowsShifted(int sheetId, int at, int count, bool insert)
     return insert ? rows_.Insert(sheetId, at, count) : rows_.Delete(sheetId, at, count);
 }
 
+bool DependencyManager::RowsInserted(int sheetId, const std::vector<std::pair<int, int>>& blocks) {
+    ++version_;
+    // The formulas pushed off the bottom: from the first old row that the rows opened at or above
+    // it carry past the last row. Between two blocks every row moves by the same count.
+    long long opened = 0;
+    int goneFrom = 0;
+    for (size_t b = 0; b < blocks.size() && !goneFrom; ++b) {
+        opened += blocks[b].second - blocks[b].first + 1;
+        const long long start = blocks[b].first;
+        const long long end = b + 1 < blocks.size() ? blocks[b + 1].first - 1 : kMaxRow;
+        const long long first = std::max(start, kMaxRow - opened + 1);
+        if (first <= end && first <= kMaxRow)
+            goneFrom = int(first);
+    }
+    if (goneFrom >= 1) {
+        for (const CellKey& k : CellsIn(Area{sheetId, Rect{goneFrom, 1, kMaxRow, kMaxCol}}))
+            Remove(k);
+    }
+    return rows_.Insert(sheetId, blocks);
+}
+
 void DependencyManager::Clear() {
     ++version_;
     rows_.Reset();

@@ -55,6 +55,9 @@ public:
     // registers again those whose references grew, shrank or were lost. False when the index
     // rows around the change have no room left: the caller then registers everything anew.
     bool RowsShifted(int sheetId, int at, int count, bool insert);
+    // Blocks of whole rows opened at once, each `(first, last)` as the rows are before any opens,
+    // in increasing order and apart: the same as RowsShifted for each from the last block up.
+    bool RowsInserted(int sheetId, const std::vector<std::pair<int, int>>& blocks);
 
     // Changes whenever a registration changes: what was derived from the index (an evaluation
     // order) holds while it stays the same.

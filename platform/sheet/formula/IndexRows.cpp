@@ -60,6 +60,39 @@ bool IndexRows::Insert(int sheet, int at, int count) {
     return true;
 }
 
+bool IndexRows::Insert(int sheet, const std::vector<std::pair<int, int>>& blocks) {
+    if (blocks.size() == 1)
+        return Insert(sheet, blocks[0].first, blocks[0].second - blocks[0].first + 1);
+    std::vector<int>& m = Made(sheet);
+    // Each block's rows fall between the index rows of its neighbours as they were: the blocks
+    // below it, opened first one by one, move only rows under it.
+    std::vector<int> out;
+    out.reserve(size_t(kRows));
+    size_t next = 0; // the first old row not copied yet, 0-based
+    for (const auto& [first, last] : blocks) {
+        const int at = first;
+        if (at < 1 || at > kRows || last < first)
+            continue;
+        const int count = std::min(last - first + 1, kRows - at + 1);
+        const long long below = at >= 2 ? m[size_t(at - 2)] : 0;
+        const long long above = m[size_t(at - 1)];
+        const long long step = (above - below) / (count + 1);
+        if (step < 1)
+            return false;
+        out.insert(out.end(), m.begin() + long(next), m.begin() + (at - 1));
+        next = size_t(at - 1);
+        for (int i = 0; i < count && out.size() < size_t(kRows); ++i)
+            out.push_back(int(below + step * (i + 1)));
+        if (out.size() >= size_t(kRows))
+            break;
+    }
+    if (out.size() < size_t(kRows))
+        out.insert(out.end(), m.begin() + long(next), m.begin() + long(next + (size_t(kRows) - out.size())));
+    out.resize(size_t(kRows));
+    m = std::move(out);
+    return true;
+}
+
 bool IndexRows::Delete(int sheet, int at, int count) {
     if (at < 1 || count < 1 || at > kRows)
         return true;

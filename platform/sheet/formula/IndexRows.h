@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace sheet::formula {
@@ -35,6 +36,9 @@ public:
     // many empty rows come in at the bottom). False when there is no room left between the index
     // rows around the change: the caller then files everything again after Reset.
     bool Insert(int sheet, int at, int count);
+    // Several blocks opened in one pass, each `(first, last)` row as the rows are before any
+    // opens, in increasing order and apart: what opening them one by one from the last leaves.
+    bool Insert(int sheet, const std::vector<std::pair<int, int>>& blocks);
     bool Delete(int sheet, int at, int count);
     void Reset() { maps_.clear(); }
 

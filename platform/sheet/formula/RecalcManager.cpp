@@ -267,8 +267,12 @@ void RecalcManager::WholeRowsShifted(int sheetId, const std::vector<std::pair<in
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
         const Rect area{it->first, 1, it->second, kMaxCol};
         ShiftVolatile(sheetId, area, Shift::Rows, insert);
-        filed = filed && deps_.RowsShifted(sheetId, it->first, it->second - it->first + 1, insert);
+        // Many blocks opened are filed in one pass over the index rather than one each.
+        if (!insert || blocks.size() == 1)
+            filed = filed && deps_.RowsShifted(sheetId, it->first, it->second - it->first + 1, insert);
     }
+    if (insert && blocks.size() > 1)
+        filed = deps_.RowsInserted(sheetId, blocks);
     if (!filed) {
         RegisterAll();
         return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MemoryBook.h"
+#include "platform/sheet/formula/IndexRows.h"
 
 using namespace formulatest;
 
@@ -266,6 +267,56 @@ TEST_F(IndexShift, AWholeBookRegisteredAtOnceIndexesAsOneFormulaAtATime) {
     RecalcManager fresh(*b);
     fresh.Rebuild();
     EXPECT_EQ(fresh.Dependencies().Count(), size_t(5 * kManyRows + 40));
+}
+
+// Blocks of rows opened in one pass file every row where opening them one by one from the last
+// block up files it: random blocks, blocks at the top and near the bottom (rows pushed off), on a
+// map shifted before; and a block with no room left between its neighbours refuses as one by one.
+TEST(IndexRowsBlocks, BlocksOpenedInOnePassFileTheRowsAsOneByOne) {
+    using Blocks = std::vector<std::pair<int, int>>; // (first, last) before any opens
+    constexpr int kLast = 65536;
+    std::mt19937 rng(7);
+    std::vector<Blocks> cases = {
+        {{1, 2}, {10, 10}, {11, 13}, {400, 400}},
+        {{5, 5}, {kLast - 3, kLast - 1}, {kLast, kLast}},
+        {{kLast - 10, kLast - 1}, {kLast - 5, kLast - 5}},
+    };
+    for (int n = 0; n < 20; ++n) {
+        Blocks b;
+        int row = 0;
+        while (true) {
+            row += std::uniform_int_distribution<int>(1, 5000)(rng);
+            if (row > kLast)
+                break;
+            b.emplace_back(row, row + std::uniform_int_distribution<int>(0, 3)(rng));
+        }
+        cases.push_back(b);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        for (const bool shiftedBefore : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "case " << i << (shiftedBefore ? " on a shifted map" : ""));
+            Blocks blocks;
+            for (const auto& [first, last] : cases[i])
+                if (blocks.empty() || first > blocks.back().second)
+                    blocks.emplace_back(first, last);
+            IndexRows batch, single;
+            for (IndexRows* r : {&batch, &single})
+                if (shiftedBefore) {
+                    ASSERT_TRUE(r->Insert(1, 30, 4));
+                    ASSERT_TRUE(r->Delete(1, 200, 7));
+                }
+            ASSERT_TRUE(batch.Insert(1, blocks));
+            for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+                ASSERT_TRUE(single.Insert(1, it->first, it->second - it->first + 1));
+            for (int r = 1; r <= kLast; ++r)
+                ASSERT_EQ(batch.ToIndex(1, r), single.ToIndex(1, r)) << "row " << r;
+        }
+    }
+    // Filled up between two rows: the one-by-one opening refuses, and so does the batch.
+    IndexRows full;
+    ASSERT_TRUE(full.Insert(1, 8, IndexRows::kSpacing - 1));
+    EXPECT_FALSE(full.Insert(1, 9, 1));
+    EXPECT_FALSE(full.Insert(1, Blocks{{3, 3}, {9, 9}}));
 }
 
 } // namespace
