@@ -14,6 +14,7 @@
 // The refresh of the environment's figures alone is measured against a raw SQLite scan of the same
 // lines summed per kind, currency, manufacturer, family and user field in a plain loop.
 // The quotations are built and opened before the benchmarks run.
+#include "bench/support/PricedQuotation.h"
 #include "bench/support/RawRewrite.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
@@ -100,12 +101,7 @@ Quotation* Activate(benchmark::State& state, int tasks) {
 
 // The progress windows of the run left to run to their end, and whatever the run asks answered.
 void AnswerTheRun() {
-    ui::TestScript::Reset();
-    for (int k = 0; k < 4; ++k)
-        ui::TestScript::AnswerFormAs<Recalcul>([](Recalcul& window) {
-            for (int waited = 0; window.isVisible() && waited < 600000; waited += 5)
-                ui::LetTimePass(5);
-        });
+    benchsupport::AnswerTheRecalculation();
 }
 
 // The pricing mode chosen as the user chooses it, in the main toolbar's combo of the environment's

@@ -55,7 +55,8 @@ enum Edit { None = 0, Folds = 1, Words = 2 };
 class EditsCase : public benchmark::Fixture {
 public:
     void SetUp(benchmark::State&) override {
-        generator = std::make_unique<benchsupport::ReportGeneratorBench>(*g_program, g_path, 1);
+        // Priced, so that the words spell the bill's own amounts (unpriced, every task reads "#N/A").
+        generator = std::make_unique<benchsupport::ReportGeneratorBench>(*g_program, g_path, 1, true);
         if (!*generator)
             for (const QString& line : ui::TestScript::DescribeLog())
                 fprintf(stderr, "%s\n", qPrintable(line));

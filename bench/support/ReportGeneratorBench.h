@@ -3,6 +3,7 @@
 // the hand-over and the bill written by the window's own writer with valid selling prices (as after
 // the recalculation the generator would ask for), the generator started on them and its first
 // build run, as the window's timer runs it after the load.
+#include "bench/support/PricedQuotation.h"
 #include "core/Globals.h"
 #include "platform/ui/Events.h"
 #include "printing/ReportHandOver.h"
@@ -29,10 +30,12 @@ inline void WriteHandOver(Poste& quotation) {
 
 class ReportGeneratorBench {
 public:
-    // `reportType`: the index of the report type the timed builds lay.
-    ReportGeneratorBench(testsupport::ProgramUnderTest& program, const QString& path, int reportType) {
+    // `reportType`: the index of the report type the timed builds lay; `priced`: the quotation is
+    // recalculated globally first, so that its bill holds selling prices.
+    ReportGeneratorBench(testsupport::ProgramUnderTest& program, const QString& path, int reportType,
+                         bool priced = false) {
         quotation_ = program.OpenFile(path);
-        if (!quotation_)
+        if (!quotation_ || (priced && !PriceGlobally(program)))
             return;
         WriteHandOver(*quotation_);
         if (!PassThroughReportGen::Main({}))
