@@ -240,7 +240,14 @@ void PosteBuildUp::LayLines(const Block& block) {
         qCWarning(lcQuotewin) << "build-up: the task's lines were not found:" << e.what();
         return;
     }
-    std::array<QVariant, FieldCount> v;
+    // A line's values as read: its numbers, the texts of the fields that hold texts, and which
+    // are Null; read by type, a row makes no variant per field.
+    std::array<bool, FieldCount> textual{};
+    for (int j : read)
+        textual[size_t(j)] = StoredAsText(j) || j == DataTextString || j == FreeField || j == TimeUnit;
+    std::array<double, FieldCount> number{};
+    std::array<QString, FieldCount> text;
+    std::array<bool, FieldCount> null{};
     int lastRow = first - 1;
     int row = first;
     bool started = false;
@@ -248,9 +255,19 @@ void PosteBuildUp::LayLines(const Block& block) {
     const auto layLine = [&](const db::RowView& rs) {
         started = true;
         lastRow = row;
-        for (int j : read)
-            v[size_t(j)] = columnOf[size_t(j)] >= 0 ? rs.Value(columnOf[size_t(j)]) : QVariant();
-        const auto num = [&](int j) { return v[size_t(j)].isNull() ? 0.0 : v[size_t(j)].toDouble(); };
+        for (int j : read) {
+            const size_t k = size_t(j);
+            const int c = columnOf[k];
+            if (textual[k]) {
+                null[k] = c < 0 || rs.IsNull(c);
+                text[k] = null[k] ? QString() : rs.Text(c);
+            } else {
+                double x = 0;
+                null[k] = c < 0 || !rs.Number(c, x);
+                number[k] = null[k] ? 0.0 : x;
+            }
+        }
+        const auto num = [&](int j) { return number[size_t(j)]; };
         const int line = int(num(LineNumber));
         const int supplyKind = int(num(SupplyKind)), labourKind = int(num(TimeKind));
 
@@ -287,7 +304,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                 carrierRow = 0;
             }
         } else if (groups) {
-            const QChar mark = LineAttributes::GroupMark(LineAttributes::Read(v[FreeField]));
+            const QChar mark = LineAttributes::GroupMark(LineAttributes::Read(null[FreeField] ? QVariant() : QVariant(text[FreeField])));
             if (mark == u'G') {
                 marker = QStringLiteral("H");
             } else {
@@ -302,7 +319,7 @@ void PosteBuildUp::LayLines(const Block& block) {
         // The row's cells.
         const bool folded = role == Role::Folded;
         LogFailureOf("build-up: a line's keys", [&] {
-            if (!v[IndexForWholeMinute].isNull())
+            if (!null[IndexForWholeMinute])
                 book.SetNumberSRC(1, row, WholeIndexColumn, num(IndexForWholeMinute));
             book.SetTextSRC(1, row, TaskKeyColumn, task);
             book.SetNumberSRC(1, row, LineColumn, line);
@@ -310,16 +327,17 @@ void PosteBuildUp::LayLines(const Block& block) {
                 book.SetTextSRC(1, row, TheMarkerCol, marker);
         });
         for (const CellPlan& p : cells) {
-            const QVariant& value = v[size_t(p.field)];
-            if (value.isNull() && p.show != Show::Memo)
+            const bool isNull = null[size_t(p.field)];
+            const QString& shownText = text[size_t(p.field)];
+            if (isNull && p.show != Show::Memo)
                 continue;
             if (folded && (p.show == Show::Total || p.show == Show::FreeNumber))
                 continue;
             try {
-                const double n = p.show == Show::Text || p.show == Show::Memo ? 0 : value.toDouble();
+                const double n = p.show == Show::Text || p.show == Show::Memo ? 0 : number[size_t(p.field)];
                 switch (p.show) {
                 case Show::Text:
-                    book.SetTextSRC(1, row, p.col, value.toString());
+                    book.SetTextSRC(1, row, p.col, shownText);
                     break;
                 case Show::Number:
                 case Show::Total:
@@ -349,7 +367,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                         book.SetNumberSRC(1, row, p.col, n);
                     break;
                 case Show::Memo:
-                    if (!value.isNull() && !value.toByteArray().isEmpty())
+                    if (!isNull && !shownText.isEmpty())
                         book.SetTextSRC(1, row, p.col, QStringLiteral("X"));
                     break;
                 case Show::FreeNumber:
@@ -387,13 +405,13 @@ void PosteBuildUp::LayLines(const Block& block) {
             if (labourKind >= 1 && labourKind <= 99 && TheColOfLabourKind[size_t(labourKind)] > 0) {
                 const int c = TheColOfLabourKind[size_t(labourKind)];
                 book.SetNumberSRC(1, carrierRow, c, num(TimePerUnit));
-                book.SetTextSRC(1, carrierRow, c + 1, v[TimeUnit].toString());
+                book.SetTextSRC(1, carrierRow, c + 1, text[TimeUnit]);
                 if (num(CoeffOnTime) != 1)
                     book.SetNumberSRC(1, carrierRow, c + 2, num(CoeffOnTime));
             }
             if (!debug) {
                 for (Field f : Totals)
-                    if (const int c = col(f); c > 0 && !v[size_t(f)].isNull())
+                    if (const int c = col(f); c > 0 && !null[size_t(f)])
                         book.SetNumberSRC(1, carrierRow, c, book.NumberSRC(1, carrierRow, c) + num(f));
                 for (int j : freeNumbers)
                     if (num(j) != 0) {
