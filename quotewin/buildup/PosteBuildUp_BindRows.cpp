@@ -248,6 +248,7 @@ void PosteBuildUp::LayLines(const Block& block) {
     std::array<double, FieldCount> number{};
     std::array<QString, FieldCount> text;
     std::array<bool, FieldCount> null{};
+    std::vector<std::pair<int, sheet::CellValue>> rowCells;
     int lastRow = first - 1;
     int row = first;
     bool started = false;
@@ -316,16 +317,19 @@ void PosteBuildUp::LayLines(const Block& block) {
             }
         }
 
-        // The row's cells.
+        // The row's cells, gathered and then written in one pass.
         const bool folded = role == Role::Folded;
-        LogFailureOf("build-up: a line's keys", [&] {
-            if (!null[IndexForWholeMinute])
-                book.SetNumberSRC(1, row, WholeIndexColumn, num(IndexForWholeMinute));
-            book.SetTextSRC(1, row, TaskKeyColumn, task);
-            book.SetNumberSRC(1, row, LineColumn, line);
-            if (!marker.isEmpty())
-                book.SetTextSRC(1, row, TheMarkerCol, marker);
-        });
+        rowCells.clear();
+        const auto putText = [&](int c, const QString& t) {
+            rowCells.emplace_back(c, t.isEmpty() ? sheet::CellValue{} : sheet::CellValue::Text(t));
+        };
+        const auto putNumber = [&](int c, double x) { rowCells.emplace_back(c, sheet::CellValue::Number(x)); };
+        if (!null[IndexForWholeMinute])
+            putNumber(WholeIndexColumn, num(IndexForWholeMinute));
+        putText(TaskKeyColumn, task);
+        putNumber(LineColumn, line);
+        if (!marker.isEmpty())
+            putText(TheMarkerCol, marker);
         for (const CellPlan& p : cells) {
             const bool isNull = null[size_t(p.field)];
             const QString& shownText = text[size_t(p.field)];
@@ -337,42 +341,41 @@ void PosteBuildUp::LayLines(const Block& block) {
                 const double n = p.show == Show::Text || p.show == Show::Memo ? 0 : number[size_t(p.field)];
                 switch (p.show) {
                 case Show::Text:
-                    book.SetTextSRC(1, row, p.col, shownText);
+                    putText(p.col, shownText);
                     break;
                 case Show::Number:
                 case Show::Total:
-                    book.SetNumberSRC(1, row, p.col, n);
+                    putNumber(p.col, n);
                     break;
                 case Show::Currency:
                     if (n >= 1 && n <= 99)
-                        book.SetTextSRC(1, row, p.col, KindCellText(int(n), slot.CurrencyCodes[size_t(n)]));
+                        putText(p.col, KindCellText(int(n), slot.CurrencyCodes[size_t(n)]));
                     else
-                        book.SetNumberSRC(1, row, p.col, n);
+                        putNumber(p.col, n);
                     break;
                 case Show::Kind:
                     if (!kinds && n >= 1 && n <= 99)
-                        book.SetTextSRC(1, row, p.col,
-                                        KindCellText(int(n), p.field == SupplyKind ? slot.SupplyKindNames[size_t(n)]
-                                                                                   : slot.HourlyRateNames[size_t(n)]));
+                        putText(p.col, KindCellText(int(n), p.field == SupplyKind ? slot.SupplyKindNames[size_t(n)]
+                                                                                  : slot.HourlyRateNames[size_t(n)]));
                     else
-                        book.SetNumberSRC(1, row, p.col, n);
+                        putNumber(p.col, n);
                     break;
                 case Show::Coefficient:
-                    book.SetNumberSRC(1, row, p.col, n == 1 ? 0 : n);
+                    putNumber(p.col, n == 1 ? 0 : n);
                     break;
                 case Show::ForcedPrice:
                     if (n == -1)
-                        book.SetTextSRC(1, row, p.col, ForcedZeroText(window_.SharedRoundedMinute));
+                        putText(p.col, ForcedZeroText(window_.SharedRoundedMinute));
                     else
-                        book.SetNumberSRC(1, row, p.col, n);
+                        putNumber(p.col, n);
                     break;
                 case Show::Memo:
                     if (!isNull && !shownText.isEmpty())
-                        book.SetTextSRC(1, row, p.col, QStringLiteral("X"));
+                        putText(p.col, QStringLiteral("X"));
                     break;
                 case Show::FreeNumber:
                     if (n != 0 || role == Role::Carrier)
-                        book.SetNumberSRC(1, row, p.col, n);
+                        putNumber(p.col, n);
                     break;
                 case Show::None:
                     break;
@@ -381,6 +384,13 @@ void PosteBuildUp::LayLines(const Block& block) {
                 qCDebug(lcQuotewin) << "build-up: a cell was left out:" << e.what();
             }
         }
+        // In column order; of two values for one column the later one stays, as two writes leave it.
+        std::stable_sort(rowCells.begin(), rowCells.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (size_t i = rowCells.size(); i-- > 1;)
+            if (rowCells[i - 1].first == rowCells[i].first)
+                rowCells.erase(rowCells.begin() + std::ptrdiff_t(i - 1));
+        LogFailureOf("build-up: a line's cells", [&] { book.SetRowValuesSRC(1, row, rowCells); });
 
         // A folded line's values go into the carrier's row.
         if (folded) {
