@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -385,8 +386,10 @@ void PosteBuildUp::LayLines(const Block& block) {
             }
         }
         // In column order; of two values for one column the later one stays, as two writes leave it.
-        std::stable_sort(rowCells.begin(), rowCells.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        // Nearly in order already (the keys and the marker first): moved into place one by one.
+        for (size_t i = 1; i < rowCells.size(); ++i)
+            for (size_t j = i; j > 0 && rowCells[j - 1].first > rowCells[j].first; --j)
+                std::swap(rowCells[j - 1], rowCells[j]);
         for (size_t i = rowCells.size(); i-- > 1;)
             if (rowCells[i - 1].first == rowCells[i].first)
                 rowCells.erase(rowCells.begin() + std::ptrdiff_t(i - 1));
