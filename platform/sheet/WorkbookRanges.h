@@ -85,6 +85,12 @@ public:
     // (their cells, heights, widths and formats). Only empty cells go, so no reference changes;
     // the extent the sheet shows stays as it is.
     void DeleteBeyond(int sheet, int lastRow, int lastCol);
+    // Rows row1..row2 of a sheet laid again by `lay`: the same as deleting those whole rows and
+    // then running `lay`, but when nothing lies below them and no formula, name, merge, break or
+    // drawing reads or spans them from elsewhere, their records are emptied in place and keep
+    // their room for what `lay` writes, and their formulas are forgotten at once instead of
+    // shifted (WorkbookRanges_Relay.cpp).
+    void LayAgainOver(int sheet, int row1, int row2, const std::function<void()>& lay);
 
 private:
     friend class Workbook;
@@ -103,6 +109,8 @@ private:
     // Whole rows opened at `range` with the look of the row above, what lies below moving down;
     // the formulas are left to the caller.
     void OpenRows(Worksheet& ws, const Range& range);
+    // Whether LayAgainOver may empty the rows in place.
+    bool RowsEmptiedInPlace(int s, int row1, int row2) const;
     bool ReplaceInFormulaNames(int sheet, int row, int col, const QString& find, const QString& replaceBy,
                                Qt::CaseSensitivity cs);
     Workbook& wb() { return wb_; }

@@ -236,6 +236,8 @@ private:
     // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp).
     void BuildColumns();
     void LayTheTasks(bool columnsBuilt);
+    // The blocks from the open task's on, over a sheet emptied of its rows.
+    void LayTheBlocks();
     // One task's block as it is laid: its place in the display order, its rows and its lines.
     struct Block {
         int position = 0;

@@ -124,15 +124,20 @@ void PosteBuildUp::LayTheTasks(bool columnsBuilt) {
     const int oldMax = std::max(book.MaxRow(), 1);
     if (!columnsBuilt && state_.ThereAreRowInColsShown)
         book.Display().ClearRowHeadings();
-    // The rows are a view of the lines: every binding lays them afresh on an empty sheet, whose
-    // cells show the formats of their columns.
+    // The rows are a view of the lines: every binding lays them afresh, as on an empty sheet whose
+    // cells show the formats of their columns; the old rows' room serves the new ones.
     const int usedRows = std::max(oldMax, book.LastUsedRow());
     book.SetMaxRow(sheet::kMaxRows);
-    book.Ranges().DeleteCells(1, sheet::Range::Rows(1, usedRows), sheet::Shift::Up);
     if (window_.TheWhereAmIStringValue == QLatin1String("N")) {
+        book.Ranges().DeleteCells(1, sheet::Range::Rows(1, usedRows), sheet::Shift::Up);
         book.SetMaxRow(5);
         return;
     }
+    book.Ranges().LayAgainOver(1, 1, usedRows, [&] { LayTheBlocks(); });
+}
+
+void PosteBuildUp::LayTheBlocks() {
+    sheet::Workbook& book = Book();
     int position = 0;
     if (!state_.TaskCurrentlyOpen.isEmpty() && !PosteState::NamesNoTask(state_.TaskCurrentlyOpen))
         LogFailureOf("build-up: the open task's position", [&] {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -240,7 +241,15 @@ void PosteBuildUp::LayLines(const Block& block) {
         qCWarning(lcQuotewin) << "build-up: the task's lines were not found:" << e.what();
         return;
     }
-    std::array<QVariant, FieldCount> v;
+    // A line's values as read: its numbers, the texts of the fields that hold texts, and which
+    // are Null; read by type, a row makes no variant per field.
+    std::array<bool, FieldCount> textual{};
+    for (int j : read)
+        textual[size_t(j)] = StoredAsText(j) || j == DataTextString || j == FreeField || j == TimeUnit;
+    std::array<double, FieldCount> number{};
+    std::array<QString, FieldCount> text;
+    std::array<bool, FieldCount> null{};
+    std::vector<std::pair<int, sheet::CellValue>> rowCells;
     int lastRow = first - 1;
     int row = first;
     bool started = false;
@@ -248,9 +257,19 @@ void PosteBuildUp::LayLines(const Block& block) {
     const auto layLine = [&](const db::RowView& rs) {
         started = true;
         lastRow = row;
-        for (int j : read)
-            v[size_t(j)] = columnOf[size_t(j)] >= 0 ? rs.Value(columnOf[size_t(j)]) : QVariant();
-        const auto num = [&](int j) { return v[size_t(j)].isNull() ? 0.0 : v[size_t(j)].toDouble(); };
+        for (int j : read) {
+            const size_t k = size_t(j);
+            const int c = columnOf[k];
+            if (textual[k]) {
+                null[k] = c < 0 || rs.IsNull(c);
+                text[k] = null[k] ? QString() : rs.Text(c);
+            } else {
+                double x = 0;
+                null[k] = c < 0 || !rs.Number(c, x);
+                number[k] = null[k] ? 0.0 : x;
+            }
+        }
+        const auto num = [&](int j) { return number[size_t(j)]; };
         const int line = int(num(LineNumber));
         const int supplyKind = int(num(SupplyKind)), labourKind = int(num(TimeKind));
 
@@ -287,7 +306,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                 carrierRow = 0;
             }
         } else if (groups) {
-            const QChar mark = LineAttributes::GroupMark(LineAttributes::Read(v[FreeField]));
+            const QChar mark = LineAttributes::GroupMark(LineAttributes::Read(null[FreeField] ? QVariant() : QVariant(text[FreeField])));
             if (mark == u'G') {
                 marker = QStringLiteral("H");
             } else {
@@ -299,62 +318,65 @@ void PosteBuildUp::LayLines(const Block& block) {
             }
         }
 
-        // The row's cells.
+        // The row's cells, gathered and then written in one pass.
         const bool folded = role == Role::Folded;
-        LogFailureOf("build-up: a line's keys", [&] {
-            if (!v[IndexForWholeMinute].isNull())
-                book.SetNumberSRC(1, row, WholeIndexColumn, num(IndexForWholeMinute));
-            book.SetTextSRC(1, row, TaskKeyColumn, task);
-            book.SetNumberSRC(1, row, LineColumn, line);
-            if (!marker.isEmpty())
-                book.SetTextSRC(1, row, TheMarkerCol, marker);
-        });
+        rowCells.clear();
+        const auto putText = [&](int c, const QString& t) {
+            rowCells.emplace_back(c, t.isEmpty() ? sheet::CellValue{} : sheet::CellValue::Text(t));
+        };
+        const auto putNumber = [&](int c, double x) { rowCells.emplace_back(c, sheet::CellValue::Number(x)); };
+        if (!null[IndexForWholeMinute])
+            putNumber(WholeIndexColumn, num(IndexForWholeMinute));
+        putText(TaskKeyColumn, task);
+        putNumber(LineColumn, line);
+        if (!marker.isEmpty())
+            putText(TheMarkerCol, marker);
         for (const CellPlan& p : cells) {
-            const QVariant& value = v[size_t(p.field)];
-            if (value.isNull() && p.show != Show::Memo)
+            const bool isNull = null[size_t(p.field)];
+            const QString& shownText = text[size_t(p.field)];
+            if (isNull && p.show != Show::Memo)
                 continue;
             if (folded && (p.show == Show::Total || p.show == Show::FreeNumber))
                 continue;
             try {
-                const double n = p.show == Show::Text || p.show == Show::Memo ? 0 : value.toDouble();
+                const double n = p.show == Show::Text || p.show == Show::Memo ? 0 : number[size_t(p.field)];
                 switch (p.show) {
                 case Show::Text:
-                    book.SetTextSRC(1, row, p.col, value.toString());
+                    putText(p.col, shownText);
                     break;
                 case Show::Number:
                 case Show::Total:
-                    book.SetNumberSRC(1, row, p.col, n);
+                    putNumber(p.col, n);
                     break;
                 case Show::Currency:
                     if (n >= 1 && n <= 99)
-                        book.SetTextSRC(1, row, p.col, KindCellText(int(n), slot.CurrencyCodes[size_t(n)]));
+                        putText(p.col, KindCellText(int(n), slot.CurrencyCodes[size_t(n)]));
                     else
-                        book.SetNumberSRC(1, row, p.col, n);
+                        putNumber(p.col, n);
                     break;
                 case Show::Kind:
                     if (!kinds && n >= 1 && n <= 99)
-                        book.SetTextSRC(1, row, p.col,
-                                        KindCellText(int(n), p.field == SupplyKind ? slot.SupplyKindNames[size_t(n)]
-                                                                                   : slot.HourlyRateNames[size_t(n)]));
+                        putText(p.col, KindCellText(int(n), p.field == SupplyKind ? slot.SupplyKindNames[size_t(n)]
+                                                                                  : slot.HourlyRateNames[size_t(n)]));
                     else
-                        book.SetNumberSRC(1, row, p.col, n);
+                        putNumber(p.col, n);
                     break;
                 case Show::Coefficient:
-                    book.SetNumberSRC(1, row, p.col, n == 1 ? 0 : n);
+                    putNumber(p.col, n == 1 ? 0 : n);
                     break;
                 case Show::ForcedPrice:
                     if (n == -1)
-                        book.SetTextSRC(1, row, p.col, ForcedZeroText(window_.SharedRoundedMinute));
+                        putText(p.col, ForcedZeroText(window_.SharedRoundedMinute));
                     else
-                        book.SetNumberSRC(1, row, p.col, n);
+                        putNumber(p.col, n);
                     break;
                 case Show::Memo:
-                    if (!value.isNull() && !value.toByteArray().isEmpty())
-                        book.SetTextSRC(1, row, p.col, QStringLiteral("X"));
+                    if (!isNull && !shownText.isEmpty())
+                        putText(p.col, QStringLiteral("X"));
                     break;
                 case Show::FreeNumber:
                     if (n != 0 || role == Role::Carrier)
-                        book.SetNumberSRC(1, row, p.col, n);
+                        putNumber(p.col, n);
                     break;
                 case Show::None:
                     break;
@@ -363,6 +385,15 @@ void PosteBuildUp::LayLines(const Block& block) {
                 qCDebug(lcQuotewin) << "build-up: a cell was left out:" << e.what();
             }
         }
+        // In column order; of two values for one column the later one stays, as two writes leave it.
+        // Nearly in order already (the keys and the marker first): moved into place one by one.
+        for (size_t i = 1; i < rowCells.size(); ++i)
+            for (size_t j = i; j > 0 && rowCells[j - 1].first > rowCells[j].first; --j)
+                std::swap(rowCells[j - 1], rowCells[j]);
+        for (size_t i = rowCells.size(); i-- > 1;)
+            if (rowCells[i - 1].first == rowCells[i].first)
+                rowCells.erase(rowCells.begin() + std::ptrdiff_t(i - 1));
+        LogFailureOf("build-up: a line's cells", [&] { book.SetRowValuesSRC(1, row, rowCells); });
 
         // A folded line's values go into the carrier's row.
         if (folded) {
@@ -387,13 +418,13 @@ void PosteBuildUp::LayLines(const Block& block) {
             if (labourKind >= 1 && labourKind <= 99 && TheColOfLabourKind[size_t(labourKind)] > 0) {
                 const int c = TheColOfLabourKind[size_t(labourKind)];
                 book.SetNumberSRC(1, carrierRow, c, num(TimePerUnit));
-                book.SetTextSRC(1, carrierRow, c + 1, v[TimeUnit].toString());
+                book.SetTextSRC(1, carrierRow, c + 1, text[TimeUnit]);
                 if (num(CoeffOnTime) != 1)
                     book.SetNumberSRC(1, carrierRow, c + 2, num(CoeffOnTime));
             }
             if (!debug) {
                 for (Field f : Totals)
-                    if (const int c = col(f); c > 0 && !v[size_t(f)].isNull())
+                    if (const int c = col(f); c > 0 && !null[size_t(f)])
                         book.SetNumberSRC(1, carrierRow, c, book.NumberSRC(1, carrierRow, c) + num(f));
                 for (int j : freeNumbers)
                     if (num(j) != 0) {

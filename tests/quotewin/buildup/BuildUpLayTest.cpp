@@ -6,6 +6,7 @@
 #include "core/Wendrix.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -73,6 +74,16 @@ protected:
             for (int o = 0; o < 4; ++o)
                 s.RowColumnWidths[size_t(o)][0] = s.RowColumnWidths[size_t(o)][1] = 600;
         });
+        return w;
+    }
+    // The same, the lines' fold states worked out by a recalculation inside an undo point: line 2
+    // folded under line 1.
+    Poste* OpenTwoKindsFolded() {
+        Poste* w = OpenTwoKindsAsColumns();
+        if (!w || !w->State().ThereAreRowInColsShown)
+            return nullptr;
+        w->CommitAndBeginTrans(false, QStringLiteral("test"));
+        w->BuildUp().MinuteRecalcTask();
         return w;
     }
 };
@@ -272,12 +283,9 @@ TEST_F(BuildUpLayTest, FoldedKindsFillTheirCarrierRowAndLoseTheirForcedPrices) {
 // Typed into a carrier row: a shared field goes to the folded line too, and a new quantity goes to
 // the folded line as well, the carrier row showing its group's totals, the folded row 0.
 TEST_F(BuildUpLayTest, TypingIntoACarrierRowKeepsItsFoldedLinesInStep) {
-    Poste* w = OpenTwoKindsAsColumns();
+    Poste* w = OpenTwoKindsFolded();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->State().ThereAreRowInColsShown);
-    w->CommitAndBeginTrans(false, QStringLiteral("test"));
     PosteBuildUp& b = w->BuildUp();
-    b.MinuteRecalcTask();
     sheet::Workbook& book = Sheet(w);
     const int carrier = RowOf(w, 1, 1), folded = RowOf(w, 1, 2);
     ASSERT_EQ(book.TextSRC(1, carrier, b.TheMarkerCol), QStringLiteral("C"));
@@ -395,6 +403,98 @@ TEST_F(BuildUpLayTest, AReloadPutsTheCursorAndTheWholeRowsSelectedBack) {
     EXPECT_EQ(book.Row(), 3);
     EXPECT_EQ(book.Col(), 6);
     EXPECT_EQ(book.LastUsedRow(), 0);
+}
+
+// Laid again over an old sheet of another shape (more rows, fewer, new folded kinds, grouped
+// rows after kinds as columns), the sheet is the one the same lay makes on an emptied sheet, cell
+// for cell: entries and results, formats, row heights, hidden rows and row headings.
+TEST_F(BuildUpLayTest, ALayOverAnOldSheetOfAnotherShapeEqualsAFreshLay) {
+    Poste* w = OpenTwoKindsFolded();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    sheet::Workbook& book = Sheet(w);
+    ASSERT_EQ(book.TextSRC(1, RowOf(w, 1, 2), b.TheMarkerCol), QStringLiteral("H"));
+    const db::DatabasePtr& d = w->State().MinuteObjectDatabase;
+    const auto add = [&](int line, int kind, double price, int state, const QString& mark) {
+        d->Execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity, SupplyKind, "
+                                  "PricePerUnit, TotalSupply, EncodingFreeNumField, FreeField) "
+                                  "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?)"),
+                   {Key(1), line, QStringLiteral("Ligne %1").arg(line), kind, price, price, state, mark});
+    };
+    struct Shot {
+        QStringList cells;
+        std::vector<sheet::CellFormat> formats;
+    };
+    const auto shot = [&] {
+        Shot s;
+        // Beyond the longest of the sheets laid here, so that rows an old sheet left are seen.
+        const int rows = std::max({book.MaxRow(), book.LastDataRow(1), 60});
+        const int cols = std::max(b.TheLastBoundCol, 1) + 2;
+        s.cells << QStringLiteral("rows %1 data %2").arg(book.MaxRow()).arg(book.LastDataRow(1));
+        for (int r = 1; r <= rows; ++r) {
+            s.cells << QStringLiteral("row %1: %2 %3 [%4]")
+                           .arg(r)
+                           .arg(book.Layout().RowHeight(r))
+                           .arg(book.Layout().IsRowVisible(r))
+                           .arg(book.Display().RowHeadingText(r));
+            for (int c = 1; c <= cols; ++c) {
+                s.cells << QStringLiteral("%1,%2 %3 -> %4").arg(r).arg(c).arg(book.EntrySRC(1, r, c),
+                                                                             book.TextSRC(1, r, c));
+                s.formats.push_back(book.Formats().FormatSRC(1, r, c));
+            }
+        }
+        return s;
+    };
+    const auto reload = [&] { ForMainOnly::ReloadMinuteGrid(*w, 0, 0, false, 0, 0, Key(1)); };
+    const auto rebind = [&] { ForMainOnly::RebindMinuteGrid(*w); };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> lay;
+    };
+    const Case cases[] = {
+        {"more rows, a new carrier and its folded line",
+         [&] {
+             add(3, 1, 3, 1, QString());
+             add(4, 2, 5, 2, QString());
+             for (int line = 5; line <= 12; ++line)
+                 add(line, 0, line, 0, QString());
+         },
+         reload},
+        {"fewer rows", [&] { d->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber >= 4"), {Key(1)}); },
+         reload},
+        {"grouped rows instead of kinds as columns",
+         [&] {
+             add(4, 0, 2, 0, QStringLiteral("  F"));
+             add(5, 0, 6, 0, QStringLiteral("  G"));
+             add(6, 0, 1, 0, QStringLiteral("  G"));
+             b.TheRowsAreShownGrouped = true;
+             Slot().ColumnPlacement[0][0] = Slot().ColumnPlacement[0][1] = 0;
+             Slot().ColumnPlacement[1][0] = Slot().ColumnPlacement[1][1] = 0;
+         },
+         rebind},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        c.lay();
+        const Shot over = shot();
+        book.Ranges().DeleteCells(1, sheet::Range::Rows(1, sheet::kMaxRows), sheet::Shift::Up);
+        c.lay();
+        const Shot fresh = shot();
+        // The first difference, rather than two whole sheets.
+        const auto cell = std::mismatch(over.cells.begin(), over.cells.end(), fresh.cells.begin(), fresh.cells.end());
+        EXPECT_TRUE(cell.first == over.cells.end() && cell.second == fresh.cells.end())
+            << (cell.first != over.cells.end() ? cell.first->toStdString() : "(end)") << " against "
+            << (cell.second != fresh.cells.end() ? cell.second->toStdString() : "(end)");
+        const auto format = std::mismatch(over.formats.begin(), over.formats.end(), fresh.formats.begin(), fresh.formats.end());
+        EXPECT_TRUE(format.first == over.formats.end() && format.second == fresh.formats.end())
+            << "format " << (format.first - over.formats.begin());
+    }
+    EXPECT_FALSE(w->State().ThereAreRowInColsShown);
+    EXPECT_EQ(book.TextSRC(1, RowOf(w, 1, 5), b.TheMarkerCol), QStringLiteral("H"));
+    w->CommitAndBeginTrans(false, QString());
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 }
 
 TEST_F(BuildUpLayTest, ARebindBuildsTheColumnsAgainAndTheCursorGoesToAWideColumn) {

@@ -1,0 +1,125 @@
+// Rows laid again over themselves and a row's cells written in one pass end as the plain ways of
+// doing the same leave them: deleting the rows before laying, writing the cells one by one.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/sheet/Workbook.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
+
+using namespace sheet;
+
+namespace {
+
+class Relay : public sheettest::FrenchDisplay {
+protected:
+    // Every cell's entry, shown text and format, every row's height, visibility and heading, on
+    // both sheets, over more rows than any case uses.
+    static QStringList Shot(const Workbook& book, std::vector<CellFormat>& formats) {
+        QStringList out;
+        for (int s = 1; s <= book.NumSheets(); ++s) {
+            out << QStringLiteral("sheet %1 data %2").arg(s).arg(book.LastDataRow(s));
+            for (int r = 1; r <= 14; ++r) {
+                out << QStringLiteral("%1 h %2 %3 [%4]")
+                           .arg(r)
+                           .arg(book.Layout().RowHeight(r, s))
+                           .arg(book.Layout().IsRowVisible(r, s))
+                           .arg(book.Display().RowHeadingText(r, s));
+                for (int c = 1; c <= 5; ++c) {
+                    out << QStringLiteral("%1,%2 %3 -> %4").arg(r).arg(c).arg(book.EntrySRC(s, r, c), book.TextSRC(s, r, c));
+                    formats.push_back(book.Formats().FormatSRC(s, r, c));
+                }
+            }
+        }
+        return out;
+    }
+    // An old sheet 1 of ten rows: values, a formula reading another row, a bold row, a high row,
+    // a hidden one and a heading.
+    static void Old(Workbook& book) {
+        book.SetNumSheets(2);
+        for (int r = 1; r <= 10; ++r) {
+            book.SetNumberSRC(1, r, 1, r);
+            book.SetTextSRC(1, r, 2, QStringLiteral("ancienne %1").arg(r));
+        }
+        book.SetFormulaSRC(1, 10, 3, QStringLiteral("SUM(A1:A9)"));
+        book.Formats().FormatRange(1, Range{4, 1, 4, 5}, [](CellFormat& f) { f.font.bold = true; });
+        book.Layout().SetRowHeight(5, 5, 600, 1);
+        book.Layout().SetRowHidden(6, 6, true, 1);
+        book.Display().SetRowHeadingText(7, QStringLiteral("H"), 1);
+    }
+    // The new rows: fewer, with their own formula, format and hidden row.
+    static void Lay(Workbook& book) {
+        for (int r = 1; r <= 4; ++r)
+            book.SetNumberSRC(1, r, 1, 10 * r);
+        book.SetFormulaSRC(1, 5, 1, QStringLiteral("SUM(A1:A4)"));
+        book.Formats().FormatRange(1, Range{5, 1, 5, 5}, [](CellFormat& f) { f.font.italic = true; });
+        book.Layout().SetRowHidden(2, 2, true, 1);
+    }
+};
+
+} // namespace
+
+TEST_F(Relay, RowsLaidAgainOverThemselvesEndAsDeletedAndLaidAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(Workbook&)> more; // what the old book holds besides its rows
+        int lastRow;                         // the last row laid again
+    };
+    const Case cases[] = {
+        {"nothing else", [](Workbook&) {}, 10},
+        {"more rows asked than the sheet holds", [](Workbook&) {}, 30},
+        {"a formula of another sheet reads the rows", [](Workbook& b) { b.SetFormulaSRC(2, 1, 1, QStringLiteral("Feuil1!A3*2")); }, 10},
+        {"a name reads the rows", [](Workbook& b) { b.DefinedNames().DefineReference(QStringLiteral("Zone"), 1, 2, 1); }, 10},
+        {"rows below those laid again", [](Workbook& b) { b.SetNumberSRC(1, 12, 1, 12); }, 10},
+        {"a formula above those laid again", [](Workbook& b) { b.SetFormulaSRC(1, 1, 4, QStringLiteral("A3")); }, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int first = std::string_view(c.name).starts_with("a formula above") ? 2 : 1;
+        Workbook over, fresh;
+        for (Workbook* b : {&over, &fresh}) {
+            Old(*b);
+            c.more(*b);
+        }
+        over.Ranges().LayAgainOver(1, first, c.lastRow, [&] { Lay(over); });
+        fresh.Ranges().DeleteCells(1, Range::Rows(first, c.lastRow), Shift::Up);
+        Lay(fresh);
+        // Values written after the lay reach the formulas that read them in both.
+        for (Workbook* b : {&over, &fresh})
+            b->SetNumberSRC(1, 3, 1, 7);
+        std::vector<CellFormat> overFormats, freshFormats;
+        EXPECT_EQ(Shot(over, overFormats), Shot(fresh, freshFormats));
+        EXPECT_TRUE(overFormats == freshFormats);
+    }
+}
+
+TEST_F(Relay, ARowsCellsWrittenTogetherEndAsWrittenOneByOne) {
+    using Cells = std::vector<std::pair<int, CellValue>>;
+    struct Case {
+        const char* name;
+        Cells cells;
+    };
+    const Case cases[] = {
+        {"numbers and texts", {{1, CellValue::Number(2)}, {2, CellValue::Text(QStringLiteral("deux"))}, {5, CellValue::Number(5)}}},
+        {"over a formula and an old text", {{3, CellValue::Number(9)}, {4, CellValue::Text(QStringLiteral("neuf"))}}},
+        {"an empty value takes the old text away", {{2, CellValue{}}, {4, CellValue{}}, {6, CellValue::Number(1)}}},
+        {"columns out of order", {{5, CellValue::Number(1)}, {1, CellValue::Number(3)}, {5, CellValue::Number(4)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook together, oneByOne;
+        for (Workbook* b : {&together, &oneByOne}) {
+            b->SetNumSheets(2);
+            b->Formats().FormatRange(1, Range::Rows(2, 2), [](CellFormat& f) { f.font.bold = true; });
+            b->SetFormulaSRC(1, 2, 3, QStringLiteral("A1+1"));
+            b->SetTextSRC(1, 2, 4, QStringLiteral("ancien"));
+            b->SetFormulaSRC(2, 1, 1, QStringLiteral("Feuil1!A2+Feuil1!C2+Feuil1!E2"));
+        }
+        together.SetRowValuesSRC(1, 2, c.cells);
+        for (const auto& [col, value] : c.cells)
+            oneByOne.SetValueSRC(1, 2, col, value);
+        std::vector<CellFormat> togetherFormats, oneByOneFormats;
+        EXPECT_EQ(Shot(together, togetherFormats), Shot(oneByOne, oneByOneFormats));
+        EXPECT_TRUE(togetherFormats == oneByOneFormats);
+    }
+}
