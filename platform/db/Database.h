@@ -138,12 +138,14 @@ public:
     // index is built several times faster; the result is the same index. With helpers, the sorts
     // spill into temporary files, which the helpers sort in parallel: held in memory, a sort is one
     // list sorted on the calling thread alone. Changing where temporary data goes drops the
-    // handle's temporary tables.
+    // handle's temporary tables. Outside the workspace's transactions only (the handle's own batch
+    // of writes is committed first).
     void SetSortThreads(int threads);
     // For a scratch file that is rebuilt from its sources whenever it is needed: its commits no
     // longer wait for the disk and its rollback journal is kept in memory. A failure inside the
     // program still rolls a transaction back; a crash of the program or of the machine in the
-    // middle of a write may leave the file damaged, to be rebuilt.
+    // middle of a write may leave the file damaged, to be rebuilt. Outside the workspace's
+    // transactions only, as SetSortThreads.
     void SetScratchWrites();
 
     TableDefsCollection TableDefs() { return TableDefsCollection(this); }
