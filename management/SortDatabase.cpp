@@ -9,6 +9,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/Events.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace SortDatabase {
@@ -252,81 +255,6 @@ KindNames ReadKindNames(db::Database& quotation) {
     return names;
 }
 
-bool ApplyLineRules(const SourceLine& line, LineWalk& walk, Row& row) {
-    const double quantity = line[fQuantity].toDouble();
-    const QString family = basic::Trim(line[fFamilly].toString());
-    if (quantity == 0) {
-        if (family == K("Titre de groupe")) {
-            const int at = std::min<int>(walk.titles.size(), kMostTitles - 1);
-            if (at < walk.titles.size())
-                walk.titles[at] = line[fDescription].toString();
-            else
-                walk.titles << line[fDescription].toString();
-        } else {
-            walk.titles.clear();
-        }
-        return false;
-    }
-    const double forced = line[30].toDouble();
-    const bool selected = walk.request == Request::AllLines ||
-                          (IsForced(forced) && (walk.request == Request::AllForced ||
-                                                family == K("Montant de groupe")));
-    if (!selected) {
-        walk.titles.clear();
-        return false;
-    }
-    for (int i = 0; i < 29; ++i)
-        row[size_t(i)] = line[size_t(i)];
-    row[fPriceSellPerUnit] = (forced != -1 && forced != 0) ? line[30] : line[29];
-    const QString unspecifiedF = T("Non spécifée");
-    const QString unspecifiedM = T("Non spécifé");
-    for (int f : {int(fDescription), int(fReference)})
-        if (basic::Trim(row[size_t(f)].toString()).isEmpty())
-            row[size_t(f)] = unspecifiedF;
-    for (int f : {int(fSupplier), int(fUserDefinedField)})
-        if (basic::Trim(row[size_t(f)].toString()).isEmpty())
-            row[size_t(f)] = unspecifiedM;
-    if (family.isEmpty()) {
-        row[fFamilly] = unspecifiedF;
-        walk.titles.clear();
-    } else if (family == K("Montant de groupe")) {
-        QStringList parts;
-        for (const QString& title : walk.titles)
-            parts << basic::Trim(title);
-        parts << basic::Trim(row[fDescription].toString());
-        QString text = basic::Trim(parts.join(QLatin1Char(' ')));
-        if (text.size() >= 255)
-            text = text.left(254);
-        row[fDescription] = text;
-        walk.titles.clear();
-    }
-    for (int f : kMultiplied) {
-        QVariant& v = row[size_t(f)];
-        if (v.isNull())
-            continue;
-        const double product = v.toDouble() * walk.internalQuantity;
-        if (std::isfinite(product))
-            v = product;
-        else
-            walk.overflow = true;
-    }
-    QString path = walk.filePath;
-    if (path.size() >= 255)
-        path = path.right(254);
-    row[fTextLibelle] = path;
-    const auto name = [](const std::array<QString, 100>& names, const QVariant& number) {
-        const int n = number.toInt();
-        return n >= 0 && n < 100 ? KindText(names[size_t(n)]) : QString();
-    };
-    static const KindNames none;
-    const KindNames& names = walk.names ? *walk.names : none;
-    row[fSupplyKindTexts] = name(names.supply, line[fSupplyKind]);
-    row[fDoubleTexts] = name(names.currency, line[fLocalDouble]);
-    row[fTimeKindTexts] = name(names.labour, line[fTimeKind]);
-    walk.titles.clear();
-    return true;
-}
-
 QString DamagedFileMessage(const QString& path, int number, const QString& description) {
     return T("Le fichier ") + path +
            T(" est invalide ou endommagé. Essayez de le charger sous Zexora ou de le réparer, sinon, enlevez le "
@@ -375,8 +303,144 @@ QString FileNameOfEntry(const QString& entry) {
     return basic::Trim(slash < 0 ? entry : entry.mid(slash + 1));
 }
 
-// The check of one file: readable, a quotation, and priced.
-void CheckFile(db::Workspace& ws, const QString& path) {
+// The columns of the line query: fields 0 to 28 of Minute, then FreeDouble1 and FreeDouble2.
+constexpr int kComputedPrice = 29, kForcedPrice = 30;
+
+std::string_view Bytes(const QByteArray& text) {
+    return {text.constData(), size_t(text.size())};
+}
+
+std::string_view TrimmedBytes(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// A text column trimmed as basic::Trim trims; empty for a Null.
+std::string_view TrimmedText(const db::RowView& line, int column) {
+    std::string_view bytes;
+    return line.Utf8(column, bytes) ? TrimmedBytes(bytes) : std::string_view();
+}
+
+// What one file's lines share, made once per file: its path and the names of its kinds as the rows
+// store them.
+struct FileTexts {
+    QByteArray path;
+    std::array<QByteArray, 100> supply, currency, labour;
+};
+
+FileTexts TextsOf(const QString& path, const KindNames& names) {
+    FileTexts t;
+    t.path = (path.size() >= 255 ? path.right(254) : path).toUtf8();
+    for (size_t n = 0; n < 100; ++n) {
+        t.supply[n] = KindText(names.supply[n]).toUtf8();
+        t.currency[n] = KindText(names.currency[n]).toUtf8();
+        t.labour[n] = KindText(names.labour[n]).toUtf8();
+    }
+    return t;
+}
+
+// What carries from one line to the next while one file is walked.
+struct LineWalk {
+    Request request = Request::AllLines;
+    double internalQuantity = 1;
+    const FileTexts* texts = nullptr;
+    QStringList titles; // the group titles, at most 11
+    bool overflow = false;
+};
+
+// The rules of one line, read by the line query: true when it is stored by `insert` (ReindexTable's
+// 34 fields in order). Fields are copied as the quotation stores them, and only those the rules
+// change are read.
+bool StoreLine(const db::RowView& line, LineWalk& walk, db::Statement& insert) {
+    static const std::string_view groupTitle = "Titre de groupe", groupAmount = "Montant de groupe";
+    const double quantity = line.Number(fQuantity);
+    const std::string_view family = TrimmedText(line, fFamilly);
+    if (quantity == 0) {
+        if (family == groupTitle) {
+            const int at = std::min<int>(walk.titles.size(), kMostTitles - 1);
+            if (at < walk.titles.size())
+                walk.titles[at] = line.Text(fDescription);
+            else
+                walk.titles << line.Text(fDescription);
+        } else {
+            walk.titles.clear();
+        }
+        return false;
+    }
+    const double forced = line.Number(kForcedPrice);
+    const bool selected = walk.request == Request::AllLines ||
+                          (IsForced(forced) && (walk.request == Request::AllForced || family == groupAmount));
+    if (!selected) {
+        walk.titles.clear();
+        return false;
+    }
+    for (int i = 0; i < 29; ++i)
+        insert.SetStored(i + 1, line, i);
+    insert.SetStored(fPriceSellPerUnit + 1, line, forced != -1 && forced != 0 ? kForcedPrice : kComputedPrice);
+    static const QByteArray unspecifiedF = T("Non spécifée").toUtf8();
+    static const QByteArray unspecifiedM = T("Non spécifé").toUtf8();
+    const bool blankDescription = TrimmedText(line, fDescription).empty();
+    if (blankDescription)
+        insert.SetUtf8(fDescription + 1, Bytes(unspecifiedF));
+    if (TrimmedText(line, fReference).empty())
+        insert.SetUtf8(fReference + 1, Bytes(unspecifiedF));
+    for (int f : {int(fSupplier), int(fUserDefinedField)})
+        if (TrimmedText(line, f).empty())
+            insert.SetUtf8(f + 1, Bytes(unspecifiedM));
+    if (family.empty()) {
+        insert.SetUtf8(fFamilly + 1, Bytes(unspecifiedF));
+    } else if (family == groupAmount) {
+        QStringList parts;
+        for (const QString& title : walk.titles)
+            parts << basic::Trim(title);
+        parts << (blankDescription ? QString::fromUtf8(unspecifiedF) : basic::Trim(line.Text(fDescription)));
+        QString text = basic::Trim(parts.join(QLatin1Char(' ')));
+        if (text.size() >= 255)
+            text = text.left(254);
+        insert.SetText(fDescription + 1, text);
+    }
+    for (int f : kMultiplied) {
+        double value = 0;
+        if (!line.Number(f, value))
+            continue;
+        const double product = value * walk.internalQuantity;
+        if (std::isfinite(product))
+            insert.SetNumber(f + 1, product);
+        else
+            walk.overflow = true;
+    }
+    const FileTexts& texts = *walk.texts;
+    insert.SetUtf8(fTextLibelle + 1, Bytes(texts.path));
+    const auto name = [&](const std::array<QByteArray, 100>& names, int column) {
+        const double n = line.Number(column);
+        return n >= 0 && n < 100 ? Bytes(names[size_t(n)]) : std::string_view();
+    };
+    insert.SetUtf8(fSupplyKindTexts + 1, name(texts.supply, fSupplyKind));
+    insert.SetUtf8(fDoubleTexts + 1, name(texts.currency, fLocalDouble));
+    insert.SetUtf8(fTimeKindTexts + 1, name(texts.labour, fTimeKind));
+    walk.titles.clear();
+    insert.Run();
+    return true;
+}
+
+// The main currency code of an open quotation; empty when it cannot be read.
+QString MoneyOf(db::Database& quotation) {
+    QString money;
+    try {
+        quotation.ReadRows(K("SELECT OptionTextValue FROM OptionsTextTable WHERE OptionTextLabel = ?1"),
+                           {K("MasterMoneyIn")}, [&](const db::RowView& r) { money = basic::Trim(r.Text(0)); });
+    } catch (const basic::Error& e) {
+        qCInfo(lcManagement) << "bill of materials: no main currency in" << quotation.Name() << e.what();
+    }
+    return money;
+}
+
+// The check of one file: readable, a quotation, and priced; with `money`, its main currency code
+// read in the same opening.
+void CheckFile(db::Workspace& ws, const QString& path, QString* money) {
     db::DatabasePtr quotation;
     try {
         quotation = ws.OpenDatabase(path, false, true);
@@ -393,6 +457,8 @@ void CheckFile(db::Workspace& ws, const QString& path) {
                                        T("'."));
         if (!found)
             basic::Raise(3021, T("Aucun enregistrement en cours."));
+        if (money && wrong == 0)
+            *money = MoneyOf(*quotation);
         quotation->Close();
         if (wrong != 0) {
             ShowError(RecalcNeededMessage(path));
@@ -404,19 +470,6 @@ void CheckFile(db::Workspace& ws, const QString& path) {
         ShowError(DamagedFileMessage(path, e.Number(), e.Description()));
         throw Stopped{};
     }
-}
-
-QString MoneyOf(db::Workspace& ws, const QString& path) {
-    QString money;
-    try {
-        db::DatabasePtr quotation = ws.OpenDatabase(path, false, true);
-        quotation->ReadRows(K("SELECT OptionTextValue FROM OptionsTextTable WHERE OptionTextLabel = ?1"),
-                            {K("MasterMoneyIn")}, [&](const db::RowView& r) { money = basic::Trim(r.Text(0)); });
-        quotation->Close();
-    } catch (const basic::Error& e) {
-        qCInfo(lcManagement) << "bill of materials: no main currency in" << path << e.what();
-    }
-    return money;
 }
 
 } // namespace
@@ -500,24 +553,21 @@ Outcome Build(const QStringList& files, Request request, const Progress& progres
                 path = copy;
             }
             show(path);
-            CheckFile(*ws, path);
-            if (checked.empty())
-                outcome.firstMoney = MoneyOf(*ws, path);
+            CheckFile(*ws, path, checked.empty() ? &outcome.firstMoney : nullptr);
             checked.push_back(path);
         }
         outcome.recap = names.join(QStringLiteral(" ~ "));
         DialogText6 = outcome.recap;
 
         phase(T("Fichier en cours de traitement :"));
-        const QString insert = InsertSql(K("ReindexTable"));
         const QString lineSql =
             K("SELECT ") + Joined(FieldNames().mid(0, 29)) +
             K(", FreeDouble1, FreeDouble2 FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY LineNumber");
         sort->SetCacheSize(64 * 1024);
+        sort->SetScratchWrites();
         sortWs->BeginTrans();
         try {
-            QVariantList params;
-            params.reserve(FieldCount);
+            db::Statement insert(*sort, InsertSql(K("ReindexTable")));
             for (const QString& path : checked) {
                 current = path;
                 db::DatabasePtr quotation;
@@ -540,54 +590,49 @@ Outcome Build(const QStringList& files, Request request, const Progress& progres
                     ShowError(DamagedFileMessage(path, e.Number(), e.Description()));
                     throw Stopped{};
                 }
+                const FileTexts texts = TextsOf(path, kinds);
                 LineWalk walk;
                 walk.request = request;
-                walk.filePath = path;
-                walk.names = &kinds;
-                SourceLine line;
-                Row row;
+                walk.texts = &texts;
                 try {
+                    db::Statement lines(*quotation, lineSql);
                     for (const Task& task : tasks) {
-                        std::vector<SourceLine> lines;
-                        bool hasLineZero = false;
-                        quotation->ReadRows(lineSql, {task.index}, [&](const db::RowView& r) {
-                            const double number = r.Number(1);
+                        // Line 0 comes first, then the lines from line 1 while the task lasts: a
+                        // task without line 0 or line 1 stores nothing.
+                        bool hasLineZero = false, walking = false;
+                        walk.internalQuantity = task.internalQuantity;
+                        lines.SetText(1, task.index);
+                        lines.Read([&](const db::RowView& r) {
+                            const double number = r.Number(fLineNumber);
                             if (number == 0) {
                                 hasLineZero = true;
-                                return;
+                                return true;
                             }
                             if (number < 1)
-                                return;
-                            for (int i = 0; i < SourceFieldCount; ++i)
-                                line[size_t(i)] = r.Value(i);
-                            lines.push_back(line);
+                                return true;
+                            if (!walking) {
+                                if (!hasLineZero || number != 1)
+                                    return false;
+                                walking = true;
+                            }
+                            if (StoreLine(r, walk, insert))
+                                ++outcome.lines;
+                            return true;
                         });
                         if (!hasLineZero)
                             continue;
                         show(path);
-                        if (lines.empty() || lines.front()[fLineNumber].toDouble() != 1)
-                            continue;
-                        walk.internalQuantity = task.internalQuantity;
-                        for (const SourceLine& l : lines) {
-                            if (!ApplyLineRules(l, walk, row))
-                                continue;
-                            params.clear();
-                            for (const QVariant& v : row)
-                                params << v;
-                            sort->Execute(insert, params);
-                            ++outcome.lines;
-                        }
                         if (walk.overflow && !overflowShown) {
                             overflowShown = true;
                             ui::MsgBox(OverflowMessage(), ui::vbExclamation, QString());
                         }
                     }
-                    quotation->Close();
                 } catch (const basic::Error& e) {
                     quotation->Close();
                     ShowError(SortFileMessage(path, e.Number(), e.Description()));
                     throw Stopped{};
                 }
+                quotation->Close();
             }
             sortWs->CommitTrans();
         } catch (...) {
@@ -651,47 +696,67 @@ void GroupLevelOne(db::Database& sortDatabase, const QString& detailIndex, const
     QStringList order;
     const QString key = FieldNames()[target.keyField];
     // The index sorts without regard to case while groups break on the exact key: equal exact keys
-    // are brought together inside the index's order so that no key is split over two groups.
+    // are brought together inside the index's order so that no key is split over two groups. Rows
+    // the index holds as equal come in the order it shows them, which is the order they were added.
     order << QStringLiteral("trim(%1) COLLATE JETGENERAL").arg(key) << QStringLiteral("trim(%1) COLLATE BINARY").arg(key);
     for (const db::IndexLayout& index : Tables().front().indexes)
         if (db::SameName(index.name, detailIndex))
             order << index.fields;
+    order << QStringLiteral("_rid");
+    // The walk sorts only what it compares and sums; a group's other fields are read from its first
+    // row when the group is stored.
+    QStringList walked{QStringLiteral("_rid"), key};
+    for (int f : kSummed)
+        walked << FieldNames()[f];
     const QString sql = QStringLiteral("SELECT %1 FROM ReindexTable ORDER BY %2")
-                            .arg(Joined(FieldNames()), order.join(QStringLiteral(", ")));
-    const QString insert = InsertSql(target.table);
+                            .arg(Joined(walked), order.join(QStringLiteral(", ")));
     ui::BusyCursor busy;
-    QVariantList pending;
-    QString pendingKey;
-    std::array<double, 5> sums{};
-    std::array<bool, 5> nulls{};
+    db::Statement firstRow(sortDatabase, QStringLiteral("SELECT %1 FROM ReindexTable WHERE _rid = ?1")
+                                             .arg(Joined(FieldNames().mid(0, fPriceSellPerUnit))));
+    db::Statement insert(sortDatabase, InsertSql(target.table));
+    constexpr int kRid = 0, kKey = 1, kFirstSum = 2;
+    bool pending = false;
+    double pendingRow = 0;
+    std::string pendingKey;
+    std::array<double, std::size(kSummed)> sums{};
+    std::array<bool, std::size(kSummed)> nulls{};
     const auto store = [&] {
-        if (pending.isEmpty())
+        if (!pending)
             return;
-        for (size_t s = 0; s < std::size(kSummed); ++s)
-            pending[kSummed[s]] = nulls[s] ? QVariant() : QVariant(sums[s]);
-        pending[fPriceSellPerUnit] = QVariant();
-        sortDatabase.Execute(insert, pending);
+        firstRow.SetInteger(1, int64_t(pendingRow));
+        firstRow.Read([&](const db::RowView& r) {
+            for (int i = 0; i < fPriceSellPerUnit; ++i)
+                insert.SetStored(i + 1, r, i);
+            return false;
+        });
+        for (size_t s = 0; s < std::size(kSummed); ++s) {
+            if (nulls[s])
+                insert.SetNull(kSummed[s] + 1);
+            else
+                insert.SetNumber(kSummed[s] + 1, sums[s]);
+        }
+        insert.SetNull(fPriceSellPerUnit + 1);
+        insert.Run();
     };
     db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
     ws->BeginTrans();
     try {
         sortDatabase.ReadRows(sql, {}, [&](const db::RowView& r) {
-            const QString rowKey = basic::Trim(r.Text(target.keyField));
-            if (pending.isEmpty() || rowKey != pendingKey) {
+            const std::string_view rowKey = TrimmedText(r, kKey);
+            if (!pending || rowKey != pendingKey) {
                 store();
-                pending.clear();
-                for (int i = 0; i < FieldCount; ++i)
-                    pending << r.Value(i);
-                pendingKey = rowKey;
+                pending = true;
+                pendingRow = r.Number(kRid);
+                pendingKey.assign(rowKey);
                 for (size_t s = 0; s < std::size(kSummed); ++s) {
-                    nulls[s] = r.IsNull(kSummed[s]);
-                    sums[s] = r.Number(kSummed[s]);
+                    nulls[s] = r.IsNull(kFirstSum + int(s));
+                    sums[s] = r.Number(kFirstSum + int(s));
                 }
                 return;
             }
             for (size_t s = 0; s < std::size(kSummed); ++s) {
                 double v = 0;
-                if (r.Number(kSummed[s], v)) {
+                if (r.Number(kFirstSum + int(s), v)) {
                     sums[s] += v;
                     nulls[s] = false;
                 }

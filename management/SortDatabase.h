@@ -3,8 +3,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -44,12 +44,6 @@ QString FilePath();
 // The helper threads the build gives SQLite to sort the eight orders of the lines.
 int SortThreads();
 
-// One build-up line as the build reads it: fields 0 to 28 of Minute, then FreeDouble1 and
-// FreeDouble2.
-inline constexpr int SourceFieldCount = 31;
-using SourceLine = std::array<QVariant, SourceFieldCount>;
-using Row = std::array<QVariant, FieldCount>;
-
 // The names of a quotation's rate tables by number 0 to 99: supply kinds, currency codes, labour
 // kinds.
 struct KindNames {
@@ -61,18 +55,6 @@ struct KindNames {
 KindNames ReadKindNames(db::Database& quotation);
 // A kind's name as the file stores it: "[02] Location" becomes "Location".
 QString KindText(const QString& name);
-
-// What carries from one line to the next while one file is walked.
-struct LineWalk {
-    Request request = Request::AllLines;
-    double internalQuantity = 1;
-    QString filePath;
-    const KindNames* names = nullptr;
-    QStringList titles; // the group titles, at most 11
-    bool overflow = false;
-};
-// The rules of one line: true when it is stored, its 34 values then in `row`.
-bool ApplyLineRules(const SourceLine& line, LineWalk& walk, Row& row);
 
 // The two progress labels of the window; the build lets pending events run after each.
 struct Progress {

@@ -269,8 +269,20 @@ int Database::SetCacheSize(int kib) {
 
 void Database::SetSortThreads(int threads) {
     auto& c = Conn();
-    const QByteArray pragma = "PRAGMA threads=" + QByteArray::number(std::max(threads, 0));
+    // SQLite moves temporary data only outside transactions.
+    c->CommitImplicit();
+    const QByteArray pragma = "PRAGMA threads=" + QByteArray::number(std::max(threads, 0)) +
+                              (threads > 0 ? ";PRAGMA temp_store=FILE" : ";PRAGMA temp_store=MEMORY");
     if (int rc = sqlite3_exec(c->Handle(), pragma.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        Raise(err::InvalidArgument, QString::fromLatin1(pragma));
+}
+
+void Database::SetScratchWrites() {
+    auto& c = Conn();
+    // The journal changes only outside transactions.
+    c->CommitImplicit();
+    const char* pragma = "PRAGMA synchronous=OFF;PRAGMA journal_mode=MEMORY";
+    if (int rc = sqlite3_exec(c->Handle(), pragma, nullptr, nullptr, nullptr); rc != SQLITE_OK)
         Raise(err::InvalidArgument, QString::fromLatin1(pragma));
 }
 

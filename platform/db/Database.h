@@ -135,8 +135,18 @@ public:
     // until the commit instead of writing them out in mid-transaction.
     int SetCacheSize(int kib);
     // Helper threads SQLite may give the sorts of an index build on this handle (0: none). A large
-    // index is built several times faster; the result is the same index.
+    // index is built several times faster; the result is the same index. With helpers, the sorts
+    // spill into temporary files, which the helpers sort in parallel: held in memory, a sort is one
+    // list sorted on the calling thread alone. Changing where temporary data goes drops the
+    // handle's temporary tables. Outside the workspace's transactions only (the handle's own batch
+    // of writes is committed first).
     void SetSortThreads(int threads);
+    // For a scratch file that is rebuilt from its sources whenever it is needed: its commits no
+    // longer wait for the disk and its rollback journal is kept in memory. A failure inside the
+    // program still rolls a transaction back; a crash of the program or of the machine in the
+    // middle of a write may leave the file damaged, to be rebuilt. Outside the workspace's
+    // transactions only, as SetSortThreads.
+    void SetScratchWrites();
 
     TableDefsCollection TableDefs() { return TableDefsCollection(this); }
     TableDefPtr CreateTableDef(const QString& name) const { return std::make_shared<TableDef>(name); }

@@ -70,6 +70,18 @@ void Statement::SetText(int slot, const QString& value) {
     sqlite3_bind_text(prepared_->stmt.get(), slot, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+void Statement::SetUtf8(int slot, std::string_view bytes) {
+    Check(slot);
+    // A view of nothing is an empty text, not a Null.
+    sqlite3_bind_text(prepared_->stmt.get(), slot, bytes.data() ? bytes.data() : "", int(bytes.size()),
+                      SQLITE_TRANSIENT);
+}
+
+void Statement::SetStored(int slot, const RowView& row, int column) {
+    Check(slot);
+    sqlite3_bind_value(prepared_->stmt.get(), slot, sqlite3_column_value(row.stmt_, column));
+}
+
 void Statement::SetNull(int slot) {
     Check(slot);
     sqlite3_bind_null(prepared_->stmt.get(), slot);

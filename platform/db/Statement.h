@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace db {
 
@@ -29,6 +30,13 @@ public:
     void SetInteger(int slot, int64_t value);
     void SetText(int slot, const QString& value);
     void SetNull(int slot);
+    // A text already in UTF-8, copied: for a walk that binds the bytes it read without making a
+    // QString of them.
+    void SetUtf8(int slot, std::string_view bytes);
+    // A column of a row read by ReadRows or Read, exactly as the file stores it: for a copy into a
+    // field of the same type, where RowView::Value's reading (Booleans -1/0, currencies scaled
+    // back) would only be undone again. The row may come from another handle.
+    void SetStored(int slot, const RowView& row, int column);
     // Runs the statement with the values set; the rows it changed. Raises the engine's error.
     int Run();
     // A query run with the values set: `row` sees each row it returns, as Database::ReadRows

@@ -191,6 +191,87 @@ TEST_F(BillOfMaterialsTest, EachLineKindIsStoredAsTheLineRulesGive) {
     }
 }
 
+// Every field of every row of a build over an ordinary quotation, with the type it is stored as,
+// in the order the rows were added, against the same lines gathered from the file by one query:
+// copies, products by the internal quantity, blank texts named, kind names without their "[nn] "
+// prefix, the file's path, the forced or computed price.
+TEST_F(BillOfMaterialsTest, EveryFieldIsStoredAsOneQueryOverTheQuotationGivesIt) {
+    QuotationContent c = RealisticPricedContent({2, 5, 600});
+    int k = 0;
+    for (QuotationTask& t : c.tasks)
+        t.fields.push_back({QStringLiteral("WPRInternalQuantity"), 0.75 * (1 + k++ % 4)});
+    c.supplyKinds[3].second = QStringLiteral("[04] Location de grue");
+    for (size_t i = 5; i < c.lines.size(); i += 37)
+        if (c.lines[i].line != 0) {
+            c.lines[i].description = QStringLiteral("   ");
+            c.lines[i].supplier = QString();
+            c.lines[i].quantity = i % 2 ? 0.0 : 2.0;
+        }
+    const QString path = Folder + QStringLiteral("Grand.DEV");
+    BuildQuotation(path, c);
+    ASSERT_TRUE(Build({path}).built) << ScriptLog();
+
+    const QStringList fields = SortDatabase::FieldNames();
+    const auto blank = [](const QString& f, int name) {
+        return QStringLiteral("CASE WHEN trim(coalesce(m.%1, ''), ' ') = '' THEN ?%2 ELSE m.%1 END").arg(f).arg(name);
+    };
+    const auto kind = [](const char* table, const char* number, const char* name, const QString& field) {
+        return QStringLiteral("coalesce((SELECT CASE WHEN instr(d, ']') > 0 THEN trim(substr(d, instr(d, ']') + 2, 50), ' ') "
+                              "ELSE d END FROM (SELECT %3 AS d FROM %1 WHERE %2 = coalesce(m.%4, 0))), '')")
+            .arg(QLatin1String(table), QLatin1String(number), QLatin1String(name), field);
+    };
+    QStringList expected;
+    for (int f = 0; f < 29; ++f) {
+        const QString name = fields[f];
+        if (f == SortDatabase::fDescription || f == SortDatabase::fReference || f == SortDatabase::fFamilly)
+            expected << blank(name, 2);
+        else if (f == SortDatabase::fSupplier || f == SortDatabase::fUserDefinedField)
+            expected << blank(name, 3);
+        else if (f == SortDatabase::fQuantity || f == SortDatabase::fTotalSupply || f == SortDatabase::fTotalTime ||
+                 f == SortDatabase::fTotalAmountForTime || f == SortDatabase::fTotalCost)
+            expected << QStringLiteral("m.%1 * coalesce(w.WPRInternalQuantity, 0)").arg(name);
+        else
+            expected << QStringLiteral("m.") + name;
+    }
+    expected << QStringLiteral("?1") << kind("SupplyKind", "LineNumberSupplyKind", "SupplyKindDescription", fields[7])
+             << kind("CurrencyTable", "LineNumberDouble", "MoneyDescription", fields[6])
+             << kind("HoursRates", "LineNumberHoursRates", "HoursRatesDescription", fields[13])
+             << QStringLiteral("CASE WHEN coalesce(m.FreeDouble2, 0) NOT IN (0, -1) THEN m.FreeDouble2 ELSE m.FreeDouble1 END");
+    const auto typed = [](const QStringList& values) {
+        QStringList out;
+        for (const QString& v : values)
+            out << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(v);
+        return out.join(QStringLiteral(" || '|' || "));
+    };
+    const auto rows = [](const QString& file, const QString& sql, const QVariantList& params) {
+        QStringList out;
+        db::DatabasePtr d = db::DBEngine().DefaultWorkspace()->OpenDatabase(file, false, true);
+        d->ReadRows(sql, params, [&](const db::RowView& r) { out << r.Text(0); });
+        d->Close();
+        return out;
+    };
+    const QStringList gathered = rows(
+        path,
+        QStringLiteral("SELECT %1 FROM WordProc w JOIN Minute m ON m.TaskIndex = w.WPRIndex AND m.LineNumber >= 1 "
+                       "WHERE w.WPRIsAMinute <> 0 AND substr(w.WPRIndex, 1, 2) <> 'FF' AND coalesce(m.Quantity, 0) <> 0 "
+                       "AND EXISTS (SELECT 1 FROM Minute z WHERE z.TaskIndex = w.WPRIndex AND z.LineNumber = 0) "
+                       "AND EXISTS (SELECT 1 FROM Minute o WHERE o.TaskIndex = w.WPRIndex AND o.LineNumber = 1) "
+                       "ORDER BY w.WPRPosOnScreen, w.WPRIndex, m.LineNumber")
+            .arg(typed(expected)),
+        {path, NS, NM});
+    QStringList stored;
+    for (const QString& f : fields)
+        stored << f;
+    const QStringList built =
+        rows(SortDatabase::FilePath(), QStringLiteral("SELECT %1 FROM ReindexTable ORDER BY _rid").arg(typed(stored)), {});
+    ASSERT_GT(gathered.size(), 400);
+    ASSERT_EQ(built.size(), gathered.size());
+    for (int i = 0; i < built.size(); ++i)
+        ASSERT_EQ(built[i], gathered[i]) << "row " << i;
+    EXPECT_TRUE(built.join(QString()).contains(QStringLiteral("text:'Location de grue'")));
+    EXPECT_TRUE(built.join(QString()).contains(QStringLiteral("text:'") + NM + u'\''));
+}
+
 TEST_F(BillOfMaterialsTest, TheTitlesStopAtTenTheLongTextsAreCutAndAnOverflowWarnsOnce) {
     const QString t = TaskIndex({1, 1});
     QuotationContent c;

@@ -1,5 +1,6 @@
 #include "tests/platform/db/DbFixture.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/RunCache.h"
 #include "platform/db/Statement.h"
@@ -169,6 +170,94 @@ TEST_F(StatementTest, ARunCacheGivesTheUsualSizeBackAtItsEnd) {
     EXPECT_EQ(d->SetCacheSize(usual), usual) << "the usual size is back after it";
     d->Close();
     EXPECT_NO_THROW({ const db::RunCache closed(d, 300000); });
+}
+
+} // namespace
+
+namespace {
+
+// A row read from one file is written into another as it is stored, whatever the field: the
+// currency stays scaled as it is kept, the Null stays Null; bytes already in UTF-8 are bound as
+// they are, and bytes of nothing make an empty text, not a Null.
+TEST_F(StatementTest, ARowCopiedAsStoredKeepsEveryValueAndTypeInAnotherFile) {
+    const std::vector<db::Field> fields = {db::Field(QStringLiteral("Number"), db::dbLong), TextField(QStringLiteral("Label"), 20),
+                                           db::Field(QStringLiteral("Price"), db::dbDouble),
+                                           db::Field(QStringLiteral("Amount"), db::dbCurrency),
+                                           db::Field(QStringLiteral("Done"), db::dbBoolean)};
+    db::DatabasePtr source = Create(QStringLiteral("source.dev"));
+    MakeTable(*source, QStringLiteral("Lines"), fields);
+    source->Execute(QStringLiteral("INSERT INTO Lines (Number, Label, Price, Amount, Done) VALUES "
+                                   "(1, 'Coudé', 2.5, 123456, -1), (2, NULL, NULL, NULL, 0)"));
+    db::DatabasePtr target = Create(QStringLiteral("target.dev"));
+    MakeTable(*target, QStringLiteral("Lines"), fields);
+    db::Statement insert(*target, QStringLiteral("INSERT INTO Lines (Number, Label, Price, Amount, Done) VALUES "
+                                                 "(?1, ?2, ?3, ?4, ?5)"));
+    source->ReadRows(QStringLiteral("SELECT Number, Label, Price, Amount, Done FROM Lines ORDER BY Number"), {},
+                     [&](const db::RowView& r) {
+                         for (int c = 0; c < 5; ++c)
+                             insert.SetStored(c + 1, r, c);
+                         insert.Run();
+                     });
+    insert.SetInteger(1, 3);
+    insert.SetUtf8(2, std::string_view());
+    insert.Run();
+    insert.SetInteger(1, 4);
+    const QByteArray utf8 = QStringLiteral("Tôle").toUtf8();
+    insert.SetUtf8(2, std::string_view(utf8.constData(), size_t(utf8.size())));
+    insert.Run();
+    const auto stored = [](db::Database& d) {
+        QStringList rows;
+        d.ReadRows(QStringLiteral("SELECT quote(Number), quote(Label), quote(Price), quote(Amount), quote(Done) "
+                                  "FROM Lines ORDER BY Number"),
+                   {}, [&](const db::RowView& r) {
+                       QStringList cells;
+                       for (int c = 0; c < 5; ++c)
+                           cells << r.Text(c);
+                       rows << cells.join(QLatin1Char('|'));
+                   });
+        return rows;
+    };
+    QStringList expected = stored(*source);
+    expected << QStringLiteral("3|''|NULL|NULL|0") << QStringLiteral("4|'Tôle'|NULL|NULL|0");
+    EXPECT_EQ(stored(*target), expected);
+    EXPECT_EQ(expected[0], QStringLiteral("1|'Coudé'|2.5|123456|-1"));
+    source->Close();
+    target->Close();
+}
+
+int PragmaOf(db::Database& d, const char* pragma) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(d.Conn()->Handle(), pragma, -1, &s, nullptr);
+    const int value = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+    sqlite3_finalize(s);
+    return value;
+}
+
+// The sort helpers come with sorts that spill into temporary files, which they can share, and go
+// with them; a scratch file commits without syncs, and a failed transaction is still taken back
+// by its journal kept in memory.
+TEST_F(StatementTest, SortHelpersSortThroughFilesAndAScratchFileStillRollsBack) {
+    db::DatabasePtr d = Base();
+    d->SetSortThreads(3);
+    EXPECT_EQ(PragmaOf(*d, "PRAGMA threads"), 3);
+    EXPECT_EQ(PragmaOf(*d, "PRAGMA temp_store"), 1) << "file";
+    d->SetSortThreads(0);
+    EXPECT_EQ(PragmaOf(*d, "PRAGMA threads"), 0);
+    EXPECT_EQ(PragmaOf(*d, "PRAGMA temp_store"), 2) << "memory, as every handle opens";
+
+    d->SetScratchWrites();
+    EXPECT_EQ(PragmaOf(*d, "PRAGMA synchronous"), 0);
+    d->Execute(QStringLiteral("INSERT INTO Lines (Number, Label) VALUES (1, 'un')"));
+    db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
+    ws->BeginTrans();
+    db::Statement insert(*d, QStringLiteral("INSERT INTO Lines (Number, Label) VALUES (?1, 'deux')"));
+    insert.SetInteger(1, 2);
+    insert.Run();
+    insert.SetInteger(1, 1);
+    EXPECT_EQ(ErrorOf([&] { insert.Run(); }), 3022);
+    ws->Rollback();
+    EXPECT_EQ(Rows(*d), QStringList{QStringLiteral("1|un|")});
+    d->Close();
 }
 
 } // namespace
