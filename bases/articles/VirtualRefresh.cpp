@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 using namespace ListArtMatrixTables;
 
@@ -40,9 +42,34 @@ db::WorkspacePtr Workspace() {
     return TheWorkspace ? TheWorkspace : db::DBEngine().DefaultWorkspace();
 }
 
+// Where a field stands in a recordset the refresh reads, remembered: an article reads some eighty
+// fields, and a lookup by name walks the table's fields. A remembered place is checked against the
+// field's name, so a recordset made anew where an old one was is looked up afresh; a missing field
+// is looked for each time.
+int PlaceOf(db::Recordset& rs, const char* field) {
+    using Key = std::pair<const void*, const char*>;
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.first) * 31 ^ std::hash<const void*>()(k.second);
+        }
+    };
+    static std::unordered_map<Key, int, Hash> places;
+    const Key key{&rs, field};
+    const QLatin1StringView name(field);
+    if (const auto it = places.find(key); it != places.end() && it->second < rs.FieldCount() &&
+                                          rs.Fields(it->second).Name().compare(name, Qt::CaseInsensitive) == 0)
+        return it->second;
+    if (places.size() > 4096)
+        places.clear();
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        if (rs.Fields(i).Name().compare(name, Qt::CaseInsensitive) == 0)
+            return places[key] = i;
+    return -1;
+}
+
 QVariant ValueOf(db::Recordset& rs, const char* field) {
-    const QString name = QString::fromLatin1(field);
-    return rs.HasField(name) ? rs.Fields(name).Value() : QVariant();
+    const int place = PlaceOf(rs, field);
+    return place < 0 ? QVariant() : rs.Fields(place).Value();
 }
 
 QString Key(db::Recordset& rs, const char* field) {
