@@ -104,14 +104,18 @@ void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
         nameUsers_[n].insert(cell);
 }
 
-void DependencyManager::Link(const CellKey& cell, Entry&& e) {
-    ++version_;
+void DependencyManager::LinkReadings(const CellKey& cell, const Entry& e) {
     for (const CellKey& k : e.cells) {
         cellReaders_[k].push_back(cell);
         if (Forward(cell, k))
             forward_.emplace(k, cell);
     }
     LinkAreasAndNames(cell, e);
+}
+
+void DependencyManager::Link(const CellKey& cell, Entry&& e) {
+    ++version_;
+    LinkReadings(cell, e);
     const auto [entry, made] = entries_.try_emplace(cell);
     *entry = std::move(e);
     if (made)
@@ -186,8 +190,7 @@ void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula
     {
         const Entry first = MakeEntry(cells.front(), formula, access);
         if (!first.cells.empty() || !first.areas.empty() || !first.names.empty()) {
-            for (const CellKey& cell : cells)
-                Add(cell, formula, access);
+            AddEach(cells, std::vector<const Formula*>(cells.size(), &formula), access);
             return;
         }
     }
@@ -225,6 +228,75 @@ void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula
     if (fresh.empty())
         return;
     entries_.AppendNew(fresh.size(), [&](size_t i) { return fresh[i]; });
+    // Each lands just before the cell it was found before: no insertion searches the tree.
+    for (size_t i = 0; i < fresh.size(); ++i)
+        placed_.insert(places[i], fresh[i]);
+}
+
+void DependencyManager::AddEach(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas,
+                                const CellAccess& access) {
+    if (cells.empty())
+        return;
+    ++version_;
+    // Which cells are registered is read off the index by position walked in step with them, as
+    // in AddMany; each new cell keeps where it goes, before the first registered cell past it.
+    const ByRow before;
+    const size_t n = cells.size();
+    std::vector<CellKey> filed(n);
+    std::vector<char> known(n, 0);
+    std::vector<CellKey> fresh;
+    std::vector<std::set<CellKey, ByRow>::iterator> places;
+    fresh.reserve(n);
+    places.reserve(n);
+    auto at = placed_.lower_bound(In(cells.front()));
+    for (size_t i = 0; i < n; ++i) {
+        filed[i] = In(cells[i]);
+        for (int steps = 0; at != placed_.end() && before(*at, filed[i]); ++steps) {
+            if (steps == 8) {
+                at = placed_.lower_bound(filed[i]);
+                break;
+            }
+            ++at;
+        }
+        if (at != placed_.end() && *at == filed[i]) {
+            known[i] = 1;
+            ++at;
+        } else {
+            fresh.push_back(filed[i]);
+            places.push_back(at);
+        }
+    }
+    // The new entries are made at once; then every cell's readings are linked in the cells'
+    // order, so that each list of readers holds them in the order Add one after the other gives.
+    size_t next = fresh.empty() ? 0 : entries_.AppendNew(fresh.size(), [&](size_t i) { return fresh[i]; });
+    std::vector<Entry> made(n);
+    for (size_t i = 0; i < n; ++i)
+        made[i] = MakeEntry(cells[i], *formulas[i], access);
+    // The lists of readers are asked for a few cells ahead: each would otherwise wait on memory.
+    constexpr size_t kAhead = 8;
+    const auto prefetch = [&](size_t i) {
+        for (const CellKey& k : made[i].cells)
+            cellReaders_.Prefetch(k);
+        if (known[i])
+            entries_.Prefetch(filed[i]);
+    };
+    for (size_t i = 0; i < n && i < kAhead; ++i)
+        prefetch(i);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            prefetch(i + kAhead);
+        Entry& e = made[i];
+        if (known[i]) {
+            Entry* old = entries_.find(filed[i]);
+            Unregister(filed[i], *old);
+            *old = std::move(e);
+            LinkReadings(filed[i], *old);
+        } else {
+            Entry& slot = entries_.ValueAt(next++);
+            slot = std::move(e);
+            LinkReadings(filed[i], slot);
+        }
+    }
     // Each lands just before the cell it was found before: no insertion searches the tree.
     for (size_t i = 0; i < fresh.size(); ++i)
         placed_.insert(places[i], fresh[i]);
@@ -390,11 +462,42 @@ bool DependencyManager::RowsShifted(int sheetId, int at, int count, bool insert)
     // The formulas of the rows that leave: those deleted, or those pushed off the bottom.
     const Rect gone = insert ? Rect{std::max(1, kMaxRow - count + 1), 1, kMaxRow, kMaxCol}
                              : Rect{at, 1, std::min(kMaxRow, at + count - 1), kMaxCol};
-    if (gone.row1 <= gone.row2) {
-        for (const CellKey& k : CellsIn(Area{sheetId, gone}))
-            Remove(k);
-    }
+    if (gone.row1 <= gone.row2)
+        RemoveFiledRows(sheetId, rows_.ToIndex(sheetId, gone.row1), rows_.ToIndex(sheetId, gone.row2));
     return insert ? rows_.Insert(sheetId, at, count) : rows_.Delete(sheetId, at, count);
+}
+
+void DependencyManager::RemoveFiledRows(int sheetId, int first, int last) {
+    const auto from = placed_.lower_bound(CellKey{sheetId, first, 0});
+    const auto to = placed_.upper_bound(CellKey{sheetId, last, kMaxCol + 1});
+    const size_t count = size_t(std::distance(from, to));
+    if (count == 0)
+        return;
+    ++version_;
+    // A few: one by one, each reading only what it touches.
+    if (count * 4 < entries_.size()) {
+        std::vector<CellKey> cells(from, to);
+        for (const CellKey& filed : cells)
+            RemoveFiled(filed);
+        return;
+    }
+    // Many: whether a formula leaves is read off its key, and every index is walked once.
+    const auto gone = [&](const CellKey& k) { return k.sheet == sheetId && k.row >= first && k.row <= last; };
+    placed_.erase(from, to);
+    entries_.EraseIf([&](const CellKey& k, Entry&) { return gone(k); });
+    cellReaders_.EraseIf([&](const CellKey&, CellList& readers) {
+        readers.EraseIf(gone);
+        return readers.empty();
+    });
+    std::erase_if(forward_, [&](const std::pair<CellKey, CellKey>& f) { return gone(f.second); });
+    for (auto it = areaReaders_.begin(); it != areaReaders_.end();) {
+        std::erase_if(it->second, [&](const AreaReader& r) { return gone(r.reader); });
+        it = it->second.empty() ? areaReaders_.erase(it) : std::next(it);
+    }
+    for (auto it = nameUsers_.begin(); it != nameUsers_.end();) {
+        std::erase_if(it->second, gone);
+        it = it->second.empty() ? nameUsers_.erase(it) : std::next(it);
+    }
 }
 
 void DependencyManager::Clear() {
@@ -428,6 +531,18 @@ void DependencyManager::DependentsOf(const CellKey& cell, std::vector<CellKey>& 
             if (r.area.rect.Contains(filed.row, filed.col))
                 out.push_back(Out(r.reader));
         }
+    }
+}
+
+void DependencyManager::DependentsOfEach(const std::vector<CellKey>& cells, std::vector<CellKey>& out) const {
+    constexpr size_t kAhead = 8;
+    const size_t n = cells.size();
+    for (size_t i = 0; i < n && i < kAhead; ++i)
+        cellReaders_.Prefetch(In(cells[i]));
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            cellReaders_.Prefetch(In(cells[i + kAhead]));
+        DependentsOf(cells[i], out);
     }
 }
 

@@ -37,6 +37,11 @@ public:
     // rows and then columns, each named once), as Add for each would. A formula that reads no
     // cell and no name costs no reading to file: its cells are placed in one ordered pass.
     void AddMany(const std::vector<CellKey>& cells, const Formula& formula, const CellAccess& access);
+    // (Re)registers `formulas[i]` as the formula of `cells[i]` for each i (cells of one sheet, in
+    // the order of its rows and then columns, each named once), as Add for each in turn would:
+    // the cells are placed in the index by position in one ordered pass.
+    void AddEach(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas,
+                 const CellAccess& access);
 
     // Where `cell` is once the cells of sheet `sheetId` gave way for (`insert`) or closed up over
     // `area` in the direction `shift`, as the workbook moves them; nullopt when it was deleted or
@@ -73,6 +78,15 @@ public:
 
     // Appends the formula cells that read `cell` directly.
     void DependentsOf(const CellKey& cell, std::vector<CellKey>& out) const;
+    // Same for each of `cells` in turn; the index is read a few cells ahead, so that finding the
+    // readers of many cells does not wait on memory for each.
+    void DependentsOfEach(const std::vector<CellKey>& cells, std::vector<CellKey>& out) const;
+    // Asks memory for what DependentsOf and Contains read first for `cell`, to be asked shortly.
+    void Prefetch(const CellKey& cell) const {
+        const CellKey filed = In(cell);
+        cellReaders_.Prefetch(filed);
+        entries_.Prefetch(filed);
+    }
     // Appends the formula cells that read any cell of `area` directly (a formula reading two of
     // its cells, or two areas over it, comes twice).
     void DependentsOfArea(const Area& area, std::vector<CellKey>& out) const;
@@ -131,6 +145,12 @@ private:
     void Unregister(const CellKey& cell, const Entry& e);
     void Link(const CellKey& cell, Entry&& e);
     void RemoveFiled(const CellKey& filed);
+    // Removes the formulas of the filed rows `first` to `last` of sheet `sheetId`, as Remove for
+    // each would: those rows' run of the index by position goes at once, and the other indexes
+    // are each filtered in one pass when the formulas leaving are a large share of them.
+    void RemoveFiledRows(int sheetId, int first, int last);
+    // Links the readings of `e`, the entry of `cell` (as filed), into the indexes of readers.
+    void LinkReadings(const CellKey& cell, const Entry& e);
     // The area readers of the buckets `filed` (the area as filed) covers, each once.
     void AreaReadersOf(const Area& area, const Rect& filed, std::vector<CellKey>& out) const;
     // A single cell read from another sheet or from a row below the reader's.
