@@ -45,15 +45,17 @@ template <typename List, typename Gone> void EraseIf(List& list, Gone gone) {
 
 // Filters each listed reader list once, however many of its readers leave, and drops the lists
 // left empty.
-template <typename Map, typename Key, typename Less, typename Gone>
-void PruneReaders(Map& readers, std::vector<Key>& keys, Less less, Gone gone) {
+template <typename Map, typename Key, typename Less, typename Gone, typename Erased>
+void PruneReaders(Map& readers, std::vector<Key>& keys, Less less, Gone gone, Erased erased) {
     std::sort(keys.begin(), keys.end(), less);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     for (const Key& k : keys) {
         auto* list = ListOf(readers, k);
         if (!list)
             continue;
+        const size_t before = list->size();
         EraseIf(*list, gone);
+        erased(k, before - list->size());
         if (list->empty())
             readers.erase(k);
     }
@@ -104,9 +106,21 @@ void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
         nameUsers_[n].insert(cell);
 }
 
+void DependencyManager::CountReadings(const CellKey& read, int delta) {
+    if (read.sheet < 0 || read.col < 0 || read.col > kMaxCol || delta == 0)
+        return;
+    if (size_t(read.sheet) >= readsInColumn_.size())
+        readsInColumn_.resize(size_t(read.sheet) + 1);
+    std::vector<uint32_t>& cols = readsInColumn_[size_t(read.sheet)];
+    if (cols.empty())
+        cols.assign(size_t(kMaxCol) + 1, 0);
+    cols[size_t(read.col)] = uint32_t(int64_t(cols[size_t(read.col)]) + delta);
+}
+
 void DependencyManager::LinkReadings(const CellKey& cell, const Entry& e) {
     for (const CellKey& k : e.cells) {
         cellReaders_[k].push_back(cell);
+        CountReadings(k, 1);
         if (Forward(cell, k))
             forward_.emplace(k, cell);
     }
@@ -170,6 +184,7 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
         const Entry& e = entries_.ValueAt(first + i);
         for (const CellKey& k : e.cells) {
             cellReaders_[k].push_back(cell);
+            CountReadings(k, 1);
             if (Forward(cell, k))
                 forward_.emplace(k, cell);
         }
@@ -315,7 +330,9 @@ void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
         if (Forward(cell, k))
             forward_.erase({k, cell});
         if (CellList* readers = cellReaders_.find(k)) {
+            const size_t before = readers->size();
             readers->EraseOne(cell);
+            CountReadings(k, -static_cast<int>(before - readers->size()));
             if (readers->empty())
                 cellReaders_.erase(k);
         }
@@ -400,11 +417,13 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
     auto byKey = [](const CellKey& x, const CellKey& y) {
         return std::tie(x.sheet, x.col, x.row) < std::tie(y.sheet, y.col, y.row);
     };
-    PruneReaders(cellReaders_, read, byKey, gone);
+    PruneReaders(cellReaders_, read, byKey, gone,
+                 [&](const CellKey& k, size_t n) { CountReadings(k, -static_cast<int>(n)); });
     auto byBucket = [](const BucketKey& x, const BucketKey& y) {
         return std::tie(x.sheet, x.col, x.block) < std::tie(y.sheet, y.col, y.block);
     };
-    PruneReaders(areaReaders_, buckets, byBucket, [&](const AreaReader& r) { return gone(r.reader); });
+    PruneReaders(areaReaders_, buckets, byBucket, [&](const AreaReader& r) { return gone(r.reader); },
+                 [](const BucketKey&, size_t) {});
     return out;
 }
 
@@ -485,8 +504,10 @@ void DependencyManager::RemoveFiledRows(int sheetId, int first, int last) {
     const auto gone = [&](const CellKey& k) { return k.sheet == sheetId && k.row >= first && k.row <= last; };
     placed_.erase(from, to);
     entries_.EraseIf([&](const CellKey& k, Entry&) { return gone(k); });
-    cellReaders_.EraseIf([&](const CellKey&, CellList& readers) {
+    cellReaders_.EraseIf([&](const CellKey& read, CellList& readers) {
+        const size_t before = readers.size();
         readers.EraseIf(gone);
+        CountReadings(read, -static_cast<int>(before - readers.size()));
         return readers.empty();
     });
     std::erase_if(forward_, [&](const std::pair<CellKey, CellKey>& f) { return gone(f.second); });
@@ -506,6 +527,7 @@ void DependencyManager::Clear() {
     entries_.clear();
     placed_.clear();
     cellReaders_.clear();
+    readsInColumn_.clear();
     forward_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
@@ -521,7 +543,7 @@ std::vector<CellKey> DependencyManager::Cells() const {
 
 void DependencyManager::DependentsOf(const CellKey& cell, std::vector<CellKey>& out) const {
     const CellKey filed = In(cell);
-    if (const CellList* readers = cellReaders_.find(filed)) {
+    if (const CellList* readers = ColumnRead(cell) ? cellReaders_.find(filed) : nullptr) {
         for (const CellKey& r : *readers)
             out.push_back(Out(r));
     }
@@ -537,11 +559,15 @@ void DependencyManager::DependentsOf(const CellKey& cell, std::vector<CellKey>& 
 void DependencyManager::DependentsOfEach(const std::vector<CellKey>& cells, std::vector<CellKey>& out) const {
     constexpr size_t kAhead = 8;
     const size_t n = cells.size();
+    const auto prefetch = [&](const CellKey& cell) {
+        if (ColumnRead(cell))
+            cellReaders_.Prefetch(In(cell));
+    };
     for (size_t i = 0; i < n && i < kAhead; ++i)
-        cellReaders_.Prefetch(In(cells[i]));
+        prefetch(cells[i]);
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n)
-            cellReaders_.Prefetch(In(cells[i + kAhead]));
+            prefetch(cells[i + kAhead]);
         DependentsOf(cells[i], out);
     }
 }

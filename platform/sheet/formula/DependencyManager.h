@@ -84,7 +84,8 @@ public:
     // Asks memory for what DependentsOf and Contains read first for `cell`, to be asked shortly.
     void Prefetch(const CellKey& cell) const {
         const CellKey filed = In(cell);
-        cellReaders_.Prefetch(filed);
+        if (ColumnRead(cell))
+            cellReaders_.Prefetch(filed);
         entries_.Prefetch(filed);
     }
     // Appends the formula cells that read any cell of `area` directly (a formula reading two of
@@ -167,6 +168,16 @@ private:
             return by(x.second, y.second);
         }
     };
+    // Whether a formula reads a single cell of the column of `cell`: a cell of any other column
+    // has no reader in cellReaders_, which is then not looked at.
+    bool ColumnRead(const CellKey& cell) const {
+        if (cell.sheet < 0 || size_t(cell.sheet) >= readsInColumn_.size() || cell.col < 0 || cell.col > kMaxCol)
+            return cell.sheet < 0 || cell.col < 0 || cell.col > kMaxCol;
+        const std::vector<uint32_t>& cols = readsInColumn_[size_t(cell.sheet)];
+        return !cols.empty() && cols[size_t(cell.col)] != 0;
+    }
+    // The readings of cells of `read`'s column grew or shrank by `delta`.
+    void CountReadings(const CellKey& read, int delta);
     // Takes the entries of `cells` (each named once, as filed) out with all their readings, each
     // list of readers filtered once however many of them leave it.
     std::vector<std::pair<CellKey, Entry>> Extract(const std::vector<CellKey>& cells);
@@ -177,6 +188,8 @@ private:
     CellMap<Entry> entries_;
     std::set<CellKey, ByRow> placed_; // the keys of entries_
     CellMap<CellList> cellReaders_;   // in the order the readers came
+    // By sheet and column, how many (cell read, reader) pairs cellReaders_ holds.
+    std::vector<std::vector<uint32_t>> readsInColumn_;
     // (cell read, reader) of the readings Forward says, in the order of the cells read: what
     // reads into rows from above them.
     std::set<std::pair<CellKey, CellKey>, ByReadThenReader> forward_;

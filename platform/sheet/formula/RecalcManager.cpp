@@ -48,6 +48,9 @@ public:
         return s.number;
     }
 
+    // Whether `cell` has a number already.
+    bool Has(const CellKey& cell) { return Probe(cell).number >= 0; }
+
 private:
     struct Slot {
         CellKey cell;
@@ -490,7 +493,8 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan,
     for (size_t i = 0; i < formulas.size(); ++i) {
         if (i + kAhead < formulas.size())
             deps_.Prefetch(formulas[i + kAhead]);
-        if (deps_.Contains(formulas[i]))
+        // A formula named twice is looked up in the index once.
+        if (!id.Has(formulas[i]) && deps_.Contains(formulas[i]))
             idOf(formulas[i]);
     }
     const size_t initial = nodes.size();
