@@ -876,8 +876,47 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
 // ---- fill, replace, trim ----------------------------------------------------------------------
 
 void WorkbookRanges::SetFormulaInCells(int sheet, std::vector<std::pair<int, int>> cells, const QString& text) {
-    if (cells.empty())
+    const std::shared_ptr<formula::Formula> f = CompileForCells(sheet, cells, text);
+    if (!f)
         return;
+    const std::vector<formula::CellKey> keys = StoreInCells(sheet, std::move(cells), [&](int, int) { return f; });
+    wb().access_->Recalc().FormulasSet(keys, *f);
+    TouchedCells(sheet, keys);
+}
+
+void WorkbookRanges::SetFormulaCopiedToCells(int sheet, std::vector<std::pair<int, int>> cells, const QString& text) {
+    const std::shared_ptr<formula::Formula> f = CompileForCells(sheet, cells, text);
+    if (!f)
+        return;
+    const auto [row0, col0] = cells.front();
+    std::vector<std::shared_ptr<formula::Formula>> made;
+    made.reserve(cells.size());
+    const std::vector<formula::CellKey> keys = StoreInCells(sheet, std::move(cells), [&](int row, int col) {
+        made.push_back(row == row0 && col == col0 ? f
+                                                  : std::make_shared<formula::Formula>(f->Copied(row - row0, col - col0)));
+        return made.back();
+    });
+    std::vector<const formula::Formula*> each(made.size());
+    for (size_t i = 0; i < made.size(); ++i)
+        each[i] = made[i].get();
+    wb().access_->Recalc().FormulasSet(keys, each);
+    TouchedCells(sheet, keys);
+}
+
+void WorkbookRanges::TouchedCells(int sheet, const std::vector<formula::CellKey>& keys) {
+    int col1 = kMaxCols;
+    int col2 = 1;
+    for (const formula::CellKey& k : keys) {
+        col1 = std::min(col1, k.col);
+        col2 = std::max(col2, k.col);
+    }
+    wb().Touched(wb().Resolve(sheet), Range{keys.front().row, col1, keys.back().row, col2});
+}
+
+std::shared_ptr<formula::Formula> WorkbookRanges::CompileForCells(int sheet, const std::vector<std::pair<int, int>>& cells,
+                                                                  const QString& text) {
+    if (cells.empty())
+        return nullptr;
     for (const auto& [row, col] : cells)
         wb().Check(row, col);
     Worksheet& ws = wb().SheetAt(sheet);
@@ -885,40 +924,40 @@ void WorkbookRanges::SetFormulaInCells(int sheet, std::vector<std::pair<int, int
     if (body.startsWith(u'='))
         body.remove(0, 1);
     const auto [row0, col0] = cells.front();
-    std::shared_ptr<formula::Formula> f;
     try {
-        f = std::make_shared<formula::Formula>(
+        return std::make_shared<formula::Formula>(
             formula::Formula::Compile(body, formula::CellKey{ws.id, row0, col0}, *wb().access_));
     } catch (const basic::Error&) {
         if (CellRec* rec = ws.Find(row0, col0); rec && (rec->flags & kHasFormula))
             wb().SetValueSRC(sheet, row0, col0, {});
         throw;
     }
+}
+
+std::vector<formula::CellKey> WorkbookRanges::StoreInCells(
+    int sheet, std::vector<std::pair<int, int>> cells,
+    const std::function<std::shared_ptr<formula::Formula>(int row, int col)>& formulaOf) {
+    Worksheet& ws = wb().SheetAt(sheet);
     // The cells row by row, each once: every row's records are made in one pass.
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     std::vector<formula::CellKey> keys;
     keys.reserve(cells.size());
     std::vector<uint16_t> cols;
-    int col1 = kMaxCols;
-    int col2 = 1;
     for (size_t i = 0; i < cells.size();) {
         const int row = cells[i].first;
         cols.clear();
         for (; i < cells.size() && cells[i].first == row; ++i) {
             cols.push_back(uint16_t(cells[i].second));
             keys.push_back(formula::CellKey{ws.id, row, cells[i].second});
-            col1 = std::min(col1, cells[i].second);
-            col2 = std::max(col2, cells[i].second);
         }
-        ws.TouchRun(row, cols.data(), cols.size(), [&](CellRec& rec, size_t) {
+        ws.TouchRun(row, cols.data(), cols.size(), [&](CellRec& rec, size_t k) {
             FormulaSlot slot;
-            slot.compiled = f;
+            slot.compiled = formulaOf(row, int(cols[k]));
             ws.SetFormula(rec, std::move(slot));
         });
     }
-    wb().access_->Recalc().FormulasSet(keys, *f);
-    wb().Touched(wb().Resolve(sheet), Range{cells.front().first, col1, cells.back().first, col2});
+    return keys;
 }
 
 void WorkbookRanges::FillDown(int sheet, const Range& range) {

@@ -72,6 +72,11 @@ public:
     // after the other leaves them, compiled once: its references name the same cells wherever it
     // stands. A text that is not a formula fails as SetFormulaSRC on the first cell does.
     void SetFormulaInCells(int sheet, std::vector<std::pair<int, int>> cells, const QString& formula);
+    // The formula text as written into the first of `cells`, copied into each of the others as a
+    // copy of that cell carries it there (relative parts shift by the offset, absolute ones stay):
+    // what writing each cell's translation of the text in turn leaves, compiled once. A text that
+    // is not a formula fails as SetFormulaSRC on the first cell does.
+    void SetFormulaCopiedToCells(int sheet, std::vector<std::pair<int, int>> cells, const QString& formula);
     void FillDown(int sheet, const Range& range);
     void FillRight(int sheet, const Range& range);
     // Replaces a text in the entries of the range's cells and enters each changed cell again;
@@ -111,6 +116,16 @@ private:
     void OpenRows(Worksheet& ws, const Range& range);
     // Whether LayAgainOver may empty the rows in place.
     bool RowsEmptiedInPlace(int s, int row1, int row2) const;
+    // The text compiled for the first of `cells` (after checking them all); null when there are
+    // none. A failure clears a formula standing in the first cell, as SetFormulaSRC does.
+    std::shared_ptr<formula::Formula> CompileForCells(int sheet, const std::vector<std::pair<int, int>>& cells,
+                                                      const QString& text);
+    // Stores formulaOf(row, col) in each of `cells`, row by row and each once; the cells' keys in
+    // that order, for the recalculation to be told.
+    std::vector<formula::CellKey> StoreInCells(
+        int sheet, std::vector<std::pair<int, int>> cells,
+        const std::function<std::shared_ptr<formula::Formula>(int row, int col)>& formulaOf);
+    void TouchedCells(int sheet, const std::vector<formula::CellKey>& keys);
     bool ReplaceInFormulaNames(int sheet, int row, int col, const QString& find, const QString& replaceBy,
                                Qt::CaseSensitivity cs);
     Workbook& wb() { return wb_; }

@@ -105,6 +105,12 @@ public:
     }
     V* find(const CellKey& k) { return const_cast<V*>(std::as_const(*this).find(k)); }
     bool contains(const CellKey& k) const { return SlotOf(k) != kNone; }
+    // Asks memory for the slot where looking `k` up starts, so that a lookup made a little later
+    // does not wait for it.
+    void Prefetch(const CellKey& k) const {
+        if (!table_.empty())
+            __builtin_prefetch(&table_[size_t(SpreadCellHash(k)) & mask_]);
+    }
 
     // The value of `k`, and whether it was made now, empty.
     std::pair<V*, bool> try_emplace(const CellKey& k) {
@@ -166,6 +172,15 @@ public:
         return out;
     }
     bool erase(const CellKey& k) { return take(k).has_value(); }
+    // Visits every entry, drop(key, value) changing the value at will, and takes out those it
+    // answers true for: one pass over the entries and one rebuild of the table, the others keeping
+    // their order. For changing or taking out a large share of the map at once.
+    template <typename Drop> void EraseIf(Drop drop) {
+        const size_t before = entries_.size();
+        std::erase_if(entries_, [&](value_type& e) { return drop(e.first, e.second); });
+        if (entries_.size() != before)
+            Rehash(table_.size());
+    }
 
 private:
     static constexpr size_t kNone = ~size_t(0);

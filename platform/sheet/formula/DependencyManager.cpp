@@ -45,15 +45,17 @@ template <typename List, typename Gone> void EraseIf(List& list, Gone gone) {
 
 // Filters each listed reader list once, however many of its readers leave, and drops the lists
 // left empty.
-template <typename Map, typename Key, typename Less, typename Gone>
-void PruneReaders(Map& readers, std::vector<Key>& keys, Less less, Gone gone) {
+template <typename Map, typename Key, typename Less, typename Gone, typename Erased>
+void PruneReaders(Map& readers, std::vector<Key>& keys, Less less, Gone gone, Erased erased) {
     std::sort(keys.begin(), keys.end(), less);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     for (const Key& k : keys) {
         auto* list = ListOf(readers, k);
         if (!list)
             continue;
+        const size_t before = list->size();
         EraseIf(*list, gone);
+        erased(k, before - list->size());
         if (list->empty())
             readers.erase(k);
     }
@@ -104,14 +106,30 @@ void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
         nameUsers_[n].insert(cell);
 }
 
-void DependencyManager::Link(const CellKey& cell, Entry&& e) {
-    ++version_;
+void DependencyManager::CountReadings(const CellKey& read, int delta) {
+    if (read.sheet < 0 || read.col < 0 || read.col > kMaxCol || delta == 0)
+        return;
+    if (size_t(read.sheet) >= readsInColumn_.size())
+        readsInColumn_.resize(size_t(read.sheet) + 1);
+    std::vector<uint32_t>& cols = readsInColumn_[size_t(read.sheet)];
+    if (cols.empty())
+        cols.assign(size_t(kMaxCol) + 1, 0);
+    cols[size_t(read.col)] = uint32_t(int64_t(cols[size_t(read.col)]) + delta);
+}
+
+void DependencyManager::LinkReadings(const CellKey& cell, const Entry& e) {
     for (const CellKey& k : e.cells) {
         cellReaders_[k].push_back(cell);
+        CountReadings(k, 1);
         if (Forward(cell, k))
             forward_.emplace(k, cell);
     }
     LinkAreasAndNames(cell, e);
+}
+
+void DependencyManager::Link(const CellKey& cell, Entry&& e) {
+    ++version_;
+    LinkReadings(cell, e);
     const auto [entry, made] = entries_.try_emplace(cell);
     *entry = std::move(e);
     if (made)
@@ -166,6 +184,7 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
         const Entry& e = entries_.ValueAt(first + i);
         for (const CellKey& k : e.cells) {
             cellReaders_[k].push_back(cell);
+            CountReadings(k, 1);
             if (Forward(cell, k))
                 forward_.emplace(k, cell);
         }
@@ -186,8 +205,7 @@ void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula
     {
         const Entry first = MakeEntry(cells.front(), formula, access);
         if (!first.cells.empty() || !first.areas.empty() || !first.names.empty()) {
-            for (const CellKey& cell : cells)
-                Add(cell, formula, access);
+            AddEach(cells, std::vector<const Formula*>(cells.size(), &formula), access);
             return;
         }
     }
@@ -230,6 +248,75 @@ void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula
         placed_.insert(places[i], fresh[i]);
 }
 
+void DependencyManager::AddEach(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas,
+                                const CellAccess& access) {
+    if (cells.empty())
+        return;
+    ++version_;
+    // Which cells are registered is read off the index by position walked in step with them, as
+    // in AddMany; each new cell keeps where it goes, before the first registered cell past it.
+    const ByRow before;
+    const size_t n = cells.size();
+    std::vector<CellKey> filed(n);
+    std::vector<char> known(n, 0);
+    std::vector<CellKey> fresh;
+    std::vector<std::set<CellKey, ByRow>::iterator> places;
+    fresh.reserve(n);
+    places.reserve(n);
+    auto at = placed_.lower_bound(In(cells.front()));
+    for (size_t i = 0; i < n; ++i) {
+        filed[i] = In(cells[i]);
+        for (int steps = 0; at != placed_.end() && before(*at, filed[i]); ++steps) {
+            if (steps == 8) {
+                at = placed_.lower_bound(filed[i]);
+                break;
+            }
+            ++at;
+        }
+        if (at != placed_.end() && *at == filed[i]) {
+            known[i] = 1;
+            ++at;
+        } else {
+            fresh.push_back(filed[i]);
+            places.push_back(at);
+        }
+    }
+    // The new entries are made at once; then every cell's readings are linked in the cells'
+    // order, so that each list of readers holds them in the order Add one after the other gives.
+    size_t next = fresh.empty() ? 0 : entries_.AppendNew(fresh.size(), [&](size_t i) { return fresh[i]; });
+    std::vector<Entry> made(n);
+    for (size_t i = 0; i < n; ++i)
+        made[i] = MakeEntry(cells[i], *formulas[i], access);
+    // The lists of readers are asked for a few cells ahead: each would otherwise wait on memory.
+    constexpr size_t kAhead = 8;
+    const auto prefetch = [&](size_t i) {
+        for (const CellKey& k : made[i].cells)
+            cellReaders_.Prefetch(k);
+        if (known[i])
+            entries_.Prefetch(filed[i]);
+    };
+    for (size_t i = 0; i < n && i < kAhead; ++i)
+        prefetch(i);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            prefetch(i + kAhead);
+        Entry& e = made[i];
+        if (known[i]) {
+            Entry* old = entries_.find(filed[i]);
+            Unregister(filed[i], *old);
+            *old = std::move(e);
+            LinkReadings(filed[i], *old);
+        } else {
+            Entry& slot = entries_.ValueAt(next++);
+            slot = std::move(e);
+            LinkReadings(filed[i], slot);
+        }
+    }
+    // Each lands just before the cell it was found before: no insertion searches the tree.
+    for (size_t i = 0; i < fresh.size(); ++i)
+        placed_.insert(places[i], fresh[i]);
+}
+
 DependencyManager::Registration DependencyManager::RegistrationOf(const CellKey& cell) const {
     const Entry* e = entries_.find(In(cell));
     if (!e)
@@ -243,7 +330,9 @@ void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
         if (Forward(cell, k))
             forward_.erase({k, cell});
         if (CellList* readers = cellReaders_.find(k)) {
+            const size_t before = readers->size();
             readers->EraseOne(cell);
+            CountReadings(k, -static_cast<int>(before - readers->size()));
             if (readers->empty())
                 cellReaders_.erase(k);
         }
@@ -328,11 +417,13 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
     auto byKey = [](const CellKey& x, const CellKey& y) {
         return std::tie(x.sheet, x.col, x.row) < std::tie(y.sheet, y.col, y.row);
     };
-    PruneReaders(cellReaders_, read, byKey, gone);
+    PruneReaders(cellReaders_, read, byKey, gone,
+                 [&](const CellKey& k, size_t n) { CountReadings(k, -static_cast<int>(n)); });
     auto byBucket = [](const BucketKey& x, const BucketKey& y) {
         return std::tie(x.sheet, x.col, x.block) < std::tie(y.sheet, y.col, y.block);
     };
-    PruneReaders(areaReaders_, buckets, byBucket, [&](const AreaReader& r) { return gone(r.reader); });
+    PruneReaders(areaReaders_, buckets, byBucket, [&](const AreaReader& r) { return gone(r.reader); },
+                 [](const BucketKey&, size_t) {});
     return out;
 }
 
@@ -390,10 +481,8 @@ bool DependencyManager::RowsShifted(int sheetId, int at, int count, bool insert)
     // The formulas of the rows that leave: those deleted, or those pushed off the bottom.
     const Rect gone = insert ? Rect{std::max(1, kMaxRow - count + 1), 1, kMaxRow, kMaxCol}
                              : Rect{at, 1, std::min(kMaxRow, at + count - 1), kMaxCol};
-    if (gone.row1 <= gone.row2) {
-        for (const CellKey& k : CellsIn(Area{sheetId, gone}))
-            Remove(k);
-    }
+    if (gone.row1 <= gone.row2)
+        RemoveFiledRows(sheetId, rows_.ToIndex(sheetId, gone.row1), rows_.ToIndex(sheetId, gone.row2));
     return insert ? rows_.Insert(sheetId, at, count) : rows_.Delete(sheetId, at, count);
 }
 
@@ -418,12 +507,48 @@ bool DependencyManager::RowsInserted(int sheetId, const std::vector<std::pair<in
     return rows_.Insert(sheetId, blocks);
 }
 
+void DependencyManager::RemoveFiledRows(int sheetId, int first, int last) {
+    const auto from = placed_.lower_bound(CellKey{sheetId, first, 0});
+    const auto to = placed_.upper_bound(CellKey{sheetId, last, kMaxCol + 1});
+    const size_t count = size_t(std::distance(from, to));
+    if (count == 0)
+        return;
+    ++version_;
+    // A few: one by one, each reading only what it touches.
+    if (count * 4 < entries_.size()) {
+        std::vector<CellKey> cells(from, to);
+        for (const CellKey& filed : cells)
+            RemoveFiled(filed);
+        return;
+    }
+    // Many: whether a formula leaves is read off its key, and every index is walked once.
+    const auto gone = [&](const CellKey& k) { return k.sheet == sheetId && k.row >= first && k.row <= last; };
+    placed_.erase(from, to);
+    entries_.EraseIf([&](const CellKey& k, Entry&) { return gone(k); });
+    cellReaders_.EraseIf([&](const CellKey& read, CellList& readers) {
+        const size_t before = readers.size();
+        readers.EraseIf(gone);
+        CountReadings(read, -static_cast<int>(before - readers.size()));
+        return readers.empty();
+    });
+    std::erase_if(forward_, [&](const std::pair<CellKey, CellKey>& f) { return gone(f.second); });
+    for (auto it = areaReaders_.begin(); it != areaReaders_.end();) {
+        std::erase_if(it->second, [&](const AreaReader& r) { return gone(r.reader); });
+        it = it->second.empty() ? areaReaders_.erase(it) : std::next(it);
+    }
+    for (auto it = nameUsers_.begin(); it != nameUsers_.end();) {
+        std::erase_if(it->second, gone);
+        it = it->second.empty() ? nameUsers_.erase(it) : std::next(it);
+    }
+}
+
 void DependencyManager::Clear() {
     ++version_;
     rows_.Reset();
     entries_.clear();
     placed_.clear();
     cellReaders_.clear();
+    readsInColumn_.clear();
     forward_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
@@ -439,7 +564,7 @@ std::vector<CellKey> DependencyManager::Cells() const {
 
 void DependencyManager::DependentsOf(const CellKey& cell, std::vector<CellKey>& out) const {
     const CellKey filed = In(cell);
-    if (const CellList* readers = cellReaders_.find(filed)) {
+    if (const CellList* readers = ColumnRead(cell) ? cellReaders_.find(filed) : nullptr) {
         for (const CellKey& r : *readers)
             out.push_back(Out(r));
     }
@@ -449,6 +574,22 @@ void DependencyManager::DependentsOf(const CellKey& cell, std::vector<CellKey>& 
             if (r.area.rect.Contains(filed.row, filed.col))
                 out.push_back(Out(r.reader));
         }
+    }
+}
+
+void DependencyManager::DependentsOfEach(const std::vector<CellKey>& cells, std::vector<CellKey>& out) const {
+    constexpr size_t kAhead = 8;
+    const size_t n = cells.size();
+    const auto prefetch = [&](const CellKey& cell) {
+        if (ColumnRead(cell))
+            cellReaders_.Prefetch(In(cell));
+    };
+    for (size_t i = 0; i < n && i < kAhead; ++i)
+        prefetch(cells[i]);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            prefetch(cells[i + kAhead]);
+        DependentsOf(cells[i], out);
     }
 }
 

@@ -37,6 +37,11 @@ public:
     // rows and then columns, each named once), as Add for each would. A formula that reads no
     // cell and no name costs no reading to file: its cells are placed in one ordered pass.
     void AddMany(const std::vector<CellKey>& cells, const Formula& formula, const CellAccess& access);
+    // (Re)registers `formulas[i]` as the formula of `cells[i]` for each i (cells of one sheet, in
+    // the order of its rows and then columns, each named once), as Add for each in turn would:
+    // the cells are placed in the index by position in one ordered pass.
+    void AddEach(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas,
+                 const CellAccess& access);
 
     // Where `cell` is once the cells of sheet `sheetId` gave way for (`insert`) or closed up over
     // `area` in the direction `shift`, as the workbook moves them; nullopt when it was deleted or
@@ -76,6 +81,16 @@ public:
 
     // Appends the formula cells that read `cell` directly.
     void DependentsOf(const CellKey& cell, std::vector<CellKey>& out) const;
+    // Same for each of `cells` in turn; the index is read a few cells ahead, so that finding the
+    // readers of many cells does not wait on memory for each.
+    void DependentsOfEach(const std::vector<CellKey>& cells, std::vector<CellKey>& out) const;
+    // Asks memory for what DependentsOf and Contains read first for `cell`, to be asked shortly.
+    void Prefetch(const CellKey& cell) const {
+        const CellKey filed = In(cell);
+        if (ColumnRead(cell))
+            cellReaders_.Prefetch(filed);
+        entries_.Prefetch(filed);
+    }
     // Appends the formula cells that read any cell of `area` directly (a formula reading two of
     // its cells, or two areas over it, comes twice).
     void DependentsOfArea(const Area& area, std::vector<CellKey>& out) const;
@@ -134,6 +149,12 @@ private:
     void Unregister(const CellKey& cell, const Entry& e);
     void Link(const CellKey& cell, Entry&& e);
     void RemoveFiled(const CellKey& filed);
+    // Removes the formulas of the filed rows `first` to `last` of sheet `sheetId`, as Remove for
+    // each would: those rows' run of the index by position goes at once, and the other indexes
+    // are each filtered in one pass when the formulas leaving are a large share of them.
+    void RemoveFiledRows(int sheetId, int first, int last);
+    // Links the readings of `e`, the entry of `cell` (as filed), into the indexes of readers.
+    void LinkReadings(const CellKey& cell, const Entry& e);
     // The area readers of the buckets `filed` (the area as filed) covers, each once.
     void AreaReadersOf(const Area& area, const Rect& filed, std::vector<CellKey>& out) const;
     // A single cell read from another sheet or from a row below the reader's.
@@ -150,6 +171,16 @@ private:
             return by(x.second, y.second);
         }
     };
+    // Whether a formula reads a single cell of the column of `cell`: a cell of any other column
+    // has no reader in cellReaders_, which is then not looked at.
+    bool ColumnRead(const CellKey& cell) const {
+        if (cell.sheet < 0 || size_t(cell.sheet) >= readsInColumn_.size() || cell.col < 0 || cell.col > kMaxCol)
+            return cell.sheet < 0 || cell.col < 0 || cell.col > kMaxCol;
+        const std::vector<uint32_t>& cols = readsInColumn_[size_t(cell.sheet)];
+        return !cols.empty() && cols[size_t(cell.col)] != 0;
+    }
+    // The readings of cells of `read`'s column grew or shrank by `delta`.
+    void CountReadings(const CellKey& read, int delta);
     // Takes the entries of `cells` (each named once, as filed) out with all their readings, each
     // list of readers filtered once however many of them leave it.
     std::vector<std::pair<CellKey, Entry>> Extract(const std::vector<CellKey>& cells);
@@ -160,6 +191,8 @@ private:
     CellMap<Entry> entries_;
     std::set<CellKey, ByRow> placed_; // the keys of entries_
     CellMap<CellList> cellReaders_;   // in the order the readers came
+    // By sheet and column, how many (cell read, reader) pairs cellReaders_ holds.
+    std::vector<std::vector<uint32_t>> readsInColumn_;
     // (cell read, reader) of the readings Forward says, in the order of the cells read: what
     // reads into rows from above them.
     std::set<std::pair<CellKey, CellKey>, ByReadThenReader> forward_;

@@ -48,6 +48,9 @@ public:
         return s.number;
     }
 
+    // Whether `cell` has a number already.
+    bool Has(const CellKey& cell) { return Probe(cell).number >= 0; }
+
 private:
     struct Slot {
         CellKey cell;
@@ -138,6 +141,20 @@ void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const Formula
     } else if (!volatile_.empty()) {
         for (const CellKey& cell : cells)
             volatile_.erase(cell);
+    }
+    pendingFormulas_.insert(pendingFormulas_.end(), cells.begin(), cells.end());
+    RunIfAuto();
+}
+
+void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas) {
+    if (cells.empty())
+        return;
+    deps_.AddEach(cells, formulas, host_);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (formulas[i]->IsVolatile())
+            volatile_.insert(cells[i]);
+        else if (!volatile_.empty())
+            volatile_.erase(cells[i]);
     }
     pendingFormulas_.insert(pendingFormulas_.end(), cells.begin(), cells.end());
     RunIfAuto();
@@ -399,8 +416,7 @@ void RecalcManager::RecalcPending() {
     }
     std::vector<CellKey> roots = std::move(pendingFormulas_);
     pendingFormulas_.clear();
-    for (const CellKey& c : pendingCells_)
-        deps_.DependentsOf(c, roots);
+    deps_.DependentsOfEach(pendingCells_, roots);
     pendingCells_.clear();
     for (const Area& a : pendingAreas_)
         deps_.DependentsOfArea(a, roots);
@@ -475,9 +491,15 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan,
             nodes.push_back(k);
         return n;
     };
-    for (const CellKey& k : formulas) {
-        if (deps_.Contains(k))
-            idOf(k);
+    // The index is asked a few formulas ahead of its use: each cell's lookups would otherwise wait
+    // on memory one after the other.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < formulas.size(); ++i) {
+        if (i + kAhead < formulas.size())
+            deps_.Prefetch(formulas[i + kAhead]);
+        // A formula named twice is looked up in the index once.
+        if (!id.Has(formulas[i]) && deps_.Contains(formulas[i]))
+            idOf(formulas[i]);
     }
     const size_t initial = nodes.size();
 
@@ -528,6 +550,8 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan,
 
     for (size_t s = 0; s < initial; ++s) {
         grow();
+        if (s + kAhead < initial)
+            deps_.Prefetch(nodes[s + kAhead]);
         if (index[s] != -1)
             continue;
         push(static_cast<int>(s));

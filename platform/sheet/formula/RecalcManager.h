@@ -58,6 +58,8 @@ public:
     // The workbook stored the one formula `formula` in each of `cells` (of one sheet, in the order
     // of its rows and then columns, each named once), as FormulaSet for each would tell it.
     void FormulasSet(const std::vector<CellKey>& cells, const Formula& formula);
+    // Same with a formula of its own for each of `cells`, `formulas[i]` that of `cells[i]`.
+    void FormulasSet(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas);
     void FormulaRemoved(const CellKey& cell);
     // The typed content of `cell` changed (set, cleared).
     void ValueChanged(const CellKey& cell);

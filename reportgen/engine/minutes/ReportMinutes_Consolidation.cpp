@@ -168,14 +168,24 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
             continue;
         const std::vector<int> sources = supply ? std::vector<int>{PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice}
                                                 : std::vector<int>{TimePerUnit, TimeUnit, CoeffOnTime};
+        std::vector<std::pair<int, int>> cells;
         for (int32_t row = first; row <= end; ++row) {
             if (report.TextSRC(1, row, MinuteHelperColumn) == kFolded)
                 continue;
             if (report.NumberSRC(1, row, kindCol) != kind)
                 continue;
-            for (size_t o = 0; o < sources.size(); ++o)
-                if (const int from = ColumnOf(sources[o]); from >= 1)
-                    report.SetFormulaSRC(1, row, c + int(o), Wendrix::GetColumnLetters(from) + QString::number(row));
+            cells.emplace_back(int(row), 0);
+        }
+        if (cells.empty())
+            continue;
+        // Each column of the group reads the same column of each row: one formula, copied down.
+        for (size_t o = 0; o < sources.size(); ++o) {
+            const int from = ColumnOf(sources[o]);
+            if (from < 1)
+                continue;
+            for (auto& cell : cells)
+                cell.second = c + int(o);
+            report.Ranges().SetFormulaCopiedToCells(1, cells, Wendrix::GetColumnLetters(from) + QString::number(cells.front().first));
         }
     }
     for (int32_t row = first; row <= end; ++row) {

@@ -120,6 +120,10 @@ TEST_F(WorkbookFormulas, StructureChangesLeaveTheResultsOfAFullRecalculation) {
         {"clear formulas", [&] { book.Ranges().ClearRange(5, 2, 9, 3, ClearKind::All); }},
         {"clear values read by formulas",
          [&] { book.Ranges().ClearRange(1, 1, 12, 1, ClearKind::Contents); }},
+        {"delete most of the rows",
+         [&] {
+             book.Ranges().DeleteCells(1, Range{4, 1, 38, kMaxCols}, Shift::Up);
+         }},
         {"delete the other sheet", [&] { book.DeleteSheets(2); }},
     };
     for (const auto& step : steps) {
@@ -491,45 +495,79 @@ TEST_F(WorkbookFormulas, ReplacingANamePrefixInFormulasRenamesTheNames) {
 // One formula written into many cells at once leaves the workbook as writing it into each cell
 // in turn does: the same formulas and results, with or without automatic recalculation, over a
 // cell that held a formula and a cell named twice, and through the changes that follow (rows
-// inserted above, a value read changed). Formulas that read nothing, read cells, read a name,
-// depend on their place or on the time are all shared by the cells they are written into.
+// inserted above, a value read changed). Written as the same cells wherever it stands, formulas
+// that read nothing, read cells, read a name, depend on their place or on the time are shared by
+// the cells. Copied from the first cell, relative references shift with each cell (off the sheet
+// for some), absolute ones stay, and mixed ones do both, as copying the first cell into each does.
 TEST_F(WorkbookFormulas, OneFormulaWrittenIntoManyCellsActsAsWrittenIntoEachInTurn) {
-    const QString texts[] = {QStringLiteral("NA()"),  QStringLiteral("=1+2"),
-                             QStringLiteral("A1*2"),  QStringLiteral("SUM(A1:A5)+Zone"),
-                             QStringLiteral("ROW()"), QStringLiteral("NOW()-NOW()")};
-    const std::vector<std::pair<int, int>> cells = {{8, 3}, {3, 2}, {3, 4}, {5, 2}, {3, 2}, {12, 6}};
-    for (const bool automatic : {true, false})
-        for (const QString& text : texts) {
-            SCOPED_TRACE((text + (automatic ? " automatic" : " manual")).toStdString());
-            Workbook one, many;
-            for (Workbook* b : {&one, &many}) {
-                for (int r = 1; r <= 12; ++r)
-                    b->SetNumberSRC(1, r, 1, r * 1.5);
-                b->DefinedNames().SetDefinedName(QStringLiteral("Zone"), QStringLiteral("$A$2*3"));
-                b->SetFormulaSRC(1, 3, 2, QStringLiteral("A2+1"));
-                // Readers of the cells written, one of them through an area.
-                b->SetFormulaSRC(1, 1, 7, QStringLiteral("B3*10"));
-                b->SetFormulaSRC(1, 2, 7, QStringLiteral("COUNT(B2:F12)"));
-                b->Calc().SetAutoRecalc(automatic);
-            }
-            for (const auto& [r, c] : cells)
-                one.SetFormulaSRC(1, r, c, text);
-            many.Ranges().SetFormulaInCells(1, cells, text);
-            EXPECT_EQ(FormulaResults(one), FormulaResults(many));
-            for (Workbook* b : {&one, &many}) {
-                b->Calc().Recalc();
-                // A full recalculation evaluates what reads nothing before its readers.
-                if (text == QStringLiteral("=1+2")) {
-                    EXPECT_EQ(b->NumberSRC(1, 1, 7), 30);
+    using Cells = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* how;
+        std::vector<QString> texts;
+        std::function<void(Workbook&, const Cells&, const QString&)> each;
+        std::function<void(Workbook&, const Cells&, const QString&)> many;
+    } writes[] = {
+        {"the same cells",
+         {QStringLiteral("NA()"), QStringLiteral("=1+2"), QStringLiteral("A1*2"),
+          QStringLiteral("SUM(A1:A5)+Zone"), QStringLiteral("ROW()"), QStringLiteral("NOW()-NOW()")},
+         [](Workbook& b, const Cells& cells, const QString& text) {
+             for (const auto& [r, c] : cells)
+                 b.SetFormulaSRC(1, r, c, text);
+         },
+         [](Workbook& b, const Cells& cells, const QString& text) { b.Ranges().SetFormulaInCells(1, cells, text); }},
+        {"copied from the first cell",
+         {QStringLiteral("A8*2"), QStringLiteral("=$A$2+B8"), QStringLiteral("$A9+A$3"), QStringLiteral("A1-1"),
+          QStringLiteral("SUM(A$1:A8)+ROW()+COLUMN()"), QStringLiteral("Zone+Arborescence!A8")},
+         [](Workbook& b, const Cells& cells, const QString& text) {
+             const auto [r0, c0] = cells.front();
+             b.SetFormulaSRC(1, r0, c0, text);
+             for (const auto& [r, c] : cells)
+                 if (r != r0 || c != c0)
+                     b.Ranges().CopyCells(1, Range::Cell(r, c), b, 1, Range::Cell(r0, c0), CopyKind::Formulas);
+         },
+         [](Workbook& b, const Cells& cells, const QString& text) {
+             b.Ranges().SetFormulaCopiedToCells(1, cells, text);
+         }},
+    };
+    const Cells cells = {{8, 3}, {3, 2}, {3, 4}, {5, 2}, {3, 2}, {12, 6}, {9, 3}, {10, 3}};
+    for (const auto& write : writes)
+        for (const bool automatic : {true, false})
+            for (const QString& text : write.texts) {
+                SCOPED_TRACE((QString::fromLatin1(write.how) + u' ' + text + (automatic ? " automatic" : " manual"))
+                                 .toStdString());
+                Workbook one, many;
+                for (Workbook* b : {&one, &many}) {
+                    b->SetNumSheets(2);
+                    b->SetSheetName(2, QStringLiteral("Arborescence"));
+                    for (int r = 1; r <= 12; ++r) {
+                        b->SetNumberSRC(1, r, 1, r * 1.5);
+                        b->SetNumberSRC(2, r, 1, 100 - r);
+                    }
+                    b->DefinedNames().SetDefinedName(QStringLiteral("Zone"), QStringLiteral("$A$2*3"));
+                    b->SetFormulaSRC(1, 3, 2, QStringLiteral("A2+1"));
+                    // Readers of the cells written, one of them through an area.
+                    b->SetFormulaSRC(1, 1, 7, QStringLiteral("B3*10"));
+                    b->SetFormulaSRC(1, 2, 7, QStringLiteral("COUNT(B2:F12)"));
+                    b->Calc().SetAutoRecalc(automatic);
                 }
-                b->Ranges().InsertCells(1, Range{2, 1, 3, kMaxCols}, Shift::Down);
-                b->SetNumberSRC(1, 1, 1, 40);
+                write.each(one, cells, text);
+                write.many(many, cells, text);
+                EXPECT_EQ(FormulaResults(one), FormulaResults(many));
+                for (Workbook* b : {&one, &many}) {
+                    b->Calc().Recalc();
+                    // A full recalculation evaluates what reads nothing before its readers.
+                    if (text == QStringLiteral("=1+2")) {
+                        EXPECT_EQ(b->NumberSRC(1, 1, 7), 30);
+                    }
+                    b->Ranges().InsertCells(1, Range{2, 1, 3, kMaxCols}, Shift::Down);
+                    b->SetNumberSRC(1, 1, 1, 40);
+                    b->SetNumberSRC(1, 10, 1, -2);
+                }
+                EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "after the changes";
+                for (Workbook* b : {&one, &many})
+                    b->Calc().Recalc();
+                EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "recalculated";
             }
-            EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "after the changes";
-            for (Workbook* b : {&one, &many})
-                b->Calc().Recalc();
-            EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "recalculated";
-        }
 }
 
 // A text that is not a formula fails as writing it into the first cell does, and writes nothing.
