@@ -90,7 +90,7 @@ public:
             forward_[size_t(k)] = Prepare(QStringLiteral("SELECT * FROM Articles WHERE %1 ORDER BY %2 LIMIT 50")
                                               .arg(place.arg(QStringLiteral(">=")), order));
             backward_[size_t(k)] =
-                Prepare(QStringLiteral("SELECT %1 FROM Articles WHERE %2 ORDER BY %3 LIMIT 25")
+                Prepare(QStringLiteral("SELECT %1 FROM Articles WHERE %2 ORDER BY %3 LIMIT ?7")
                             .arg(order, place.arg(QStringLiteral("<")), fields.join(QStringLiteral(" DESC,")) +
                                                                             QStringLiteral(" DESC,\"_rid\" DESC")));
             order_[size_t(k)] = order;
@@ -145,11 +145,13 @@ public:
         p[5] = QByteArray::number(rid);
         return true;
     }
-    // The window's view around an article: 25 articles back, then 50 written from there.
-    void View(int k, const Place& at) {
+    // The window's view around an article: `back` articles back (25 for the keys, 24 for the scroll
+    // bar), then 50 written from there.
+    void View(int k, const Place& at, int back = 25) {
         Place start = at;
         sqlite3_stmt* b = backward_[size_t(k)];
         Bind(b, at);
+        sqlite3_bind_int(b, 7, back);
         while (sqlite3_step(b) == SQLITE_ROW) {
             for (int c = 0; c < 5; ++c)
                 start[size_t(c)] = reinterpret_cast<const char*>(sqlite3_column_text(b, c));
@@ -307,7 +309,7 @@ void BM_RawSlideKey(benchmark::State& state) {
     RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at); });
 }
 
-// The scroll bar moved: 50 articles from the place it stands for.
+// The scroll bar moved: the place it stands for shown 24 articles below the top, 50 articles.
 void BM_ScrollJump(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
     int value = 0;
@@ -315,6 +317,10 @@ void BM_ScrollJump(benchmark::State& state) {
     Timed(state, [&] { value = max / 20 + Draw(max * 9 / 10); }, [&] { w.VScroll1->SetValue(value); });
 }
 void BM_RawScrollJump(benchmark::State& state) {
+    RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24); });
+}
+// The former baseline: the 50 articles from the place, without the 24 before it the window shows.
+void BM_RawScrollJump_NoBackWalk(benchmark::State& state) {
     RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.Page(0, at); });
 }
 
@@ -430,6 +436,7 @@ BENCHMARK(BM_SlideKey)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSlideKey)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(ScrollJump);
+BENCHMARK(BM_RawScrollJump_NoBackWalk)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(SortKeyChange);
 ZX6_BOTH(TypedSearch);
 ZX6_BOTH(ChooseArticle);
@@ -446,6 +453,8 @@ std::vector<benchsupport::Ratio> Ratios() {
     };
     for (int key : {kDown, kPageDown, kUp, kPageUp})
         both("BM_SlideKey", "BM_RawSlideKey", "/" + std::to_string(key));
+    for (int n : kSizes)
+        ratios.emplace_back("BM_ScrollJump/" + std::to_string(n), "BM_RawScrollJump_NoBackWalk/" + std::to_string(n));
     for (const char* op : {"ScrollJump", "SortKeyChange", "TypedSearch", "ChooseArticle", "ApplyFilter", "FirstPosition"})
         both(std::string("BM_") + op, std::string("BM_Raw") + op);
     return ratios;

@@ -503,8 +503,12 @@ void ListArtMatrix::Form_Load() {
     book.Protection().SetAllowResize(false);
     book.Protection().SetAllowDragFill(false);
     Grid().WriteHeadings();
+    // Five hundred headings, one repaint.
+    const bool repaint = book.RepaintOn();
+    book.SetRepaint(false);
     for (int r = 1; r <= 500; ++r)
         book.Display().SetRowHeadingText(r, QStringLiteral(" "));
+    book.SetRepaint(repaint);
     book.SetMaxCol(SharedModeEdit == 1 ? (ItsAVirtualDatabase ? 16 : 14) : 6);
     book.SetMaxRow(kRows);
     Place(F1BookART, 0, TwipsOf(F1BookART).top(), 10690, 5115);

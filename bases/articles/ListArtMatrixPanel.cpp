@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
+#include <cstring>
 
 using namespace ListArtMatrixTables;
 
@@ -151,8 +152,25 @@ void ListArtMatrixPanel::CloseDiscountFile() {
 
 // --- amounts ---
 
+QString ListArtMatrixPanel::Formatted(double value, const QString& pattern) const {
+    const basic::RegionalSettings& regional = basic::Regional();
+    if (regional.decimalSeparator != formattedDecimal_ || regional.thousandsSeparator != formattedThousands_) {
+        formatted_.clear();
+        formattedDecimal_ = regional.decimalSeparator;
+        formattedThousands_ = regional.thousandsSeparator;
+    }
+    QHash<quint64, QString>& texts = formatted_[pattern];
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (const auto it = texts.constFind(bits); it != texts.cend())
+        return it.value();
+    if (texts.size() >= 4096)
+        texts.clear();
+    return texts.insert(bits, basic::Format(value, pattern)).value();
+}
+
 QString ListArtMatrixPanel::AmountText(double amount) const {
-    QString text = basic::Format(amount, QStringLiteral("0.00"));
+    QString text = Formatted(amount, QStringLiteral("0.00"));
     QVariant currency;
     try {
         currency = w_.ListArtArticleRecordset->Fields(QStringLiteral("Currencies")).Value();
@@ -160,7 +178,7 @@ QString ListArtMatrixPanel::AmountText(double amount) const {
     }
     if (w_.DirectCURRENCYData)
         return text + QLatin1Char(' ') + TextOf(currency);
-    return text + QStringLiteral(" [") + basic::Format(NumberOf(currency), QStringLiteral("00")).trimmed() +
+    return text + QStringLiteral(" [") + Formatted(NumberOf(currency), QStringLiteral("00")).trimmed() +
            QLatin1Char(']');
 }
 
@@ -227,7 +245,7 @@ void ListArtMatrixPanel::F1BookART_SelChange() {
     SetColour(w_.ShowTotal[1], message.isEmpty() ? Highlight() : QColor(Qt::red));
     w_.ShowTotal[0]->setText(AmountText(price));
     w_.ShowTotal[1]->setText(message.isEmpty()
-                                 ? basic::Format(discount, QStringLiteral("0.000")) + QStringLiteral(" %")
+                                 ? Formatted(discount, QStringLiteral("0.000")) + QStringLiteral(" %")
                                  : message);
     w_.ShowTotal[2]->setText(AmountText(price * (1 - discount / 100)));
     if (w_.ThisIsAForcedPriceOne) {
@@ -253,8 +271,7 @@ void ListArtMatrixPanel::ShowPriceListInfo() {
     };
     auto number = [&](const char* field, const char* pattern) {
         try {
-            return basic::Format(NumberOf(rs.Fields(QString::fromLatin1(field)).Value()),
-                                 QString::fromLatin1(pattern));
+            return Formatted(NumberOf(rs.Fields(QString::fromLatin1(field)).Value()), QString::fromLatin1(pattern));
         } catch (const basic::Error&) {
             return QString();
         }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QHash>
+#include <QString>
 #include "bases/articles/ListArtMatrixArea.h"
 #include "bases/articles/ListArtMatrixState.h"
 
@@ -41,4 +43,9 @@ public:
 
 private:
     void ShowExtendedCalc();
+    // A number in a number pattern, as basic::Format writes it, kept per pattern: the prices, times
+    // and kinds of a base repeat from one article to the next. Dropped when the separators change.
+    QString Formatted(double value, const QString& pattern) const;
+    mutable QHash<QString, QHash<quint64, QString>> formatted_;
+    mutable QChar formattedDecimal_, formattedThousands_;
 };

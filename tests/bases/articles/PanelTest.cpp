@@ -5,6 +5,7 @@
 
 #include "bases/articles/DiscountRule.h"
 #include "bases/articles/Wendrix_ArticleNames.h"
+#include "platform/basic/Regional.h"
 
 namespace {
 
@@ -59,6 +60,16 @@ TEST_F(PanelTest, TheStandardPanelShowsAmountsWithTheCurrencyDatesTextsTimeAndKi
     GoTo(*w, QStringLiteral("Sans date"));
     EXPECT_EQ(Text(w->ShowTotal[3]), QString());
     EXPECT_EQ(Text(w->ShowTotal[0]), QStringLiteral("0,00 "));
+    // The figures shown before follow a change of the regional separators.
+    {
+        basic::ScopedRegional english(basic::RegionalSettings::English());
+        GoTo(*w, QStringLiteral("Carrelage"));
+        EXPECT_EQ(Text(w->ShowTotal[0]), QStringLiteral("200.00 EUR"));
+        EXPECT_EQ(Infos(*w).value(6), QStringLiteral("1.2500 - [03] "));
+    }
+    GoTo(*w, QStringLiteral("Sans date"));
+    GoTo(*w, QStringLiteral("Carrelage"));
+    EXPECT_EQ(Text(w->ShowTotal[0]), QStringLiteral("200,00 EUR"));
 
     ListArtMatrix* o = Open(3, QStringLiteral("Ancienne.zxb"));
     ASSERT_NE(o, nullptr) << ScriptLog();
