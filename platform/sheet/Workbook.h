@@ -166,10 +166,6 @@ public:
     // ---- cells by sheet, row, column ----------------------------------------------------------
     CellValue ValueSRC(int sheet, int row, int col) const;
     void SetValueSRC(int sheet, int row, int col, const CellValue& value);
-    // Several cells of one row, (column, value) in ascending distinct columns, as SetValueSRC into
-    // each one after the other leaves them; the row's records are found and made in one pass
-    // (Workbook_Rows.cpp). Other column orders go cell by cell.
-    void SetRowValuesSRC(int sheet, int row, const std::vector<std::pair<int, CellValue>>& cells);
     // The text the user sees: the value through the cell's number format.
     QString TextSRC(int sheet, int row, int col) const;
     // Stores a text, even one that looks like a number.

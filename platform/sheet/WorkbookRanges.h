@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/sheet/CellFormat.h"
@@ -77,6 +78,10 @@ public:
     // what writing each cell's translation of the text in turn leaves, compiled once. A text that
     // is not a formula fails as SetFormulaSRC on the first cell does.
     void SetFormulaCopiedToCells(int sheet, std::vector<std::pair<int, int>> cells, const QString& formula);
+    // Several cells of one row, (column, value) in ascending distinct columns, as SetValueSRC into
+    // each one after the other leaves them; the row's records are found and made in one pass
+    // (WorkbookRanges_Rows.cpp). Other column orders go cell by cell.
+    void SetRowValues(int sheet, int row, const std::vector<std::pair<int, CellValue>>& cells);
     void FillDown(int sheet, const Range& range);
     void FillRight(int sheet, const Range& range);
     // Replaces a text in the entries of the range's cells and enters each changed cell again;

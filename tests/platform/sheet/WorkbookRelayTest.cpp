@@ -115,7 +115,7 @@ TEST_F(Relay, ARowsCellsWrittenTogetherEndAsWrittenOneByOne) {
             b->SetTextSRC(1, 2, 4, QStringLiteral("ancien"));
             b->SetFormulaSRC(2, 1, 1, QStringLiteral("Feuil1!A2+Feuil1!C2+Feuil1!E2"));
         }
-        together.SetRowValuesSRC(1, 2, c.cells);
+        together.Ranges().SetRowValues(1, 2, c.cells);
         for (const auto& [col, value] : c.cells)
             oneByOne.SetValueSRC(1, 2, col, value);
         std::vector<CellFormat> togetherFormats, oneByOneFormats;

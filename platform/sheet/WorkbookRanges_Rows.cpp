@@ -1,5 +1,6 @@
 // A row's cells written in one pass: a sheet laid from records writes a row of values at a time,
 // and one write per cell looks the row's records up twice and moves them once per cell.
+#include "platform/sheet/WorkbookRanges.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookAccess.h"
 
@@ -7,13 +8,13 @@
 
 namespace sheet {
 
-void Workbook::SetRowValuesSRC(int sheet, int row, const std::vector<std::pair<int, CellValue>>& cells) {
+void WorkbookRanges::SetRowValues(int sheet, int row, const std::vector<std::pair<int, CellValue>>& cells) {
     bool ascending = true;
     for (size_t i = 1; i < cells.size() && ascending; ++i)
         ascending = cells[i].first > cells[i - 1].first;
     if (!ascending) {
         for (const auto& [col, value] : cells)
-            SetValueSRC(sheet, row, col, value);
+            wb().SetValueSRC(sheet, row, col, value);
         return;
     }
     std::vector<uint16_t> cols;
@@ -21,10 +22,10 @@ void Workbook::SetRowValuesSRC(int sheet, int row, const std::vector<std::pair<i
     cols.reserve(cells.size());
     values.reserve(cells.size());
     for (const auto& [col, value] : cells) {
-        Check(row, col);
+        wb().Check(row, col);
         // An empty value takes a record away rather than making one.
         if (value.kind == CellKind::Empty) {
-            SetValueSRC(sheet, row, col, value);
+            wb().SetValueSRC(sheet, row, col, value);
             continue;
         }
         cols.push_back(uint16_t(col));
@@ -32,16 +33,16 @@ void Workbook::SetRowValuesSRC(int sheet, int row, const std::vector<std::pair<i
     }
     if (cols.empty())
         return;
-    Worksheet& ws = SheetAt(sheet);
+    Worksheet& ws = wb().SheetAt(sheet);
     if (const RowRec* r = ws.RowAt(row))
         for (const CellRec& rec : r->cells)
             if ((rec.flags & kHasFormula) && std::binary_search(cols.begin(), cols.end(), rec.col))
-                access_->Recalc().FormulaRemoved(formula::CellKey{ws.id, row, int(rec.col)});
+                wb().access_->Recalc().FormulaRemoved(formula::CellKey{ws.id, row, int(rec.col)});
     ws.TouchRun(row, cols.data(), cols.size(), [&](CellRec& rec, size_t i) { ws.SetValue(rec, *values[i]); });
-    if (FormulaCount() > 0)
+    if (wb().FormulaCount() > 0)
         for (uint16_t col : cols)
-            access_->Recalc().ValueChanged(formula::CellKey{ws.id, row, int(col)});
-    Touched(Resolve(sheet), Range{row, int(cols.front()), row, int(cols.back())});
+            wb().access_->Recalc().ValueChanged(formula::CellKey{ws.id, row, int(col)});
+    wb().Touched(wb().Resolve(sheet), Range{row, int(cols.front()), row, int(cols.back())});
 }
 
 } // namespace sheet
