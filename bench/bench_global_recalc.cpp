@@ -99,10 +99,6 @@ Quotation* Activate(benchmark::State& state, int tasks) {
     return &found->second;
 }
 
-// The progress windows of the run left to run to their end, and whatever the run asks answered.
-void AnswerTheRun() {
-    benchsupport::AnswerTheRecalculation();
-}
 
 // The pricing mode chosen as the user chooses it, in the main toolbar's combo of the environment's
 // view: the environment is laid out for the mode, which setting the mode alone would not do.
@@ -153,7 +149,7 @@ int64_t RowsWritten(Quotation& q) {
 // end.
 bool Recalculate(benchmark::State& state) {
     state.PauseTiming();
-    AnswerTheRun();
+    benchsupport::AnswerTheRecalculation();
     state.ResumeTiming();
     g_program->Main().CalculGlobal();
     state.PauseTiming();
@@ -202,7 +198,7 @@ void BM_CalculGlobalNothingChanged(benchmark::State& state) {
         // Run alone, the case brings the prices up to date first.
         if (!q.current) {
             state.PauseTiming();
-            AnswerTheRun();
+            benchsupport::AnswerTheRecalculation();
             g_program->Main().CalculGlobal();
             q.current = true;
             state.ResumeTiming();
@@ -228,7 +224,7 @@ void BM_EnvironmentRefresh(benchmark::State& state) {
     Quotation& q = *opened;
     for (auto _ : state) {
         state.PauseTiming();
-        AnswerTheRun();
+        benchsupport::AnswerTheRecalculation();
         q.window->NeedEnvirRefresh = false;
         state.ResumeTiming();
         q.window->Environment().GetAllDataForEnvironnement(false);

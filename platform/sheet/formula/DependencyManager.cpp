@@ -500,10 +500,8 @@ bool DependencyManager::RowsInserted(int sheetId, const std::vector<std::pair<in
         if (first <= end && first <= kMaxRow)
             goneFrom = int(first);
     }
-    if (goneFrom >= 1) {
-        for (const CellKey& k : CellsIn(Area{sheetId, Rect{goneFrom, 1, kMaxRow, kMaxCol}}))
-            Remove(k);
-    }
+    if (goneFrom >= 1)
+        RemoveFiledRows(sheetId, rows_.ToIndex(sheetId, goneFrom), rows_.ToIndex(sheetId, kMaxRow));
     return rows_.Insert(sheetId, blocks);
 }
 
