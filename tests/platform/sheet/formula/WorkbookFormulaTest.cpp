@@ -508,8 +508,9 @@ TEST_F(WorkbookFormulas, OneFormulaWrittenIntoManyCellsActsAsWrittenIntoEachInTu
         std::function<void(Workbook&, const Cells&, const QString&)> many;
     } writes[] = {
         {"the same cells",
+         // The time's formula keeps one value: the two workbooks are evaluated a moment apart.
          {QStringLiteral("NA()"), QStringLiteral("=1+2"), QStringLiteral("A1*2"),
-          QStringLiteral("SUM(A1:A5)+Zone"), QStringLiteral("ROW()"), QStringLiteral("NOW()-NOW()")},
+          QStringLiteral("SUM(A1:A5)+Zone"), QStringLiteral("ROW()"), QStringLiteral("NOW()*0")},
          [](Workbook& b, const Cells& cells, const QString& text) {
              for (const auto& [r, c] : cells)
                  b.SetFormulaSRC(1, r, c, text);
