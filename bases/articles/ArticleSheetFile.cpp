@@ -10,6 +10,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,13 +29,20 @@ namespace {
     throw basic::Error(sheet::err::DamagedFile, UnreadableText());
 }
 
-// The limits on what a sheet holds, once it is loaded.
-void CheckLoaded(sheet::Workbook& book) {
+// The limits on what a sheet holds: why it is refused, nullptr when it is within them.
+const char* OutsideLimits(const sheet::Workbook& book) {
     if (book.NumSheets() > kMaxSheets)
-        Refuse(book, "too many sheets");
+        return "too many sheets";
     for (int s = 1; s <= book.NumSheets(); ++s)
         if (book.LastDataRow(s) > kMaxRows || book.LastDataColumn(s) > kMaxColumns)
-            Refuse(book, "too many rows or columns");
+            return "too many rows or columns";
+    return nullptr;
+}
+
+// The limits on what a sheet holds, once it is loaded.
+void CheckLoaded(sheet::Workbook& book) {
+    if (const char* why = OutsideLimits(book))
+        Refuse(book, why);
     if (book.Calc().RecalcWasCut())
         Refuse(book, "its recalculation at the load ran too long");
 }
@@ -109,12 +117,12 @@ std::optional<Results> Evaluate(sheet::Workbook& book, db::Recordset& article) {
 
 std::optional<Results> EvaluateBytes(sheet::Workbook& book, const QByteArray& bytes, db::Recordset& article) {
     try {
-        ReadBytes(book, bytes);
+        ReadForArticle(book, bytes, article);
     } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "calculation sheet of an article not loaded:" << e.Description();
+        qCWarning(lcBases) << "calculation sheet of an article not evaluated:" << e.Description();
         return std::nullopt;
     }
-    return Finish(book, article);
+    return ReadResults(book);
 }
 
 std::optional<Results> EvaluateFile(sheet::Workbook& book, const QString& path, db::Recordset& article) {
@@ -139,6 +147,33 @@ void ReadBytes(sheet::Workbook& book, const QByteArray& bytes) {
         Refuse(book, "not a workbook");
     }
     CheckLoaded(book);
+}
+
+void ReadForArticle(sheet::Workbook& book, const QByteArray& bytes, db::Recordset& article) {
+    book.Calc().SetRecalcTimeLimit(kRecalcLimitMs);
+    book.Calc().ClearRecalcCut();
+    if (bytes.size() > kMaxFileBytes)
+        Refuse(book, "file too large");
+    // A sheet beyond the limits is refused before anything of it is registered or calculated.
+    const char* outside = nullptr;
+    try {
+        sheet::WorkbookFile::Load(book, bytes, [&](sheet::Workbook& loaded) {
+            outside = OutsideLimits(loaded);
+            if (outside)
+                throw basic::Error(sheet::err::DamagedFile, UnreadableText());
+            Wendrix::DefineArticleNames(loaded, article);
+        });
+    } catch (const basic::Error& e) {
+        if (outside)
+            Refuse(book, outside);
+        qCWarning(lcBases) << "calculation sheet unreadable:" << e.Description();
+        Refuse(book, "not a workbook");
+    }
+    if (book.Calc().RecalcWasCut())
+        Refuse(book, "its recalculation ran too long");
+    // A sheet that recalculates automatically was recalculated as its formulas were registered.
+    if (!book.Calc().AutoRecalc())
+        Recalc(book);
 }
 
 QString UnreadableText() {

@@ -36,6 +36,11 @@ void Recalc(sheet::Workbook& book);
 
 // The same for the stored bytes of a sheet, read from memory: no scratch file to share.
 void ReadBytes(sheet::Workbook& book, const QByteArray& bytes);
+// The stored bytes read as ReadBytes reads them, the names of the article on which `article`
+// stands defined (Wendrix::DefineArticleNames) and the sheet recalculated: the book that
+// ReadBytes, DefineArticleNames and Recalc give one after the other, its formulas registered and
+// recalculated once rather than once at the load and again for the names. Raises as Read does.
+void ReadForArticle(sheet::Workbook& book, const QByteArray& bytes, db::Recordset& article);
 
 // What a sheet gives once recalculated: row 2 of its active sheet holds the unit price, the
 // discount as a fraction and the unit time. The discount comes back in percent, bounded to 0-99,

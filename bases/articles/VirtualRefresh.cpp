@@ -509,9 +509,7 @@ bool Run::Calculate(double& price, double& time) {
             return false;
         }
         LetEventsRun();
-        ArticleSheetFile::ReadBytes(*book, bytes);
-        Wendrix::DefineArticleNames(*book, *sourceTable_);
-        ArticleSheetFile::Recalc(*book);
+        ArticleSheetFile::ReadForArticle(*book, bytes, *sourceTable_);
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "calculation sheet of a source article not evaluated:" << e.Description();
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <functional>
 
 // The workbook's own file type, the one stored in quotations, templates and scratch files.
 //
@@ -42,6 +43,12 @@ public:
     // Replaces the whole content of `book`; raises DamagedFile (and leaves `book` unchanged) when
     // the bytes are no workbook of this type.
     static void Load(Workbook& book, const QByteArray& bytes);
+    // The same, `beforeCalculation` given the loaded content before its formulas are registered
+    // for recalculation: the names it defines there are registered once with the formulas, not
+    // once at the load and again at each definition. The stored results then count as stale: the
+    // whole content is recalculated at the load when it recalculates automatically, else on its
+    // next recalculation. A throw from `beforeCalculation` leaves `book` unchanged.
+    static void Load(Workbook& book, const QByteArray& bytes, const std::function<void(Workbook&)>& beforeCalculation);
     // True when the bytes start like a file of this type.
     static bool Recognise(const QByteArray& bytes);
 };

@@ -354,6 +354,11 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
 }
 
 void WorkbookFile::Load(Workbook& book, const QByteArray& bytes) {
+    Load(book, bytes, {});
+}
+
+void WorkbookFile::Load(Workbook& book, const QByteArray& bytes,
+                        const std::function<void(Workbook&)>& beforeCalculation) {
     quint32 flags = 0;
     const QByteArray payload = CheckedPayload(bytes, flags);
 
@@ -410,6 +415,11 @@ void WorkbookFile::Load(Workbook& book, const QByteArray& bytes) {
         if (e.Number() == err::DamagedFile)
             throw;
         Damaged();
+    }
+    // No formula is registered yet: what is defined here is registered once, below.
+    if (beforeCalculation) {
+        beforeCalculation(tmp);
+        flags &= ~kResultsCurrent;
     }
     book.TakeStateFrom(std::move(tmp), (flags & kResultsCurrent) != 0);
     book.modified_ = false;

@@ -7,6 +7,7 @@
 #include "bases/articles/ArticleSheetFile.h"
 #include "bases/articles/Wendrix_ArticleNames.h"
 #include "platform/basic/Clock.h"
+#include "platform/fs/TextFile.h"
 #include "platform/sheet/Workbook.h"
 
 #include <map>
@@ -153,6 +154,82 @@ TEST_F(ArticleNamesTest, TheQuotationsFileAndEnvironmentValuesAreNamedOnlyWhereE
     EXPECT_TRUE(sheetWindow.DefinedNames().HasName(QStringLiteral("ART_PrixUnit")));
 }
 
+// Reading a sheet with its article's names gives the book that reading it, naming it and
+// recalculating it one step after the other gives: the same names with the same definitions (the
+// old names of both prefixes cleared, kept as the text that says so where a formula still reads
+// them) and the same value in every cell, whether the sheet recalculates automatically or not.
+TEST_F(ArticleNamesTest, ASheetReadWithItsArticlesNamesIsTheSheetReadNamedAndRecalculated) {
+    auto rs = Record(With(Keys(QStringLiteral("Vis")), {{QStringLiteral("HardPrice"), 12.5},
+                                                        {QStringLiteral("PriceOff"), 10.0},
+                                                        {QStringLiteral("WorkTime"), 0.5},
+                                                        {QStringLiteral("Unit"), QStringLiteral("m2")}}));
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic ? "automatic" : "on demand");
+        sheet::Workbook stored;
+        // Names the sheet was saved with: an old price, an old one no formula reads, another.
+        stored.DefinedNames().SetDefinedName(QStringLiteral("ART_PrixUnit"), QStringLiteral("99"));
+        stored.DefinedNames().SetDefinedName(QStringLiteral("Art_Vieux"), QStringLiteral("1"));
+        stored.DefinedNames().SetDefinedName(QString::fromUtf8("ART_Gardé"), QStringLiteral("2"));
+        stored.DefinedNames().SetDefinedName(QStringLiteral("Marge"), QStringLiteral("1.2"));
+        for (int r = 3; r < 13; ++r) {
+            stored.SetNumberRC(r, 4, r);
+            stored.SetFormulaRC(r, 1, QStringLiteral("ART_PrixUnit*D%1*Marge").arg(r));
+            stored.SetFormulaRC(r, 2, QStringLiteral("A%1*(1-ART_Remise/100)").arg(r));
+            stored.SetFormulaRC(r, 3, QStringLiteral("ART_TempsUnit*D%1").arg(r));
+        }
+        stored.SetFormulaRC(2, 1, QStringLiteral("SUM(A3:A12)/10"));
+        stored.SetFormulaRC(2, 2, QStringLiteral("1-SUM(B3:B12)/SUM(A3:A12)"));
+        stored.SetFormulaRC(2, 3, QStringLiteral("SUM(C3:C12)/10"));
+        stored.SetFormulaRC(1, 5, QString::fromUtf8("ART_Gardé"));
+        stored.SetFormulaRC(1, 6, QString::fromUtf8("ART_Unité&\" \"&ART_Description"));
+        stored.Calc().SetAutoRecalc(automatic);
+        stored.Calc().Recalc();
+        const QByteArray bytes = stored.ToBytes();
+
+        sheet::Workbook stepByStep, atOnce;
+        ArticleSheetFile::ReadBytes(stepByStep, bytes);
+        Wendrix::DefineArticleNames(stepByStep, *rs);
+        ArticleSheetFile::Recalc(stepByStep);
+        // The book read into already held another sheet.
+        atOnce.SetFormulaRC(30, 30, QStringLiteral("1+1"));
+        ArticleSheetFile::ReadForArticle(atOnce, bytes, *rs);
+
+        ASSERT_EQ(atOnce.DefinedNames().NameCount(), stepByStep.DefinedNames().NameCount());
+        for (int i = 1; i <= stepByStep.DefinedNames().NameCount(); ++i) {
+            const QString name = stepByStep.DefinedNames().NameAt(i);
+            EXPECT_EQ(atOnce.DefinedNames().NameAt(i), name);
+            EXPECT_EQ(atOnce.DefinedNames().DefinedName(name), stepByStep.DefinedNames().DefinedName(name))
+                << name.toStdString();
+        }
+        EXPECT_FALSE(atOnce.DefinedNames().HasName(QStringLiteral("Art_Vieux")));
+        EXPECT_EQ(atOnce.DefinedNames().DefinedName(QString::fromUtf8("ART_Gardé")),
+                  QStringLiteral("\"#NOM non défini#\""));
+        EXPECT_EQ(atOnce.LastDataRow(), 12);
+        for (int r = 1; r <= 12; ++r)
+            for (int c = 1; c <= 6; ++c) {
+                const sheet::CellValue a = atOnce.ValueSRC(0, r, c), b = stepByStep.ValueSRC(0, r, c);
+                EXPECT_EQ(a.kind, b.kind) << r << "," << c;
+                EXPECT_EQ(a.number, b.number) << r << "," << c;
+                EXPECT_EQ(a.text, b.text) << r << "," << c;
+            }
+        // The article's price, not the one the sheet was saved with, and the unit before the text.
+        EXPECT_DOUBLE_EQ(atOnce.ValueSRC(0, 2, 1).number, 12.5 * 7.5 * 1.2);
+        EXPECT_DOUBLE_EQ(atOnce.ValueSRC(0, 2, 2).number, 0.1);
+        EXPECT_EQ(atOnce.ValueSRC(0, 1, 6).text.left(3), QStringLiteral("m2 "));
+        EXPECT_EQ(atOnce.Calc().AutoRecalc(), automatic);
+        // The results are current: a change of an input recalculates as in any sheet read.
+        if (automatic) {
+            atOnce.SetNumberRC(3, 4, 103);
+            EXPECT_DOUBLE_EQ(atOnce.ValueSRC(0, 3, 1).number, 12.5 * 103 * 1.2);
+        }
+        const std::optional<ArticleSheetFile::Results> results = ArticleSheetFile::EvaluateBytes(atOnce, bytes, *rs);
+        ASSERT_TRUE(results.has_value());
+        EXPECT_DOUBLE_EQ(results->price, 12.5 * 7.5 * 1.2);
+        EXPECT_DOUBLE_EQ(results->discount, 10.0);
+        EXPECT_DOUBLE_EQ(results->time, 0.5 * 7.5);
+    }
+}
+
 // A clock whose milliseconds pass each time it is read.
 class SteppingClock : public basic::Clock {
 public:
@@ -164,6 +241,7 @@ private:
 };
 
 TEST_F(ArticleNamesTest, SheetsBeyondTheLimitsOfASharedBaseAreRefusedAndLeaveTheBookEmpty) {
+    auto rs = Record(Keys(QStringLiteral("Vis")));
     auto file = [](const QString& name, const sheet::Workbook& book) {
         const QString path = TempFolder + name;
         fs::WriteAllBytesAtomic(path, book.ToBytes());
@@ -189,6 +267,18 @@ TEST_F(ArticleNamesTest, SheetsBeyondTheLimitsOfASharedBaseAreRefusedAndLeaveThe
         }
         EXPECT_EQ(book.NumSheets(), 1) << path.toStdString();
         EXPECT_EQ(book.LastDataRow(), 0) << path.toStdString();
+        // The same bytes read with an article's names.
+        sheet::Workbook named;
+        named.SetNumberRC(1, 1, 5);
+        try {
+            ArticleSheetFile::ReadForArticle(named, fs::ReadAllBytes(path), *rs);
+            ADD_FAILURE() << path.toStdString() << " was read with the names";
+        } catch (const basic::Error& e) {
+            EXPECT_EQ(e.Description(), QStringLiteral("Calcul de l'article illisible."));
+        }
+        EXPECT_EQ(named.NumSheets(), 1) << path.toStdString();
+        EXPECT_EQ(named.LastDataRow(), 0) << path.toStdString();
+        EXPECT_EQ(named.DefinedNames().NameCount(), 0) << path.toStdString();
     }
     sheet::Workbook book;
     ArticleSheetFile::Read(book, file(QStringLiteral("fine.vts"), fine));
@@ -211,8 +301,20 @@ TEST_F(ArticleNamesTest, SheetsBeyondTheLimitsOfASharedBaseAreRefusedAndLeaveThe
     } catch (const basic::Error& e) {
         EXPECT_EQ(e.Description(), QStringLiteral("Calcul de l'article illisible."));
     }
-    basic::Clock::Install(previous);
     EXPECT_EQ(loaded.Calc().RecalcTimeLimit(), ArticleSheetFile::kRecalcLimitMs);
+    // The same sheet read with an article's names, recalculating on demand or automatically.
+    for (const bool automatic : {false, true}) {
+        slow.Calc().SetAutoRecalc(automatic);
+        sheet::Workbook named;
+        try {
+            ArticleSheetFile::ReadForArticle(named, slow.ToBytes(), *rs);
+            ADD_FAILURE() << "the recalculation with the names ran to its end";
+        } catch (const basic::Error& e) {
+            EXPECT_EQ(e.Description(), QStringLiteral("Calcul de l'article illisible."));
+        }
+        EXPECT_EQ(named.Calc().RecalcTimeLimit(), ArticleSheetFile::kRecalcLimitMs);
+    }
+    basic::Clock::Install(previous);
 }
 
 } // namespace
