@@ -23,6 +23,7 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <memory>
 
 using namespace ListArtMatrixTables;
@@ -39,6 +40,24 @@ void ListArtVirtual::TransferVirtualArticles(int Mode, bool FileOnly, bool ToBui
     // 1 to 3. The place to come back to, the rights, the recordset on the current article.
     const int currentRow = grid.Row();
     const QStringList keptKeys = w_.Grid().RowKeys(currentRow);
+    // The write test of the rights is made in the run's transaction of writes: the test and the
+    // updates of the copies are committed together, one wait for the disk rather than two.
+    db::WorkspacePtr writes = db::DBEngine().DefaultWorkspace();
+    writes->BeginTrans();
+    const int writesLevel = writes->TransactionLevel();
+    // Ended before anything is shown: no hold on the base waits on the user.
+    const auto endWrites = [&] {
+        if (!writes)
+            return;
+        const db::WorkspacePtr ws = std::move(writes);
+        writes.reset();
+        try {
+            VirtualRefresh::Run::EndWrites(*ws, writesLevel);
+        } catch (const basic::Error& e) {
+            qCWarning(lcBases) << "write test of" << w_.ZeFullBaseName << "not committed:" << e.Description();
+        }
+    };
+    const auto endWritesOnEveryWayOut = qScopeGuard(endWrites);
     const bool fullRights = w_.Editing().CheckFullRights(true);
     QString keptBookmark;
     {
@@ -58,6 +77,7 @@ void ListArtVirtual::TransferVirtualArticles(int Mode, bool FileOnly, bool ToBui
     while (count < ListArtMatrix::kSelectionSlots && !s_.SelectionBuffer_[size_t(count)].bookmark.isEmpty())
         ++count;
     if (empty || count == 0) {
+        endWrites();
         ui::MsgBox(empty ? T("Aucun article dans la base !") : T("Aucun article n'est sélectionné !"),
                    ui::vbExclamation, QString());
         w_.Grid().GiveFocusToSSSheet();
@@ -94,6 +114,8 @@ void ListArtVirtual::TransferVirtualArticles(int Mode, bool FileOnly, bool ToBui
         prompts.progress = &progress;
         VirtualRefresh::Run run(w_.ListArtArticleObject, s_.BaseRights_, fullRights,
                                 VirtualRefresh::Mode(w_.Combo2->ListIndex()), prompts);
+        run.TakeWrites(std::move(writes), writesLevel);
+        writes.reset();
         bool warned = false;
         for (const ListArtMatrix::SelectionSlot& slot : chosen) {
             run.LetEventsRun();

@@ -254,21 +254,35 @@ void Run::BeginWrites() {
     writesLevel_ = writes_->TransactionLevel();
 }
 
+void Run::TakeWrites(db::WorkspacePtr workspace, int level) {
+    CommitWrites();
+    writes_ = std::move(workspace);
+    writesLevel_ = level;
+}
+
+void Run::EndWrites(db::Workspace& ws, int level) {
+    try {
+        while (ws.InTransaction() && ws.TransactionLevel() >= level)
+            ws.CommitTrans();
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "updates of the virtual base not committed:" << e.Number() << e.Description();
+        try {
+            while (ws.InTransaction() && ws.TransactionLevel() >= level)
+                ws.Rollback();
+        } catch (const basic::Error&) {
+        }
+        throw;
+    }
+}
+
 void Run::CommitWrites() {
     if (!writes_)
         return;
     const db::WorkspacePtr ws = std::move(writes_);
     writes_.reset();
     try {
-        while (ws->InTransaction() && ws->TransactionLevel() >= writesLevel_)
-            ws->CommitTrans();
+        EndWrites(*ws, writesLevel_);
     } catch (const basic::Error& e) {
-        qCWarning(lcBases) << "updates of the virtual base not committed:" << e.Number() << e.Description();
-        try {
-            while (ws->InTransaction() && ws->TransactionLevel() >= writesLevel_)
-                ws->Rollback();
-        } catch (const basic::Error&) {
-        }
         changed_ = true;
         prompts_.Error(T("Les mises à jour de la base virtuelle n'ont pas pu être enregistrées.") + kCrLf + kCrLf +
                            e.Description(),

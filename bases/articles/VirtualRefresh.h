@@ -91,6 +91,13 @@ public:
     // hundred articles refreshed in a blink would otherwise pay for a pass over the event queue
     // each, several times over.
     void LetEventsRun();
+    // A transaction of writes begun on the workspace before the run, at `level`, for a write made
+    // on the run's behalf (the window's write test of its rights): the run's updates join it and
+    // are committed with it.
+    void TakeWrites(db::WorkspacePtr workspace, int level);
+    // The levels of `workspace` from `level` up committed; when the commit fails they are rolled
+    // back and the failure raised again.
+    static void EndWrites(db::Workspace& workspace, int level);
     // Whether a copy of the virtual base was changed during the run.
     bool Changed() const { return changed_; }
     // The source tables and the discount file closed (the end of the run).
