@@ -113,7 +113,8 @@ void PosteBuildUp::LayLines(const Block& block) {
             if (ShowOf(j) == Show::FreeNumber)
                 freeNumbers.push_back(j);
         }
-    std::vector<int> read = {TaskIndex, LineNumber, IndexForWholeMinute, FreeField, EncodingFreeNumField,
+    // The task's key is the block's own: a text of digits, which a read as a number would parse.
+    std::vector<int> read = {LineNumber, IndexForWholeMinute, FreeField, EncodingFreeNumField,
                              SupplyKind, TimeKind, PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice,
                              TimePerUnit, TimeUnit, CoeffOnTime, FreeDouble2};
     for (const CellPlan& p : cells)
