@@ -394,7 +394,7 @@ void PosteBuildUp::LayLines(const Block& block) {
         for (size_t i = rowCells.size(); i-- > 1;)
             if (rowCells[i - 1].first == rowCells[i].first)
                 rowCells.erase(rowCells.begin() + std::ptrdiff_t(i - 1));
-        LogFailureOf("build-up: a line's cells", [&] { book.Ranges().SetRowValues(1, row, rowCells); });
+        LogFailureOf("build-up: a line's cells", [&] { book.Ranges().SetLaidRowValues(1, row, rowCells); });
 
         // A folded line's values go into the carrier's row.
         if (folded) {
