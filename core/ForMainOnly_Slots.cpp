@@ -216,6 +216,14 @@ QString GetWhereAmI() {
 void EnableAllWindows(bool enabled) {
     if (HighlighterColor > 0)
         EndStabiloMode();
+    // Under a hold the windows already refuse the user's input: a lock asked inside it (a step of
+    // the command that locks for itself) has nothing more to switch off, and the hold's end
+    // gives everything back.
+    if (!enabled && Refusal().depth > 0) {
+        ToolEventsEnabled = false;
+        WindowsLocked = true;
+        return;
+    }
     if (enabled) {
         if (LongOperationRunning || ClosingQuotationWindow)
             return;

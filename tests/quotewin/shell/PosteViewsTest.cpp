@@ -531,6 +531,14 @@ TEST_F(PosteViewsTest, KeysThatArriveDuringASwitchAreRefusedAndAWindowOpenedMean
     std::unique_ptr<QKeyEvent> typed(letter());
     QApplication::sendEvent(&field, typed.get());
     EXPECT_EQ(field.text(), QString());
+    // A step that locks for itself inside the hold leaves the refusal as it is.
+    LongOperationRunning = true;
+    ForMainOnly::EnableAllWindows(false);
+    ForMainOnly::EnableAllWindows(true);
+    LongOperationRunning = false;
+    EXPECT_TRUE(WindowsLocked);
+    QApplication::sendEvent(&field, typed.get());
+    EXPECT_EQ(field.text(), QString());
     ForMainOnly::HoldAllWindows(true);
     ExpectWindowsBack(w);
     // Once the windows are given back, the field takes the same letter.
