@@ -75,6 +75,28 @@ void BM_SwitchBillAndBuildUp(benchmark::State& state) {
     state.counters["lines"] = lines;
 }
 
+// The task's lines of a statement run again, written cell by cell into the build-up sheet; the
+// five totals of the lines added into `totals` when given. Returns how many lines.
+int WriteLines(sqlite3_stmt* s, const QByteArray& task, sheet::Workbook& book, double* totals = nullptr) {
+    sqlite3_reset(s);
+    sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
+    int lines = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++lines;
+        for (int f = 0; f < 11; ++f) {
+            if (f == 1 || f == 3 || f == 4)
+                book.SetTextSRC(0, lines, f + 1,
+                                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, f))));
+            else
+                book.SetNumberSRC(0, lines, f + 1, sqlite3_column_double(s, f));
+        }
+        if (totals)
+            for (int t = 0; t < 5; ++t)
+                totals[t] += sqlite3_column_double(s, 6 + t);
+    }
+    return lines;
+}
+
 // The same lines straight from SQLite, written cell by cell into the build-up sheet, and the
 // panels of the two views shown and hidden by hand.
 void BM_BaselineQueryWriteAndPageChange(benchmark::State& state) {
@@ -91,23 +113,9 @@ void BM_BaselineQueryWriteAndPageChange(benchmark::State& state) {
     if (benchsupport::SkippedFor(query, state))
         return;
     for (auto _ : state) {
-        sqlite3_stmt* s = query.Statement();
-        sqlite3_reset(s);
-        sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
         // Into M: the bill hidden, the lines laid, the build-up panel shown.
         bill->setVisible(false);
-        lines = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            ++lines;
-            for (int f = 0; f < 11; ++f) {
-                if (f == 1 || f == 3 || f == 4)
-                    book.SetTextSRC(
-                        0, lines, f + 1,
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, f))));
-                else
-                    book.SetNumberSRC(0, lines, f + 1, sqlite3_column_double(s, f));
-            }
-        }
+        lines = WriteLines(query.Statement(), task, book);
         g_window->SSPanel2->setVisible(true);
         sheetOfLines->setVisible(true);
         // Back to B.
@@ -152,25 +160,9 @@ void BM_BaselineOpenLayAndCloseTheTask(benchmark::State& state) {
             sqlite3_step(c);
             sqlite3_finalize(c);
         }
-        sqlite3_stmt* s = query.Statement();
-        sqlite3_reset(s);
-        sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
         bill->setVisible(false);
-        lines = 0;
         double totals[5] = {};
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            ++lines;
-            for (int f = 0; f < 11; ++f) {
-                if (f == 1 || f == 3 || f == 4)
-                    book.SetTextSRC(
-                        0, lines, f + 1,
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, f))));
-                else
-                    book.SetNumberSRC(0, lines, f + 1, sqlite3_column_double(s, f));
-            }
-            for (int t = 0; t < 5; ++t)
-                totals[t] += sqlite3_column_double(s, 6 + t);
-        }
+        lines = WriteLines(query.Statement(), task, book, totals);
         for (int t = 0; t < 5; ++t)
             book.SetNumberSRC(0, lines + 1, 7 + t, totals[t]);
         benchmark::DoNotOptimize(totals[4] != stored);
