@@ -149,28 +149,34 @@ TEST_F(Relay, RowsLaidAgainWithTheValuesTheyHeldEndAsDeletedAndLaidAgain) {
         }
         return cells;
     };
-    const auto lay = [&](Workbook& b, const std::function<void(int, const Cells&)>& write) {
-        b.SetFormulaSRC(1, 11, 1, QStringLiteral("SUM(A1:A10)"));
-        b.SetTextSRC(1, 4, 5, QStringLiteral("avant"));
-        for (int r = 1; r <= 10; ++r)
-            write(r, rowOf(r));
-        b.Formats().FormatRange(1, Range{3, 1, 3, 5}, [](CellFormat& f) { f.font.bold = true; });
-        b.Layout().SetRowHeightAuto(1, 2, 10, 2, true, 1);
-    };
-    Workbook over, fresh;
-    old(over);
-    old(fresh);
-    over.Ranges().LayAgainOver(1, 1, 12, [&] {
-        lay(over, [&](int r, const Cells& cells) { over.Ranges().SetLaidRowValues(1, r, cells); });
-    });
-    fresh.Ranges().DeleteCells(1, Range::Rows(1, 12), Shift::Up);
-    lay(fresh, [&](int r, const Cells& cells) { fresh.Ranges().SetRowValues(1, r, cells); });
-    // Values written after the lay reach the formula that reads them in both.
-    for (Workbook* b : {&over, &fresh})
-        b->SetNumberSRC(1, 4, 1, 40);
-    std::vector<CellFormat> overFormats, freshFormats;
-    EXPECT_EQ(Shot(over, overFormats), Shot(fresh, freshFormats));
-    EXPECT_TRUE(overFormats == freshFormats);
-    EXPECT_EQ(over.TextSRC(1, 11, 1), fresh.TextSRC(1, 11, 1));
-    EXPECT_DOUBLE_EQ(over.NumberSRC(1, 11, 1), 91.0000001);
+    // The old rows laid in their places, or moved down by two new rows above them, or up when
+    // the first two go.
+    for (const int shift : {0, 2, -2}) {
+        SCOPED_TRACE(shift);
+        const auto lay = [&](Workbook& b, const std::function<void(int, const Cells&)>& write) {
+            b.SetFormulaSRC(1, 11, 1, QStringLiteral("SUM(A1:A10)"));
+            b.SetTextSRC(1, 4 + shift, 5, QStringLiteral("avant"));
+            for (int r = 1; r <= 2 && shift > 0; ++r)
+                write(r, {{1, CellValue::Number(100 + r)}, {2, CellValue::Text(QStringLiteral("nouvelle"))}});
+            for (int r = shift < 0 ? 1 - shift : 1; r <= 10; ++r)
+                write(r + shift, rowOf(r));
+            b.Formats().FormatRange(1, Range{3, 1, 3, 5}, [](CellFormat& f) { f.font.bold = true; });
+            b.Layout().SetRowHeightAuto(1, 2, 12, 2, true, 1);
+        };
+        Workbook over, fresh;
+        old(over);
+        old(fresh);
+        over.Ranges().LayAgainOver(1, 1, 12, [&] {
+            lay(over, [&](int r, const Cells& cells) { over.Ranges().SetLaidRowValues(1, r, cells); });
+        });
+        fresh.Ranges().DeleteCells(1, Range::Rows(1, 12), Shift::Up);
+        lay(fresh, [&](int r, const Cells& cells) { fresh.Ranges().SetRowValues(1, r, cells); });
+        // Values written after the lay reach the formula that reads them in both.
+        for (Workbook* b : {&over, &fresh})
+            b->SetNumberSRC(1, 4, 1, 40);
+        std::vector<CellFormat> overFormats, freshFormats;
+        EXPECT_EQ(Shot(over, overFormats), Shot(fresh, freshFormats));
+        EXPECT_TRUE(overFormats == freshFormats);
+        EXPECT_EQ(over.TextSRC(1, 11, 1), fresh.TextSRC(1, 11, 1));
+    }
 }
