@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
 
 namespace sheet {
 
@@ -26,10 +24,6 @@ struct HeldRows {
     int sheet = 0; // resolved
     int row1 = 0;
     std::vector<std::vector<CellRec>> rows;
-    // The held rows by their first value, made at the first row that is not where it was (rows
-    // inserted or taken away above it move the others).
-    std::unordered_multimap<size_t, size_t> byFirst;
-    bool indexed = false;
     HeldRows* outer = nullptr;
 };
 
@@ -56,44 +50,6 @@ bool SameValues(const Worksheet& ws, const std::vector<CellRec>& held,
             return false;
     }
     return i == held.size();
-}
-
-size_t KeyOf(int col, CellKind kind, const QString& text, double number) {
-    const size_t value = kind == CellKind::Text ? size_t(qHash(text)) : std::hash<uint64_t>{}(std::bit_cast<uint64_t>(number));
-    return value ^ (size_t(col) << 8 | size_t(kind)) * 0x9E3779B97F4A7C15ull;
-}
-
-size_t KeyOf(const Worksheet& ws, const CellRec& rec) {
-    return KeyOf(rec.col, CellKind(rec.kind), rec.kind == uint8_t(CellKind::Text) ? ws.Text(rec) : QString(), rec.number);
-}
-
-// The held row that holds exactly `cells`: the one of the same row first, else one of those that
-// begin with the same value. Null when none.
-std::vector<CellRec>* HeldRowOf(HeldRows& held, const Worksheet& ws, int row,
-                               const std::vector<std::pair<int, CellValue>>& cells) {
-    std::vector<CellRec>& same = held.rows[size_t(row - held.row1)];
-    if (!same.empty() && SameValues(ws, same, cells))
-        return &same;
-    const auto first = std::find_if(cells.begin(), cells.end(),
-                                    [](const auto& cell) { return cell.second.kind != CellKind::Empty; });
-    if (first == cells.end())
-        return nullptr;
-    if (!held.indexed) {
-        held.indexed = true;
-        held.byFirst.reserve(held.rows.size());
-        for (size_t i = 0; i < held.rows.size(); ++i)
-            if (!held.rows[i].empty())
-                held.byFirst.emplace(KeyOf(ws, held.rows[i].front()), i);
-    }
-    const CellValue& v = first->second;
-    auto [it, end] = held.byFirst.equal_range(KeyOf(first->first, v.kind, v.text, v.number));
-    // Rows that all begin alike are not searched through one by one.
-    for (int tries = 0; it != end && tries < 8; ++it, ++tries) {
-        std::vector<CellRec>& candidate = held.rows[it->second];
-        if (!candidate.empty() && SameValues(ws, candidate, cells))
-            return &candidate;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -178,15 +134,15 @@ void WorkbookRanges::SetLaidRowValues(int sheet, int row, const std::vector<std:
     HeldRows* held = t_held;
     if (held && held->book == &wb() && row >= held->row1 && row - held->row1 < int(held->rows.size()) &&
         wb().Resolve(sheet) == held->sheet) {
+        std::vector<CellRec>& values = held->rows[size_t(row - held->row1)];
         Worksheet& ws = wb().sheets_[held->sheet - 1];
         const RowRec* now = ws.RowAt(row);
-        std::vector<CellRec>* values = !now || now->cells.empty() ? HeldRowOf(*held, ws, row, cells) : nullptr;
-        if (values) {
+        if (!values.empty() && (!now || now->cells.empty()) && SameValues(ws, values, cells)) {
             RowRec& r = ws.TouchRow(row);
-            for (CellRec& c : *values)
+            for (CellRec& c : values)
                 c.style = r.hasStyle ? r.style : ws.ColAt(c.col).style;
-            r.cells = std::move(*values);
-            values->clear();
+            r.cells = std::move(values);
+            values.clear();
             if (wb().FormulaCount() > 0)
                 for (const CellRec& c : r.cells)
                     wb().access_->Recalc().ValueChanged(formula::CellKey{ws.id, row, int(c.col)});
