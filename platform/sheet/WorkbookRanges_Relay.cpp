@@ -149,6 +149,15 @@ void WorkbookRanges::SetLaidRowValues(int sheet, int row, const std::vector<std:
             wb().Touched(held->sheet, Range{row, int(r.cells.front().col), row, int(r.cells.back().col)});
             return;
         }
+        // No later row can take these records: they are freed now, and their room serves the
+        // row's new ones as an emptied row's would.
+        if (!values.empty() && (!now || now->cells.empty())) {
+            for (CellRec& c : values)
+                ws.Release(c);
+            values.clear();
+            if (now)
+                std::swap(ws.TouchRow(row).cells, values);
+        }
     }
     SetRowValues(sheet, row, cells);
 }
