@@ -6,11 +6,83 @@
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QShortcut>
 #include <QWidget>
 
 namespace ForMainOnly {
 
 namespace {
+
+// Whether a widget lies in the main window or in a quotation window.
+bool InLockedWindows(const QWidget* widget) {
+    if (!widget)
+        return false;
+    const QWidget* top = widget->window();
+    if (core::MainWindowLink* main = core::MainWindow(); main && main->Window() == top)
+        return true;
+    for (const QuotationSlot& record : QuotationSlots)
+        if (record.QuotationSlotInUse && record.QuotationWindows)
+            if (const QWidget* window = record.QuotationWindows->Window();
+                window && (window == widget || window->isAncestorOf(widget)))
+                return true;
+    return false;
+}
+
+// The input that a disabled widget refuses, refused to the locked windows; the tools' shortcuts
+// too, as their disabled toolbars would. Dialogs and menus opened meanwhile are windows of their
+// own and keep their input.
+class InputRefusal : public QObject {
+public:
+    int depth = 0;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return InLockedWindows(qobject_cast<QWidget*>(target));
+        case QEvent::ShortcutOverride:
+            // Taken by the widget, the key goes on as a key press, which is refused.
+            if (InLockedWindows(qobject_cast<QWidget*>(target))) {
+                event->accept();
+                return true;
+            }
+            return false;
+        case QEvent::Shortcut:
+            if (qobject_cast<QAction*>(target))
+                return true;
+            if (const auto* shortcut = qobject_cast<QShortcut*>(target))
+                return InLockedWindows(qobject_cast<QWidget*>(shortcut->parent()));
+            return false;
+        default:
+            return false;
+        }
+    }
+};
+
+InputRefusal& Refusal() {
+    static InputRefusal refusal;
+    return refusal;
+}
 
 void SetEnabled(QWidget* widget, bool enabled) {
     if (widget)
@@ -144,6 +216,14 @@ QString GetWhereAmI() {
 void EnableAllWindows(bool enabled) {
     if (HighlighterColor > 0)
         EndStabiloMode();
+    // Under a hold the windows already refuse the user's input: a lock asked inside it (a step of
+    // the command that locks for itself) has nothing more to switch off, and the hold's end
+    // gives everything back.
+    if (!enabled && Refusal().depth > 0) {
+        ToolEventsEnabled = false;
+        WindowsLocked = true;
+        return;
+    }
     if (enabled) {
         if (LongOperationRunning || ClosingQuotationWindow)
             return;
@@ -173,6 +253,22 @@ void EnableAllWindows(bool enabled) {
     }
     WindowsLocked = !enabled;
     CurrentQuotationSlot = current;
+}
+
+void HoldAllWindows(bool enabled) {
+    InputRefusal& refusal = Refusal();
+    if (enabled) {
+        if (refusal.depth > 0 && --refusal.depth == 0 && qApp)
+            qApp->removeEventFilter(&refusal);
+        EnableAllWindows(true);
+        return;
+    }
+    if (HighlighterColor > 0)
+        EndStabiloMode();
+    if (refusal.depth++ == 0 && qApp)
+        qApp->installEventFilter(&refusal);
+    ToolEventsEnabled = false;
+    WindowsLocked = true;
 }
 
 void FocusCurrentView() {

@@ -142,6 +142,11 @@ QString GetQuotationPath(int16_t slot);
 QString GetWhereAmI();
 // The window lock of long operations.
 void EnableAllWindows(bool enabled);
+// The same lock for a command of a moment (a view switch, an undo): while it holds, the main
+// window, its tools and the quotation windows refuse the user's input as disabled widgets do,
+// the tool events are off and the windows count as locked, but no widget is switched off and on
+// again; its end is EnableAllWindows(true). A lock asked while a hold is in force is the hold's.
+void HoldAllWindows(bool enabled);
 void FocusCurrentView();
 void ShowEnvironmentGrid();
 void EndStabiloMode();

@@ -271,29 +271,30 @@ QString ShortCaption(const QString& path) {
     return basic::ProperCase(QStringLiteral("    ") + name);
 }
 
-// Two open quotations of the same name are told apart by their folders.
-void CaptionWindowEntries(ui::ToolRegistry& bars) {
-    const ui::Tool* menu = bars.Find(WindowMenu);
-    if (!menu)
-        return;
-    std::vector<ui::Tool*> entries;
+// The window list's entries of a menu with their captions: two open quotations of the same name
+// are told apart by their folders.
+std::vector<std::pair<ui::Tool*, QString>> WindowEntryCaptions(const ui::Tool& menu) {
+    std::vector<std::pair<ui::Tool*, QString>> entries;
     QHash<QString, int> names;
-    for (const ui::ToolEntry& entry : menu->Entries())
+    for (const ui::ToolEntry& entry : menu.Entries())
         if (entry.tool && IsWindowListId(entry.tool->ID())) {
-            entries.push_back(entry.tool);
-            ++names[ShortCaption(entry.tool->Description()).toCaseFolded()];
+            entries.emplace_back(entry.tool, ShortCaption(entry.tool->Description()));
+            ++names[entries.back().second.toCaseFolded()];
         }
-    for (ui::Tool* entry : entries) {
-        const QString path = entry->Description();
-        QString caption = ShortCaption(path);
+    for (auto& [entry, caption] : entries)
         if (names.value(caption.toCaseFolded()) > 1) {
-            QString folder = Wendrix::GetDirectoryOfPath(path);
+            QString folder = Wendrix::GetDirectoryOfPath(entry->Description());
             if (folder.endsWith(QLatin1Char('\\')))
                 folder.chop(1);
             caption += QStringLiteral(" (") + folder + QLatin1Char(')');
         }
-        entry->SetName(caption);
-    }
+    return entries;
+}
+
+void CaptionWindowEntries(ui::ToolRegistry& bars) {
+    if (const ui::Tool* menu = bars.Find(WindowMenu))
+        for (const auto& [entry, caption] : WindowEntryCaptions(*menu))
+            entry->SetName(caption);
 }
 
 } // namespace
@@ -513,17 +514,54 @@ void RemoveWindowListItem(ui::ToolRegistry& bars) {
     CaptionWindowEntries(bars);
 }
 
+// Whether the window menu ends with the entries a rebuild would make for these quotations (slot
+// and path, in slot order), as a rebuild leaves them, and holds no other.
+bool WindowListAsBuilt(const ui::ToolRegistry& bars, const std::vector<std::pair<int16_t, QString>>& open) {
+    const ui::Tool* menu = bars.Find(WindowMenu);
+    // A rebuild that brings the menu to twelve entries puts a separator in.
+    const int before = menu ? menu->EntryCount() - int(open.size()) : 0;
+    if (!menu || (before <= 11 && before + int(open.size()) >= 12))
+        return false;
+    size_t listed = 0;
+    for (const auto& tool : bars.AllTools())
+        listed += IsWindowListId(tool->ID()) ? 1 : 0;
+    const std::vector<std::pair<ui::Tool*, QString>> entries = WindowEntryCaptions(*menu);
+    const std::vector<ui::ToolEntry>& all = menu->Entries();
+    if (listed != open.size() || entries.size() != open.size() || all.size() < open.size())
+        return false;
+    for (size_t i = 0; i < open.size(); ++i) {
+        const ui::Tool* tool = all[all.size() - open.size() + i].tool;
+        const auto& [entry, caption] = entries[i];
+        if (tool != entry || tool->ID() != WindowListId(open[i].first) || tool->Description() != open[i].second ||
+            tool->Name() != caption || tool->Kind() != ui::ToolKind::Check || tool->Group() != WindowListGroup ||
+            tool->Picture() != QLatin1String("Check") || !tool->Visible() || !tool->Enabled() ||
+            !tool->ToolTipText().isEmpty() || !tool->Shortcut().isEmpty())
+            return false;
+    }
+    return true;
+}
+
 void RebuildWindowList(ui::ToolRegistry& bars) {
     ToolStates tools(bars);
+    // The list changes only when a quotation opens, closes or is renamed: a view switch finds it
+    // as it would be made again, and only the current quotation's entry is pressed.
+    std::vector<std::pair<int16_t, QString>> open;
+    for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i)
+        if (ForMainOnly::Slot(i).QuotationSlotInUse)
+            open.emplace_back(i, ForMainOnly::GetQuotationPath(i));
+    if (!open.empty() && WindowListAsBuilt(bars, open)) {
+        ui::Tool* current = bars.Find(WindowListId(CurrentQuotationSlot));
+        (current ? current : bars.Find(WindowListId(open.back().first)))->SetState(1);
+        return;
+    }
     QStringList ids;
     for (const auto& tool : bars.AllTools())
         if (IsWindowListId(tool->ID()))
             ids << tool->ID();
     for (const QString& id : ids)
         bars.RemoveTool(id);
-    for (int16_t i = 0; i < ForMainOnly::QuotationSlotCount(); ++i)
-        if (ForMainOnly::Slot(i).QuotationSlotInUse)
-            AddWindowListItem(bars, ForMainOnly::GetQuotationPath(i), i);
+    for (const auto& [slot, path] : open)
+        AddWindowListItem(bars, path, slot);
     if (ui::Tool* current = bars.Find(WindowListId(CurrentQuotationSlot)))
         current->SetState(1);
 }

@@ -8,8 +8,51 @@
 #include "platform/sheet/formula/Formula.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace sheet {
+
+namespace {
+
+// The value records of the rows being laid again, held aside while the lay runs: a row the lay
+// writes with the same values takes its records back instead of freeing and making them again.
+// Records that only carry a format are not held (an emptied row has none) nor are formulas (the
+// formula index starts again empty).
+struct HeldRows {
+    const Workbook* book = nullptr;
+    int sheet = 0; // resolved
+    int row1 = 0;
+    std::vector<std::vector<CellRec>> rows;
+    HeldRows* outer = nullptr;
+};
+
+thread_local HeldRows* t_held = nullptr;
+
+// Whether the records hold exactly the non-empty values of `cells` (ascending distinct columns).
+bool SameValues(const Worksheet& ws, const std::vector<CellRec>& held,
+                const std::vector<std::pair<int, CellValue>>& cells) {
+    size_t i = 0;
+    int previous = 0;
+    for (const auto& [col, value] : cells) {
+        if (col <= previous)
+            return false;
+        previous = col;
+        if (value.kind == CellKind::Empty)
+            continue;
+        if (i == held.size())
+            return false;
+        const CellRec& rec = held[i++];
+        if (rec.col != col || rec.kind != uint8_t(value.kind))
+            return false;
+        if (value.kind == CellKind::Text ? ws.Text(rec) != value.text
+                                         : std::bit_cast<uint64_t>(rec.number) != std::bit_cast<uint64_t>(value.number))
+            return false;
+    }
+    return i == held.size();
+}
+
+} // namespace
 
 bool WorkbookRanges::RowsEmptiedInPlace(int s, int row1, int row2) const {
     const Worksheet& ws = wb().sheets_[s - 1];
@@ -45,11 +88,21 @@ void WorkbookRanges::LayAgainOver(int sheet, int row1, int row2, const std::func
     }
     wb().formatPoint_.reset();
     Worksheet& ws = wb().sheets_[s - 1];
+    HeldRows held;
+    held.book = &wb();
+    held.sheet = s;
+    held.row1 = row1;
+    held.rows.resize(size_t(std::max(0, std::min(row2, ws.RowCount()) - row1 + 1)));
     for (int r = row1; r <= std::min(row2, ws.RowCount()); ++r) {
         RowRec& row = ws.Rows()[size_t(r - 1)];
-        for (CellRec& c : row.cells)
-            ws.Release(c);
+        std::vector<CellRec>& values = held.rows[size_t(r - row1)];
+        values = std::move(row.cells);
         row.cells.clear();
+        std::erase_if(values, [&ws](CellRec& c) {
+            if (c.flags & kHasFormula)
+                ws.Release(c);
+            return c.kind == uint8_t(CellKind::Empty);
+        });
         row.height = -1;
         row.hidden = false;
         row.hasStyle = false;
@@ -60,8 +113,53 @@ void WorkbookRanges::LayAgainOver(int sheet, int row1, int row2, const std::func
     // No formula is left in the workbook: the index starts again empty, as a deletion leaves it.
     wb().access_->Recalc().RebuildKeepingResults();
     wb().Touched(s, Range::All());
+    // Whatever ends the lay, the records no row took back are freed.
+    struct FreeUnclaimed {
+        HeldRows& held;
+        Worksheet& ws;
+        ~FreeUnclaimed() {
+            t_held = held.outer;
+            for (std::vector<CellRec>& values : held.rows)
+                for (CellRec& c : values)
+                    ws.Release(c);
+        }
+    } unclaimed{held, ws};
+    held.outer = t_held;
+    t_held = &held;
     lay();
     ws.Compact();
+}
+
+void WorkbookRanges::SetLaidRowValues(int sheet, int row, const std::vector<std::pair<int, CellValue>>& cells) {
+    HeldRows* held = t_held;
+    if (held && held->book == &wb() && row >= held->row1 && row - held->row1 < int(held->rows.size()) &&
+        wb().Resolve(sheet) == held->sheet) {
+        std::vector<CellRec>& values = held->rows[size_t(row - held->row1)];
+        Worksheet& ws = wb().sheets_[held->sheet - 1];
+        const RowRec* now = ws.RowAt(row);
+        if (!values.empty() && (!now || now->cells.empty()) && SameValues(ws, values, cells)) {
+            RowRec& r = ws.TouchRow(row);
+            for (CellRec& c : values)
+                c.style = r.hasStyle ? r.style : ws.ColAt(c.col).style;
+            r.cells = std::move(values);
+            values.clear();
+            if (wb().FormulaCount() > 0)
+                for (const CellRec& c : r.cells)
+                    wb().access_->Recalc().ValueChanged(formula::CellKey{ws.id, row, int(c.col)});
+            wb().Touched(held->sheet, Range{row, int(r.cells.front().col), row, int(r.cells.back().col)});
+            return;
+        }
+        // No later row can take these records: they are freed now, and their room serves the
+        // row's new ones as an emptied row's would.
+        if (!values.empty() && (!now || now->cells.empty())) {
+            for (CellRec& c : values)
+                ws.Release(c);
+            values.clear();
+            if (now)
+                std::swap(ws.TouchRow(row).cells, values);
+        }
+    }
+    SetRowValues(sheet, row, cells);
 }
 
 } // namespace sheet

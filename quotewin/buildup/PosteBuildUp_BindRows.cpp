@@ -113,7 +113,8 @@ void PosteBuildUp::LayLines(const Block& block) {
             if (ShowOf(j) == Show::FreeNumber)
                 freeNumbers.push_back(j);
         }
-    std::vector<int> read = {TaskIndex, LineNumber, IndexForWholeMinute, FreeField, EncodingFreeNumField,
+    // The task's key is the block's own: a text of digits, which a read as a number would parse.
+    std::vector<int> read = {LineNumber, IndexForWholeMinute, FreeField, EncodingFreeNumField,
                              SupplyKind, TimeKind, PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice,
                              TimePerUnit, TimeUnit, CoeffOnTime, FreeDouble2};
     for (const CellPlan& p : cells)
@@ -242,13 +243,14 @@ void PosteBuildUp::LayLines(const Block& block) {
         return;
     }
     // A line's values as read: its numbers, the texts of the fields that hold texts, and which
-    // are Null; read by type, a row makes no variant per field.
+    // are Null; read by type, a row makes no variant per field, and a text only when it is used.
     std::array<bool, FieldCount> textual{};
     for (int j : read)
         textual[size_t(j)] = StoredAsText(j) || j == DataTextString || j == FreeField || j == TimeUnit;
     std::array<double, FieldCount> number{};
     std::array<QString, FieldCount> text;
     std::array<bool, FieldCount> null{};
+    std::array<bool, FieldCount> textRead{};
     std::vector<std::pair<int, sheet::CellValue>> rowCells;
     int lastRow = first - 1;
     int row = first;
@@ -257,12 +259,27 @@ void PosteBuildUp::LayLines(const Block& block) {
     const auto layLine = [&](const db::RowView& rs) {
         started = true;
         lastRow = row;
+        const auto textOf = [&](int j) -> const QString& {
+            const size_t k = size_t(j);
+            if (!textRead[k]) {
+                textRead[k] = true;
+                text[k] = null[k] ? QString() : rs.Text(columnOf[k]);
+            }
+            return text[k];
+        };
+        // Whether a text holds anything, without making it.
+        const auto textEmpty = [&](int j) {
+            std::string_view bytes;
+            if (textRead[size_t(j)] || !rs.Utf8(columnOf[size_t(j)], bytes))
+                return textOf(j).isEmpty();
+            return bytes.empty();
+        };
         for (int j : read) {
             const size_t k = size_t(j);
             const int c = columnOf[k];
             if (textual[k]) {
                 null[k] = c < 0 || rs.IsNull(c);
-                text[k] = null[k] ? QString() : rs.Text(c);
+                textRead[k] = false;
             } else {
                 double x = 0;
                 null[k] = c < 0 || !rs.Number(c, x);
@@ -306,7 +323,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                 carrierRow = 0;
             }
         } else if (groups) {
-            const QChar mark = LineAttributes::GroupMark(LineAttributes::Read(null[FreeField] ? QVariant() : QVariant(text[FreeField])));
+            const QChar mark = LineAttributes::GroupMark(LineAttributes::Read(null[FreeField] ? QVariant() : QVariant(textOf(FreeField))));
             if (mark == u'G') {
                 marker = QStringLiteral("H");
             } else {
@@ -333,7 +350,6 @@ void PosteBuildUp::LayLines(const Block& block) {
             putText(TheMarkerCol, marker);
         for (const CellPlan& p : cells) {
             const bool isNull = null[size_t(p.field)];
-            const QString& shownText = text[size_t(p.field)];
             if (isNull && p.show != Show::Memo)
                 continue;
             if (folded && (p.show == Show::Total || p.show == Show::FreeNumber))
@@ -342,7 +358,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                 const double n = p.show == Show::Text || p.show == Show::Memo ? 0 : number[size_t(p.field)];
                 switch (p.show) {
                 case Show::Text:
-                    putText(p.col, shownText);
+                    putText(p.col, textOf(p.field));
                     break;
                 case Show::Number:
                 case Show::Total:
@@ -371,7 +387,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                         putNumber(p.col, n);
                     break;
                 case Show::Memo:
-                    if (!isNull && !shownText.isEmpty())
+                    if (!isNull && !textEmpty(p.field))
                         putText(p.col, QStringLiteral("X"));
                     break;
                 case Show::FreeNumber:
@@ -393,7 +409,7 @@ void PosteBuildUp::LayLines(const Block& block) {
         for (size_t i = rowCells.size(); i-- > 1;)
             if (rowCells[i - 1].first == rowCells[i].first)
                 rowCells.erase(rowCells.begin() + std::ptrdiff_t(i - 1));
-        LogFailureOf("build-up: a line's cells", [&] { book.Ranges().SetRowValues(1, row, rowCells); });
+        LogFailureOf("build-up: a line's cells", [&] { book.Ranges().SetLaidRowValues(1, row, rowCells); });
 
         // A folded line's values go into the carrier's row.
         if (folded) {
@@ -418,7 +434,7 @@ void PosteBuildUp::LayLines(const Block& block) {
             if (labourKind >= 1 && labourKind <= 99 && TheColOfLabourKind[size_t(labourKind)] > 0) {
                 const int c = TheColOfLabourKind[size_t(labourKind)];
                 book.SetNumberSRC(1, carrierRow, c, num(TimePerUnit));
-                book.SetTextSRC(1, carrierRow, c + 1, text[TimeUnit]);
+                book.SetTextSRC(1, carrierRow, c + 1, textOf(TimeUnit));
                 if (num(CoeffOnTime) != 1)
                     book.SetNumberSRC(1, carrierRow, c + 2, num(CoeffOnTime));
             }

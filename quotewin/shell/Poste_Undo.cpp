@@ -95,7 +95,7 @@ void Poste::RollBackTheTrans() {
     state_.Journal(QStringLiteral("RollBackTheTrans()"));
     if (!TransactionOpen)
         return;
-    ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning});
+    ui::WindowLockGuard lock(ForMainOnly::HoldAllWindows, {&LongOperationRunning});
     sheet::Workbook& book = *state_.BuildUpBook;
     QWidget* grid = F1Book1Grids[2];
     grid->setEnabled(false);

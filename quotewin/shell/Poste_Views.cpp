@@ -250,7 +250,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
     Blinker->SetEnabled(false);
     state_.RunningRecall = true;
     // Whatever ends the switch, the windows are given back and the flags cleared.
-    ui::WindowLockGuard lock(ForMainOnly::EnableAllWindows, {&LongOperationRunning}, false);
+    ui::WindowLockGuard lock(ForMainOnly::HoldAllWindows, {&LongOperationRunning}, false);
     struct EndRecall {
         QPointer<Poste> w;
         ~EndRecall() {

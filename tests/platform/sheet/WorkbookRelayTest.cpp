@@ -123,3 +123,60 @@ TEST_F(Relay, ARowsCellsWrittenTogetherEndAsWrittenOneByOne) {
         EXPECT_TRUE(togetherFormats == oneByOneFormats);
     }
 }
+
+TEST_F(Relay, RowsLaidAgainWithTheValuesTheyHeldEndAsDeletedAndLaidAgain) {
+    using Cells = std::vector<std::pair<int, CellValue>>;
+    // The old rows: a formatted column, values, a bold row, a high one, a hidden one, a formula.
+    const auto old = [](Workbook& b) {
+        b.SetNumSheets(2);
+        b.Formats().FormatRange(1, Range::Cols(2, 2), [](CellFormat& f) { f.font.italic = true; });
+        Old(b);
+        b.SetNumberSRC(1, 8, 4, -0.0);
+        b.Formats().FormatRange(1, Range{1, 1, 10, 5}, [](CellFormat& f) { f.borders[kLeft].style = 1; });
+    };
+    // Each old row written again: the same values, or one value, text or column other.
+    const auto rowOf = [](int r) {
+        Cells cells = {{1, CellValue::Number(r)}, {2, CellValue::Text(QStringLiteral("ancienne %1").arg(r))}};
+        switch (r) {
+        case 2: cells[1].second = CellValue::Text(QStringLiteral("Ancienne 2")); break;
+        case 3: cells[0].second = CellValue::Number(3.0000001); break;
+        case 5: cells.emplace_back(3, CellValue::Number(1)); break;
+        case 6: cells.pop_back(); break;
+        case 7: cells.emplace_back(3, CellValue{}); break;
+        case 8: cells.emplace_back(4, CellValue::Number(0.0)); break;
+        case 9: cells.emplace_back(4, CellValue::Text(QStringLiteral("neuf"))); break;
+        default: break;
+        }
+        return cells;
+    };
+    // The old rows laid in their places, or moved down by two new rows above them, or up when
+    // the first two go.
+    for (const int shift : {0, 2, -2}) {
+        SCOPED_TRACE(shift);
+        const auto lay = [&](Workbook& b, const std::function<void(int, const Cells&)>& write) {
+            b.SetFormulaSRC(1, 11, 1, QStringLiteral("SUM(A1:A10)"));
+            b.SetTextSRC(1, 4 + shift, 5, QStringLiteral("avant"));
+            for (int r = 1; r <= 2 && shift > 0; ++r)
+                write(r, {{1, CellValue::Number(100 + r)}, {2, CellValue::Text(QStringLiteral("nouvelle"))}});
+            for (int r = shift < 0 ? 1 - shift : 1; r <= 10; ++r)
+                write(r + shift, rowOf(r));
+            b.Formats().FormatRange(1, Range{3, 1, 3, 5}, [](CellFormat& f) { f.font.bold = true; });
+            b.Layout().SetRowHeightAuto(1, 2, 12, 2, true, 1);
+        };
+        Workbook over, fresh;
+        old(over);
+        old(fresh);
+        over.Ranges().LayAgainOver(1, 1, 12, [&] {
+            lay(over, [&](int r, const Cells& cells) { over.Ranges().SetLaidRowValues(1, r, cells); });
+        });
+        fresh.Ranges().DeleteCells(1, Range::Rows(1, 12), Shift::Up);
+        lay(fresh, [&](int r, const Cells& cells) { fresh.Ranges().SetRowValues(1, r, cells); });
+        // Values written after the lay reach the formula that reads them in both.
+        for (Workbook* b : {&over, &fresh})
+            b->SetNumberSRC(1, 4, 1, 40);
+        std::vector<CellFormat> overFormats, freshFormats;
+        EXPECT_EQ(Shot(over, overFormats), Shot(fresh, freshFormats));
+        EXPECT_TRUE(overFormats == freshFormats);
+        EXPECT_EQ(over.TextSRC(1, 11, 1), fresh.TextSRC(1, 11, 1));
+    }
+}

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -501,6 +502,48 @@ TEST_F(PosteViewsTest, TheEnvironmentTabsActivateTheSheetOfTheirKeyAndNoKeyGoesT
         EXPECT_EQ(ascii, 0);
     }
     EXPECT_EQ(environment.Sheet(), 1);
+}
+
+TEST_F(PosteViewsTest, KeysThatArriveDuringASwitchAreRefusedAndAWindowOpenedMeanwhileTakesItsOwn) {
+    Poste* w = OpenQuotation(QStringLiteral("Touches"));
+    ASSERT_NE(w, nullptr);
+    w->MenuStrip(QStringLiteral("B"));
+    // A field of the window that takes every key it is given.
+    QLineEdit field(w);
+    field.show();
+    const auto letter = [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); };
+    // A letter waiting for the switch to let the pending events run.
+    QCoreApplication::postEvent(&field, letter());
+    w->MenuStrip(QStringLiteral("M"));
+    EXPECT_EQ(w->TheWhereAmIString(), QStringLiteral("M"));
+    ExpectWindowsBack(w);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.text(), QString());
+    // While the windows are held, a window of its own (a dialog of the command) takes its keys.
+    ForMainOnly::HoldAllWindows(false);
+    EXPECT_TRUE(WindowsLocked);
+    EXPECT_FALSE(ToolEventsEnabled);
+    QLineEdit dialog;
+    dialog.show();
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&dialog, &a);
+    EXPECT_EQ(dialog.text(), QStringLiteral("a"));
+    std::unique_ptr<QKeyEvent> typed(letter());
+    QApplication::sendEvent(&field, typed.get());
+    EXPECT_EQ(field.text(), QString());
+    // A step that locks for itself inside the hold leaves the refusal as it is.
+    LongOperationRunning = true;
+    ForMainOnly::EnableAllWindows(false);
+    ForMainOnly::EnableAllWindows(true);
+    LongOperationRunning = false;
+    EXPECT_TRUE(WindowsLocked);
+    QApplication::sendEvent(&field, typed.get());
+    EXPECT_EQ(field.text(), QString());
+    ForMainOnly::HoldAllWindows(true);
+    ExpectWindowsBack(w);
+    // Once the windows are given back, the field takes the same letter.
+    QApplication::sendEvent(&field, typed.get());
+    EXPECT_EQ(field.text(), QStringLiteral("x"));
 }
 
 } // namespace

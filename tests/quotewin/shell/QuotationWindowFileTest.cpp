@@ -86,6 +86,31 @@ TEST_F(QuotationWindowFileTest, TheWindowListHasOneEntryPerOpenQuotation) {
     EXPECT_EQ(main_->SSToolBarsMDIZX->Tools(MDIZX::WindowListId(rue)).State(), 1);
 }
 
+TEST_F(QuotationWindowFileTest, AViewSwitchLeavesTheWindowListAsItWouldBeMadeAgain) {
+    ASSERT_NE(NewQuotation(QStringLiteral("rue.dev")), nullptr) << testsupport::ScriptLog();
+    const int16_t rue = CurrentQuotationSlot;
+    ASSERT_NE(NewQuotation(QStringLiteral("pont.dev")), nullptr) << testsupport::ScriptLog();
+    const int16_t pont = CurrentQuotationSlot;
+    ui::ToolRegistry& bars = *main_->SSToolBarsMDIZX;
+    const QStringList listed = WindowList();
+    const int entries = bars.Tools(QStringLiteral("ID_Ecran")).EntryCount();
+    for (const char* view : {"B", "A", "M", "A"}) {
+        Current()->MenuStrip(QString::fromLatin1(view));
+        EXPECT_EQ(WindowList(), listed) << view;
+        EXPECT_EQ(bars.Tools(QStringLiteral("ID_Ecran")).EntryCount(), entries) << view;
+        EXPECT_EQ(bars.Tools(MDIZX::WindowListId(pont)).State(), 1) << view;
+        EXPECT_EQ(bars.Tools(MDIZX::WindowListId(rue)).State(), 0) << view;
+    }
+    // An entry changed meanwhile is made again at the next switch.
+    bars.Tools(MDIZX::WindowListId(rue)).SetVisible(false);
+    bars.Tools(MDIZX::WindowListId(rue)).SetName(QStringLiteral("Autre"));
+    Current()->MenuStrip(QStringLiteral("B"));
+    EXPECT_TRUE(bars.Tools(MDIZX::WindowListId(rue)).Visible());
+    EXPECT_EQ(WindowList(), listed);
+    EXPECT_EQ(bars.Tools(QStringLiteral("ID_Ecran")).EntryCount(), entries);
+    EXPECT_EQ(bars.Tools(MDIZX::WindowListId(pont)).State(), 1);
+}
+
 TEST_F(QuotationWindowFileTest, ANewQuotationIsDeclaredInTheManagementWindowAndTheDeclarationMayGo) {
     UseManagementBase = true;
     ManagementBaseFile = Folder + QStringLiteral("Registre.zxc");
