@@ -687,8 +687,10 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
     db::Recordset& rs = *w_.ListArtArticleRecordset;
     const bool down = keyCode == kVkDown || keyCode == kVkPageDown;
     try {
-        QString oldFirst;
-        if (PlaceOnArticle(RowBookmark(1), RowKeys(1)))
+        // The first row's own bookmark names the old first article: the recordset need not go
+        // there to learn it (the target's placing below finds out whether articles are gone).
+        QString oldFirst = RowBookmark(1);
+        if (oldFirst.isEmpty() && PlaceOnArticle(oldFirst, RowKeys(1)))
             oldFirst = rs.Bookmark();
         int row = w_.F1BookART->Row();
         while (row > 1 && AllEmpty(RowKeys(row)))

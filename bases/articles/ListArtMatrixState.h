@@ -62,6 +62,9 @@ struct ListArtMatrixState {
     int HoldRow_ = 0;
     int QuantityRow_ = 0;
     int LastCurrentRow_ = 0;
+    // How many times the panel was filled for the current row: a key whose work already ended in
+    // that fill (a sort-key change) does not fill it a second time for the same row.
+    int PanelFills_ = 0;
     int FollowUps_ = 0;
     bool ReadOnlyCalcWarned_ = false;
     // The edit in progress: the article's bookmark, row and column when the edit started, kept
