@@ -343,11 +343,12 @@ void ListArtMatrixGrid::SetZeScroll() {
     bool estimated = false;
     try {
         db::Recordset& rs = *w_.ListArtArticleRecordset;
-        // Until the table is counted, one whose row ids reach the range's end is taken as filling
-        // it: that costs one seek, where counting to the end walks 32,767 articles. Only articles
+        // The first range of a table whose row ids reach the range's end takes it as filling the
+        // range: that costs one seek, where counting to the end walks 32,767 articles. Only articles
         // deleted since could make it smaller, and the count a moment later then narrows it.
-        estimated = !s_.RangeCounted_ && rs.Type() == db::dbOpenTable && w_.ListArtArticleObject &&
+        estimated = !s_.RowIdRangeTaken_ && rs.Type() == db::dbOpenTable && w_.ListArtArticleObject &&
                     HighestRowId() >= kRange;
+        s_.RowIdRangeTaken_ = true;
         // The range stops at 32767: a larger base is not counted to its end for it.
         n = estimated ? kRange : int(rs.RecordCountUpTo(kRange));
     } catch (const basic::Error&) {
@@ -371,7 +372,6 @@ void ListArtMatrixGrid::SetZeScroll() {
             try {
                 if (!w_.Working() && !s_.unloaded_ && w_.ListArtArticleRecordset) {
                     const int32_t count = w_.ListArtArticleRecordset->RecordCount();
-                    s_.RangeCounted_ = true;
                     // Fewer articles than the range the row ids promised: the range they fill.
                     if (count < w_.VScroll1->Max())
                         SetZeScroll();

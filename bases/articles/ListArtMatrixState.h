@@ -54,9 +54,9 @@ struct ListArtMatrixState {
     ui::Timer* StateSaveTimer_ = nullptr;
     // Counts a base larger than the scroll range a moment after its first page shows.
     ui::Timer* CountTimer_ = nullptr;
-    // The open base's articles were counted once: the scroll range comes from the count, no
-    // longer from the row ids.
-    bool RangeCounted_ = false;
+    // The first scroll range of the open base was taken: only that one may come from the row ids,
+    // the later ones come from the count.
+    bool RowIdRangeTaken_ = false;
     int IdleTickLimit_ = 2;
     int IdleTickCount_ = 0;
     std::array<QString, ListArtMatrixControls::kRows + 1> RowBookmarks_;
