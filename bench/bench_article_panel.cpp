@@ -1,12 +1,15 @@
 // One selection change in the article window on a supplier's base of 10,000 articles with its
 // discount file: the record placed, the panel filled and the family's discount looked up, against
 // the raw SQLite read of that one row by its row id and of its discount row by the discount
-// file's key (C API, prepared once), in the same run.
+// file's key (C API, prepared once), in the same run; and against the same reads followed by what
+// the panel must show of them, written the plainest way: the texts, price, discount, net price,
+// dates, time and kinds in plain labels and the sort key in the search box.
 //
 // The window is opened once by the main window's opener; each measured change moves the grid's
 // current row between two rows of the view, so that every run places another article.
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bench/support/ArticleWindowBench.h"
+#include "bench/support/PlainArticlePanel.h"
 #include "bench/support/WindowBench.h"
 #include "platform/db/Collation.h"
 #include "tests/support/DiscountFileBuilder.h"
@@ -76,6 +79,7 @@ public:
                            &remise_, nullptr);
         familyColumn_ = Column(row_, "Familly");
         priceColumn_ = Column(row_, "HardPrice");
+        panel_ = std::make_unique<benchsupport::PlainArticlePanel>(row_);
     }
     ~Raw() {
         sqlite3_finalize(row_);
@@ -108,7 +112,15 @@ public:
         sqlite3_bind_text(remise_, 2, reinterpret_cast<const char*>(sqlite3_column_text(row_, familyColumn_)),
                           sqlite3_column_bytes(row_, familyColumn_), SQLITE_TRANSIENT);
         const double discount = sqlite3_step(remise_) == SQLITE_ROW ? sqlite3_column_double(remise_, 0) : 0;
+        discount_ = discount;
         return price * (1 - discount / 100);
+    }
+    // The same reads, and the article shown in a plain panel, its description in the search box.
+    double NetShown(qlonglong rid) {
+        const double net = Net(rid);
+        if (net >= 0)
+            panel_->Show(row_, Column(row_, "Description"), discount_);
+        return net;
     }
 
 private:
@@ -116,18 +128,15 @@ private:
         sqlite3_open_v2(QFile::encodeName(native).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         db::detail::RegisterFunctions(db);
     }
-    static int Column(sqlite3_stmt* s, const char* name) {
-        for (int c = 0; s && c < sqlite3_column_count(s); ++c)
-            if (qstrcmp(sqlite3_column_name(s, c), name) == 0)
-                return c;
-        return -1;
-    }
+    static int Column(sqlite3_stmt* s, const char* name) { return benchsupport::PlainArticlePanel::Column(s, name); }
     sqlite3* db_ = nullptr;
     sqlite3* discountDb_ = nullptr;
     sqlite3_stmt* row_ = nullptr;
     sqlite3_stmt* remise_ = nullptr;
     int familyColumn_ = -1;
     int priceColumn_ = -1;
+    double discount_ = 0;
+    std::unique_ptr<benchsupport::PlainArticlePanel> panel_;
 };
 std::unique_ptr<Raw> g_raw;
 
@@ -146,19 +155,29 @@ void BM_SelectionChange(benchmark::State& state) {
         state.SkipWithError("the panel does not show the article's discounted price");
 }
 
-void BM_RawReadRowAndDiscount(benchmark::State& state) {
+// The raw reads of the two articles in turn, through `read` (the net price it answers).
+template <typename Read> void RawTurns(benchmark::State& state, Read&& read) {
     int i = 0;
     double net = 0;
     for (auto _ : state) {
         i ^= 1;
-        benchmark::DoNotOptimize(net = g_raw->Net(g_rid[i]));
+        benchmark::DoNotOptimize(net = read(g_rid[i]));
     }
     if (net <= 0)
         state.SkipWithError("the raw read found no article");
 }
 
+void BM_RawReadRowAndDiscount(benchmark::State& state) {
+    RawTurns(state, [](qlonglong rid) { return g_raw->Net(rid); });
+}
+
+void BM_RawReadRowDiscountAndPanel(benchmark::State& state) {
+    RawTurns(state, [](qlonglong rid) { return g_raw->NetShown(rid); });
+}
+
 BENCHMARK(BM_SelectionChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawReadRowAndDiscount)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawReadRowDiscountAndPanel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -184,7 +203,7 @@ int main(int argc, char** argv) {
             }
             return true;
         },
-        {{"BM_SelectionChange", "BM_RawReadRowAndDiscount"}},
+        {{"BM_SelectionChange", "BM_RawReadRowAndDiscount"}, {"BM_SelectionChange", "BM_RawReadRowDiscountAndPanel"}},
         [] {
             g_raw.reset();
             if (g_window)

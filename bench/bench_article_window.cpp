@@ -2,7 +2,11 @@
 // work done the plainest fast way in the same run: the raw SQLite queries (C API, prepared once,
 // the program's collation and functions registered) returning the rows the window shows, with
 // their key cells written in a loop into a grid control of the window's kind and its page given
-// the window's formats (white rows, the sort key's column coloured); the baseline fits no column.
+// the window's formats (white rows, the sort key's column coloured). The baselines of the moves
+// then do what the window must do after each fill as well: the key columns fitted to their texts
+// (each text measured by its characters' advances) and the current article shown in the panel (its row
+// read by its row id into plain labels and the search box). The former baselines without these
+// two steps still run, named for what they leave out.
 //
 // The window is opened once per base from the real main window; each measured operation starts
 // from a place drawn at random (not timed) so that no run reads the pages the previous one left in
@@ -16,6 +20,7 @@
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"
 #include "bench/support/FilledArticleBase.h"
+#include "bench/support/PlainArticlePanel.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -33,8 +38,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <array>
+#include <cmath>
 #include <map>
+#include <memory>
 #include <random>
 #include <sqlite3.h>
 
@@ -111,6 +119,7 @@ public:
             maxRid_ = sqlite3_column_int64(s, 0);
         sqlite3_finalize(s);
         statements_.pop_back();
+        panel_ = std::make_unique<benchsupport::PlainArticlePanel>(byRid_);
     }
     ~Raw() {
         for (sqlite3_stmt* s : statements_)
@@ -145,9 +154,13 @@ public:
         p[5] = QByteArray::number(rid);
         return true;
     }
+    // What the window must do after a fill besides the cells: the columns fitted, the current
+    // article shown in the panel.
+    enum class Work { CellsOnly, Whole };
     // The window's view around an article: `back` articles back (25 for the keys, 24 for the scroll
-    // bar), then 50 written from there.
-    void View(int k, const Place& at, int back = 25) {
+    // bar), then 50 written from there; with the whole work, the columns fitted and the article
+    // shown in the panel.
+    void View(int k, const Place& at, int back = 25, Work work = Work::Whole) {
         Place start = at;
         sqlite3_stmt* b = backward_[size_t(k)];
         Bind(b, at);
@@ -157,12 +170,16 @@ public:
                 start[size_t(c)] = reinterpret_cast<const char*>(sqlite3_column_text(b, c));
             start[5] = QByteArray::number(sqlite3_column_int64(b, 5));
         }
-        Page(k, start);
+        const int rows = Page(k, start);
+        if (work == Work::Whole) {
+            Fit(rows);
+            ShowPanel(k, at[5].toLongLong());
+        }
     }
     // 50 articles from a place, their five keys written into the cells of a grid control like the
     // window's, with the formats the window gives its page: white rows, the sort key's column
     // coloured.
-    void Page(int k, const Place& from) {
+    int Page(int k, const Place& from) {
         sqlite3_stmt* f = forward_[size_t(k)];
         Bind(f, from);
         int row = 1;
@@ -171,6 +188,42 @@ public:
                 book_.SetTextRC(row, c + 2,
                                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(f, 1 + c))));
         Paint(k, row - 1);
+        return row - 1;
+    }
+    // The five key columns as wide as their widest text, each text measured in the grid's font the
+    // plainest fast way: the sum of its characters' advances, kept in a table.
+    void Fit(int rows) {
+        const int size20 = book_.Formats().DefaultFontSize20();
+        if (!metrics_) {
+            QFont font(book_.Formats().DefaultFontName());
+            // At the grid's own density of measure: four pixels a point.
+            pixels_ = std::max(1, int(std::lround(size20 * 4 / 20.0)));
+            font.setPixelSize(pixels_);
+            metrics_ = std::make_unique<QFontMetricsF>(font);
+            advances_.assign(0x10000, -1.0);
+        }
+        for (int c = 2; c <= 6; ++c) {
+            double widest = 0;
+            for (int r = 1; r <= rows; ++r) {
+                double width = 0;
+                for (const QChar ch : book_.TextRC(r, c)) {
+                    double& a = advances_[ch.unicode()];
+                    if (a < 0)
+                        a = metrics_->horizontalAdvance(ch);
+                    width += a;
+                }
+                widest = std::max(widest, width);
+            }
+            book_.Layout().SetColWidthTwips(c, c, int(std::ceil(widest * size20 / pixels_)) + 60);
+        }
+    }
+    // The panel of the article of row id `rid`, read again by it as the window places its
+    // recordset on the current row.
+    void ShowPanel(int k, qlonglong rid) {
+        Reset(byRid_);
+        sqlite3_bind_int64(byRid_, 1, rid);
+        if (sqlite3_step(byRid_) == SQLITE_ROW)
+            panel_->Show(byRid_, 1 + T::kIndexFields[size_t(k)][0]);
     }
     // The typed search: the first and last keys, the first article at least the text, its view.
     void Search(const QByteArray& text) {
@@ -246,6 +299,10 @@ private:
     sqlite3_stmt *byRid_ = nullptr, *first_ = nullptr, *last_ = nullptr, *seek_ = nullptr, *filter_ = nullptr,
                  *count_ = nullptr, *before_ = nullptr;
     qlonglong maxRid_ = 1;
+    std::unique_ptr<benchsupport::PlainArticlePanel> panel_;
+    std::unique_ptr<QFontMetricsF> metrics_;
+    std::vector<double> advances_;
+    int pixels_ = 1;
     ui::SheetControl control_;
     sheet::Workbook& book_ = control_.Book();
 };
@@ -308,6 +365,9 @@ void BM_SlideKey(benchmark::State& state) {
 void BM_RawSlideKey(benchmark::State& state) {
     RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at); });
 }
+void BM_RawSlideKey_NoFitNoPanel(benchmark::State& state) {
+    RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::CellsOnly); });
+}
 
 // The scroll bar moved: the place it stands for shown 24 articles below the top, 50 articles.
 void BM_ScrollJump(benchmark::State& state) {
@@ -318,6 +378,9 @@ void BM_ScrollJump(benchmark::State& state) {
 }
 void BM_RawScrollJump(benchmark::State& state) {
     RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24); });
+}
+void BM_RawScrollJump_NoFitNoPanel(benchmark::State& state) {
+    RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24, Raw::Work::CellsOnly); });
 }
 // The former baseline: the 50 articles from the place, without the 24 before it the window shows.
 void BM_RawScrollJump_NoBackWalk(benchmark::State& state) {
@@ -341,6 +404,9 @@ void BM_SortKeyChange(benchmark::State& state) {
 }
 void BM_RawSortKeyChange(benchmark::State& state) {
     RawAt(state, 1, [](Raw& raw, const Raw::Place& at) { raw.View(1, at); });
+}
+void BM_RawSortKeyChange_NoFitNoPanel(benchmark::State& state) {
+    RawAt(state, 1, [](Raw& raw, const Raw::Place& at) { raw.View(1, at, 25, Raw::Work::CellsOnly); });
 }
 
 // A search typed into the box: the view around the first article whose description starts with it.
@@ -435,9 +501,12 @@ BENCHMARK(BM_SlideKey)
     ->ArgsProduct({{kSizes[0], kSizes[1]}, {kDown, kPageDown, kUp, kPageUp}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSlideKey)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSlideKey_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(ScrollJump);
+BENCHMARK(BM_RawScrollJump_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawScrollJump_NoBackWalk)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(SortKeyChange);
+BENCHMARK(BM_RawSortKeyChange_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(TypedSearch);
 ZX6_BOTH(ChooseArticle);
 ZX6_BOTH(ApplyFilter);
@@ -451,10 +520,16 @@ std::vector<benchsupport::Ratio> Ratios() {
         ratios.emplace_back(ours + "/" + std::to_string(kSizes[1]) + args,
                             ours + "/" + std::to_string(kSizes[0]) + args);
     };
-    for (int key : {kDown, kPageDown, kUp, kPageUp})
+    for (int key : {kDown, kPageDown, kUp, kPageUp}) {
         both("BM_SlideKey", "BM_RawSlideKey", "/" + std::to_string(key));
-    for (int n : kSizes)
-        ratios.emplace_back("BM_ScrollJump/" + std::to_string(n), "BM_RawScrollJump_NoBackWalk/" + std::to_string(n));
+        ratios.emplace_back("BM_SlideKey/" + std::to_string(kSizes[1]) + "/" + std::to_string(key),
+                            "BM_RawSlideKey_NoFitNoPanel/" + std::to_string(kSizes[1]));
+    }
+    for (const char* lighter : {"BM_RawScrollJump_NoFitNoPanel/", "BM_RawScrollJump_NoBackWalk/"})
+        for (int n : kSizes)
+            ratios.emplace_back("BM_ScrollJump/" + std::to_string(n), lighter + std::to_string(n));
+    ratios.emplace_back("BM_SortKeyChange/" + std::to_string(kSizes[1]),
+                        "BM_RawSortKeyChange_NoFitNoPanel/" + std::to_string(kSizes[1]));
     for (const char* op : {"ScrollJump", "SortKeyChange", "TypedSearch", "ChooseArticle", "ApplyFilter", "FirstPosition"})
         both(std::string("BM_") + op, std::string("BM_Raw") + op);
     return ratios;

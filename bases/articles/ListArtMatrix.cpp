@@ -43,6 +43,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -259,9 +260,12 @@ void ListArtMatrix::BuildControls() {
     SSPanel2->setAutoFillBackground(true);
     SSPanel2->hide();
 
-    Cursors = {PointerPicture(QColor(187, 187, 187), true), PointerPicture(Qt::white, true),
-               PointerPicture(QColor(187, 187, 187), false), PointerPicture(Qt::white, false),
-               PointerPicture(QColor(0, 160, 0), false), PointerPicture(QColor(200, 0, 0), false)};
+    // Drawn once for every window the program opens: they never change.
+    static const auto* const pointers = new std::array<QPixmap, 6>{
+        PointerPicture(QColor(187, 187, 187), true), PointerPicture(Qt::white, true),
+        PointerPicture(QColor(187, 187, 187), false), PointerPicture(Qt::white, false),
+        PointerPicture(QColor(0, 160, 0), false), PointerPicture(QColor(200, 0, 0), false)};
+    Cursors = *pointers;
 
     Timer1 = new ui::Timer(QStringLiteral("Timer1"), 1000, false, this);
     Timer2 = new ui::Timer(QStringLiteral("Timer2"), 1000, false, this);

@@ -323,12 +323,34 @@ void ListArtMatrixGrid::SetCurrentRow(int row) {
 
 // --- the scroll bar ---
 
+// The highest row id of the base's articles: no fewer ids were ever given, so no more articles
+// stand in the table (0 when it cannot be read).
+int64_t ListArtMatrixGrid::HighestRowId() const {
+    int64_t highest = 0;
+    try {
+        w_.ListArtArticleObject->ReadRows(QStringLiteral("SELECT max(_rid) FROM Articles"), {},
+                                          [&](const db::RowView& row) { highest = int64_t(row.Number(0)); });
+    } catch (const basic::Error&) {
+        highest = 0;
+    }
+    return highest;
+}
+
 void ListArtMatrixGrid::SetZeScroll() {
     w_.ReinitTimer10();
+    constexpr int kRange = 32767;
     int n = 0;
+    bool estimated = false;
     try {
+        db::Recordset& rs = *w_.ListArtArticleRecordset;
+        // The first range of a table whose row ids reach the range's end takes it as filling the
+        // range: that costs one seek, where counting to the end walks 32,767 articles. Only articles
+        // deleted since could make it smaller, and the count a moment later then narrows it.
+        estimated = !s_.RowIdRangeTaken_ && rs.Type() == db::dbOpenTable && w_.ListArtArticleObject &&
+                    HighestRowId() >= kRange;
+        s_.RowIdRangeTaken_ = true;
         // The range stops at 32767: a larger base is not counted to its end for it.
-        n = int(w_.ListArtArticleRecordset->RecordCountUpTo(32767));
+        n = estimated ? kRange : int(rs.RecordCountUpTo(kRange));
     } catch (const basic::Error&) {
         n = 0;
     }
@@ -341,15 +363,19 @@ void ListArtMatrixGrid::SetZeScroll() {
     s_.RecordsPerPercent_ = double(n) / 100.0;
     // A base larger than the range is counted to its end a moment after its first page shows,
     // while the user reads it, so that the first move away from the top does not wait for it.
-    if (n < 32767)
+    if (n < kRange)
         return;
     if (!s_.CountTimer_) {
         s_.CountTimer_ = new ui::Timer(QStringLiteral("CountTimer"), 300, false, &w_);
         QObject::connect(s_.CountTimer_, &ui::Timer::Tick, &w_, [this] {
             s_.CountTimer_->SetEnabled(false);
             try {
-                if (!w_.Working() && !s_.unloaded_ && w_.ListArtArticleRecordset)
-                    w_.ListArtArticleRecordset->RecordCount();
+                if (!w_.Working() && !s_.unloaded_ && w_.ListArtArticleRecordset) {
+                    const int32_t count = w_.ListArtArticleRecordset->RecordCount();
+                    // Fewer articles than the range the row ids promised: the range they fill.
+                    if (count < w_.VScroll1->Max())
+                        SetZeScroll();
+                }
             } catch (const basic::Error&) {
             }
         });
@@ -687,8 +713,10 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
     db::Recordset& rs = *w_.ListArtArticleRecordset;
     const bool down = keyCode == kVkDown || keyCode == kVkPageDown;
     try {
-        QString oldFirst;
-        if (PlaceOnArticle(RowBookmark(1), RowKeys(1)))
+        // The first row's own bookmark names the old first article: the recordset need not go
+        // there to learn it (the target's placing below finds out whether articles are gone).
+        QString oldFirst = RowBookmark(1);
+        if (oldFirst.isEmpty() && PlaceOnArticle(oldFirst, RowKeys(1)))
             oldFirst = rs.Bookmark();
         int row = w_.F1BookART->Row();
         while (row > 1 && AllEmpty(RowKeys(row)))

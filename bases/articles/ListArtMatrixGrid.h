@@ -30,6 +30,7 @@ public:
     void FillOneRow(int Row, bool& Empty);
     // The record count and the scroll-bar range; the current record stays current.
     void SetZeScroll();
+    int64_t HighestRowId() const;
     // Moves the recordset to the article of the grid's current row; `WrongPos` true when that
     // failed (with the message, unless the row is empty).
     void PositionRecordset(bool& WrongPos);

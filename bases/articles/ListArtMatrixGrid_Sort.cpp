@@ -341,7 +341,9 @@ void ListArtMatrixGrid::ShowKeyInSearchBox() {
             key = TextOf(w_.ListArtArticleRecordset->Fields(w_.ActiveIndexArticles).Value());
     } catch (const basic::Error&) {
     }
-    w_.Text1->SetText(key);
+    // The box lays its text out again on every write, even of the text it holds.
+    if (w_.Text1->Text() != key)
+        w_.Text1->SetText(key);
     w_.Text1->SetSelStart(0);
     w_.Text1->SetSelLength(int(key.size()));
     w_.Text1->update();

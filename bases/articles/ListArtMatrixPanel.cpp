@@ -258,6 +258,7 @@ void ListArtMatrixPanel::F1BookART_SelChange() {
     w_.ShowTotal[4]->setText(DateText(value("AlterDate")));
     w_.Timer3->SetEnabled(true);
     w_.Grid().ShowKeyInSearchBox();
+    ++s_.PanelFills_;
 }
 
 void ListArtMatrixPanel::ShowPriceListInfo() {

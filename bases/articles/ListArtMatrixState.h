@@ -54,6 +54,9 @@ struct ListArtMatrixState {
     ui::Timer* StateSaveTimer_ = nullptr;
     // Counts a base larger than the scroll range a moment after its first page shows.
     ui::Timer* CountTimer_ = nullptr;
+    // The first scroll range of the open base was taken: only that one may come from the row ids,
+    // the later ones come from the count.
+    bool RowIdRangeTaken_ = false;
     int IdleTickLimit_ = 2;
     int IdleTickCount_ = 0;
     std::array<QString, ListArtMatrixControls::kRows + 1> RowBookmarks_;
@@ -62,6 +65,9 @@ struct ListArtMatrixState {
     int HoldRow_ = 0;
     int QuantityRow_ = 0;
     int LastCurrentRow_ = 0;
+    // How many times the panel was filled for the current row: a key whose work already ended in
+    // that fill (a sort-key change) does not fill it a second time for the same row.
+    int PanelFills_ = 0;
     int FollowUps_ = 0;
     bool ReadOnlyCalcWarned_ = false;
     // The edit in progress: the article's bookmark, row and column when the edit started, kept

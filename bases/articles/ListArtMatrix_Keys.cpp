@@ -103,6 +103,7 @@ void ListArtMatrix::F1BookART_KeyDown(int& KeyCode, int& Shift) {
         return;
     }
     const int row = F1BookART->Row();
+    bool panelShown = false;
     if (consultation && ((key >= '0' && key <= '9') || separatorKey)) {
         Selection().TypeQuantity(KeyCode, separatorKey);
         KeyCode = 0;
@@ -112,10 +113,14 @@ void ListArtMatrix::F1BookART_KeyDown(int& KeyCode, int& Shift) {
     } else if (consultation && (key == kVkLeft || key == kVkRight)) {
         KeyCode = 0;
         const int next = ActiveIndexArticles + (key == kVkLeft ? -1 : 1);
-        if (next < 0 || next > 4)
+        if (next < 0 || next > 4) {
             ui::Beep();
-        else
+        } else {
+            const int fills = state_.PanelFills_;
             Grid().ChangeSortKey(next);
+            // The rebuild ended by filling the panel for the row it made current.
+            panelShown = state_.PanelFills_ != fills && F1BookART->Row() == state_.LastCurrentRow_;
+        }
     } else if (consultation && key == kVkBack) {
         KeyCode = 0;
         QString quantity = F1BookART->Book().TextRC(row, 1);
@@ -163,7 +168,8 @@ void ListArtMatrix::F1BookART_KeyDown(int& KeyCode, int& Shift) {
     if (state_.unloaded_)
         return;
     F1BookART->SetRepaint(true);
-    Panel().F1BookART_SelChange();
+    if (!panelShown)
+        Panel().F1BookART_SelChange();
     if (const int last = std::max(1, Grid().LastFilledRow()); F1BookART->Row() > last)
         Grid().SetCurrentRow(last);
     Grid().GiveFocusToSSSheet();

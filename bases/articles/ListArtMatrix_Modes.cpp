@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -113,7 +114,7 @@ const QStringList& LaterTools() {
 }
 
 // The pictures of the tools: small drawn signs of their roles.
-QIcon ToolPicture(const QString& id) {
+QIcon DrawToolPicture(const QString& id) {
     QPixmap p(16, 16);
     p.fill(Qt::transparent);
     QPainter g(&p);
@@ -246,6 +247,16 @@ QIcon ToolPicture(const QString& id) {
         g.drawRect(QRectF(9, 5, 2, 6));
     }
     return QIcon(p);
+}
+
+// Each tool's picture, drawn the first time a window asks for it: every article window shows the
+// same ones.
+QIcon ToolPicture(const QString& id) {
+    static auto* const drawn = new QHash<QString, QIcon>;
+    auto it = drawn->constFind(id);
+    if (it == drawn->constEnd())
+        it = drawn->insert(id, DrawToolPicture(id));
+    return *it;
 }
 
 // The file-name part of a caption ("Base d'articles : D:\...\Plomberie.zxb" gives "Plomberie.zxb").

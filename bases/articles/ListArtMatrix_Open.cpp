@@ -124,6 +124,7 @@ void ListArtMatrix::EmulateLoad() {
 void ListArtMatrix::OpenArticleBase() {
     SetColour(ShowTotal[1], Highlight());
     CodeRemiseIsExternal = ItsAWebDatabase = state_.OpenFailed_ = false;
+    state_.RowIdRangeTaken_ = false;
 
     int failures = 0;
     const db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();

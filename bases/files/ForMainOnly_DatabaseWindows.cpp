@@ -131,7 +131,9 @@ void ShowInCaller(QWidget* window, QWidget* caller) {
 }
 
 void OpenArticleWindow(int pathNumber, QWidget* caller) {
-    if (!Wendrix::CheckArticleDatabase(BaseToOpen)) {
+    // Held until the window has opened the base: it then shares the connection of the test.
+    db::DatabasePtr checked;
+    if (!Wendrix::CheckArticleDatabase(BaseToOpen, &checked)) {
         NothingOpened();
         return;
     }
@@ -147,6 +149,7 @@ void OpenArticleWindow(int pathNumber, QWidget* caller) {
     auto* window = new ListArtMatrix;
     ArticleBaseSlots[size_t(slot)].ArticleBaseWindows = window;
     window->Form_Load();
+    checked.reset();
     ShowInCaller(window, caller);
     ui::SetBusyCursor(false);
     EnableAllWindows(true);

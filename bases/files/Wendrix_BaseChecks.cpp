@@ -194,7 +194,7 @@ void WarnConversionImpossible(const QString& path, const basic::Error& e) {
                ui::vbCritical, T("Conversion impossible"));
 }
 
-bool CheckArticleDatabase(const QString& path) {
+bool CheckArticleDatabase(const QString& path, db::DatabasePtr* checked) {
     Findings f;
     bool empty = true;
     int32_t description = 0, reference = 0;
@@ -223,12 +223,17 @@ bool CheckArticleDatabase(const QString& path) {
     } catch (const basic::Error& e) {
         Classify(f, e.Number());
     }
+    const bool asItIs = !f.Any() && (empty || (description >= kDescriptionThreshold && reference >= kWideReference));
+    if (asItIs && checked) {
+        *checked = std::move(d);
+        return true;
+    }
     CloseQuietly(d);
     if (f.Any()) {
         ShowFindings(f, true, path);
         return false;
     }
-    if (empty || (description >= kDescriptionThreshold && reference >= kWideReference))
+    if (asItIs)
         return true;
     return !ConvertArticleDatabase(path);
 }

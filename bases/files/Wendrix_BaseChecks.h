@@ -13,7 +13,9 @@ namespace Wendrix {
 // True when the article (or virtual) base at `path` may be opened: not in use by another user,
 // in a folder that can be written, with a table `Articles`. A base whose `Description` or
 // `Reference` is narrower than the current layout is widened first. Shows its own messages.
-bool CheckArticleDatabase(const QString& path);
+// With `checked`, a base that passes as it is comes back in it still open, so that the window
+// opening it next shares the connection the test made instead of making another.
+bool CheckArticleDatabase(const QString& path, db::DatabasePtr* checked = nullptr);
 // True when the group base at `path` may be opened. Shows its own messages.
 bool CheckGroupDatabase(const QString& path);
 // Converts an article base of the engine's 2.0 format to 3.0, keeping the old file as

@@ -116,6 +116,35 @@ TEST_F(SlidingGridTest, ABaseLargerThanTheRangeShowsItsFirstPageUncountedAndTheT
     EXPECT_TRUE(NoMessageShown());
 }
 
+// The row ids vouch for the range at once; a base that lost many of its articles since sees its
+// range narrowed to the count a moment later, and the end of the bar still shows its last articles.
+TEST_F(SlidingGridTest, TheRowIdsGiveTheRangeAtOnceAndTheCountNarrowsItWhenArticlesWereDeleted) {
+    const QString path = MakeFilledBase(3, QStringLiteral("Moitie.zxb"), 40000);
+    {
+        auto d = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+        d->Execute(QStringLiteral("DELETE FROM Articles WHERE _rid % 2 = 0"));
+        d->Close();
+    }
+    const Order order = OrderOf(path, 0);
+    ASSERT_EQ(order.keys.size(), 20000);
+    ListArtMatrix* w = Open(3, QStringLiteral("Moitie.zxb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    EXPECT_EQ(Conn(*w).countsTaken, 0u);
+    EXPECT_EQ(w->VScroll1->Max(), 32767);
+    EXPECT_EQ(Shown(*w), order.keys.mid(0, 50));
+    Wait(600);
+    EXPECT_EQ(Conn(*w).countsTaken, 1u);
+    EXPECT_EQ(w->VScroll1->Max(), 20000);
+    EXPECT_DOUBLE_EQ(w->Grid().RecordsPerPercent(), 200.0);
+    // The next rebuild keeps the counted range.
+    Key(*w, VkRight);
+    Key(*w, VkLeft);
+    EXPECT_EQ(w->VScroll1->Max(), 20000);
+    w->VScroll1->SetValue(20000);
+    EXPECT_EQ(Shown(*w), order.keys.mid(order.keys.size() - 25));
+    EXPECT_TRUE(NoMessageShown());
+}
+
 // Each move of the current row reads its article's row and nothing else from the base: its place
 // for the scroll bar comes from what earlier moves read. The check of other programs' commits is
 // counted apart: it is asked at most once a move.
