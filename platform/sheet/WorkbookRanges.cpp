@@ -492,13 +492,27 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     // cells and then of the rows, whatever the copy keeps.
     constexpr uint32_t kUnmapped = ~uint32_t(0);
     std::vector<uint32_t> styleMap;
+    // The source's number-format codes not yet interned here by a style mapped ("General" always
+    // is): the only order of the copy a cell can show is that of the codes, in its formats.
+    std::vector<bool> codeMapped(src.styles_.CodeCount(), false);
+    size_t codesUnmapped = codeMapped.size();
+    if (!codeMapped.empty()) {
+        codeMapped[0] = true;
+        --codesUnmapped;
+    }
     auto mapStyle = [&](uint32_t st) {
         if (&src == &wb())
             return st;
         if (st >= styleMap.size())
             styleMap.resize(size_t(st) + 1, kUnmapped);
-        if (styleMap[st] == kUnmapped)
+        if (styleMap[st] == kUnmapped) {
             styleMap[st] = MapStyle(src, st);
+            const uint16_t code = src.styles_.At(st).numberFormat;
+            if (code < codeMapped.size() && !codeMapped[code]) {
+                codeMapped[code] = true;
+                --codesUnmapped;
+            }
+        }
         return styleMap[st];
     };
     // The records of a row from `from`'s first column to `lastCol`. A few columns from the first
@@ -596,8 +610,9 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                     }
                 });
                 // The records left out intern their styles after those copied, as copied they
-                // would: another workbook's row is not changed by the copy.
-                if (lastCopied < from.col2 && &src != &wb()) {
+                // would: another workbook's row is not changed by the copy. Once every code of
+                // the source is interned, what they would intern differs in no cell's format.
+                if (lastCopied < from.col2 && &src != &wb() && codesUnmapped > 0) {
                     const auto end = span(*row, from.col2).second;
                     for (auto c = last; c != end && c->col + dCol <= kMaxCols; ++c)
                         mapStyle(c->style);
