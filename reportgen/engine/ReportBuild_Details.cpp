@@ -128,6 +128,8 @@ struct TaskLines {
 // The texts that repeat from one line to the next (units, flags, makers), decoded once for a run
 // of equal ones; the market detail's fields are read only for the market reports.
 struct LineTexts {
+    // The references are shown in the reports that ask for them and read by the market detail.
+    bool references = false;
     bool special = false;
     bool market = false;
     db::TextReuse unit;
@@ -152,7 +154,7 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
             task.recalc = row.Text(int(LineField::Unit)) == QLatin1String("RECALC!");
         return;
     }
-    for (int f = int(LineField::Description); f <= int(LineField::LineSellingPrice); ++f)
+    for (int f = int(LineField::Description); f <= int(LineField::FreeField); ++f)
         if (row.IsNull(f)) {
             task.nullRead = true;
             return;
@@ -163,22 +165,25 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
     if (task.lines.empty())
         task.lines.reserve(32);
     DetailLine& l = task.lines.emplace_back();
+    // The figures each read with one look at their column, a Null failing the task.
+    const std::pair<LineField, double*> figures[] = {
+        {LineField::Quantity, &l.quantity},         {LineField::TotalCost, &l.totalCost},
+        {LineField::PricePerUnit, &l.pricePerUnit}, {LineField::TimePerUnit, &l.timePerUnit},
+        {LineField::PriceOff, &l.priceOff},         {LineField::LocalDouble, &l.localDouble},
+        {LineField::CoeffOnPrice, &l.coeffOnPrice}, {LineField::TimeKind, &l.timeKind},
+        {LineField::CoeffOnTime, &l.coeffOnTime},   {LineField::FreeDouble1, &l.freeDouble1},
+        {LineField::FreeDouble2, &l.freeDouble2},   {LineField::LineSellingPrice, &l.lineSellingPrice}};
+    for (const auto& [field, value] : figures)
+        if (!row.Number(int(field), *value)) {
+            task.lines.pop_back();
+            task.nullRead = true;
+            return;
+        }
     l.description = text(LineField::Description);
-    l.reference = text(LineField::Reference);
+    if (texts.references)
+        l.reference = text(LineField::Reference);
     l.unit = texts.unit.Text(row, int(LineField::Unit));
     l.flags = texts.flags.Text(row, int(LineField::FreeField));
-    l.quantity = number(LineField::Quantity);
-    l.totalCost = number(LineField::TotalCost);
-    l.pricePerUnit = number(LineField::PricePerUnit);
-    l.timePerUnit = number(LineField::TimePerUnit);
-    l.priceOff = number(LineField::PriceOff);
-    l.localDouble = number(LineField::LocalDouble);
-    l.coeffOnPrice = number(LineField::CoeffOnPrice);
-    l.timeKind = number(LineField::TimeKind);
-    l.coeffOnTime = number(LineField::CoeffOnTime);
-    l.freeDouble1 = number(LineField::FreeDouble1);
-    l.freeDouble2 = number(LineField::FreeDouble2);
-    l.lineSellingPrice = number(LineField::LineSellingPrice);
     if (!texts.special)
         return;
     SpecialLineFigures& f = l.special;
@@ -213,8 +218,9 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
 
 struct ReportBuild::DetailLines {
     // The market detail reads the special columns' fields too.
-    DetailLines(bool special, bool market)
+    DetailLines(bool references, bool special, bool market)
         : batches(LinesQuery(special, market, false), LinesQuery(special, market, true), true) {
+        texts.references = references || market;
         texts.special = special || market;
         texts.market = market;
     }
@@ -345,8 +351,10 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
         // C. Counting the lines and making room. The task's lines come in line order, with only
         // the fields the detail rows show.
         if (!detailLines_ || detailLines_->texts.market != state_.MarketBordereau ||
-            (state_.SpecialKindColumnsFound && !detailLines_->texts.special))
-            detailLines_ = std::make_shared<DetailLines>(state_.SpecialKindColumnsFound, state_.MarketBordereau);
+            (state_.SpecialKindColumnsFound && !detailLines_->texts.special) ||
+            (state_.DisplayRefOn && !detailLines_->texts.references))
+            detailLines_ = std::make_shared<DetailLines>(state_.DisplayRefOn, state_.SpecialKindColumnsFound,
+                                                         state_.MarketBordereau);
         TaskLines read = detailLines_->Of(*state_.QuotationDatabase, task);
         if (read.nullRead)
             basic::Raise(basic::err::InvalidUseOfNull);
