@@ -458,7 +458,7 @@ void WorkbookRanges::CopyCells(int dstSheet, const Range& dst, const Workbook& s
 
 void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
                                CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom,
-                               int cellsToCol) {
+                               int cellsToCol, int rowsTo) {
     const Worksheet& sws = src.SheetAt(srcSheet);
     // A destination that is a multiple of the source repeats it; any other takes one copy at its
     // top-left cell.
@@ -476,7 +476,7 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     const int srcLast = std::min(from.row2, sws.RowCount());
     std::vector<RowRec> rowAttrs;
     if (from.IsWholeRows() && wantFormats)
-        for (int r = from.row1; r <= from.row2; ++r) {
+        for (int r = from.row1; r <= std::min(from.row2, rowsTo); ++r) {
             const RowRec* rr = sws.RowAt(r);
             RowRec a;
             if (rr) {
@@ -492,13 +492,27 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     // cells and then of the rows, whatever the copy keeps.
     constexpr uint32_t kUnmapped = ~uint32_t(0);
     std::vector<uint32_t> styleMap;
+    // The source's number-format codes not yet interned here by a style mapped ("General" always
+    // is): the only order of the copy a cell can show is that of the codes, in its formats.
+    std::vector<bool> codeMapped(src.styles_.CodeCount(), false);
+    size_t codesUnmapped = codeMapped.size();
+    if (!codeMapped.empty()) {
+        codeMapped[0] = true;
+        --codesUnmapped;
+    }
     auto mapStyle = [&](uint32_t st) {
         if (&src == &wb())
             return st;
         if (st >= styleMap.size())
             styleMap.resize(size_t(st) + 1, kUnmapped);
-        if (styleMap[st] == kUnmapped)
+        if (styleMap[st] == kUnmapped) {
             styleMap[st] = MapStyle(src, st);
+            const uint16_t code = src.styles_.At(st).numberFormat;
+            if (code < codeMapped.size() && !codeMapped[code]) {
+                codeMapped[code] = true;
+                --codesUnmapped;
+            }
+        }
         return styleMap[st];
     };
     // The records of a row from `from`'s first column to `lastCol`. A few columns from the first
@@ -551,7 +565,7 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                                     false);
     // A copy of whole rows with their formats makes every row of the target: made at once.
     if (!rowAttrs.empty())
-        wb().sheets_[ds - 1].TouchRow(target.row2);
+        wb().sheets_[ds - 1].TouchRow(std::min(target.row2, dst.row1 + int(rowAttrs.size()) - 1));
 
     // Row by row: the source row's records in the columns copied, written into the target row in
     // one run.
@@ -567,6 +581,16 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                 const RowRec* row = read->RowAt(r - from.row1 + readRow1);
                 if (!row)
                     continue;
+                // The rows left out below `rowsTo` intern their styles as those right of
+                // `cellsToCol` do.
+                if (r > rowsTo) {
+                    if (&src == &wb() || codesUnmapped == 0)
+                        break;
+                    const auto [first, end] = span(*row, from.col2);
+                    for (auto c = first; c != end && c->col + dCol <= kMaxCols; ++c)
+                        mapStyle(c->style);
+                    continue;
+                }
                 seg.clear();
                 cols.clear();
                 const auto [first, last] = span(*row, lastCopied);
@@ -596,8 +620,9 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                     }
                 });
                 // The records left out intern their styles after those copied, as copied they
-                // would: another workbook's row is not changed by the copy.
-                if (lastCopied < from.col2 && &src != &wb()) {
+                // would: another workbook's row is not changed by the copy. Once every code of
+                // the source is interned, what they would intern differs in no cell's format.
+                if (lastCopied < from.col2 && &src != &wb() && codesUnmapped > 0) {
                     const auto end = span(*row, from.col2).second;
                     for (auto c = last; c != end && c->col + dCol <= kMaxCols; ++c)
                         mapStyle(c->style);
@@ -612,6 +637,9 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                 rr.style = mapStyle(rowAttrs[i].style);
                 rr.hasStyle = rowAttrs[i].hasStyle;
             }
+            if (from.IsWholeRows() && wantFormats && &src != &wb())
+                for (int r = rowsTo + 1; r <= from.row2 && codesUnmapped > 0; ++r)
+                    mapStyle(r <= sws.RowCount() ? sws.Rows()[r - 1].style : 0);
         }
     // With no formula in the workbook, and none removed by the clear, there is nothing to register
     // nor to recalculate.
@@ -622,7 +650,7 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
 }
 
 void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom,
-                                   int cellsToCol) {
+                                   int cellsToCol, int rowsTo) {
     const Worksheet& from = src.SheetAt(srcSheet);
     const int ds = wb().Resolve(dstSheet);
     // The whole sheet is replaced, rows past the copy included: recalculated once at the end.
@@ -636,7 +664,7 @@ void WorkbookRanges::CopySheetFrom(const Workbook& src, int srcSheet, int dstShe
     if (from.RowCount() > 0)
         CopyBlock(ds, Range{1, 1, from.RowCount(), kMaxCols}, src, srcSheet,
                   Range{1, 1, from.RowCount(), kMaxCols}, CopyKind::All, false, false, valuesFrom,
-                  cellsToCol);
+                  cellsToCol, rowsTo);
     Worksheet& to = wb().sheets_[ds - 1];
     for (int c = 1; c <= kMaxCols; ++c) {
         to.ColAt(c) = from.ColAt(c);

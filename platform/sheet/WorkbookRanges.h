@@ -59,9 +59,11 @@ public:
     // Copies a whole sheet (cells, formats, row and column sizes, view, page setup); from row
     // `valuesFrom` on, the formulas land as their results, as a copy of values over them would
     // leave them. The cells right of `cellsToCol` are left out, for a caller that deletes those
-    // columns next: the rows' and columns' own formats still come.
+    // columns next: the rows' and columns' own formats still come. So are the rows below
+    // `rowsTo` (their cells, heights and formats), for a caller that deletes those rows next; the
+    // sheet's page breaks, merges, headings and drawings all come.
     void CopySheetFrom(const Workbook& src, int srcSheet, int dstSheet, int valuesFrom = kMaxRows + 1,
-                       int cellsToCol = kMaxCols);
+                       int cellsToCol = kMaxCols, int rowsTo = kMaxRows);
     void ClearRange(int row1, int col1, int row2, int col2, ClearKind kind, bool asUser = false);
     void ClearCells(int sheet, const Range& range, ClearKind kind, bool asUser = false);
     // Sorts the rows of the range (or its columns when !byRows) by up to four keys. Numbers come
@@ -114,7 +116,7 @@ private:
     // From source row `valuesFrom` on, formulas are written as their results.
     void CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
                    CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom = kMaxRows + 1,
-                   int cellsToCol = kMaxCols);
+                   int cellsToCol = kMaxCols, int rowsTo = kMaxRows);
     // ClearCells on a resolved sheet, telling the recalculation only when `notify`; returns whether
     // it removed a formula.
     bool ClearBlock(int s, const Range& range, ClearKind kind, bool notify);

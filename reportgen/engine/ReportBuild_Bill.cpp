@@ -103,9 +103,11 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     // they are copied as such, and none of them is registered and recalculated to be overwritten.
     {
         // The bill's cells, not its printing: the report keeps the page setup of its profile.
-        // Its cells right of the working columns are deleted below: they are not copied.
+        // Its cells right of the working columns, and its rows past the report's, are deleted
+        // below: they are not copied.
         const sheet::PageSetup page = report.Print().Page(1);
-        report.Ranges().CopySheetFrom(bill, 2, 1, 3, kLastBillColumn);
+        const bool cut = state_.ReportRowCount < sheet::kMaxRows && state_.ReportRowCount >= 1;
+        report.Ranges().CopySheetFrom(bill, 2, 1, 3, kLastBillColumn, cut ? state_.ReportRowCount : sheet::kMaxRows);
         report.Print().SetPageSetup(page, 1);
     }
     report.Protection().SetProtected(false, 1);
@@ -159,7 +161,8 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
     }
 
-    // 9. Cut, and the free area.
+    // 9. Cut, and the free area. The rows cut were not copied, but what reads or spans them (page
+    // breaks, merges, references) changes as it always did.
     if (state_.ReportRowCount < sheet::kMaxRows && state_.ReportRowCount >= 1)
         report.Ranges().DeleteCells(1, sheet::Range::Rows(state_.ReportRowCount + 1, sheet::kMaxRows),
                                     sheet::Shift::Up);

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -97,21 +98,23 @@ enum class LineField {
     UserDefinedField
 };
 
-// The lines of the tasks from ?1 on, in task and line order, ?2 lines at most: the report lays the
-// tasks in that order as a rule, so that one query serves many of them.
-const QString kLinesFromTaskQuery = QStringLiteral(
-    "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
-    "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
-    "LineSellingPrice, SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime, "
-    "Familly, DatabaseSource, Supplier, UserDefinedField FROM Minute WHERE TaskIndex >= ?1 "
-    "ORDER BY TaskIndex, LineNumber LIMIT ?2");
-// The lines of one task, for a task longer than a batch.
-const QString kTaskLinesQuery = QStringLiteral(
-    "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
-    "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
-    "LineSellingPrice, SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime, "
-    "Familly, DatabaseSource, Supplier, UserDefinedField FROM Minute WHERE TaskIndex = ?1 "
-    "ORDER BY TaskIndex, LineNumber LIMIT ?2");
+// The lines of the tasks from ?1 on (of the task ?1 alone, for a task longer than a batch), in task
+// and line order, ?2 lines at most: the report lays the tasks in that order as a rule, so that one
+// query serves many of them. The fields of the special columns and of the market detail are read
+// only for the reports that show them; they follow the others in the order of LineField.
+QString LinesQuery(bool special, bool market, bool oneTask) {
+    QString fields = QStringLiteral(
+        "TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
+        "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
+        "LineSellingPrice");
+    if (special || market)
+        fields += QStringLiteral(", SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime");
+    if (market)
+        fields += QStringLiteral(", Familly, DatabaseSource, Supplier, UserDefinedField");
+    return QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM Minute WHERE TaskIndex ") +
+           (oneTask ? QStringLiteral("= ?1") : QStringLiteral(">= ?1")) +
+           QStringLiteral(" ORDER BY TaskIndex, LineNumber LIMIT ?2");
+}
 
 // The lines of one task as the detail reads them, and whether its header line marks it to be
 // recalculated.
@@ -125,6 +128,9 @@ struct TaskLines {
 // The texts that repeat from one line to the next (units, flags, makers), decoded once for a run
 // of equal ones; the market detail's fields are read only for the market reports.
 struct LineTexts {
+    // The references are shown in the reports that ask for them and read by the market detail.
+    bool references = false;
+    bool special = false;
     bool market = false;
     db::TextReuse unit;
     db::TextReuse flags;
@@ -148,7 +154,7 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
             task.recalc = row.Text(int(LineField::Unit)) == QLatin1String("RECALC!");
         return;
     }
-    for (int f = int(LineField::Description); f <= int(LineField::LineSellingPrice); ++f)
+    for (int f = int(LineField::Description); f <= int(LineField::FreeField); ++f)
         if (row.IsNull(f)) {
             task.nullRead = true;
             return;
@@ -159,22 +165,27 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
     if (task.lines.empty())
         task.lines.reserve(32);
     DetailLine& l = task.lines.emplace_back();
+    // The figures each read with one look at their column, a Null failing the task.
+    const std::pair<LineField, double*> figures[] = {
+        {LineField::Quantity, &l.quantity},         {LineField::TotalCost, &l.totalCost},
+        {LineField::PricePerUnit, &l.pricePerUnit}, {LineField::TimePerUnit, &l.timePerUnit},
+        {LineField::PriceOff, &l.priceOff},         {LineField::LocalDouble, &l.localDouble},
+        {LineField::CoeffOnPrice, &l.coeffOnPrice}, {LineField::TimeKind, &l.timeKind},
+        {LineField::CoeffOnTime, &l.coeffOnTime},   {LineField::FreeDouble1, &l.freeDouble1},
+        {LineField::FreeDouble2, &l.freeDouble2},   {LineField::LineSellingPrice, &l.lineSellingPrice}};
+    for (const auto& [field, value] : figures)
+        if (!row.Number(int(field), *value)) {
+            task.lines.pop_back();
+            task.nullRead = true;
+            return;
+        }
     l.description = text(LineField::Description);
-    l.reference = text(LineField::Reference);
+    if (texts.references)
+        l.reference = text(LineField::Reference);
     l.unit = texts.unit.Text(row, int(LineField::Unit));
     l.flags = texts.flags.Text(row, int(LineField::FreeField));
-    l.quantity = number(LineField::Quantity);
-    l.totalCost = number(LineField::TotalCost);
-    l.pricePerUnit = number(LineField::PricePerUnit);
-    l.timePerUnit = number(LineField::TimePerUnit);
-    l.priceOff = number(LineField::PriceOff);
-    l.localDouble = number(LineField::LocalDouble);
-    l.coeffOnPrice = number(LineField::CoeffOnPrice);
-    l.timeKind = number(LineField::TimeKind);
-    l.coeffOnTime = number(LineField::CoeffOnTime);
-    l.freeDouble1 = number(LineField::FreeDouble1);
-    l.freeDouble2 = number(LineField::FreeDouble2);
-    l.lineSellingPrice = number(LineField::LineSellingPrice);
+    if (!texts.special)
+        return;
     SpecialLineFigures& f = l.special;
     f.quantity = l.quantity;
     f.supplyKind = number(LineField::SupplyKind);
@@ -206,8 +217,14 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
 } // namespace
 
 struct ReportBuild::DetailLines {
-    explicit DetailLines(bool market) { texts.market = market; }
-    TaskBatches<TaskLines> batches{kLinesFromTaskQuery, kTaskLinesQuery, true};
+    // The market detail reads the special columns' fields too.
+    DetailLines(bool references, bool special, bool market)
+        : batches(LinesQuery(special, market, false), LinesQuery(special, market, true), true) {
+        texts.references = references || market;
+        texts.special = special || market;
+        texts.market = market;
+    }
+    TaskBatches<TaskLines> batches;
     LineTexts texts;
 
     // The lines of `task` (upper case).
@@ -333,8 +350,11 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
 
         // C. Counting the lines and making room. The task's lines come in line order, with only
         // the fields the detail rows show.
-        if (!detailLines_ || detailLines_->texts.market != state_.MarketBordereau)
-            detailLines_ = std::make_shared<DetailLines>(state_.MarketBordereau);
+        if (!detailLines_ || detailLines_->texts.market != state_.MarketBordereau ||
+            (state_.SpecialKindColumnsFound && !detailLines_->texts.special) ||
+            (state_.DisplayRefOn && !detailLines_->texts.references))
+            detailLines_ = std::make_shared<DetailLines>(state_.DisplayRefOn, state_.SpecialKindColumnsFound,
+                                                         state_.MarketBordereau);
         TaskLines read = detailLines_->Of(*state_.QuotationDatabase, task);
         if (read.nullRead)
             basic::Raise(basic::err::InvalidUseOfNull);
@@ -388,6 +408,9 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
         // they take their formula together once the lines are written, nothing reading them
         // before.
         std::vector<std::pair<int, int>> unknown;
+        // The label's bold, italic and underline of each row, from the line's flags.
+        std::vector<std::array<int, 3>> labelLooks;
+        labelLooks.reserve(size_t(N));
         for (int k = 1; k <= N; ++k) {
             const int row = E + k;
             const DetailLine& l = taskLines[shown[size_t(k - 1)].first];
@@ -424,12 +447,8 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
             }
             // D6. The line's figures in the special columns.
             WriteDetailSpecialValues(row, l.special, specialErrorShown);
-            report.Selections().SetSelection(row, 1, row, sheet::kMaxCols, 1);
-            report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, HandOver.NTpBold, HandOver.NTpItalic,
-                                     HandOver.NTpUnderline, 0, 0, 0, 0);
-            report.Selections().SetSelection(row, 2, row, 2, 1);
             const auto on = [&](int position) { return l.Flag(position) == QLatin1Char('X') ? 1 : 0; };
-            report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, on(6), on(5), on(7), 0, 0, 0, 0);
+            labelLooks.push_back({on(6), on(5), on(7)});
             if (group) {
                 const Shown& g = shown[size_t(k - 1)];
                 double selling = 0;
@@ -464,6 +483,22 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
                     report.SetNumberSRC(1, row, 7, MarginRate(report, row));
                 }
             }
+        }
+        // D7. The lines' font, then their labels' looks, each over the rows that share it: every
+        // cell takes the same formats in the same order as row by row.
+        if (N > 0) {
+            report.Selections().SetSelection(E + 1, 1, E + N, sheet::kMaxCols, 1);
+            report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, HandOver.NTpBold, HandOver.NTpItalic,
+                                     HandOver.NTpUnderline, 0, 0, 0, 0);
+        }
+        for (int k = 1; k <= N;) {
+            int end = k + 1;
+            while (end <= N && labelLooks[size_t(end - 1)] == labelLooks[size_t(k - 1)])
+                ++end;
+            const std::array<int, 3>& look = labelLooks[size_t(k - 1)];
+            report.Selections().SetSelection(E + k, 2, E + end - 1, 2, 1);
+            report.Formats().SetFont(HandOver.NTpName, HandOver.NTpSize, look[0], look[1], look[2], 0, 0, 0, 0);
+            k = end;
         }
         report.Ranges().SetFormulaInCells(1, std::move(unknown), kNA);
 
@@ -513,9 +548,16 @@ void ReportBuild::ExpandMinuteDetails(int32_t FirstRow, int32_t LastRow, int unu
         report.Formats().SetAlignment(2, 1, 1, -1);
         report.Selections().SetSelection(E, 1, bottom, 1, 1);
         report.Formats().SetAlignment(3, 0, 1, -1);
-        for (int c = 3; c <= 9; ++c) {
-            report.Selections().SetSelection(E, c, bottom, c, 1);
-            report.Formats().SetAlignment(report.Formats().FormatSRC(1, E, c).alignment.horizontal, 0, 1, -1);
+        // Columns 3 to 9 keep the horizontal alignment of their first row, the columns next to each
+        // other that share it in one step.
+        for (int c = 3; c <= 9;) {
+            const int horizontal = report.Formats().FormatSRC(1, E, c).alignment.horizontal;
+            int end = c + 1;
+            while (end <= 9 && report.Formats().FormatSRC(1, E, end).alignment.horizontal == horizontal)
+                ++end;
+            report.Selections().SetSelection(E, c, bottom, end - 1, 1);
+            report.Formats().SetAlignment(horizontal, 0, 1, -1);
+            c = end;
         }
         report.Layout().SetRowHeightAuto(E, 2, S > 0 ? S : bottom, 2, true, 1);
 

@@ -435,19 +435,47 @@ void ReportBuild::FillSpecialColumns() {
 void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Column, bool NoReferences) {
     sheet::Workbook& report = *state_.Book[1];
     const sheet::Workbook& t = *state_.Book[2];
-    int decimals = 2;
-    bool formulaColumn = false;
-    if (Column > 0) {
-        decimals = DecimalsOfFormat(t.Formats().NumberFormatSRC(1, 4, Column));
-        formulaColumn = IsFormulaColumn(t, Column);
+    // The marks of the task rows: a row closing a deeper branch, and the last row, read "WAS".
+    bool inOptions = false;
+    int previous = 0;
+    const auto markRow = [&](int r, const QString& m) {
+        if (report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle)
+            inOptions = true;
+        if (m == QLatin1String("LAST ROW")) {
+            report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
+            return;
+        }
+        if (m.isEmpty() || m == QLatin1String("WAS") || m == QLatin1String("NODE") || m.size() != 16)
+            return;
+        const int level = Wendrix::GetIndexLevel(m);
+        if (level < previous &&
+            (!inOptions || report.TextSRC(1, r, 2).toUpper().startsWith(QLatin1String("SOUS TOTAL POSTE"))))
+            report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
+        previous = level;
+    };
+    // Without a column to fill, one walk: each row is marked as the second walk below would mark
+    // it, after its node became "WAS"; a row's marks depend on no row below it.
+    if (Column <= 0) {
+        for (int r = 3; r <= LastRow; ++r) {
+            QString m = report.TextSRC(1, r, 110).trimmed();
+            if (m == QLatin1String("NODE")) {
+                report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
+                m = QStringLiteral("WAS");
+            }
+            if (MarkRows)
+                markRow(r, m);
+        }
+        return;
     }
+    const int decimals = DecimalsOfFormat(t.Formats().NumberFormatSRC(1, 4, Column));
+    const bool formulaColumn = IsFormulaColumn(t, Column);
     for (int r = 3; r <= LastRow; ++r) {
         const QString m = report.TextSRC(1, r, 110).trimmed();
         if (m == QLatin1String("NODE")) {
             report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
             continue;
         }
-        if (m.isEmpty() || m == QLatin1String("LAST ROW") || m == QLatin1String("WAS") || Column <= 0)
+        if (m.isEmpty() || m == QLatin1String("LAST ROW") || m == QLatin1String("WAS"))
             continue;
         if (!formulaColumn)
             report.SetNumberSRC(1, r, Column, Wendrix::RoundValue(report.NumberSRC(1, r, Column), decimals));
@@ -458,22 +486,6 @@ void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Co
     }
     if (!MarkRows)
         return;
-    bool inOptions = false;
-    int previous = 0;
-    for (int r = 3; r <= LastRow; ++r) {
-        if (report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle)
-            inOptions = true;
-        const QString m = report.TextSRC(1, r, 110).trimmed();
-        if (m == QLatin1String("LAST ROW")) {
-            report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
-            continue;
-        }
-        if (m.isEmpty() || m == QLatin1String("WAS") || m == QLatin1String("NODE") || m.size() != 16)
-            continue;
-        const int level = Wendrix::GetIndexLevel(m);
-        if (level < previous &&
-            (!inOptions || report.TextSRC(1, r, 2).toUpper().startsWith(QLatin1String("SOUS TOTAL POSTE"))))
-            report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
-        previous = level;
-    }
+    for (int r = 3; r <= LastRow; ++r)
+        markRow(r, report.TextSRC(1, r, 110).trimmed());
 }

@@ -518,9 +518,16 @@ void ReportPages::CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete) 
         fromRow = number(r, 111) != 0 ? r : 1;
     }
     toRow = std::clamp<int32_t>(toRow, 3, sheet::kMaxRows);
+    // The order numbers of the rows checked, read once for both walks.
+    std::vector<double> orders(size_t(std::max(0, toRow - fromRow + 1)));
+    for (int32_t r = fromRow; r <= toRow; ++r)
+        orders[size_t(r - fromRow)] = number(r, 111);
+    const auto order = [&](int32_t r) {
+        return r >= fromRow && r <= toRow ? orders[size_t(r - fromRow)] : number(r, 111);
+    };
     double previous = 0;
     for (int32_t r = fromRow; r <= toRow; ++r) {
-        const double n = number(r, 111);
+        const double n = order(r);
         if (n == 0)
             continue;
         if (n < previous) {
@@ -534,14 +541,16 @@ void ReportPages::CheckIntegrity(int32_t fromRow, int32_t toRow, bool complete) 
         return;
     const int32_t lastUsed = report.LastUsedRow(1);
     for (int32_t t = fromRow; t <= toRow; ++t) {
-        const double s = number(t, 111);
+        const double s = order(t);
+        if (s == 0)
+            continue;
         const double e = number(t, 110);
         if (s == 0 || e <= 0)
             continue;
         bool whole = false;
         int k = 0;
         for (int32_t r = t + 1; r <= lastUsed; ++r) {
-            const double n = number(r, 111);
+            const double n = order(r);
             if (n == 0)
                 continue;
             ++k;

@@ -952,3 +952,45 @@ TEST_F(Structure, WholeSheetCopyUpToAColumnThenCutThereIsTheWholeCopyCut) {
     EXPECT_EQ(cut.Layout().ColWidth(2, 1), 3000);
     EXPECT_EQ(cut.LastDataColumn(1), 3);
 }
+
+// The same copy without the rows below a row too, then cut there: a number format first met in the
+// rows left out keeps its place, so that a format made after the copy takes the same code as in the
+// whole copy; the rows kept keep their heights.
+TEST_F(Structure, WholeSheetCopyUpToARowThenCutThereIsTheWholeCopyCut) {
+    Workbook src;
+    for (int r = 1; r <= 9; ++r)
+        for (int c = 1; c <= 5; ++c)
+            src.SetNumberRC(r, c, r * 10 + c);
+    src.SetFormulaRC(1, 2, "A8+B2");
+    src.Selections().SetSelection(7, 1, 7, 1);
+    src.Formats().SetNumberFormat(QStringLiteral("0.00E+00"));
+    src.Selections().SetSelection(8, 1, 8, kMaxCols);
+    src.Formats().SetNumberFormat(QStringLiteral("0.0%"));
+    src.Selections().SetSelection(2, 2, 2, 2);
+    src.Formats().SetNumberFormat(QStringLiteral("0.0%"));
+    src.Selections().SetSelection(3, 1, 3, 1);
+    src.Formats().SetNumberFormat(QStringLiteral("#,##0"));
+    src.Layout().SetRowHeight(8, 8, 600, 1);
+    src.Layout().MergeCells(Range{7, 2, 8, 3});
+    Workbook whole, cut;
+    whole.Ranges().CopySheetFrom(src, 1, 1, 2, 3);
+    cut.Ranges().CopySheetFrom(src, 1, 1, 2, 3, 5);
+    for (Workbook* b : {&whole, &cut}) {
+        b->Ranges().DeleteCells(1, Range::Cols(4, kMaxCols), Shift::Left);
+        b->Ranges().DeleteCells(1, Range::Rows(6, kMaxRows), Shift::Up);
+        // A format made after the copy takes the next code in each.
+        b->Selections().SetSelection(4, 1, 4, 1);
+        b->Formats().SetNumberFormat(QStringLiteral("0.0000"));
+    }
+    for (int r = 1; r <= 10; ++r) {
+        EXPECT_EQ(cut.Layout().RowHeight(r, 1), whole.Layout().RowHeight(r, 1)) << r;
+        for (int c = 1; c <= 5; ++c) {
+            SCOPED_TRACE(QStringLiteral("%1,%2").arg(r).arg(c).toStdString());
+            EXPECT_EQ(cut.FormulaSRC(1, r, c), whole.FormulaSRC(1, r, c));
+            EXPECT_EQ(cut.TextSRC(1, r, c), whole.TextSRC(1, r, c));
+            EXPECT_EQ(cut.Formats().FormatSRC(1, r, c), whole.Formats().FormatSRC(1, r, c));
+        }
+    }
+    EXPECT_EQ(cut.Formats().FormatSRC(1, 4, 1).numberFormat, whole.Formats().FormatSRC(1, 4, 1).numberFormat);
+    EXPECT_EQ(cut.LastDataRow(1), 5);
+}
