@@ -15,6 +15,7 @@
 #include "reportgen/engine/ReportWindowLink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace {
@@ -56,16 +57,22 @@ private:
 // The bases the detail's calls opened, kept between the calls under this slot.
 const char* const kKeptSlot = "article bases of the market detail";
 constexpr int kKeptMs = 1000;
+constexpr std::chrono::milliseconds kStateFresh{20};
 
 } // namespace
 
 // Each base with its family tree open on its index, and the identity of its file: a file put in
-// its place is opened anew.
+// its place is opened anew. The rows sought in it go with it, with the state of the file they were
+// read in: they serve the next call while nothing has changed the file since.
 struct MarketDetail::KeptBases : KeptOpen::Held {
     struct Base {
         db::DatabasePtr base;
         db::RecordsetPtr tree;
         std::pair<quint64, quint64> file;
+        SoughtRows sought;
+        std::optional<std::pair<qint64, qint64>> state;
+        std::chrono::steady_clock::time_point stateRead;
+        uint64_t pagination = 0;
     };
     std::map<QString, Base> byName; // by folder and file name in upper case
     ~KeptBases() override {
@@ -97,9 +104,19 @@ MarketDetail::~MarketDetail() {
 }
 
 void MarketDetail::CloseBase(bool keep) {
-    KeptBases::Base b{std::move(base_), std::move(tree_), {}};
+    KeptBases::Base b{std::move(base_), std::move(tree_), {}, {}, {}, {}, state_.SpecialTotals.Pagination};
     if (keep && b.base && b.tree && !openKey_.isEmpty()) {
-        b.file = KeptOpen::FileOf(b.base->Name());
+        // The file it was opened on or taken back for: one put in its place meanwhile is not it.
+        b.file = openFile_;
+        // Rows read while the file's state was unknown serve this call only.
+        if (openState_) {
+            if (const auto rows = sought_.find(openKey_); rows != sought_.end()) {
+                b.sought = std::move(rows->second);
+                sought_.erase(rows);
+            }
+            b.state = openState_;
+            b.stateRead = openStateRead_;
+        }
         if (!kept_)
             kept_ = std::make_unique<KeptBases>();
         KeptBases::Base& slot = kept_->byName[openKey_];
@@ -112,6 +129,8 @@ void MarketDetail::CloseBase(bool keep) {
     tree_.reset();
     openBase_.clear();
     openKey_.clear();
+    openFile_ = {};
+    openState_.reset();
 }
 
 bool MarketDetail::TakeKept(const QString& key) {
@@ -130,7 +149,43 @@ bool MarketDetail::TakeKept(const QString& key) {
     }
     base_ = std::move(b.base);
     tree_ = std::move(b.tree);
+    openFile_ = b.file;
+    // Within one pagination a state read a moment ago stands, as the db layer lets the rows it
+    // reads ahead stand for as long: reading it takes the file's lock, which costs more than the
+    // call's seeks. A new pagination reads it again.
+    if (b.state && b.pagination == state_.SpecialTotals.Pagination &&
+        std::chrono::steady_clock::now() - b.stateRead < kStateFresh) {
+        openState_ = b.state;
+        openStateRead_ = b.stateRead;
+    } else {
+        ReadFileState();
+    }
+    if (b.state && openState_) {
+        if (*b.state == *openState_) {
+            SoughtRows& rows = sought_[key];
+            if (rows.empty())
+                rows.swap(b.sought);
+            else
+                rows.merge(b.sought);
+        } else {
+            sought_.erase(key);
+        }
+    }
     return true;
+}
+
+void MarketDetail::ReadFileState() {
+    openState_.reset();
+    openStateRead_ = std::chrono::steady_clock::now();
+    try {
+        base_->ReadRows(QStringLiteral("SELECT data_version, total_changes() FROM pragma_data_version"), {},
+                        [&](const db::RowView& row) {
+                            openState_.emplace(row.Value(0).toLongLong(), row.Value(1).toLongLong());
+                        });
+    } catch (const basic::Error& e) {
+        qCDebug(lcReportgen) << "market detail: the state of" << base_->Name() << "is unread:" << e.what();
+        openState_.reset();
+    }
 }
 
 void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
@@ -156,8 +211,10 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
             base_ = TheWorkspace->OpenDatabaseInFolder(HandOver.DataPaths[size_t(folder)], name, false, true);
             tree_ = base_->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
             tree_->SetIndex(QStringLiteral("TreeIndex"));
-            // A file other than the one the seeks of this call read.
-            std::erase_if(sought_, [&](const auto& entry) { return std::get<0>(entry.first) == key; });
+            openFile_ = KeptOpen::FileOf(base_->Name());
+            // A file other than the one the seeks read.
+            sought_.erase(key);
+            ReadFileState();
         }
         openBase_ = text.toUpper();
         openKey_ = key;
@@ -183,8 +240,9 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
 }
 
 const MarketDetail::TreeRow& MarketDetail::Sought(const QString& comparison, const QString& key, bool withMarker) {
-    auto entry = std::make_tuple(openKey_, comparison, key, withMarker);
-    if (const auto it = sought_.find(entry); it != sought_.end())
+    SoughtRows& rows = sought_[openKey_];
+    auto entry = std::make_tuple(comparison, key, withMarker);
+    if (const auto it = rows.find(entry); it != rows.end())
         return it->second;
     tree_->Seek(comparison, key);
     TreeRow row;
@@ -193,7 +251,7 @@ const MarketDetail::TreeRow& MarketDetail::Sought(const QString& comparison, con
         for (int f = 0; f < (withMarker ? 3 : 2); ++f)
             row.fields[f] = tree_->Fields(f).Value();
     }
-    return sought_.emplace(std::move(entry), std::move(row)).first->second;
+    return rows.emplace(std::move(entry), std::move(row)).first->second;
 }
 
 QString MarketDetail::TreeRow::Text(int field) const {

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -116,8 +117,14 @@ private:
         QVariant fields[3]; // the marker read when asked
         QString Text(int field) const;
     };
-    // The seek's row, sought once per call: every line of a task asks again for the same parents.
+    // The seek's row, sought once while the base's file stays as it was: every line of a task, and
+    // every task, asks again for the same parents.
     const TreeRow& Sought(const QString& comparison, const QString& key, bool withMarker = false);
+    // The rows sought in one base, by comparison, key and whether the marker was read.
+    using SoughtRows = std::map<std::tuple<QString, QString, bool>, TreeRow>;
+    // What tells that the open base's file changed since (the commits of other connections and the
+    // changes of its own) read into `openState_`; none when it cannot be read.
+    void ReadFileState();
     // The tree families above row code `code`, nearest first, not yet shown.
     std::vector<TreeFamily> TreeFamiliesOf(const QString& code);
     void FamilyFont(int r1, int c1, int r2, int c2);
@@ -136,8 +143,12 @@ private:
     QString refusedBase_;
     int codeField_ = 0;
     QSet<QString> shownFamilies_;
-    // By base, comparison, key and whether the marker was read.
-    std::map<std::tuple<QString, QString, QString, bool>, TreeRow> sought_;
+    // By base (its key), the rows sought in it as its file stood when the base was opened or taken
+    // back.
+    std::map<QString, SoughtRows> sought_;
+    std::pair<quint64, quint64> openFile_;
+    std::optional<std::pair<qint64, qint64>> openState_;
+    std::chrono::steady_clock::time_point openStateRead_;
     // The rows merged into the row above them and not yet deleted, in order.
     std::vector<int> merged_;
 };
