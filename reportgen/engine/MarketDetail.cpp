@@ -286,6 +286,8 @@ void MarketDetail::WriteFamilyColumns(int row, const MarketLineFields& line) {
 }
 
 int MarketDetail::SortAndMerge(int first, int last) {
+    sorted_.clear();
+    merged_.clear();
     if (!state_.MarketBordereau || !state_.SortedMarketLines || last - first < 1)
         return last;
     sheet::Workbook& report = *state_.Book[1];
@@ -298,7 +300,20 @@ int MarketDetail::SortAndMerge(int first, int last) {
         keys.push_back({1, true});
     keys.push_back({2, true});
     keys.push_back({8, true});
-    report.Ranges().Sort(1, sheet::Range{first, 1, last, sheet::kMaxCols}, true, keys);
+    if (state_.MarketByFamilies) {
+        // Only the order for now, as the sort finds it: the rows move once, to the places the
+        // family rows leave them, and every formula on them moves once.
+        for (int r = first; r <= last; ++r)
+            report.SetNumberSRC(1, r, kPlaceColumn, r);
+        report.Ranges().Sort(1, sheet::Range{first, kPlaceColumn, last, kPlaceColumn}, true, keys);
+        for (int r = first; r <= last; ++r)
+            sorted_.push_back(int(std::lround(report.NumberSRC(1, r, kPlaceColumn))));
+        report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, last, kPlaceColumn},
+                                   sheet::ClearKind::Contents);
+    } else {
+        report.Ranges().Sort(1, sheet::Range{first, 1, last, sheet::kMaxCols}, true, keys);
+    }
+    const std::vector<int> rows = RowsInOrder(first, last);
 
     // The special columns a merge sums and then averages over the merged quantity.
     std::vector<int> specials;
@@ -317,9 +332,9 @@ int MarketDetail::SortAndMerge(int first, int last) {
                report.TextSRC(1, a, kFamilyColumn) == report.TextSRC(1, b, kFamilyColumn);
     };
     std::vector<int> averaged;
-    merged_.clear();
-    int reference = first;
-    for (int r = first + 1; r <= last; ++r) {
+    int reference = rows.front();
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const int r = rows[i];
         if (!same(r, reference)) {
             reference = r;
             continue;
@@ -348,6 +363,7 @@ int MarketDetail::SortAndMerge(int first, int last) {
         }
         merged_.push_back(r);
     }
+    std::sort(merged_.begin(), merged_.end());
     for (int row : averaged) {
         const double quantity = report.NumberSRC(1, row, 4);
         for (int k : specials)
@@ -405,8 +421,9 @@ std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int 
     label = kNoFamily;
     cost = 0;
     selling = 0;
-    const QString familySource = report.TextSRC(1, first, kSourceColumn).trimmed();
-    for (int r = first; r <= last; ++r) {
+    const std::vector<int> rows = RowsInOrder(first, last);
+    const QString familySource = report.TextSRC(1, rows.front(), kSourceColumn).trimmed();
+    for (int r : rows) {
         if (Merged(r))
             continue;
         FamilyStep& step = plan.emplace_back();
@@ -465,6 +482,38 @@ int MarketDetail::MergedAbove(int row) const {
     return int(std::lower_bound(merged_.begin(), merged_.end(), row) - merged_.begin());
 }
 
+std::vector<int> MarketDetail::RowsInOrder(int first, int last) const {
+    if (!sorted_.empty())
+        return sorted_;
+    std::vector<int> rows;
+    for (int r = first; r <= last; ++r)
+        rows.push_back(r);
+    return rows;
+}
+
+void MarketDetail::Arrange(int first, int last) {
+    std::vector<int> order;
+    order.swap(sorted_);
+    bool moved = false;
+    for (size_t i = 0; i < order.size(); ++i)
+        moved = moved || order[i] != first + int(i);
+    if (!moved)
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    std::map<int, int> placeOf;
+    for (size_t i = 0; i < order.size(); ++i) {
+        report.SetNumberSRC(1, order[i], kPlaceColumn, first + int(i));
+        placeOf[order[i]] = first + int(i);
+    }
+    report.Ranges().Sort(1, sheet::Range{first, 1, last, sheet::kMaxCols}, true, {{kPlaceColumn, true}});
+    report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, last, kPlaceColumn}, sheet::ClearKind::Contents);
+    // The heights were fitted to the rows as they stood.
+    report.Layout().SetRowHeightAuto(first, 2, last, 2, true, 1);
+    for (int& row : merged_)
+        row = placeOf[row];
+    std::sort(merged_.begin(), merged_.end());
+}
+
 int MarketDetail::DropMerged(int last) {
     if (merged_.empty())
         return last;
@@ -495,6 +544,11 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
     int inserted = 0;
     for (const FamilyStep& step : plan)
         inserted += RowsOf(step);
+    const int F = closing.shown ? 1 : 0;
+    if (inserted == 0 && F == 0) {
+        Arrange(first, last);
+        return DropMerged(last);
+    }
     // Where each detail row stands; the merged rows give their places to the new ones, and go
     // when they are more than the new ones.
     std::vector<int> rowOf;
@@ -502,9 +556,6 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
         rowOf.push_back(step.row - (int(merged_.size()) > inserted ? MergedAbove(step.row) : 0));
     if (int(merged_.size()) > inserted)
         last = DropMerged(last);
-    const int F = closing.shown ? 1 : 0;
-    if (inserted == 0 && F == 0)
-        return last;
     sheet::Workbook& report = *state_.Book[1];
     // Where each row ends: the headings, sub-totals and tree headings of a detail row above it.
     struct Group {
@@ -555,7 +606,9 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
             ++free;
         report.SetNumberSRC(1, r, kPlaceColumn, free++);
     }
+    // The rows' order of the merge and the family rows' places in one move.
     report.Ranges().Sort(1, sheet::Range{first, 1, end, sheet::kMaxCols}, true, {{kPlaceColumn, true}});
+    sorted_.clear();
     report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, end, kPlaceColumn}, sheet::ClearKind::Contents);
     // The sums of the task's sub-total over its rows, which the rows went under.
     if (extra > 0)
@@ -613,11 +666,13 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
         return last;
     sheet::Workbook& report = *state_.Book[1];
     double order = report.NumberSRC(1, billRow, 111) + 1;
-    for (int r = first; r <= last; ++r)
+    for (int r : RowsInOrder(first, last))
         if (!Merged(r))
             report.SetNumberSRC(1, r, 111, order++);
-    if (!withSubTotal)
+    if (!withSubTotal) {
+        Arrange(first, last);
         return DropMerged(last);
+    }
     report.SetNumberSRC(1, last + 2, 111, order);
     const int E = first - 1;
     if (!state_.MarketByFamilies) {
@@ -634,8 +689,10 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
     int rows = label != kNoFamily ? 1 : 0;
     for (const FamilyStep& step : plan)
         rows += RowsOf(step);
-    if (rows > 0 && overflows_(report.LastDataRow(1) - int(merged_.size()) + rows))
+    if (rows > 0 && overflows_(report.LastDataRow(1) - int(merged_.size()) + rows)) {
+        Arrange(first, last);
         return DropMerged(last);
+    }
 
     const auto subTotal = [&](int row, double c, double s, const QString& name) {
         report.SetNumberSRC(1, row, 6, c);

@@ -46,7 +46,9 @@ public:
     void WriteFamilyColumns(int row, const MarketLineFields& line);
     // Rows `first` to `last` sorted, and each row identical to the one above it merged into it; the
     // merged rows stay (their rows are the last argument's) until `NumberAndGroup` gives their
-    // places to the family rows or deletes them.
+    // places to the family rows or deletes them. In the reports by families the rows keep their
+    // places until then too, and move once, into the sort's order among the family rows: nothing
+    // in between may read them by their order.
     int SortAndMerge(int first, int last);
     // The order numbers of rows `first` to `last` after the bill row's, the sub-total's after them,
     // then the family headings and sub-totals; the last detail row after them. A task laid without
@@ -88,6 +90,10 @@ private:
     int MergedAbove(int row) const;
     // The merged rows deleted; `last` after them.
     int DropMerged(int last);
+    // Rows `first` to `last` in the order the merge's sort found, as they stand.
+    std::vector<int> RowsInOrder(int first, int last) const;
+    // Rows `first` to `last` moved into that order, where no family rows are laid among them.
+    void Arrange(int first, int last);
     // The headings, sub-totals and tree headings of the steps laid among rows `first` to `last`;
     // the last detail row after them.
     // The last family's sub-total, under the detail rows when shown.
@@ -151,4 +157,7 @@ private:
     std::chrono::steady_clock::time_point openStateRead_;
     // The rows merged into the row above them and not yet deleted, in order.
     std::vector<int> merged_;
+    // The task's rows in the sort's order where the family report leaves them in place until its
+    // rows are laid; empty when they stand in order.
+    std::vector<int> sorted_;
 };

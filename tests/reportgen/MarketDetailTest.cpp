@@ -45,8 +45,8 @@ const QString kBase = QStringLiteral("01 - BASE.ZXB");
 // One task "Mur" of quantity 1: two identical lines of blocks (family F02), cement and sand
 // (family F01, the sand's reference with leading zeros), and a line without a family; all from
 // the article base BASE.ZXB of data path 1. With `slab`, a second task "Dalle" after it, of blocks
-// and cement.
-testsupport::QuotationContent MarketDetailQuotation(bool slab = false) {
+// and cement; `familyless`, no line has a family.
+testsupport::QuotationContent MarketDetailQuotation(bool slab = false, bool familyless = false) {
     testsupport::QuotationContent c;
     c.tasks.push_back(testsupport::BranchTask(TaskIndex({1}), 0, QString()));
     c.tasks.push_back(testsupport::BranchTask(TaskIndex({1, 1}), 1, QStringLiteral("Gros oeuvre")));
@@ -65,7 +65,7 @@ testsupport::QuotationContent MarketDetailQuotation(bool slab = false) {
         l.totalCost = cost;
         l.totalSupply = cost;
         l.fields = {{QStringLiteral("FreeField"), QStringLiteral("          ")},
-                    {QStringLiteral("Familly"), QString::fromUtf8(family)},
+                    {QStringLiteral("Familly"), familyless ? QString() : QString::fromUtf8(family)},
                     {QStringLiteral("DatabaseSource"), kBase},
                     {QStringLiteral("FreeDouble1"), sell},
                     {QStringLiteral("LineSellingPrice"), sell * q}};
@@ -93,7 +93,7 @@ class MarketDetailTest : public testsupport::ReportWindowFixture {
 protected:
     void SetUp() override {
         ReportWindowFixture::SetUp();
-        OpenBuilt(path_, MarketDetailQuotation(slab_));
+        OpenBuilt(path_, MarketDetailQuotation(slab_, familyless_));
         if (HasFatalFailure())
             return;
         StartPriced();
@@ -171,6 +171,16 @@ protected:
 
     const QString path_ = Folder + QStringLiteral("Marché détaillé.DEV");
     bool slab_ = false;
+    bool familyless_ = false;
+};
+
+// The same quotation without any family.
+class MarketDetailWithoutFamiliesTest : public MarketDetailTest {
+protected:
+    void SetUp() override {
+        familyless_ = true;
+        MarketDetailTest::SetUp();
+    }
 };
 
 // The same quotation with the second task "Dalle".
@@ -379,6 +389,25 @@ TEST_F(MarketDetailTwoTasksTest, AFamilyTextWrittenBetweenTwoTasksOfOnePaginatio
     g_->Build().ExpandMinuteDetails(slab, slab);
     EXPECT_GT(rowOf(QStringLiteral("Maçonnerie"), slab), slab);
     EXPECT_EQ(rowOf(QStringLiteral("Blocs"), slab), 0);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+}
+
+// A task none of whose lines has a family gets no family rows in the reports by families: its
+// rows are sorted and merged as in the sorted report.
+TEST_F(MarketDetailWithoutFamiliesTest, LinesWithoutFamiliesAreSortedAndMergedWithoutFamilyRows) {
+    const QStringList sorted{
+        QStringLiteral("Mur| |||"),
+        QStringLiteral("||||"),
+        QStringLiteral("||||"),
+        QStringLiteral("|Ciment|1|4|5"),
+        QStringLiteral("|Divers|1|1|1"),
+        QStringLiteral("|Parpaings|5|40|50"),
+        QStringLiteral("|Sable|4|6|8"),
+        QStringLiteral("||||"),
+        QStringLiteral("|Sous total poste : Mur|1|0|0"),
+    };
+    EXPECT_EQ(Detail(2), sorted) << Detail(2).join(u'\n').toStdString();
+    EXPECT_EQ(Detail(4), sorted) << Detail(4).join(u'\n').toStdString();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
