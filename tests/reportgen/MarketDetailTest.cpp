@@ -192,22 +192,24 @@ protected:
     }
 };
 
+// The wall's detail sorted by description and price, the two blocks lines merged at the first of
+// them with their quantities, costs and prices summed.
+const QStringList kSortedWall{
+    QStringLiteral("Mur| |||"),
+    QStringLiteral("||||"),
+    QStringLiteral("||||"),
+    QStringLiteral("|Ciment|1|4|5"),
+    QStringLiteral("|Divers|1|1|1"),
+    QStringLiteral("|Parpaings|5|40|50"),
+    QStringLiteral("|Sable|4|6|8"),
+    QStringLiteral("||||"),
+    QStringLiteral("|Sous total poste : Mur|1|0|0"),
+};
+
 TEST_F(MarketDetailTest, EachMarketTypeSortsMergesAndGroupsTheDetailOfTheSameQuotation) {
     const QString keptPath = HandOver.DataPaths[1];
-    // "(lignes triées)": by description and price, the two blocks lines merged at the first of
-    // them with their quantities, costs and prices summed.
-    EXPECT_EQ(Detail(2), (QStringList{
-                             QStringLiteral("Mur| |||"),
-                             QStringLiteral("||||"),
-                             QStringLiteral("||||"),
-                             QStringLiteral("|Ciment|1|4|5"),
-                             QStringLiteral("|Divers|1|1|1"),
-                             QStringLiteral("|Parpaings|5|40|50"),
-                             QStringLiteral("|Sable|4|6|8"),
-                             QStringLiteral("||||"),
-                             QStringLiteral("|Sous total poste : Mur|1|0|0"),
-                         }))
-        << Detail(2).join(u'\n').toStdString();
+    // "(lignes triées)".
+    EXPECT_EQ(Detail(2), kSortedWall) << Detail(2).join(u'\n').toStdString();
     // Order numbers follow the bill row's, the sub-total after the rows.
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 
@@ -395,19 +397,8 @@ TEST_F(MarketDetailTwoTasksTest, AFamilyTextWrittenBetweenTwoTasksOfOnePaginatio
 // A task none of whose lines has a family gets no family rows in the reports by families: its
 // rows are sorted and merged as in the sorted report.
 TEST_F(MarketDetailWithoutFamiliesTest, LinesWithoutFamiliesAreSortedAndMergedWithoutFamilyRows) {
-    const QStringList sorted{
-        QStringLiteral("Mur| |||"),
-        QStringLiteral("||||"),
-        QStringLiteral("||||"),
-        QStringLiteral("|Ciment|1|4|5"),
-        QStringLiteral("|Divers|1|1|1"),
-        QStringLiteral("|Parpaings|5|40|50"),
-        QStringLiteral("|Sable|4|6|8"),
-        QStringLiteral("||||"),
-        QStringLiteral("|Sous total poste : Mur|1|0|0"),
-    };
-    EXPECT_EQ(Detail(2), sorted) << Detail(2).join(u'\n').toStdString();
-    EXPECT_EQ(Detail(4), sorted) << Detail(4).join(u'\n').toStdString();
+    EXPECT_EQ(Detail(2), kSortedWall) << Detail(2).join(u'\n').toStdString();
+    EXPECT_EQ(Detail(4), kSortedWall) << Detail(4).join(u'\n').toStdString();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
