@@ -15,6 +15,7 @@
 #include "reportgen/engine/ReportWindowLink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace {
@@ -56,16 +57,22 @@ private:
 // The bases the detail's calls opened, kept between the calls under this slot.
 const char* const kKeptSlot = "article bases of the market detail";
 constexpr int kKeptMs = 1000;
+constexpr std::chrono::milliseconds kStateFresh{20};
 
 } // namespace
 
 // Each base with its family tree open on its index, and the identity of its file: a file put in
-// its place is opened anew.
+// its place is opened anew. The rows sought in it go with it, with the state of the file they were
+// read in: they serve the next call while nothing has changed the file since.
 struct MarketDetail::KeptBases : KeptOpen::Held {
     struct Base {
         db::DatabasePtr base;
         db::RecordsetPtr tree;
         std::pair<quint64, quint64> file;
+        SoughtRows sought;
+        std::optional<std::pair<qint64, qint64>> state;
+        std::chrono::steady_clock::time_point stateRead;
+        uint64_t pagination = 0;
     };
     std::map<QString, Base> byName; // by folder and file name in upper case
     ~KeptBases() override {
@@ -97,9 +104,19 @@ MarketDetail::~MarketDetail() {
 }
 
 void MarketDetail::CloseBase(bool keep) {
-    KeptBases::Base b{std::move(base_), std::move(tree_), {}};
+    KeptBases::Base b{std::move(base_), std::move(tree_), {}, {}, {}, {}, state_.SpecialTotals.Pagination};
     if (keep && b.base && b.tree && !openKey_.isEmpty()) {
-        b.file = KeptOpen::FileOf(b.base->Name());
+        // The file it was opened on or taken back for: one put in its place meanwhile is not it.
+        b.file = openFile_;
+        // Rows read while the file's state was unknown serve this call only.
+        if (openState_) {
+            if (const auto rows = sought_.find(openKey_); rows != sought_.end()) {
+                b.sought = std::move(rows->second);
+                sought_.erase(rows);
+            }
+            b.state = openState_;
+            b.stateRead = openStateRead_;
+        }
         if (!kept_)
             kept_ = std::make_unique<KeptBases>();
         KeptBases::Base& slot = kept_->byName[openKey_];
@@ -112,6 +129,8 @@ void MarketDetail::CloseBase(bool keep) {
     tree_.reset();
     openBase_.clear();
     openKey_.clear();
+    openFile_ = {};
+    openState_.reset();
 }
 
 bool MarketDetail::TakeKept(const QString& key) {
@@ -130,7 +149,43 @@ bool MarketDetail::TakeKept(const QString& key) {
     }
     base_ = std::move(b.base);
     tree_ = std::move(b.tree);
+    openFile_ = b.file;
+    // Within one pagination a state read a moment ago stands, as the db layer lets the rows it
+    // reads ahead stand for as long: reading it takes the file's lock, which costs more than the
+    // call's seeks. A new pagination reads it again.
+    if (b.state && b.pagination == state_.SpecialTotals.Pagination &&
+        std::chrono::steady_clock::now() - b.stateRead < kStateFresh) {
+        openState_ = b.state;
+        openStateRead_ = b.stateRead;
+    } else {
+        ReadFileState();
+    }
+    if (b.state && openState_) {
+        if (*b.state == *openState_) {
+            SoughtRows& rows = sought_[key];
+            if (rows.empty())
+                rows.swap(b.sought);
+            else
+                rows.merge(b.sought);
+        } else {
+            sought_.erase(key);
+        }
+    }
     return true;
+}
+
+void MarketDetail::ReadFileState() {
+    openState_.reset();
+    openStateRead_ = std::chrono::steady_clock::now();
+    try {
+        base_->ReadRows(QStringLiteral("SELECT data_version, total_changes() FROM pragma_data_version"), {},
+                        [&](const db::RowView& row) {
+                            openState_.emplace(row.Value(0).toLongLong(), row.Value(1).toLongLong());
+                        });
+    } catch (const basic::Error& e) {
+        qCDebug(lcReportgen) << "market detail: the state of" << base_->Name() << "is unread:" << e.what();
+        openState_.reset();
+    }
 }
 
 void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
@@ -156,8 +211,10 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
             base_ = TheWorkspace->OpenDatabaseInFolder(HandOver.DataPaths[size_t(folder)], name, false, true);
             tree_ = base_->OpenRecordset(QStringLiteral("TreeTable"), db::dbOpenTable);
             tree_->SetIndex(QStringLiteral("TreeIndex"));
-            // A file other than the one the seeks of this call read.
-            std::erase_if(sought_, [&](const auto& entry) { return std::get<0>(entry.first) == key; });
+            openFile_ = KeptOpen::FileOf(base_->Name());
+            // A file other than the one the seeks read.
+            sought_.erase(key);
+            ReadFileState();
         }
         openBase_ = text.toUpper();
         openKey_ = key;
@@ -183,8 +240,9 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
 }
 
 const MarketDetail::TreeRow& MarketDetail::Sought(const QString& comparison, const QString& key, bool withMarker) {
-    auto entry = std::make_tuple(openKey_, comparison, key, withMarker);
-    if (const auto it = sought_.find(entry); it != sought_.end())
+    SoughtRows& rows = sought_[openKey_];
+    auto entry = std::make_tuple(comparison, key, withMarker);
+    if (const auto it = rows.find(entry); it != rows.end())
         return it->second;
     tree_->Seek(comparison, key);
     TreeRow row;
@@ -193,7 +251,7 @@ const MarketDetail::TreeRow& MarketDetail::Sought(const QString& comparison, con
         for (int f = 0; f < (withMarker ? 3 : 2); ++f)
             row.fields[f] = tree_->Fields(f).Value();
     }
-    return sought_.emplace(std::move(entry), std::move(row)).first->second;
+    return rows.emplace(std::move(entry), std::move(row)).first->second;
 }
 
 QString MarketDetail::TreeRow::Text(int field) const {
@@ -228,6 +286,8 @@ void MarketDetail::WriteFamilyColumns(int row, const MarketLineFields& line) {
 }
 
 int MarketDetail::SortAndMerge(int first, int last) {
+    sorted_.clear();
+    merged_.clear();
     if (!state_.MarketBordereau || !state_.SortedMarketLines || last - first < 1)
         return last;
     sheet::Workbook& report = *state_.Book[1];
@@ -240,7 +300,20 @@ int MarketDetail::SortAndMerge(int first, int last) {
         keys.push_back({1, true});
     keys.push_back({2, true});
     keys.push_back({8, true});
-    report.Ranges().Sort(1, sheet::Range{first, 1, last, sheet::kMaxCols}, true, keys);
+    if (state_.MarketByFamilies) {
+        // Only the order for now, as the sort finds it: the rows move once, to the places the
+        // family rows leave them, and every formula on them moves once.
+        for (int r = first; r <= last; ++r)
+            report.SetNumberSRC(1, r, kPlaceColumn, r);
+        report.Ranges().Sort(1, sheet::Range{first, kPlaceColumn, last, kPlaceColumn}, true, keys);
+        for (int r = first; r <= last; ++r)
+            sorted_.push_back(int(std::lround(report.NumberSRC(1, r, kPlaceColumn))));
+        report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, last, kPlaceColumn},
+                                   sheet::ClearKind::Contents);
+    } else {
+        report.Ranges().Sort(1, sheet::Range{first, 1, last, sheet::kMaxCols}, true, keys);
+    }
+    const std::vector<int> rows = RowsInOrder(first, last);
 
     // The special columns a merge sums and then averages over the merged quantity.
     std::vector<int> specials;
@@ -259,9 +332,9 @@ int MarketDetail::SortAndMerge(int first, int last) {
                report.TextSRC(1, a, kFamilyColumn) == report.TextSRC(1, b, kFamilyColumn);
     };
     std::vector<int> averaged;
-    merged_.clear();
-    int reference = first;
-    for (int r = first + 1; r <= last; ++r) {
+    int reference = rows.front();
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const int r = rows[i];
         if (!same(r, reference)) {
             reference = r;
             continue;
@@ -290,6 +363,7 @@ int MarketDetail::SortAndMerge(int first, int last) {
         }
         merged_.push_back(r);
     }
+    std::sort(merged_.begin(), merged_.end());
     for (int row : averaged) {
         const double quantity = report.NumberSRC(1, row, 4);
         for (int k : specials)
@@ -347,8 +421,9 @@ std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int 
     label = kNoFamily;
     cost = 0;
     selling = 0;
-    const QString familySource = report.TextSRC(1, first, kSourceColumn).trimmed();
-    for (int r = first; r <= last; ++r) {
+    const std::vector<int> rows = RowsInOrder(first, last);
+    const QString familySource = report.TextSRC(1, rows.front(), kSourceColumn).trimmed();
+    for (int r : rows) {
         if (Merged(r))
             continue;
         FamilyStep& step = plan.emplace_back();
@@ -407,6 +482,38 @@ int MarketDetail::MergedAbove(int row) const {
     return int(std::lower_bound(merged_.begin(), merged_.end(), row) - merged_.begin());
 }
 
+std::vector<int> MarketDetail::RowsInOrder(int first, int last) const {
+    if (!sorted_.empty())
+        return sorted_;
+    std::vector<int> rows;
+    for (int r = first; r <= last; ++r)
+        rows.push_back(r);
+    return rows;
+}
+
+void MarketDetail::Arrange(int first, int last) {
+    std::vector<int> order;
+    order.swap(sorted_);
+    bool moved = false;
+    for (size_t i = 0; i < order.size(); ++i)
+        moved = moved || order[i] != first + int(i);
+    if (!moved)
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    std::map<int, int> placeOf;
+    for (size_t i = 0; i < order.size(); ++i) {
+        report.SetNumberSRC(1, order[i], kPlaceColumn, first + int(i));
+        placeOf[order[i]] = first + int(i);
+    }
+    report.Ranges().Sort(1, sheet::Range{first, 1, last, sheet::kMaxCols}, true, {{kPlaceColumn, true}});
+    report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, last, kPlaceColumn}, sheet::ClearKind::Contents);
+    // The heights were fitted to the rows as they stood.
+    report.Layout().SetRowHeightAuto(first, 2, last, 2, true, 1);
+    for (int& row : merged_)
+        row = placeOf[row];
+    std::sort(merged_.begin(), merged_.end());
+}
+
 int MarketDetail::DropMerged(int last) {
     if (merged_.empty())
         return last;
@@ -437,6 +544,11 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
     int inserted = 0;
     for (const FamilyStep& step : plan)
         inserted += RowsOf(step);
+    const int F = closing.shown ? 1 : 0;
+    if (inserted == 0 && F == 0) {
+        Arrange(first, last);
+        return DropMerged(last);
+    }
     // Where each detail row stands; the merged rows give their places to the new ones, and go
     // when they are more than the new ones.
     std::vector<int> rowOf;
@@ -444,9 +556,6 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
         rowOf.push_back(step.row - (int(merged_.size()) > inserted ? MergedAbove(step.row) : 0));
     if (int(merged_.size()) > inserted)
         last = DropMerged(last);
-    const int F = closing.shown ? 1 : 0;
-    if (inserted == 0 && F == 0)
-        return last;
     sheet::Workbook& report = *state_.Book[1];
     // Where each row ends: the headings, sub-totals and tree headings of a detail row above it.
     struct Group {
@@ -497,7 +606,9 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
             ++free;
         report.SetNumberSRC(1, r, kPlaceColumn, free++);
     }
+    // The rows' order of the merge and the family rows' places in one move.
     report.Ranges().Sort(1, sheet::Range{first, 1, end, sheet::kMaxCols}, true, {{kPlaceColumn, true}});
+    sorted_.clear();
     report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, end, kPlaceColumn}, sheet::ClearKind::Contents);
     // The sums of the task's sub-total over its rows, which the rows went under.
     if (extra > 0)
@@ -555,11 +666,13 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
         return last;
     sheet::Workbook& report = *state_.Book[1];
     double order = report.NumberSRC(1, billRow, 111) + 1;
-    for (int r = first; r <= last; ++r)
+    for (int r : RowsInOrder(first, last))
         if (!Merged(r))
             report.SetNumberSRC(1, r, 111, order++);
-    if (!withSubTotal)
+    if (!withSubTotal) {
+        Arrange(first, last);
         return DropMerged(last);
+    }
     report.SetNumberSRC(1, last + 2, 111, order);
     const int E = first - 1;
     if (!state_.MarketByFamilies) {
@@ -576,8 +689,10 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
     int rows = label != kNoFamily ? 1 : 0;
     for (const FamilyStep& step : plan)
         rows += RowsOf(step);
-    if (rows > 0 && overflows_(report.LastDataRow(1) - int(merged_.size()) + rows))
+    if (rows > 0 && overflows_(report.LastDataRow(1) - int(merged_.size()) + rows)) {
+        Arrange(first, last);
         return DropMerged(last);
+    }
 
     const auto subTotal = [&](int row, double c, double s, const QString& name) {
         report.SetNumberSRC(1, row, 6, c);

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,7 +46,9 @@ public:
     void WriteFamilyColumns(int row, const MarketLineFields& line);
     // Rows `first` to `last` sorted, and each row identical to the one above it merged into it; the
     // merged rows stay (their rows are the last argument's) until `NumberAndGroup` gives their
-    // places to the family rows or deletes them.
+    // places to the family rows or deletes them. In the reports by families the rows keep their
+    // places until then too, and move once, into the sort's order among the family rows: nothing
+    // in between may read them by their order.
     int SortAndMerge(int first, int last);
     // The order numbers of rows `first` to `last` after the bill row's, the sub-total's after them,
     // then the family headings and sub-totals; the last detail row after them. A task laid without
@@ -87,6 +90,10 @@ private:
     int MergedAbove(int row) const;
     // The merged rows deleted; `last` after them.
     int DropMerged(int last);
+    // Rows `first` to `last` in the order the merge's sort found, as they stand.
+    std::vector<int> RowsInOrder(int first, int last) const;
+    // Rows `first` to `last` moved into that order, where no family rows are laid among them.
+    void Arrange(int first, int last);
     // The headings, sub-totals and tree headings of the steps laid among rows `first` to `last`;
     // the last detail row after them.
     // The last family's sub-total, under the detail rows when shown.
@@ -116,8 +123,14 @@ private:
         QVariant fields[3]; // the marker read when asked
         QString Text(int field) const;
     };
-    // The seek's row, sought once per call: every line of a task asks again for the same parents.
+    // The seek's row, sought once while the base's file stays as it was: every line of a task, and
+    // every task, asks again for the same parents.
     const TreeRow& Sought(const QString& comparison, const QString& key, bool withMarker = false);
+    // The rows sought in one base, by comparison, key and whether the marker was read.
+    using SoughtRows = std::map<std::tuple<QString, QString, bool>, TreeRow>;
+    // What tells that the open base's file changed since (the commits of other connections and the
+    // changes of its own) read into `openState_`; none when it cannot be read.
+    void ReadFileState();
     // The tree families above row code `code`, nearest first, not yet shown.
     std::vector<TreeFamily> TreeFamiliesOf(const QString& code);
     void FamilyFont(int r1, int c1, int r2, int c2);
@@ -136,8 +149,15 @@ private:
     QString refusedBase_;
     int codeField_ = 0;
     QSet<QString> shownFamilies_;
-    // By base, comparison, key and whether the marker was read.
-    std::map<std::tuple<QString, QString, QString, bool>, TreeRow> sought_;
+    // By base (its key), the rows sought in it as its file stood when the base was opened or taken
+    // back.
+    std::map<QString, SoughtRows> sought_;
+    std::pair<quint64, quint64> openFile_;
+    std::optional<std::pair<qint64, qint64>> openState_;
+    std::chrono::steady_clock::time_point openStateRead_;
     // The rows merged into the row above them and not yet deleted, in order.
     std::vector<int> merged_;
+    // The task's rows in the sort's order where the family report leaves them in place until its
+    // rows are laid; empty when they stand in order.
+    std::vector<int> sorted_;
 };

@@ -13,7 +13,10 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace DetailSpecialColumns {
 
@@ -45,82 +48,87 @@ double UnitLabour(const SpecialLineFigures& l) {
     return UnitHours(l) * Rate(HandOver.HourlyRatesInBase, l.timeKind);
 }
 
-QStringView Family(const QString& d) {
-    return QStringView(d).left(2);
-}
-QStringView Figure(const QString& d) {
-    return QStringView(d).mid(3, 2);
-}
-
 } // namespace
 
-bool Matches(const QString& definition, const SpecialLineFigures& line) {
-    const QStringView family = Family(definition);
-    const double kind = family == u"FO"   ? line.supplyKind
-                        : family == u"MO" ? line.timeKind
-                                          : line.localDouble;
-    for (qsizetype i = 8; i + 2 <= definition.size(); i += 2) {
+Definition::Definition(const QString& text) {
+    const QStringView code(text);
+    const QStringView familyCode = code.left(2);
+    family = familyCode == u"FO" ? Family::Supply : familyCode == u"MO" ? Family::Labour : Family::Other;
+    const QStringView figureCode = code.mid(3, 2);
+    figure = figureCode == u"PF"   ? Figure::Forced
+             : figureCode == u"QT" ? Figure::Quantity
+             : figureCode == u"PV" ? Figure::Selling
+             : figureCode == u"HR" ? Figure::Hours
+                                   : Figure::Cost;
+    dividesByGroupQuantity = code.mid(2, 1) == u"-";
+    for (qsizetype i = 8; i + 2 <= code.size(); i += 2) {
         bool number = false;
-        const int item = definition.mid(i, 2).toInt(&number);
-        if (number && item == kind)
-            return true;
+        const int item = code.mid(i, 2).toInt(&number);
+        if (number)
+            items.push_back(item);
     }
-    return false;
 }
 
-double UnitValue(const QString& definition, const SpecialLineFigures& l) {
-    const QStringView family = Family(definition);
-    const QStringView figure = Figure(definition);
+bool Matches(const Definition& d, const SpecialLineFigures& line) {
+    const double kind = d.family == Definition::Family::Supply   ? line.supplyKind
+                        : d.family == Definition::Family::Labour ? line.timeKind
+                                                                 : line.localDouble;
+    return std::any_of(d.items.begin(), d.items.end(), [&](int item) { return item == kind; });
+}
+
+double UnitValue(const Definition& d, const SpecialLineFigures& l) {
+    using Figure = Definition::Figure;
+    const bool selling = d.figure == Figure::Selling;
     const double q = l.quantity;
-    if (figure == u"PF")
+    if (d.figure == Figure::Forced)
         return l.freeDouble2 == -1 ? 0 : l.freeDouble2;
-    if (figure == u"QT")
+    if (d.figure == Figure::Quantity)
         return q;
-    if (family == u"FO") {
+    if (d.family == Definition::Family::Supply) {
         if (q != 0)
-            return figure == u"PV" ? l.kspForSupply * l.totalSupply / q : l.totalSupply / q;
+            return selling ? l.kspForSupply * l.totalSupply / q : l.totalSupply / q;
         if (l.pricePerUnit == 0)
             return 0;
-        return figure == u"PV" ? l.kspForSupply * NetUnitSupply(l) : NetUnitSupply(l);
+        return selling ? l.kspForSupply * NetUnitSupply(l) : NetUnitSupply(l);
     }
-    if (family == u"MO") {
+    if (d.family == Definition::Family::Labour) {
         if (q != 0) {
-            if (figure == u"HR")
+            if (d.figure == Figure::Hours)
                 return l.totalTime / q;
-            return figure == u"PV" ? l.kspForTime * l.totalAmountForTime / q : l.totalAmountForTime / q;
+            return selling ? l.kspForTime * l.totalAmountForTime / q : l.totalAmountForTime / q;
         }
         if (l.timePerUnit == 0)
             return 0;
-        if (figure == u"HR")
+        if (d.figure == Figure::Hours)
             return UnitHours(l);
-        return figure == u"PV" ? l.kspForTime * UnitLabour(l) : UnitLabour(l);
+        return selling ? l.kspForTime * UnitLabour(l) : UnitLabour(l);
     }
     if (q == 0)
         return 0;
-    return figure == u"PV" ? l.lineSellingPrice / q : l.totalCost / q;
+    return selling ? l.lineSellingPrice / q : l.totalCost / q;
 }
 
-double GroupAddend(const QString& definition, const SpecialLineFigures& l) {
-    const QStringView family = Family(definition);
-    const QStringView figure = Figure(definition);
-    if (figure == u"PF") {
+double GroupAddend(const Definition& d, const SpecialLineFigures& l) {
+    using Figure = Definition::Figure;
+    const bool selling = d.figure == Figure::Selling;
+    if (d.figure == Figure::Forced) {
         const double forced = l.quantity * l.freeDouble2;
         return forced > 0 ? forced : 0;
     }
-    if (figure == u"QT")
+    if (d.figure == Figure::Quantity)
         return l.quantity;
-    if (family == u"FO")
-        return figure == u"PV" ? l.kspForSupply * l.totalSupply : l.totalSupply;
-    if (family == u"MO") {
-        if (figure == u"HR")
+    if (d.family == Definition::Family::Supply)
+        return selling ? l.kspForSupply * l.totalSupply : l.totalSupply;
+    if (d.family == Definition::Family::Labour) {
+        if (d.figure == Figure::Hours)
             return l.totalTime;
-        return figure == u"PV" ? l.kspForTime * l.totalAmountForTime : l.totalAmountForTime;
+        return selling ? l.kspForTime * l.totalAmountForTime : l.totalAmountForTime;
     }
-    return figure == u"PV" ? l.lineSellingPrice : l.totalCost;
+    return selling ? l.lineSellingPrice : l.totalCost;
 }
 
-bool DividesByGroupQuantity(const QString& definition) {
-    return definition.mid(2, 1) == QLatin1String("-");
+bool DividesByGroupQuantity(const Definition& d) {
+    return d.dividesByGroupQuantity;
 }
 
 } // namespace DetailSpecialColumns
@@ -132,6 +140,22 @@ QString T(const QString& text) {
 }
 
 const QString kLastRowMark = QStringLiteral("THELASTROW");
+
+// The definition of a column 10 to 50 taken apart, again only when its text changed: the detail
+// reads it for every line.
+const DetailSpecialColumns::Definition& DefinitionOf(int column, const QString& text) {
+    struct Parsed {
+        QString text;
+        std::optional<DetailSpecialColumns::Definition> definition;
+    };
+    static std::array<Parsed, 51> parsed;
+    Parsed& p = parsed[size_t(column)];
+    if (!p.definition || p.text != text) {
+        p.text = text;
+        p.definition.emplace(text);
+    }
+    return *p.definition;
+}
 
 } // namespace
 
@@ -164,8 +188,11 @@ void ReportBuild::WriteDetailSpecialValues(int row, const SpecialLineFigures& li
         return;
     sheet::Workbook& report = *state_.Book[1];
     for (int c = 10; c <= 50; ++c) {
-        const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
-        if (definition.isEmpty() || !DetailSpecialColumns::Matches(definition, line))
+        const QString& text = state_.SpecialColumnSpecs[size_t(c)];
+        if (text.isEmpty())
+            continue;
+        const DetailSpecialColumns::Definition& definition = DefinitionOf(c, text);
+        if (!DetailSpecialColumns::Matches(definition, line))
             continue;
         try {
             report.SetNumberSRC(1, row, c, DetailSpecialColumns::UnitValue(definition, line));
@@ -182,9 +209,10 @@ void ReportBuild::WriteGroupSpecialValues(int row, const std::vector<SpecialLine
         return;
     sheet::Workbook& report = *state_.Book[1];
     for (int c = 10; c <= 50; ++c) {
-        const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
-        if (definition.isEmpty())
+        const QString& text = state_.SpecialColumnSpecs[size_t(c)];
+        if (text.isEmpty())
             continue;
+        const DetailSpecialColumns::Definition& definition = DefinitionOf(c, text);
         double sum = 0;
         for (const SpecialLineFigures& line : group)
             if (DetailSpecialColumns::Matches(definition, line))

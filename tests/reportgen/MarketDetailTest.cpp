@@ -18,6 +18,7 @@
 #include "tests/support/OtherProcess.h"
 
 #include <QFile>
+#include <QThread>
 #include <sqlite3.h>
 #include <cstdio>
 #include <stdexcept>
@@ -43,8 +44,9 @@ const QString kBase = QStringLiteral("01 - BASE.ZXB");
 
 // One task "Mur" of quantity 1: two identical lines of blocks (family F02), cement and sand
 // (family F01, the sand's reference with leading zeros), and a line without a family; all from
-// the article base BASE.ZXB of data path 1.
-testsupport::QuotationContent MarketDetailQuotation() {
+// the article base BASE.ZXB of data path 1. With `slab`, a second task "Dalle" after it, of blocks
+// and cement; `familyless`, no line has a family.
+testsupport::QuotationContent MarketDetailQuotation(bool slab = false, bool familyless = false) {
     testsupport::QuotationContent c;
     c.tasks.push_back(testsupport::BranchTask(TaskIndex({1}), 0, QString()));
     c.tasks.push_back(testsupport::BranchTask(TaskIndex({1, 1}), 1, QStringLiteral("Gros oeuvre")));
@@ -63,7 +65,7 @@ testsupport::QuotationContent MarketDetailQuotation() {
         l.totalCost = cost;
         l.totalSupply = cost;
         l.fields = {{QStringLiteral("FreeField"), QStringLiteral("          ")},
-                    {QStringLiteral("Familly"), QString::fromUtf8(family)},
+                    {QStringLiteral("Familly"), familyless ? QString() : QString::fromUtf8(family)},
                     {QStringLiteral("DatabaseSource"), kBase},
                     {QStringLiteral("FreeDouble1"), sell},
                     {QStringLiteral("LineSellingPrice"), sell * q}};
@@ -74,6 +76,16 @@ testsupport::QuotationContent MarketDetailQuotation() {
     line(3, "Parpaings", "R01", "F02", 3, 24, 10);
     line(4, "Divers", "R03", "", 1, 1, 1);
     line(5, "Sable", "0001.0020", "F01", 4, 6, 2);
+    if (!slab)
+        return c;
+    const QString slabTask = TaskIndex({1, 1, 2});
+    c.tasks.push_back(testsupport::MinuteTask(slabTask, 3, QStringLiteral("Dalle"), 1.0, 50.0));
+    c.lines.push_back(testsupport::HeaderLine(slabTask, QStringLiteral("Dalle")));
+    const size_t first = c.lines.size();
+    line(1, "Parpaings", "R01", "F02", 2, 16, 10);
+    line(2, "Ciment", "R02", "F01", 1, 4, 5);
+    for (size_t i = first; i < c.lines.size(); ++i)
+        c.lines[i].task = slabTask;
     return c;
 }
 
@@ -81,7 +93,7 @@ class MarketDetailTest : public testsupport::ReportWindowFixture {
 protected:
     void SetUp() override {
         ReportWindowFixture::SetUp();
-        OpenBuilt(path_, MarketDetailQuotation());
+        OpenBuilt(path_, MarketDetailQuotation(slab_, familyless_));
         if (HasFatalFailure())
             return;
         StartPriced();
@@ -158,24 +170,46 @@ protected:
     }
 
     const QString path_ = Folder + QStringLiteral("Marché détaillé.DEV");
+    bool slab_ = false;
+    bool familyless_ = false;
+};
+
+// The same quotation without any family.
+class MarketDetailWithoutFamiliesTest : public MarketDetailTest {
+protected:
+    void SetUp() override {
+        familyless_ = true;
+        MarketDetailTest::SetUp();
+    }
+};
+
+// The same quotation with the second task "Dalle".
+class MarketDetailTwoTasksTest : public MarketDetailTest {
+protected:
+    void SetUp() override {
+        slab_ = true;
+        MarketDetailTest::SetUp();
+    }
+};
+
+// The wall's detail sorted by description and price, the two blocks lines merged at the first of
+// them with their quantities, costs and prices summed.
+const QStringList kSortedWall{
+    QStringLiteral("Mur| |||"),
+    QStringLiteral("||||"),
+    QStringLiteral("||||"),
+    QStringLiteral("|Ciment|1|4|5"),
+    QStringLiteral("|Divers|1|1|1"),
+    QStringLiteral("|Parpaings|5|40|50"),
+    QStringLiteral("|Sable|4|6|8"),
+    QStringLiteral("||||"),
+    QStringLiteral("|Sous total poste : Mur|1|0|0"),
 };
 
 TEST_F(MarketDetailTest, EachMarketTypeSortsMergesAndGroupsTheDetailOfTheSameQuotation) {
     const QString keptPath = HandOver.DataPaths[1];
-    // "(lignes triées)": by description and price, the two blocks lines merged at the first of
-    // them with their quantities, costs and prices summed.
-    EXPECT_EQ(Detail(2), (QStringList{
-                             QStringLiteral("Mur| |||"),
-                             QStringLiteral("||||"),
-                             QStringLiteral("||||"),
-                             QStringLiteral("|Ciment|1|4|5"),
-                             QStringLiteral("|Divers|1|1|1"),
-                             QStringLiteral("|Parpaings|5|40|50"),
-                             QStringLiteral("|Sable|4|6|8"),
-                             QStringLiteral("||||"),
-                             QStringLiteral("|Sous total poste : Mur|1|0|0"),
-                         }))
-        << Detail(2).join(u'\n').toStdString();
+    // "(lignes triées)".
+    EXPECT_EQ(Detail(2), kSortedWall) << Detail(2).join(u'\n').toStdString();
     // Order numbers follow the bill row's, the sub-total after the rows.
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 
@@ -327,6 +361,45 @@ TEST_F(MarketDetailTest, MergedRowsAverageTheSpecialColumnsAndWarnWhenTheTypeWas
             }
         EXPECT_EQ(merged, 1);
     }
+}
+
+// The family tree's rows sought by one call of the detail serve the next calls of the same
+// pagination while the base is as it was: a family text another program writes between two tasks
+// is read by the later one once the state the calls rely on is older than a moment.
+TEST_F(MarketDetailTwoTasksTest, AFamilyTextWrittenBetweenTwoTasksOfOnePaginationIsReadByTheLaterTask) {
+    MakeBase();
+    g_->Build().SetReportTypeFlags(1);
+    g_->Timer1_Timer();
+    g_->Pages().RemovePageHeadersFrom(0);
+    sheet::Workbook& r = *g_->Book[1];
+    const auto rowOf = [&](const QString& text, int from = 1) {
+        for (int row = from; row <= r.LastDataRow(1); ++row)
+            if (r.TextSRC(1, row, 1) == text || r.TextSRC(1, row, 2) == text)
+                return row;
+        return 0;
+    };
+    g_->Build().SetReportTypeFlags(5);
+    const int wall = rowOf(QStringLiteral("Mur"));
+    ASSERT_GT(wall, 0);
+    g_->Build().ExpandMinuteDetails(wall, wall);
+    const int wallBlocks = rowOf(QStringLiteral("Blocs"), wall);
+    EXPECT_GT(wallBlocks, wall);
+    ASSERT_TRUE(RenameFamily("F02", "Maçonnerie"));
+    QThread::msleep(40);
+    const int slab = rowOf(QStringLiteral("Dalle"), wallBlocks);
+    ASSERT_GT(slab, 0);
+    g_->Build().ExpandMinuteDetails(slab, slab);
+    EXPECT_GT(rowOf(QStringLiteral("Maçonnerie"), slab), slab);
+    EXPECT_EQ(rowOf(QStringLiteral("Blocs"), slab), 0);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+}
+
+// A task none of whose lines has a family gets no family rows in the reports by families: its
+// rows are sorted and merged as in the sorted report.
+TEST_F(MarketDetailWithoutFamiliesTest, LinesWithoutFamiliesAreSortedAndMergedWithoutFamilyRows) {
+    EXPECT_EQ(Detail(2), kSortedWall) << Detail(2).join(u'\n').toStdString();
+    EXPECT_EQ(Detail(4), kSortedWall) << Detail(4).join(u'\n').toStdString();
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
 }
 
 } // namespace
