@@ -143,8 +143,7 @@ public:
             Rehash(entries_.size() * 2);
             return first;
         }
-        for (size_t at = first; at < entries_.size(); ++at)
-            Place(at);
+        PlaceFrom(first);
         return first;
     }
     V& ValueAt(size_t position) { return entries_[position].second; }
@@ -223,8 +222,21 @@ private:
             capacity <<= 1;
         table_.assign(capacity, 0);
         mask_ = capacity - 1;
-        for (size_t at = 0; at < entries_.size(); ++at)
+        PlaceFrom(0);
+    }
+    // Places the entries from `first` on, each as Place would. Their slots lie anywhere in the
+    // table: each is asked of memory a few entries before it is written, so that placing many
+    // does not wait on memory for each.
+    void PlaceFrom(size_t first) {
+        constexpr size_t kAhead = 16;
+        const size_t end = entries_.size();
+        for (size_t at = first; at < end && at < first + kAhead; ++at)
+            Prefetch(entries_[at].first);
+        for (size_t at = first; at < end; ++at) {
+            if (at + kAhead < end)
+                Prefetch(entries_[at + kAhead].first);
             Place(at);
+        }
     }
     // Gives the entry at `at` its slot, its key known to be nowhere else.
     void Place(size_t at) {
