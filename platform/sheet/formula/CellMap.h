@@ -21,6 +21,14 @@ inline uint64_t SpreadCellHash(const CellKey& k) {
     return (h * 0x9E3779B97F4A7C15ull) >> 17;
 }
 
+// Asks memory for the line at `p`, to be read shortly. The address passes through an empty asm
+// statement: without it the compiler takes a routine that only prefetches for one without
+// effect and drops it, lookup and all.
+inline void PrefetchAddress(const void* p) {
+    asm volatile("" : "+r"(p));
+    __builtin_prefetch(p);
+}
+
 // A short list of cells: most formulas read one or two cells, and most cells have one or two
 // readers, so those are kept in place and only a longer list takes memory of its own.
 class CellList {
@@ -109,7 +117,7 @@ public:
     // does not wait for it.
     void Prefetch(const CellKey& k) const {
         if (!table_.empty())
-            __builtin_prefetch(&table_[size_t(SpreadCellHash(k)) & mask_]);
+            PrefetchAddress(&table_[size_t(SpreadCellHash(k)) & mask_]);
     }
 
     // The value of `k`, and whether it was made now, empty.
