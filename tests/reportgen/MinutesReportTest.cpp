@@ -530,6 +530,45 @@ TEST_F(MinutesReportTest, UserFormulasMoveWithTheEnginesCopyAndAFailureIsToldOnc
     EXPECT_EQ(Report().ValueSRC(1, dalle, Col(37)).kind, sheet::CellKind::Error);
 }
 
+// The build recalculates as it lays each block; the finished report must hold what a whole
+// recalculation of the book gives, whether the book recalculates by itself or only when asked.
+TEST_F(MinutesReportTest, TheFinishedReportHoldsWhatAWholeRecalculationGives) {
+    StartMinutes(Quotation());
+    ColumnDefinition& total = g_->ColumnDefinerWorkArray[36];
+    total.position = 90;
+    total.width = 900;
+    total.name = QStringLiteral("Double");
+    total.formula = QStringLiteral("E2*2+RAND()*0");
+    for (auto& row : g_->DisplayInRowsWorkArray)
+        row.fill(0);
+    g_->DisplayInRowsWorkArray[0][0] = 1;
+    for (int sub = 0; sub < 4; ++sub)
+        g_->DisplayInRowsWidthWorkArray[size_t(sub)][0] = 800;
+    sheet::Workbook& r = *g_->Book[1];
+    for (const bool automatic : {true, false}) {
+        r.Calc().SetAutoRecalc(automatic);
+        BuildAlone();
+        ASSERT_TRUE(g_->TypesShownAsColumns);
+        const int rows = r.LastUsedRow(1);
+        const int cols = g_->Engine().Minutes().MinuteHelperColumn;
+        std::vector<sheet::CellValue> built;
+        int formulas = 0;
+        for (int row = 1; row <= rows; ++row)
+            for (int col = 1; col <= cols; ++col) {
+                built.push_back(r.ValueSRC(1, row, col));
+                formulas += r.FormulaSRC(1, row, col).isEmpty() ? 0 : 1;
+            }
+        EXPECT_GT(formulas, 10) << automatic;
+        r.Calc().Recalc();
+        size_t i = 0;
+        for (int row = 1; row <= rows; ++row)
+            for (int col = 1; col <= cols; ++col, ++i) {
+                EXPECT_EQ(r.ValueSRC(1, row, col), built[i]) << "automatic " << automatic << ", row " << row << ", column " << col;
+            }
+    }
+    r.Calc().SetAutoRecalc(true);
+}
+
 TEST_F(MinutesReportTest, ATaskMissingFromTheTaskTableIsToldAndReportedForOneUnit) {
     StartMinutes(Quotation());
     g_->QuotationDatabase->Execute(QStringLiteral("DELETE FROM WordProc WHERE WPRIndex = ?1"), {kChape});

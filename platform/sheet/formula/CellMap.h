@@ -21,6 +21,14 @@ inline uint64_t SpreadCellHash(const CellKey& k) {
     return (h * 0x9E3779B97F4A7C15ull) >> 17;
 }
 
+// Asks memory for the line at `p`, to be read shortly. The address passes through an empty asm
+// statement: without it the compiler takes a routine that only prefetches for one without
+// effect and drops it, lookup and all.
+inline void PrefetchAddress(const void* p) {
+    asm volatile("" : "+r"(p));
+    __builtin_prefetch(p);
+}
+
 // A short list of cells: most formulas read one or two cells, and most cells have one or two
 // readers, so those are kept in place and only a longer list takes memory of its own.
 class CellList {
@@ -109,7 +117,7 @@ public:
     // does not wait for it.
     void Prefetch(const CellKey& k) const {
         if (!table_.empty())
-            __builtin_prefetch(&table_[size_t(SpreadCellHash(k)) & mask_]);
+            PrefetchAddress(&table_[size_t(SpreadCellHash(k)) & mask_]);
     }
 
     // The value of `k`, and whether it was made now, empty.
@@ -143,8 +151,7 @@ public:
             Rehash(entries_.size() * 2);
             return first;
         }
-        for (size_t at = first; at < entries_.size(); ++at)
-            Place(at);
+        PlaceFrom(first);
         return first;
     }
     V& ValueAt(size_t position) { return entries_[position].second; }
@@ -223,8 +230,21 @@ private:
             capacity <<= 1;
         table_.assign(capacity, 0);
         mask_ = capacity - 1;
-        for (size_t at = 0; at < entries_.size(); ++at)
+        PlaceFrom(0);
+    }
+    // Places the entries from `first` on, each as Place would. Their slots lie anywhere in the
+    // table: each is asked of memory a few entries before it is written, so that placing many
+    // does not wait on memory for each.
+    void PlaceFrom(size_t first) {
+        constexpr size_t kAhead = 16;
+        const size_t end = entries_.size();
+        for (size_t at = first; at < end && at < first + kAhead; ++at)
+            Prefetch(entries_[at].first);
+        for (size_t at = first; at < end; ++at) {
+            if (at + kAhead < end)
+                Prefetch(entries_[at + kAhead].first);
             Place(at);
+        }
     }
     // Gives the entry at `at` its slot, its key known to be nowhere else.
     void Place(size_t at) {

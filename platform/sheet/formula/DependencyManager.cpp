@@ -98,23 +98,25 @@ void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, cons
 void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
     for (const Area& a : e.areas) {
         for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
-            for (int b = BlockOf(a.rect.row1); b <= BlockOf(a.rect.row2); ++b)
+            for (int b = BlockOf(a.rect.row1); b <= BlockOf(a.rect.row2); ++b) {
                 areaReaders_[BucketKey{a.sheet, c, b}].push_back(AreaReader{a, cell});
+                CountAreaReaders(a.sheet, c, 1);
+            }
         }
     }
     for (const QString& n : e.names)
         nameUsers_[n].insert(cell);
 }
 
-void DependencyManager::CountReadings(const CellKey& read, int delta) {
-    if (read.sheet < 0 || read.col < 0 || read.col > kMaxCol || delta == 0)
+void DependencyManager::Count(ColumnCounts& counts, int sheet, int col, int delta) {
+    if (sheet < 0 || col < 0 || col > kMaxCol || delta == 0)
         return;
-    if (size_t(read.sheet) >= readsInColumn_.size())
-        readsInColumn_.resize(size_t(read.sheet) + 1);
-    std::vector<uint32_t>& cols = readsInColumn_[size_t(read.sheet)];
+    if (size_t(sheet) >= counts.size())
+        counts.resize(size_t(sheet) + 1);
+    std::vector<uint32_t>& cols = counts[size_t(sheet)];
     if (cols.empty())
         cols.assign(size_t(kMaxCol) + 1, 0);
-    cols[size_t(read.col)] = uint32_t(int64_t(cols[size_t(read.col)]) + delta);
+    cols[size_t(col)] = uint32_t(int64_t(cols[size_t(col)]) + delta);
 }
 
 void DependencyManager::LinkReadings(const CellKey& cell, const Entry& e) {
@@ -348,6 +350,7 @@ void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
                     if (v[i].reader == cell && v[i].area == a) {
                         v[i] = v.back();
                         v.pop_back();
+                        CountAreaReaders(a.sheet, c, -1);
                         break;
                     }
                 }
@@ -423,7 +426,7 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
         return std::tie(x.sheet, x.col, x.block) < std::tie(y.sheet, y.col, y.block);
     };
     PruneReaders(areaReaders_, buckets, byBucket, [&](const AreaReader& r) { return gone(r.reader); },
-                 [](const BucketKey&, size_t) {});
+                 [&](const BucketKey& k, size_t n) { CountAreaReaders(k.sheet, k.col, -static_cast<int>(n)); });
     return out;
 }
 
@@ -531,7 +534,8 @@ void DependencyManager::RemoveFiledRows(int sheetId, int first, int last) {
     });
     std::erase_if(forward_, [&](const std::pair<CellKey, CellKey>& f) { return gone(f.second); });
     for (auto it = areaReaders_.begin(); it != areaReaders_.end();) {
-        std::erase_if(it->second, [&](const AreaReader& r) { return gone(r.reader); });
+        const size_t erased = std::erase_if(it->second, [&](const AreaReader& r) { return gone(r.reader); });
+        CountAreaReaders(it->first.sheet, it->first.col, -static_cast<int>(erased));
         it = it->second.empty() ? areaReaders_.erase(it) : std::next(it);
     }
     for (auto it = nameUsers_.begin(); it != nameUsers_.end();) {
@@ -547,6 +551,7 @@ void DependencyManager::Clear() {
     placed_.clear();
     cellReaders_.clear();
     readsInColumn_.clear();
+    areasInColumn_.clear();
     forward_.clear();
     areaReaders_.clear();
     nameUsers_.clear();
@@ -566,6 +571,8 @@ void DependencyManager::DependentsOf(const CellKey& cell, std::vector<CellKey>& 
         for (const CellKey& r : *readers)
             out.push_back(Out(r));
     }
+    if (!ColumnReadAsArea(cell))
+        return;
     if (auto it = areaReaders_.find(BucketKey{cell.sheet, cell.col, BlockOf(filed.row)});
         it != areaReaders_.end()) {
         for (const AreaReader& r : it->second) {

@@ -171,16 +171,27 @@ private:
             return by(x.second, y.second);
         }
     };
-    // Whether a formula reads a single cell of the column of `cell`: a cell of any other column
-    // has no reader in cellReaders_, which is then not looked at.
-    bool ColumnRead(const CellKey& cell) const {
-        if (cell.sheet < 0 || size_t(cell.sheet) >= readsInColumn_.size() || cell.col < 0 || cell.col > kMaxCol)
+    // By sheet and column, how many of something the index holds there.
+    using ColumnCounts = std::vector<std::vector<uint32_t>>;
+    // Whether `counts` holds any for the column of `cell`. A miscount only errs towards yes: a
+    // count taken below zero wraps to a large number.
+    static bool Counted(const ColumnCounts& counts, const CellKey& cell) {
+        if (cell.sheet < 0 || size_t(cell.sheet) >= counts.size() || cell.col < 0 || cell.col > kMaxCol)
             return cell.sheet < 0 || cell.col < 0 || cell.col > kMaxCol;
-        const std::vector<uint32_t>& cols = readsInColumn_[size_t(cell.sheet)];
+        const std::vector<uint32_t>& cols = counts[size_t(cell.sheet)];
         return !cols.empty() && cols[size_t(cell.col)] != 0;
     }
+    static void Count(ColumnCounts& counts, int sheet, int col, int delta);
+    // Whether a formula reads a single cell of the column of `cell`: a cell of any other column
+    // has no reader in cellReaders_, which is then not looked at.
+    bool ColumnRead(const CellKey& cell) const { return Counted(readsInColumn_, cell); }
+    // Whether an area read by a formula covers cells of the column of `cell`: for a cell of any
+    // other column areaReaders_ is not looked at.
+    bool ColumnReadAsArea(const CellKey& cell) const { return Counted(areasInColumn_, cell); }
     // The readings of cells of `read`'s column grew or shrank by `delta`.
-    void CountReadings(const CellKey& read, int delta);
+    void CountReadings(const CellKey& read, int delta) { Count(readsInColumn_, read.sheet, read.col, delta); }
+    // The area readers listed in the buckets of column `col` grew or shrank by `delta`.
+    void CountAreaReaders(int sheet, int col, int delta) { Count(areasInColumn_, sheet, col, delta); }
     // Takes the entries of `cells` (each named once, as filed) out with all their readings, each
     // list of readers filtered once however many of them leave it.
     std::vector<std::pair<CellKey, Entry>> Extract(const std::vector<CellKey>& cells);
@@ -192,11 +203,13 @@ private:
     std::set<CellKey, ByRow> placed_; // the keys of entries_
     CellMap<CellList> cellReaders_;   // in the order the readers came
     // By sheet and column, how many (cell read, reader) pairs cellReaders_ holds.
-    std::vector<std::vector<uint32_t>> readsInColumn_;
+    ColumnCounts readsInColumn_;
     // (cell read, reader) of the readings Forward says, in the order of the cells read: what
     // reads into rows from above them.
     std::set<std::pair<CellKey, CellKey>, ByReadThenReader> forward_;
     std::unordered_map<BucketKey, std::vector<AreaReader>, BucketHash> areaReaders_;
+    // By sheet and column, how many area readers the buckets of areaReaders_ list.
+    ColumnCounts areasInColumn_;
     std::unordered_map<QString, std::unordered_set<CellKey, CellKeyHash>> nameUsers_;
 };
 

@@ -168,5 +168,11 @@ void ReportMinutes::FinalFrame(Walk& walk) {
     report.SetActiveCell(2, 4, 1);
     report.Layout().SetColHidden(1, 3, true, 1);
     report.Protection().SetProtected(true, 1);
-    report.Calc().Recalc();
+    // In automatic mode each block's formulas were recalculated when the block was laid, and
+    // every later write recalculated what reads it (the volatile formulas with it): the results
+    // are those a whole recalculation would give, which costs as much again as the formulas are
+    // many. A book in manual mode, or one whose last recalculation ran out of time, is
+    // recalculated whole.
+    if (!report.Calc().AutoRecalc() || report.Calc().RecalcWasCut())
+        report.Calc().Recalc();
 }
