@@ -215,7 +215,8 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
     Fig::Line l;
     const CountedTask* lastShown = nullptr;
     for (const uint32_t i : order) {
-        const KeptLine& k = kept[i];
+        // Each kept line is added once: its texts move into the line added.
+        KeptLine& k = kept[i];
         if (k.task != lastShown) {
             lastShown = k.task;
             if (shown)
@@ -236,9 +237,9 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
         l.totalTime = k.totalTime;
         l.totalAmountForTime = k.totalAmountForTime;
         l.coeffOnTime = k.coeffOnTime;
-        l.supplier = k.supplier;
-        l.family = k.family;
-        l.userField = k.userField;
+        l.supplier = std::move(k.supplier);
+        l.family = std::move(k.family);
+        l.userField = std::move(k.userField);
         for (size_t c = 0; c < custom.size(); ++c)
             l.custom[size_t(custom[c])] = customs[k.customAt + c];
         sums.Add(l, k.task->quantity, slot);
