@@ -130,6 +130,12 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
     // The lines of a task repeat its index, and many their maker, family and user field.
     db::TextReuse taskText, supplierText, familyText, userFieldText;
     database.ReadRows(sql, {}, [&](const db::RowView& r) {
+        // A number, 0 for a Null, with one look at the column.
+        const auto number = [&r](int column) {
+            double value = 0;
+            r.Number(column, value);
+            return value;
+        };
         const QString& index = taskText.Text(r, 0);
         if (lastTask.isNull() || index != lastTask) {
             lastTask = index;
@@ -140,27 +146,27 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
         }
         if (!task)
             return;
-        l.quantity = r.Number(2);
+        l.quantity = number(2);
         if (l.quantity == 0)
             return;
-        l.place = (task->rank << 16) | uint64_t(r.Number(1));
-        l.supplyKind = int(r.Number(3));
-        l.totalSupply = r.Number(4);
-        l.coeffOnPrice = r.Number(5);
-        l.priceOff = r.Number(6);
-        l.pricePerUnit = r.Number(7);
-        l.currencyLine = int(r.Number(8));
-        l.timeKind = int(r.Number(9));
-        l.timePerUnit = r.Number(10);
-        l.totalTime = r.Number(11);
-        l.totalAmountForTime = r.Number(12);
-        l.coeffOnTime = r.Number(13);
+        l.place = (task->rank << 16) | uint64_t(number(1));
+        l.supplyKind = int(number(3));
+        l.totalSupply = number(4);
+        l.coeffOnPrice = number(5);
+        l.priceOff = number(6);
+        l.pricePerUnit = number(7);
+        l.currencyLine = int(number(8));
+        l.timeKind = int(number(9));
+        l.timePerUnit = number(10);
+        l.totalTime = number(11);
+        l.totalAmountForTime = number(12);
+        l.coeffOnTime = number(13);
         l.supplier = sums.makersOn ? supplierText.Text(r, 14) : QString();
         l.family = sums.familiesOn ? familyText.Text(r, 15) : QString();
         l.userField = sums.userFieldsOn ? userFieldText.Text(r, 16) : QString();
         for (size_t k = 0; k < custom.size(); ++k) {
             const int column = int(17 + k);
-            l.custom[size_t(custom[k])] = r.IsNull(column) ? std::nullopt : std::optional<double>(r.Number(column));
+            l.custom[size_t(custom[k])] = r.IsNull(column) ? std::nullopt : std::optional<double>(number(column));
         }
         sums.Add(l, task->quantity, slot);
     });
