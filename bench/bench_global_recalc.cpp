@@ -67,7 +67,13 @@ bool Open(int tasks) {
     Quotation& q = g_quotations[tasks];
     const int chapters = tasks / 80;
     const QString dev = testsupport::TestQuotationFolder + QStringLiteral("Global%1.DEV").arg(tasks);
-    const testsupport::QuotationContent content = testsupport::RealisticPricedContent({chapters, 79, tasks * 50});
+    testsupport::QuotationContent content = testsupport::RealisticPricedContent({chapters, 79, tasks * 50});
+    // Every chapter counts once, as a contractor's lots do: with the builder's chapters of quantity
+    // 0, every task would count for nothing, and the environment's refresh and the bill's totals
+    // would add up no line at all.
+    for (testsupport::QuotationTask& t : content.tasks)
+        if (!t.isAMinute.value_or(false))
+            t.quantity = 1.0;
     for (const testsupport::QuotationTask& t : content.tasks)
         q.leaves += t.isAMinute.value_or(false) ? 1 : 0;
     testsupport::BuildQuotation(dev, content);

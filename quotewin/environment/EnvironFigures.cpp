@@ -32,22 +32,30 @@ int KindIndex(int kind) {
 Named& NameList::Of(const QString& name, uint64_t place) {
     if (name.isEmpty())
         return unnamed;
-    const QString key = name.toCaseFolded();
-    const auto found = byName.constFind(key);
-    if (found != byName.constEnd()) {
-        const size_t i = size_t(*found);
-        if (place < firstMet[i]) {
-            // Met earlier in screen order than the line that made the entry: the name as written
-            // there is the entry's.
-            firstMet[i] = place;
-            entries[i].name = name;
+    const auto spelled = bySpelling.constFind(name);
+    size_t i = 0;
+    if (spelled != bySpelling.constEnd()) {
+        i = size_t(*spelled);
+    } else {
+        const QString key = name.toCaseFolded();
+        const auto found = byName.constFind(key);
+        if (found == byName.constEnd()) {
+            bySpelling.insert(name, int(entries.size()));
+            byName.insert(key, int(entries.size()));
+            entries.push_back(Named{name});
+            firstMet.push_back(place);
+            return entries.back();
         }
-        return entries[i];
+        i = size_t(*found);
+        bySpelling.insert(name, *found);
     }
-    byName.insert(key, int(entries.size()));
-    entries.push_back(Named{name});
-    firstMet.push_back(place);
-    return entries.back();
+    if (place < firstMet[i]) {
+        // Met earlier in screen order than the line that made the entry: the name as written
+        // there is the entry's.
+        firstMet[i] = place;
+        entries[i].name = name;
+    }
+    return entries[i];
 }
 
 bool NameList::Finish() {
@@ -73,6 +81,7 @@ bool NameList::Finish() {
     entries = std::move(kept);
     firstMet.clear();
     byName.clear();
+    bySpelling.clear();
     return overflowed;
 }
 

@@ -63,6 +63,8 @@ struct NameList {
     std::array<bool, Kinds> kindShown{};
     bool overflowed = false;
     Named& Of(const QString& name, uint64_t place);
+    // The entry of each spelling met: a name written as before needs no case folding.
+    QHash<QString, int> bySpelling;
     // True when names were left out.
     bool Finish();
 };

@@ -11,7 +11,6 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
-#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/TextReuse.h"
@@ -42,7 +41,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -108,23 +106,11 @@ struct CountedTask {
     int16_t position = 0;
 };
 
-// A counted line as the table holds it, kept until the lines are put in key order.
-struct KeptLine {
-    const CountedTask* task = nullptr;
-    uint32_t keyRank = 0;
-    int32_t number = 0;
-    uint32_t customAt = 0;
-    double quantity = 0, totalSupply = 0, coeffOnPrice = 0, priceOff = 0, pricePerUnit = 0, timePerUnit = 0,
-           totalTime = 0, totalAmountForTime = 0, coeffOnTime = 0;
-    int supplyKind = 0, currencyLine = 0, timeKind = 0;
-    QString supplier, family, userField;
-};
-
-// The build-up lines of the counted tasks added to the sums in the order of the table's key (a
-// task's lines by number, the tasks in the order of their keys), each with its task's place in
-// screen order; `shown` is told each task whose lines come. The table is read in its stored order
-// and the lines sorted here: walking the key's index would look up every line's row apart, which
-// costs about as much again as reading them.
+// The build-up lines of the counted tasks read in one pass in the order of the table's key (a
+// task's lines by number, the tasks in the order of their keys) and added to the sums as they
+// come, each with its task's place in screen order; `shown` is told each task whose lines come.
+// Walking the key's index looks up each line's row apart, but keeping every counted line to sort
+// it in memory costs more than those lookups once the lines really count.
 void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, Fig::Sums& sums,
               const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
     QString sql = QStringLiteral(
@@ -137,112 +123,53 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
             custom.push_back(j);
             sql += QStringLiteral(", FreeUSERNumField%1").arg(j + 1, 2, 10, QLatin1Char('0'));
         }
-    sql += QStringLiteral(" FROM Minute WHERE LineNumber BETWEEN 1 AND 9999");
-
-    // The tasks' ranks in the key's order, under the collation the key is ordered by; keys that
-    // it holds equal share a rank, so that their lines mix by number as the index has them.
-    std::vector<std::pair<QByteArray, const QString*>> keys;
-    keys.reserve(size_t(tasks.size()));
-    for (auto it = tasks.constBegin(); it != tasks.constEnd(); ++it)
-        keys.emplace_back(it.key().toUtf8(), &it.key());
-    const auto compare = [](const QByteArray& x, const QByteArray& y) {
-        return db::detail::CompareUtf8(x.constData(), int(x.size()), y.constData(), int(y.size()));
-    };
-    std::sort(keys.begin(), keys.end(), [&](const auto& x, const auto& y) { return compare(x.first, y.first) < 0; });
-    QHash<QString, std::pair<const CountedTask*, uint32_t>> ranked;
-    ranked.reserve(tasks.size());
-    uint32_t rank = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0 && compare(keys[i - 1].first, keys[i].first) != 0)
-            ++rank;
-        ranked.insert(*keys[i].second, {&tasks.constFind(*keys[i].second).value(), rank});
-    }
-
-    std::vector<KeptLine> kept;
-    std::vector<std::optional<double>> customs;
+    sql += QStringLiteral(" FROM Minute WHERE LineNumber BETWEEN 1 AND 9999 ORDER BY TaskIndex, LineNumber");
     QString lastTask;
-    std::pair<const CountedTask*, uint32_t> task{nullptr, 0};
+    const CountedTask* task = nullptr;
+    Fig::Line l;
     // The lines of a task repeat its index, and many their maker, family and user field.
     db::TextReuse taskText, supplierText, familyText, userFieldText;
     database.ReadRows(sql, {}, [&](const db::RowView& r) {
+        // A number, 0 for a Null, with one look at the column.
+        const auto number = [&r](int column) {
+            double value = 0;
+            r.Number(column, value);
+            return value;
+        };
         const QString& index = taskText.Text(r, 0);
         if (lastTask.isNull() || index != lastTask) {
             lastTask = index;
-            const auto found = ranked.constFind(index);
-            task = found == ranked.constEnd() ? std::pair<const CountedTask*, uint32_t>{nullptr, 0} : *found;
+            const auto found = tasks.constFind(index);
+            task = found == tasks.constEnd() ? nullptr : &*found;
+            if (task && shown)
+                shown(task->position);
         }
-        if (!task.first)
+        if (!task)
             return;
-        KeptLine& k = kept.emplace_back();
-        k.task = task.first;
-        k.keyRank = task.second;
-        k.number = int32_t(r.Number(1));
-        k.quantity = r.Number(2);
-        if (k.quantity == 0)
+        l.quantity = number(2);
+        if (l.quantity == 0)
             return;
-        k.supplyKind = int(r.Number(3));
-        k.totalSupply = r.Number(4);
-        k.coeffOnPrice = r.Number(5);
-        k.priceOff = r.Number(6);
-        k.pricePerUnit = r.Number(7);
-        k.currencyLine = int(r.Number(8));
-        k.timeKind = int(r.Number(9));
-        k.timePerUnit = r.Number(10);
-        k.totalTime = r.Number(11);
-        k.totalAmountForTime = r.Number(12);
-        k.coeffOnTime = r.Number(13);
-        if (sums.makersOn)
-            k.supplier = supplierText.Text(r, 14);
-        if (sums.familiesOn)
-            k.family = familyText.Text(r, 15);
-        if (sums.userFieldsOn)
-            k.userField = userFieldText.Text(r, 16);
-        k.customAt = uint32_t(customs.size());
-        for (size_t c = 0; c < custom.size(); ++c) {
-            const int column = int(17 + c);
-            customs.push_back(r.IsNull(column) ? std::nullopt : std::optional<double>(r.Number(column)));
+        l.place = (task->rank << 16) | uint64_t(number(1));
+        l.supplyKind = int(number(3));
+        l.totalSupply = number(4);
+        l.coeffOnPrice = number(5);
+        l.priceOff = number(6);
+        l.pricePerUnit = number(7);
+        l.currencyLine = int(number(8));
+        l.timeKind = int(number(9));
+        l.timePerUnit = number(10);
+        l.totalTime = number(11);
+        l.totalAmountForTime = number(12);
+        l.coeffOnTime = number(13);
+        l.supplier = sums.makersOn ? supplierText.Text(r, 14) : QString();
+        l.family = sums.familiesOn ? familyText.Text(r, 15) : QString();
+        l.userField = sums.userFieldsOn ? userFieldText.Text(r, 16) : QString();
+        for (size_t k = 0; k < custom.size(); ++k) {
+            const int column = int(17 + k);
+            l.custom[size_t(custom[k])] = r.IsNull(column) ? std::nullopt : std::optional<double>(number(column));
         }
+        sums.Add(l, task->quantity, slot);
     });
-
-    std::vector<uint32_t> order(kept.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = uint32_t(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-        const KeptLine& a = kept[x];
-        const KeptLine& b = kept[y];
-        return a.keyRank != b.keyRank ? a.keyRank < b.keyRank : a.number < b.number;
-    });
-    Fig::Line l;
-    const CountedTask* lastShown = nullptr;
-    for (const uint32_t i : order) {
-        const KeptLine& k = kept[i];
-        if (k.task != lastShown) {
-            lastShown = k.task;
-            if (shown)
-                shown(k.task->position);
-        }
-        if (k.quantity == 0)
-            continue;
-        l.quantity = k.quantity;
-        l.place = (k.task->rank << 16) | uint64_t(uint32_t(k.number));
-        l.supplyKind = k.supplyKind;
-        l.totalSupply = k.totalSupply;
-        l.coeffOnPrice = k.coeffOnPrice;
-        l.priceOff = k.priceOff;
-        l.pricePerUnit = k.pricePerUnit;
-        l.currencyLine = k.currencyLine;
-        l.timeKind = k.timeKind;
-        l.timePerUnit = k.timePerUnit;
-        l.totalTime = k.totalTime;
-        l.totalAmountForTime = k.totalAmountForTime;
-        l.coeffOnTime = k.coeffOnTime;
-        l.supplier = k.supplier;
-        l.family = k.family;
-        l.userField = k.userField;
-        for (size_t c = 0; c < custom.size(); ++c)
-            l.custom[size_t(custom[c])] = customs[k.customAt + c];
-        sums.Add(l, k.task->quantity, slot);
-    }
 }
 
 // Figures are written as entries, which are read back under the regional settings like the user's

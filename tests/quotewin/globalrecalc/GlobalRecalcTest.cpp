@@ -5,6 +5,7 @@
 #include "platform/ui/TestScript.h"
 
 #include <QPointer>
+#include <algorithm>
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/ProgressBar.h"
@@ -76,7 +77,10 @@ protected:
     Seen seen_;
     // A realistic quotation opened in view E and priced in `mode`, chosen as the user chooses it.
     Poste* OpenInMode(const QString& name, int mode) {
-        Poste* w = OpenInViewE(testsupport::RealisticPricedContent({2, 3, 40}), name);
+        return InMode(OpenInViewE(testsupport::RealisticPricedContent({2, 3, 40}), name), mode);
+    }
+    // The window priced in `mode`, chosen as the user chooses it; nullptr when it could not be.
+    Poste* InMode(Poste* w, int mode) {
         if (!w)
             return nullptr;
         // The warning of the nested calculations of mode 1.
@@ -466,6 +470,76 @@ TEST_F(GlobalRecalcTest, ARecalculationWritesOnlyTheLinesWhosePricesMove) {
             const LinesWritten written(w);
             recalc();
             EXPECT_EQ(written.Lines(), (QStringList{task + QStringLiteral(":0"), task + QStringLiteral(":2")}));
+        }
+        CloseWindow(w);
+    }
+}
+
+// The environment's figures after a recalculation that moved every line's prices are those of the
+// lines as it wrote them, in each mode: the same as after a run that writes nothing and, in mode 0,
+// as a refresh of view E reading the file finds them; and so with the lines stored against the
+// order of their keys.
+TEST_F(GlobalRecalcTest, TheEnvironmentAfterARecalculationSumsTheLinesAsWritten) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        // Three tasks of supplies and labour, their lines stored the other way round: the last
+        // line of the last task first.
+        QuotationContent c = Leaves(3);
+        for (int k = 1; k <= 3; ++k)
+            for (int n = 1; n <= 5; ++n)
+                c.lines.push_back(Line(TaskIndex({1, k}), n,
+                                       {{Qty, n}, {Price, 10 * k + n}, {QStringLiteral("SupplyKind"), n % 3},
+                                        {QStringLiteral("TimePerUnit"), 0.25 * n}, {QStringLiteral("TimeKind"), 1 + n % 3},
+                                        {QStringLiteral("Supplier"), QStringLiteral("F%1").arg(n % 2)},
+                                        {QStringLiteral("Familly"), QStringLiteral("FAM%1").arg(k)}}));
+        std::reverse(c.lines.begin(), c.lines.end());
+        Poste* w = InMode(OpenInViewE(c, QStringLiteral("Somme%1").arg(mode)), mode);
+        ASSERT_NE(w, nullptr);
+        ASSERT_GT(Read(w, QStringLiteral("SELECT COUNT(*) FROM Minute a JOIN Minute b ON a.TaskIndex = b.TaskIndex "
+                                         "AND a.LineNumber < b.LineNumber AND a._rid > b._rid"),
+                       {})
+                      .toInt(),
+                  0);
+        w->EnvirWord = int16_t(w->EnvirWord | 7);
+        Watch();
+        RecalculateToTheEnd();
+        const int sheets[] = {Supply, Labour, Makers, Families, UserFields, Currencies};
+        const auto figures = [&] {
+            QStringList cells;
+            for (int s : sheets)
+                for (int r = 1; r <= 260; ++r)
+                    for (int c = 1; c <= 8; ++c)
+                        cells << Text(w, s, r, c);
+            return cells;
+        };
+        const QString costBefore = Text(w, Labour, 108, 3);
+        for (int k = 1; k <= 10; ++k)
+            Env(w).SetNumberSRC(Labour, EnvironCellMap::FirstEntryRow + k, EnvironCellMap::LabourRateCol, 40 + 3 * k);
+        seen_.status.clear();
+        RecalculateToTheEnd();
+        const QStringList after = figures();
+        EXPECT_NE(Text(w, Labour, 108, 3), costBefore) << "the new rates move the labour cost";
+        // The environment agrees with the bill at once: the totals check asks for no second pass.
+        EXPECT_EQ(seen_.status.count(QStringLiteral("Lancement calcul...")), 1) << seen_.status.join(u'|').toStdString();
+        // The labour cost, each line times its task's internal quantity, as the file holds them.
+        EXPECT_NEAR(Number(w, Labour, 108, 3),
+                  Read(w, QStringLiteral("SELECT SUM(m.TotalAmountForTime * t.WPRInternalQuantity) FROM Minute m "
+                                         "JOIN WordProc t ON t.WPRIndex = m.TaskIndex WHERE m.LineNumber BETWEEN 1 "
+                                         "AND 9999 AND m.Quantity <> 0 AND t.WPRIsAMinute <> 0"),
+                       {})
+                      .toDouble(),
+                  0.006);
+        {
+            const LinesWritten written(w);
+            RecalculateToTheEnd();
+            EXPECT_EQ(written.Lines(), QStringList());
+        }
+        EXPECT_EQ(figures(), after);
+        if (mode == 0) {
+            w->NeedEnvirRefresh = true;
+            main_->CalculPartiel();
+            ui::TestScript::Reset();
+            EXPECT_EQ(figures(), after);
         }
         CloseWindow(w);
     }
