@@ -106,9 +106,6 @@ public:
     // records are put back with the styles an empty row's new records take, instead of being
     // freed and made again (WorkbookRanges_Relay.cpp).
     void SetLaidRowValues(int sheet, int row, const std::vector<std::pair<int, CellValue>>& cells);
-    // The text the row laid over held in a column, while that `lay` runs and until the row is
-    // written; null when none. A lay that finds its text unchanged writes this one.
-    const QString* HeldText(int sheet, int row, int col) const;
 
 private:
     friend class Workbook;

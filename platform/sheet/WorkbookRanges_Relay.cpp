@@ -130,19 +130,6 @@ void WorkbookRanges::LayAgainOver(int sheet, int row1, int row2, const std::func
     ws.Compact();
 }
 
-const QString* WorkbookRanges::HeldText(int sheet, int row, int col) const {
-    const HeldRows* held = t_held;
-    if (!held || held->book != &wb() || row < held->row1 || row - held->row1 >= int(held->rows.size()) ||
-        wb().Resolve(sheet) != held->sheet)
-        return nullptr;
-    const std::vector<CellRec>& values = held->rows[size_t(row - held->row1)];
-    const auto it = std::lower_bound(values.begin(), values.end(), col,
-                                     [](const CellRec& c, int v) { return int(c.col) < v; });
-    if (it == values.end() || it->col != col || it->kind != uint8_t(CellKind::Text))
-        return nullptr;
-    return &wb().sheets_[held->sheet - 1].Text(*it);
-}
-
 void WorkbookRanges::SetLaidRowValues(int sheet, int row, const std::vector<std::pair<int, CellValue>>& cells) {
     HeldRows* held = t_held;
     if (held && held->book == &wb() && row >= held->row1 && row - held->row1 < int(held->rows.size()) &&

@@ -19,7 +19,6 @@
 #include "quotewin/buildup/LineAttributes.h"
 #include "quotewin/shell/Poste.h"
 
-#include <QAnyStringView>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -268,19 +267,6 @@ void PosteBuildUp::LayLines(const Block& block) {
             }
             return text[k];
         };
-        // A shown text: the one its row held at the last lay when the line still holds it.
-        const auto shownText = [&](int j, int c) -> const QString& {
-            const size_t k = size_t(j);
-            std::string_view bytes;
-            if (!textRead[k] && !null[k])
-                if (const QString* held = book.Ranges().HeldText(1, row, c);
-                    held && rs.Utf8(columnOf[k], bytes) &&
-                    QAnyStringView::equal(*held, QUtf8StringView(bytes.data(), qsizetype(bytes.size())))) {
-                    text[k] = *held;
-                    textRead[k] = true;
-                }
-            return textOf(j);
-        };
         // Whether a text holds anything, without making it.
         const auto textEmpty = [&](int j) {
             std::string_view bytes;
@@ -372,7 +358,7 @@ void PosteBuildUp::LayLines(const Block& block) {
                 const double n = p.show == Show::Text || p.show == Show::Memo ? 0 : number[size_t(p.field)];
                 switch (p.show) {
                 case Show::Text:
-                    putText(p.col, shownText(p.field, p.col));
+                    putText(p.col, textOf(p.field));
                     break;
                 case Show::Number:
                 case Show::Total:

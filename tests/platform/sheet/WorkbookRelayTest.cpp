@@ -180,27 +180,3 @@ TEST_F(Relay, RowsLaidAgainWithTheValuesTheyHeldEndAsDeletedAndLaidAgain) {
         EXPECT_EQ(over.TextSRC(1, 11, 1), fresh.TextSRC(1, 11, 1));
     }
 }
-
-TEST_F(Relay, TheTextsOfTheRowsLaidAgainAreReadUntilTheirRowIsWritten) {
-    Workbook book;
-    Old(book);
-    EXPECT_EQ(book.Ranges().HeldText(1, 2, 2), nullptr);
-    book.Ranges().LayAgainOver(1, 1, 10, [&] {
-        const QString* held = book.Ranges().HeldText(1, 2, 2);
-        ASSERT_NE(held, nullptr);
-        EXPECT_EQ(*held, QStringLiteral("ancienne 2"));
-        // A number, a column without a text, a row beyond those laid again.
-        EXPECT_EQ(book.Ranges().HeldText(1, 2, 1), nullptr);
-        EXPECT_EQ(book.Ranges().HeldText(1, 2, 5), nullptr);
-        EXPECT_EQ(book.Ranges().HeldText(1, 11, 2), nullptr);
-        // Written with its own text, the row takes it back; with another, it is made anew.
-        const QString same = *held;
-        book.Ranges().SetLaidRowValues(1, 2, {{1, CellValue::Number(2)}, {2, CellValue::Text(same)}});
-        EXPECT_EQ(book.Ranges().HeldText(1, 2, 2), nullptr);
-        book.Ranges().SetLaidRowValues(1, 3, {{1, CellValue::Number(3)}, {2, CellValue::Text(QStringLiteral("autre"))}});
-        EXPECT_EQ(book.Ranges().HeldText(1, 3, 2), nullptr);
-    });
-    EXPECT_EQ(book.TextSRC(1, 2, 2), QStringLiteral("ancienne 2"));
-    EXPECT_EQ(book.TextSRC(1, 3, 2), QStringLiteral("autre"));
-    EXPECT_EQ(book.Ranges().HeldText(1, 4, 2), nullptr);
-}
