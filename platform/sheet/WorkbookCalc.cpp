@@ -87,6 +87,12 @@ void WorkbookCalc::Recalc() {
         emit wb().Changed(0, Range::All());
 }
 
+void WorkbookCalc::RecalcPending() {
+    wb().access_->Recalc().RecalcPending();
+    if (wb().repaint_)
+        emit wb().Changed(0, Range::All());
+}
+
 void WorkbookCalc::SetRecalcTimeLimit(int ms) {
     wb().recalcTimeLimitMs_ = std::max(0, ms);
     wb().access_->Recalc().SetTimeLimit(wb().recalcTimeLimitMs_);

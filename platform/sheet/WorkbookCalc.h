@@ -35,6 +35,9 @@ public:
     bool AutoRecalc() const;
     void SetAutoRecalc(bool on);
     void Recalc();
+    // What a whole recalculation would change, computed from what waits: the formulas that read
+    // the cells written since, and the volatile ones. Leaves the automatic switch as it is.
+    void RecalcPending();
     // Holds the automatic recalculation while a caller writes a group of cells that formulas
     // read: what they changed is recalculated once, when the last hold ends.
     [[nodiscard]] formula::RecalcManager::Deferral DeferRecalc();

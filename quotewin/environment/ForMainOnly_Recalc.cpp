@@ -304,10 +304,13 @@ void RecalcMinutes(Poste& w, int16_t silent) {
     sheet::Workbook& bill = *state.BillBook;
     const bool autoRecalc = bill.Calc().AutoRecalc();
     bill.Calc().SetAutoRecalc(false);
+    // Every cell the run writes into the bill is marked for the engine, so recalculating what
+    // waits gives the whole recalculation's results once, without recomputing the bill's every
+    // formula after each priced sheet.
     auto giveBack = qScopeGuard([&] {
-        bill.Calc().SetAutoRecalc(autoRecalc);
         if (autoRecalc)
-            bill.Calc().Recalc();
+            bill.Calc().RecalcPending();
+        bill.Calc().SetAutoRecalc(autoRecalc);
     });
 
     state.RecalcLinesWritten = -1;

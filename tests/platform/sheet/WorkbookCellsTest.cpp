@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
@@ -144,6 +147,33 @@ TEST_F(Cells, ManualRecalculationWaitsForRecalc) {
     EXPECT_EQ(ErrorOf([&] { book.Calc().SetIteration(true, 100, 0); }), err::IterationLimits);
     book.Calc().SetIteration(true, 100, 0.001);
     EXPECT_TRUE(book.Calc().Iteration());
+}
+
+TEST_F(Cells, RecalculatingWhatWaitsGivesTheWholeRecalculationsResults) {
+    book.Calc().SetAutoRecalc(false);
+    book.SetNumberRC(1, 1, 1);
+    book.SetFormulaRC(1, 2, "A1*10");
+    book.SetFormulaRC(1, 3, "B1+SUM(A1:A3)");
+    book.SetFormulaRC(1, 4, "NOW()");
+    book.SetFormulaRC(2, 2, "A2*100");
+    book.Calc().Recalc();
+    const double then = book.NumberRC(1, 4);
+    book.SetNumberRC(1, 1, 2);
+    book.SetNumberRC(3, 1, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    book.Calc().RecalcPending();
+    EXPECT_EQ(book.NumberRC(1, 2), 20);
+    EXPECT_EQ(book.NumberRC(1, 3), 27);
+    EXPECT_EQ(book.NumberRC(2, 2), 0);
+    const double now = book.NumberRC(1, 4);
+    EXPECT_GT(now, then);
+    EXPECT_FALSE(book.Calc().AutoRecalc());
+    // Nothing written since: the clock is still read again, as a whole recalculation would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    book.Calc().RecalcPending();
+    EXPECT_GT(book.NumberRC(1, 4), now);
+    book.Calc().Recalc();
+    EXPECT_EQ(book.NumberRC(1, 3), 27);
 }
 
 TEST_F(Cells, FormulasOnOtherSheetsFollowRenames) {
