@@ -541,10 +541,14 @@ TEST_F(MinutesReportTest, TheFinishedReportHoldsWhatAWholeRecalculationGives) {
     total.formula = QStringLiteral("E2*2+RAND()*0");
     for (auto& row : g_->DisplayInRowsWorkArray)
         row.fill(0);
+    // A group for supply kind 1 and one for labour rate 1.
     g_->DisplayInRowsWorkArray[0][0] = 1;
+    g_->DisplayInRowsWorkArray[0][1] = 101;
     for (int sub = 0; sub < 4; ++sub)
-        g_->DisplayInRowsWidthWorkArray[size_t(sub)][0] = 800;
+        for (int row = 0; row < 2; ++row)
+            g_->DisplayInRowsWidthWorkArray[size_t(sub)][size_t(row)] = 800;
     sheet::Workbook& r = *g_->Book[1];
+    const ReportMinutes& m = g_->Engine().Minutes();
     for (const bool automatic : {true, false}) {
         r.Calc().SetAutoRecalc(automatic);
         BuildAlone();
@@ -559,6 +563,25 @@ TEST_F(MinutesReportTest, TheFinishedReportHoldsWhatAWholeRecalculationGives) {
                 formulas += r.FormulaSRC(1, row, col).isEmpty() ? 0 : 1;
             }
         EXPECT_GT(formulas, 10) << automatic;
+        // Each column of a group reads its own field in its own row, whether or not the fields
+        // lie side by side in the layout.
+        const std::vector<std::pair<int, std::vector<int>>> groups{
+            {m.SupplyKindColumns[1], {PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice}},
+            {m.LabourKindColumns[1], {TimePerUnit, TimeUnit, CoeffOnTime}}};
+        for (const auto& [group, fields] : groups) {
+            ASSERT_GT(group, 3);
+            int laid = 0;
+            for (int row = 1; row <= rows; ++row) {
+                if (r.FormulaSRC(1, row, group).isEmpty())
+                    continue;
+                ++laid;
+                for (size_t o = 0; o < fields.size(); ++o) {
+                    EXPECT_EQ(r.FormulaSRC(1, row, group + int(o)), Wendrix::GetColumnLetters(Col(fields[o])) + QString::number(row))
+                        << "row " << row << ", column " << group + int(o);
+                }
+            }
+            EXPECT_GT(laid, 0) << group;
+        }
         r.Calc().Recalc();
         size_t i = 0;
         for (int row = 1; row <= rows; ++row)

@@ -511,14 +511,16 @@ bool DependencyManager::RowsInserted(int sheetId, const std::vector<std::pair<in
 void DependencyManager::RemoveFiledRows(int sheetId, int first, int last) {
     const auto from = placed_.lower_bound(CellKey{sheetId, first, 0});
     const auto to = placed_.upper_bound(CellKey{sheetId, last, kMaxCol + 1});
-    const size_t count = size_t(std::distance(from, to));
-    if (count == 0)
+    if (from == to)
         return;
     ++version_;
-    // A few: one by one, each reading only what it touches.
-    if (count * 4 < entries_.size()) {
-        std::vector<CellKey> cells(from, to);
-        for (const CellKey& filed : cells)
+    // A few: one by one, each reading only what it touches. They are counted only as far as
+    // a quarter of all, past which every index is walked once instead.
+    std::vector<CellKey> few;
+    for (auto it = from; it != to && few.size() * 4 < entries_.size(); ++it)
+        few.push_back(*it);
+    if (few.size() * 4 < entries_.size()) {
+        for (const CellKey& filed : few)
             RemoveFiled(filed);
         return;
     }

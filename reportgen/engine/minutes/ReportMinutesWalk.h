@@ -110,4 +110,6 @@ struct ReportMinutes::Walk {
     // The report rows measured for the first display, and their height so far.
     int32_t measuredRow = 1;
     int64_t measuredTwips = 0;
+    // The texts of the supply kinds [0] and labour rates [1] by number, made when first shown.
+    std::array<std::array<QString, 100>, 2> kindTexts;
 };

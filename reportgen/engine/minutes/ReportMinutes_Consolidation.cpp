@@ -168,33 +168,50 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
             continue;
         const std::vector<int> sources = supply ? std::vector<int>{PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice}
                                                 : std::vector<int>{TimePerUnit, TimeUnit, CoeffOnTime};
-        std::vector<std::pair<int, int>> cells;
+        std::vector<int32_t> rows;
         for (int32_t row = first; row <= end; ++row) {
             if (report.TextSRC(1, row, MinuteHelperColumn) == kFolded)
                 continue;
             if (report.NumberSRC(1, row, kindCol) != kind)
                 continue;
-            cells.emplace_back(int(row), 0);
+            rows.push_back(row);
         }
-        if (cells.empty())
+        if (rows.empty())
             continue;
-        // Each column of the group reads the same column of each row: one formula, copied down.
-        for (size_t o = 0; o < sources.size(); ++o) {
+        // Each column of the group reads the same column of each row. Columns whose sources lie
+        // side by side in the same order take one formula, written in the first and copied over
+        // them all: the copy shifts its column as it shifts its row.
+        for (size_t o = 0; o < sources.size();) {
             const int from = ColumnOf(sources[o]);
-            if (from < 1)
+            size_t past = o + 1;
+            if (from < 1) {
+                o = past;
                 continue;
-            for (auto& cell : cells)
-                cell.second = c + int(o);
-            report.Ranges().SetFormulaCopiedToCells(1, cells, Wendrix::GetColumnLetters(from) + QString::number(cells.front().first));
+            }
+            while (past < sources.size() && ColumnOf(sources[past]) == from + int(past - o))
+                ++past;
+            std::vector<std::pair<int, int>> cells;
+            cells.reserve(rows.size() * (past - o));
+            for (const int32_t row : rows)
+                for (size_t k = o; k < past; ++k)
+                    cells.emplace_back(int(row), c + int(k));
+            report.Ranges().SetFormulaCopiedToCells(1, cells, Wendrix::GetColumnLetters(from) + QString::number(rows.front()));
+            o = past;
         }
     }
+    const auto kindText = [&](int set, int k, const QString& name) -> const QString& {
+        QString& text = walk.kindTexts[size_t(set)][size_t(k)];
+        if (text.isEmpty())
+            text = MinuteLayout::KindCellText(k, name);
+        return text;
+    };
     for (int32_t row = first; row <= end; ++row) {
         if (supplyCol >= 1)
             if (const double k = report.NumberSRC(1, row, supplyCol); k > 0 && k < 100)
-                report.SetTextSRC(1, row, supplyCol, MinuteLayout::KindCellText(int(k), HandOver.SupplyKindNames[size_t(k)]));
+                report.SetTextSRC(1, row, supplyCol, kindText(0, int(k), HandOver.SupplyKindNames[size_t(k)]));
         if (labourCol >= 1)
             if (const double k = report.NumberSRC(1, row, labourCol); k > 0 && k < 100)
-                report.SetTextSRC(1, row, labourCol, MinuteLayout::KindCellText(int(k), HandOver.HourlyRateNames[size_t(k)]));
+                report.SetTextSRC(1, row, labourCol, kindText(1, int(k), HandOver.HourlyRateNames[size_t(k)]));
     }
 }
 
