@@ -68,12 +68,8 @@ bool Open(int tasks) {
     const int chapters = tasks / 80;
     const QString dev = testsupport::TestQuotationFolder + QStringLiteral("Global%1.DEV").arg(tasks);
     testsupport::QuotationContent content = testsupport::RealisticPricedContent({chapters, 79, tasks * 50});
-    // Every chapter counts once, as a contractor's lots do: with the builder's chapters of quantity
-    // 0, every task would count for nothing, and the environment's refresh and the bill's totals
-    // would add up no line at all.
-    for (testsupport::QuotationTask& t : content.tasks)
-        if (!t.isAMinute.value_or(false))
-            t.quantity = 1.0;
+    // Otherwise the environment's refresh and the bill's totals would add up no line at all.
+    testsupport::CountEveryChapterOnce(content);
     for (const testsupport::QuotationTask& t : content.tasks)
         q.leaves += t.isAMinute.value_or(false) ? 1 : 0;
     testsupport::BuildQuotation(dev, content);

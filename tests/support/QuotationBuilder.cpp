@@ -243,13 +243,16 @@ QuotationContent RealisticPricedContent(const QuotationShape& shape) {
     return c;
 }
 
-QuotationContent RealisticNomenclatureContent(const QuotationShape& shape, int articles) {
-    QuotationContent c = RealisticPricedContent(shape);
-    // Every chapter counts once, so that the quantities of the whole quotation are those of the
-    // tasks.
-    for (QuotationTask& t : c.tasks)
+void CountEveryChapterOnce(QuotationContent& content) {
+    for (QuotationTask& t : content.tasks)
         if (!t.isAMinute.value_or(false))
             t.quantity = 1.0;
+}
+
+QuotationContent RealisticNomenclatureContent(const QuotationShape& shape, int articles) {
+    QuotationContent c = RealisticPricedContent(shape);
+    // The quantities of the whole quotation are those of the tasks.
+    CountEveryChapterOnce(c);
     const int n = std::max(1, articles);
     int i = 0;
     for (QuotationLine& l : c.lines) {

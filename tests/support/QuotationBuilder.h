@@ -149,6 +149,9 @@ QuotationContent RealisticContent(const QuotationShape& shape);
 // discounts, negotiation and time coefficients (some left at 0, which counts as 1), and a forced
 // unit price now and then.
 QuotationContent RealisticPricedContent(const QuotationShape& shape);
+// Gives every chapter the quantity 1, as a contractor's lots have: the builder's chapters have
+// none, so that every task under them counts for nothing in the quotation's sums.
+void CountEveryChapterOnce(QuotationContent& content);
 
 // The same with its lines drawn from `articles` articles in turn (their description, reference,
 // supplier, family, unit, price and time), so that one article comes in many tasks as a bill of
