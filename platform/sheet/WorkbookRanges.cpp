@@ -24,7 +24,7 @@ namespace {
 bool HasContentsIn(const Worksheet& ws, int row1, int row2, int col1, int col2) {
     const int last = std::min(row2, ws.RowCount());
     for (int r = std::max(1, row1); r <= last; ++r)
-        for (const CellRec& c : ws.Rows()[r - 1].cells)
+        for (const CellRec& c : ws.RowRecords()[r - 1].cells)
             if (c.col >= col1 && c.col <= col2 && ws.HasContents(c))
                 return true;
     return false;
@@ -134,13 +134,18 @@ void WorkbookRanges::InsertCells(int sheet, const Range& range, Shift shift, boo
     Worksheet& ws = wb().sheets_[s - 1];
     if (asUser && ws.protectedOn)
         wb().RequireUnlocked(s, range, {});
+    // Whole rows opened while nothing is recalculated leave the formulas they move pending;
+    // anything else moves them as they are.
+    bool later = false;
     if (shift == Shift::Down) {
         const int count = range.Rows();
         if (HasContentsIn(ws, kMaxRows - count + 1, kMaxRows, range.col1, range.col2))
             Fail(err::SheetLimit);
         if (range.IsWholeRows()) {
+            later = wb().Calc().PrepareRowsOpening(s - 1, range.row1, count);
             OpenRows(ws, range);
         } else {
+            wb().Calc().SettleShifts();
             for (int r = std::min(ws.RowCount(), kMaxRows); r >= range.row1; --r) {
                 auto recs = ws.Extract(r, range.col1, range.col2);
                 if (r + count > kMaxRows) {
@@ -155,6 +160,7 @@ void WorkbookRanges::InsertCells(int sheet, const Range& range, Shift shift, boo
         const int count = range.Cols();
         if (HasContentsIn(ws, range.row1, range.row2, kMaxCols - count + 1, kMaxCols))
             Fail(err::SheetLimit);
+        wb().Calc().SettleShifts();
         const int last = std::min(range.row2, ws.RowCount());
         for (int r = range.row1; r <= last; ++r) {
             auto recs = ws.Extract(r, range.col1, kMaxCols);
@@ -183,7 +189,10 @@ void WorkbookRanges::InsertCells(int sheet, const Range& range, Shift shift, boo
         ShiftMerges(ws.merges, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
         wb().Objects().ShiftObjects(ws, range, shift, shift == Shift::Down ? range.Rows() : range.Cols(), true);
     }
-    wb().Calc().FormulasShifted(ws.id, range, shift, true);
+    if (later && wb().FormulaCount() + wb().names_.size() > 0)
+        wb().Calc().RowsOpenedLater(s - 1, formula::InsertedRows({{range.row1, range.Rows()}}));
+    else
+        wb().Calc().FormulasShifted(ws.id, range, shift, true);
     wb().Touched(s, Range::All());
 }
 
@@ -222,16 +231,20 @@ void WorkbookRanges::InsertRows(int sheet, std::vector<std::pair<int, int>> bloc
     // Refused before anything moves, where one block after another would stop halfway.
     if (HasContentsIn(ws, kMaxRows - opened + 1, kMaxRows, 1, kMaxCols))
         Fail(err::SheetLimit);
+    const bool later = wb().Calc().PrepareRowsOpening(s - 1, apart.front().first, opened);
     // From the last block up, the row each opens before is still where it was.
     for (auto it = apart.rbegin(); it != apart.rend(); ++it)
         OpenRows(ws, Range::Rows(it->first, it->first + it->second - 1));
-    wb().Calc().RowsInserted(ws.id, formula::InsertedRows(std::move(apart)));
+    if (later)
+        wb().Calc().RowsOpenedLater(s - 1, formula::InsertedRows(std::move(apart)));
+    else
+        wb().Calc().RowsInserted(ws.id, formula::InsertedRows(std::move(apart)));
     wb().Touched(s, Range::All());
 }
 
 void WorkbookRanges::OpenRows(Worksheet& ws, const Range& range) {
     const int count = range.Rows();
-    auto& rows = ws.Rows();
+    auto& rows = ws.RowRecords();
     // Drop what would leave the sheet, then open the gap in one move.
     if (int(rows.size()) + count > kMaxRows) {
         for (int r = kMaxRows - count + 1; r <= int(rows.size()); ++r)
@@ -272,6 +285,9 @@ void WorkbookRanges::DeleteCells(int sheet, const Range& range, Shift shift, boo
     Worksheet& ws = wb().sheets_[s - 1];
     if (asUser && ws.protectedOn)
         wb().RequireUnlocked(s, range, {});
+    // Formulas left pending are named by where they were before the openings: cells closing up
+    // must find them up to date.
+    wb().Calc().SettleShifts();
     if (shift == Shift::Up && range.IsWholeRows()) {
         CloseUpRows(ws, range);
         ws.Compact();
@@ -337,6 +353,7 @@ void WorkbookRanges::DeleteRows(int sheet, std::vector<std::pair<int, int>> bloc
     if (asUser && ws.protectedOn)
         for (const auto& [first, last] : apart)
             wb().RequireUnlocked(s, Range::Rows(first, last), {});
+    wb().Calc().SettleShifts();
     // From the last block up, each block's rows are still where they were.
     for (auto it = apart.rbegin(); it != apart.rend(); ++it)
         CloseUpRows(ws, Range::Rows(it->first, it->second));
@@ -373,6 +390,7 @@ void WorkbookRanges::MoveCells(int sheet, const Range& range, int dr, int dc) {
     wb().Check(range);
     const Range to{range.row1 + dr, range.col1 + dc, range.row2 + dr, range.col2 + dc};
     wb().Check(to);
+    wb().Calc().SettleShifts();
     const int s = wb().Resolve(sheet);
     Worksheet& ws = wb().sheets_[s - 1];
     if (dr == 0 && dc == 0)
@@ -405,7 +423,7 @@ void WorkbookRanges::MoveCells(int sheet, const Range& range, int dr, int dc) {
     if (range.IsWholeRows()) {
         for (int r = range.row1; r <= range.row2; ++r)
             if (!to.Contains(r, 1) && r <= ws.RowCount()) {
-                RowRec& rr = ws.Rows()[r - 1];
+                RowRec& rr = ws.RowRef(r);
                 rr.height = -1;
                 rr.hidden = false;
                 rr.hasStyle = false;
@@ -522,7 +540,7 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     // come in the same order whether they are copied or not.
     if (&src != &wb() && (dst.row1 + from.Rows() - 1 > kMaxRows || dst.col1 + from.Cols() - 1 > kMaxCols)) {
         for (int r = from.row1; r <= srcLast; ++r) {
-            const auto [first, last] = span(sws.Rows()[r - 1], from.col2);
+            const auto [first, last] = span(sws.RowRef(r), from.col2);
             for (auto c = first; c != last; ++c)
                 mapStyle(c->style);
         }
@@ -693,8 +711,8 @@ bool WorkbookRanges::ClearBlock(int s, const Range& range, ClearKind kind, bool 
                 ws.ColAt(c).style = 0;
         if (range.IsWholeRows())
             for (int r = range.row1; r <= std::min(range.row2, ws.RowCount()); ++r) {
-                ws.Rows()[r - 1].hasStyle = false;
-                ws.Rows()[r - 1].style = 0;
+                ws.RowRef(r).hasStyle = false;
+                ws.RowRef(r).style = 0;
             }
         auto& m = ws.merges;
         m.erase(std::remove_if(m.begin(), m.end(), [&](const Range& x) { return x.Intersects(range); }),
@@ -703,7 +721,7 @@ bool WorkbookRanges::ClearBlock(int s, const Range& range, ClearKind kind, bool 
     const int last = std::min(range.row2, ws.RowCount());
     bool hadFormula = false;
     for (int r = range.row1; r <= last; ++r) {
-        auto& cells = ws.Rows()[r - 1].cells;
+        auto& cells = ws.RowRef(r).cells;
         const auto from = std::lower_bound(cells.begin(), cells.end(), range.col1,
                                            [](const CellRec& c, int v) { return int(c.col) < v; });
         // The records that stay close up in one pass: a wide row is not shifted once per cell.
@@ -777,6 +795,9 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
             s, range,
             QStringLiteral("Parmi les cellules sélectionnées, il en est qui sont verrouillées. Le tri est "
                            "impossible."));
+    // Sorted formulas move as copies: they must be up to date, and reported where they were.
+    ws.SettleThrough(range.row2);
+    wb().Calc().ReportSettled();
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const int n = byRows ? std::min(range.row2, std::max(range.row1 - 1, ws.RowCount())) - range.row1 + 1
@@ -1074,7 +1095,7 @@ int WorkbookRanges::ReplaceInRange(int sheet, const Range& range, const QString&
     ForEachInParallel(pieces, 4, 1, [&](size_t piece) {
         const int first = range.row1 + int(piece) * kReplaceRowsAPiece;
         for (int r = first; r <= std::min(lastRow, first + kReplaceRowsAPiece - 1); ++r)
-            for (const CellRec& c : ws.Rows()[r - 1].cells) {
+            for (const CellRec& c : ws.RowRef(r).cells) {
                 if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
                     continue;
                 const bool formula = c.flags & kHasFormula;
@@ -1145,7 +1166,7 @@ void WorkbookRanges::DeleteBeyond(int sheet, int lastRow, int lastCol) {
     lastRow = std::clamp(std::max(lastRow, ws.LastDataRow()), 0, kMaxRows);
     lastCol = std::clamp(std::max(lastCol, ws.LastDataCol()), 0, kMaxCols);
     for (int r = lastRow + 1; r <= ws.RowCount(); ++r)
-        for (CellRec& c : ws.Rows()[r - 1].cells)
+        for (CellRec& c : ws.RowRef(r).cells)
             ws.Release(c);
     if (ws.RowCount() > lastRow)
         ws.Rows().resize(lastRow);
