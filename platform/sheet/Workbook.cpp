@@ -93,6 +93,8 @@ bool Workbook::Undo() {
 }
 
 void Workbook::CopyStateFrom(const Workbook& o) {
+    // Asked first: it brings the formulas of `o` up to date, so the copy takes them as they are.
+    const bool waiting = o.Calc().ResultsWaiting();
     // A look kept of other sheets than these would land on the wrong rows.
     formatPoint_.reset();
     sheets_ = o.sheets_;
@@ -113,7 +115,7 @@ void Workbook::CopyStateFrom(const Workbook& o) {
     iteration_ = o.iteration_;
     maxIterations_ = o.maxIterations_;
     maxChange_ = o.maxChange_;
-    Calc().ResetCalculation(!o.access_->Recalc().HasPending());
+    Calc().ResetCalculation(!waiting);
 }
 
 // ---- helpers ---------------------------------------------------------------------------------

@@ -175,6 +175,12 @@ void WorkbookCalc::SettleShifts() {
     ReportSettled();
 }
 
+bool WorkbookCalc::ResultsWaiting() const {
+    // Bringing formulas up to date changes what they hold, not what they mean.
+    const_cast<WorkbookCalc&>(*this).SettleShifts();
+    return wb().access_->Recalc().HasPending();
+}
+
 void WorkbookCalc::ReportSettled() {
     for (Worksheet& ws : wb().sheets_) {
         const std::vector<std::pair<int, int>> settled = ws.TakeSettledDirty();

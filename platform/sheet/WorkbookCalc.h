@@ -54,6 +54,9 @@ public:
     // hands the recalculation those whose result may now differ. Whatever reads a formula does
     // this itself, as far as it reads; a recalculation does it for all.
     void SettleShifts();
+    // Some result waits to be computed again (formulas left pending counted as they would be had
+    // they been shifted at once).
+    bool ResultsWaiting() const;
 
 private:
     friend class Workbook;

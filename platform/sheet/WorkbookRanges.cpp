@@ -1089,6 +1089,9 @@ int WorkbookRanges::ReplaceInRange(int sheet, const Range& range, const QString&
         bool formula;
     };
     const Worksheet& ws = wb().sheets_[s - 1];
+    // Searched on several cores, which must find every formula up to date.
+    ws.SettleThrough(range.row2);
+    wb().Calc().ReportSettled();
     const int lastRow = std::min(range.row2, ws.RowCount());
     const size_t pieces = size_t(std::max(0, lastRow - range.row1 + kReplaceRowsAPiece) / kReplaceRowsAPiece);
     std::vector<std::vector<Candidate>> found(pieces);
