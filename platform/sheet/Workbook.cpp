@@ -420,7 +420,7 @@ void Workbook::StoreFormula(int sheet, int row, int col, std::shared_ptr<formula
     Worksheet& ws = SheetAt(sheet);
     FormulaSlot slot;
     slot.compiled = std::move(f);
-    ws.SetFormula(ws.Touch(row, col), std::move(slot));
+    ws.SetFormulaAt(row, ws.Touch(row, col), std::move(slot));
     access_->Recalc().FormulaSet(Key(ws, row, col));
     Touched(Resolve(sheet), Range::Cell(row, col));
 }

@@ -608,7 +608,7 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                         FormulaSlot slot;
                         slot.compiled = std::move(copied);
                         slot.cached = f->cached;
-                        ws.SetFormula(rec, std::move(slot));
+                        ws.SetFormulaAt(r + dRow, rec, std::move(slot));
                     } else {
                         ws.SetValueOf(rec, *read, c);
                     }
@@ -721,7 +721,8 @@ bool WorkbookRanges::ClearBlock(int s, const Range& range, ClearKind kind, bool 
     const int last = std::min(range.row2, ws.RowCount());
     bool hadFormula = false;
     for (int r = range.row1; r <= last; ++r) {
-        auto& cells = ws.RowRef(r).cells;
+        // Records released or restyled only: a formula left behind opened rows goes as it is.
+        auto& cells = ws.RowRecords()[size_t(r) - 1].cells;
         const auto from = std::lower_bound(cells.begin(), cells.end(), range.col1,
                                            [](const CellRec& c, int v) { return int(c.col) < v; });
         // The records that stay close up in one pass: a wide row is not shifted once per cell.
@@ -975,7 +976,7 @@ std::vector<formula::CellKey> WorkbookRanges::StoreInCells(
         ws.TouchRun(row, cols.data(), cols.size(), [&](CellRec& rec, size_t k) {
             FormulaSlot slot;
             slot.compiled = formulaOf(row, int(cols[k]));
-            ws.SetFormula(rec, std::move(slot));
+            ws.SetFormulaAt(row, rec, std::move(slot));
         });
     }
     return keys;

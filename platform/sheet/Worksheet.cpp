@@ -20,12 +20,21 @@ auto Lower(const std::vector<CellRec>& cells, int col) {
 const RowRec* Worksheet::RowAt(int row) const {
     if (row >= later_.from) [[unlikely]]
         SettleThrough(row);
+    return HeldRowAt(row);
+}
+
+const RowRec* Worksheet::HeldRowAt(int row) const {
     return row >= 1 && row <= int(rows_.size()) ? &rows_[row - 1] : nullptr;
 }
 
-RowRec& Worksheet::TouchRow(int row) {
-    if (row >= later_.from) [[unlikely]]
+void Worksheet::SetFormulaAt(int row, CellRec& rec, FormulaSlot slot) {
+    // Written in its own place: it must not be taken for one left behind.
+    if (row >= later_.from)
         SettleThrough(row);
+    SetFormula(rec, std::move(slot));
+}
+
+RowRec& Worksheet::TouchRow(int row) {
     if (row > int(rows_.size()))
         rows_.resize(row);
     return rows_[row - 1];
@@ -88,11 +97,17 @@ void Worksheet::KeepPendingAfter(const std::vector<std::pair<int, int>>& opened,
 }
 
 const CellRec* Worksheet::Find(int row, int col) const {
-    const RowRec* r = RowAt(row);
+    const RowRec* r = HeldRowAt(row);
     if (!r)
         return nullptr;
     auto it = Lower(r->cells, col);
-    return it != r->cells.end() && it->col == col ? &*it : nullptr;
+    if (it == r->cells.end() || it->col != col)
+        return nullptr;
+    // A value, or a formula's last result, reads the same whether the formula is up to date or
+    // not; what it holds is brought up to date before anyone can reach it.
+    if ((it->flags & kHasFormula) && row >= later_.from) [[unlikely]]
+        SettleThrough(row);
+    return &*it;
 }
 
 CellRec* Worksheet::Find(int row, int col) {
@@ -100,7 +115,7 @@ CellRec* Worksheet::Find(int row, int col) {
 }
 
 uint32_t Worksheet::FallbackStyle(int row, int col) const {
-    const RowRec* r = RowAt(row);
+    const RowRec* r = HeldRowAt(row);
     if (r && r->hasStyle)
         return r->style;
     return cols_[col - 1].style;
@@ -116,8 +131,11 @@ CellRec& Worksheet::Touch(int row, int col) {
     const uint32_t style = FallbackStyle(row, col);
     RowRec& r = TouchRow(row);
     auto it = Lower(r.cells, col);
-    if (it != r.cells.end() && it->col == col)
+    if (it != r.cells.end() && it->col == col) {
+        if ((it->flags & kHasFormula) && row >= later_.from) [[unlikely]]
+            SettleThrough(row);
         return *it;
+    }
     CellRec rec;
     rec.col = uint16_t(col);
     rec.style = style;
@@ -125,8 +143,6 @@ CellRec& Worksheet::Touch(int row, int col) {
 }
 
 void Worksheet::Erase(int row, int col) {
-    if (row >= later_.from)
-        SettleThrough(row);
     if (row < 1 || row > int(rows_.size()))
         return;
     auto& cells = rows_[row - 1].cells;
@@ -230,7 +246,7 @@ int Worksheet::LastDataCol() const {
 }
 
 int Worksheet::LastDataColInRow(int row) const {
-    const RowRec* r = RowAt(row);
+    const RowRec* r = HeldRowAt(row);
     if (!r)
         return 0;
     for (auto it = r->cells.rbegin(); it != r->cells.rend(); ++it)

@@ -186,6 +186,8 @@ public:
     // Replaces the contents (value or formula) of a record, releasing what it held.
     void SetValue(CellRec& rec, const CellValue& value);
     void SetFormula(CellRec& rec, FormulaSlot slot);
+    // Same for the record of row `row` of this sheet (SetFormula is for a sheet being read in).
+    void SetFormulaAt(int row, CellRec& rec, FormulaSlot slot);
     void ClearContents(CellRec& rec);
     // The contents of `src`, a record of `from` (this sheet allowed), as a plain value: a formula
     // gives its last result.
@@ -298,6 +300,8 @@ private:
     uint32_t AddText(const QString& text);
     uint32_t AddFormula(FormulaSlot&& slot);
     void SettleFormula(int row, CellRec& rec);
+    // The row as held, formulas below pending openings as they are.
+    const RowRec* HeldRowAt(int row) const;
 
     mutable PendingShifts later_;
     RowStore<RowRec> rows_;

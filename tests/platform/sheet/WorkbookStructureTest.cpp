@@ -469,9 +469,14 @@ void Bill(Workbook& b, int n) {
 }
 
 // Each bill row from the top gets `lines` rows below it, its formulas copied into them and a
-// sub-total under them reading them, as a report lays the detail of each task.
-void LayDetails(Workbook& b, int lines) {
-    for (int r = 3; b.TypeSRC(1, r, 12) != CellKind::Empty && !b.FormulaSRC(1, r, 12).startsWith("SUM");) {
+// sub-total under them reading them, as a report lays the detail of each task; `reach`, when
+// given, is called under the 6th and the 14th bill row once their detail is laid (`at`: the row
+// of the next bill row, the rows below it not yet reached by the walk).
+void LayDetails(Workbook& b, int lines, const std::function<void(int at)>& reach = {}) {
+    int task = 0;
+    // A formula entered while the recalculation is held back has no result yet: the walk looks
+    // for formulas, not for what they show.
+    for (int r = 3; b.HasFormulaSRC(1, r, 12) && !b.FormulaSRC(1, r, 12).startsWith("SUM");) {
         const int first = r + 1;
         b.Ranges().InsertCells(1, Range::Rows(first, first + lines), Shift::Down);
         b.Ranges().CopyCells(1, Range{first, 10, first + lines - 1, 12}, b, 1, Range{r, 10, r, 12});
@@ -479,6 +484,8 @@ void LayDetails(Workbook& b, int lines) {
             b.SetNumberSRC(1, first + k, 10, k + 0.5);
         b.SetFormulaSRC(1, first + lines, 11, QStringLiteral("SUM(L%1:L%2)*A%3").arg(first).arg(first + lines - 1).arg(r));
         r = first + lines + 1;
+        if (reach && (++task == 6 || task == 14))
+            reach(r);
     }
 }
 
@@ -928,25 +935,6 @@ QString Texts(const Workbook& b, int rows) {
     return out.join('|');
 }
 
-// LayDetails, with `reach` called under the 6th and the 14th bill row once their detail is laid
-// (`at`: the row of the next bill row, the rows below it not yet reached by the walk).
-void LayDetailsReaching(Workbook& b, int lines, const std::function<void(int at)>& reach) {
-    int task = 0;
-    // A formula entered while the recalculation is held back has no result yet: the walk looks
-    // for formulas, not for what they show.
-    for (int r = 3; b.HasFormulaSRC(1, r, 12) && !b.FormulaSRC(1, r, 12).startsWith("SUM");) {
-        const int first = r + 1;
-        b.Ranges().InsertCells(1, Range::Rows(first, first + lines), Shift::Down);
-        b.Ranges().CopyCells(1, Range{first, 10, first + lines - 1, 12}, b, 1, Range{r, 10, r, 12});
-        for (int k = 0; k < lines; ++k)
-            b.SetNumberSRC(1, first + k, 10, k + 0.5);
-        b.SetFormulaSRC(1, first + lines, 11, QStringLiteral("SUM(L%1:L%2)*A%3").arg(first).arg(first + lines - 1).arg(r));
-        r = first + lines + 1;
-        if (++task == 6 || task == 14)
-            reach(r);
-    }
-}
-
 } // namespace
 
 // Whole rows opened under one bill row after another while nothing is recalculated at once leave
@@ -1082,7 +1070,7 @@ TEST_F(Structure, FormulasLeftBehindOpenedRowsReadAsShiftedAtOnceWhateverReaches
                 Workbook& b = *made[way];
                 BlockTestBill(b, 40, 0);
                 RunInMode(b, way == 0 ? 0 : mode,
-                          [&] { LayDetailsReaching(b, 3, [&](int at) { c.reach(b, at, logs[way]); }); });
+                          [&] { LayDetails(b, 3, [&](int at) { c.reach(b, at, logs[way]); }); });
             }
             ASSERT_EQ(logs[1].join('\n').toStdString(), logs[0].join('\n').toStdString());
             ExpectSameBlocks(*made[1], *made[0]);
