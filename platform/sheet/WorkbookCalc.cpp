@@ -207,7 +207,7 @@ bool WorkbookCalc::PrepareRowsOpening(int place, int row, int count) {
         SettleShifts();
         return false;
     }
-    ws.SettleThrough(row - 1);
+    ws.PrepareOpening(row);
     ReportSettled();
     std::vector<formula::CellKey> readers;
     recalc.Dependencies().ReadersFromOutside(formula::Area{ws.id, formula::Rect{row, 1, kMaxRows, kMaxCols}},

@@ -82,9 +82,15 @@ void Worksheet::SettleFormula(int row, CellRec& rec) {
         later_.settledDirty.emplace_back(row, int(rec.col));
 }
 
-void Worksheet::KeepPendingAfter(const std::vector<std::pair<int, int>>& opened, int from) {
+void Worksheet::PrepareOpening(int row) {
+    // A copy's pending formulas are settled quietly before its own openings join them.
     if (later_.quiet)
         SettleAll();
+    else
+        SettleThrough(row - 1);
+}
+
+void Worksheet::KeepPendingAfter(const std::vector<std::pair<int, int>>& opened, int from) {
     if (later_.from == INT_MAX)
         later_.rows = formula::InsertedRows(opened);
     else

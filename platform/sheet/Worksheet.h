@@ -139,17 +139,18 @@ struct PendingShifts {
     formula::InsertedRows rows;
     // Brought up to date since the workbook last asked, with a result that may differ now.
     std::vector<std::pair<int, int>> settledDirty;
-    // A copy settles its formulas without reporting them: the results waiting to be computed
-    // again belong to the workbook it was copied from, as they would had the shift been made.
+    // A copy settles the formulas pending when it was made without reporting them: the results
+    // waiting to be computed again belong to the workbook it was copied from, as they would had
+    // the shift been made. Openings made in the copy afterwards are its own.
     bool quiet = false;
 
     PendingShifts() = default;
-    PendingShifts(const PendingShifts& o) : from(o.from), rows(o.rows), quiet(true) {}
+    PendingShifts(const PendingShifts& o) : from(o.from), rows(o.rows), quiet(o.from != INT_MAX) {}
     PendingShifts& operator=(const PendingShifts& o) {
         from = o.from;
         rows = o.rows;
         settledDirty.clear();
-        quiet = true;
+        quiet = o.from != INT_MAX;
         return *this;
     }
     PendingShifts(PendingShifts&&) = default;
@@ -244,6 +245,8 @@ public:
         if (later_.from <= int(rows_.size())) [[unlikely]]
             SettleThrough(int(rows_.size()));
     }
+    // Whole rows are about to open before row `row`: the formulas above it are brought up to date.
+    void PrepareOpening(int row);
     // The blocks `opened` (as InsertRows names them, rows before any opens) have just opened while
     // the formulas from the first block's row down were left as they were: those from `from` on
     // (a row as it is now) stay pending, and those above it must be up to date.

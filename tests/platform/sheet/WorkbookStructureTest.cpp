@@ -1105,18 +1105,32 @@ TEST_F(Structure, FormulasLeftBehindOpenedRowsWhoseResultMovedAreRecalculatedWhe
                 b.Ranges().DeleteCells(1, Range::Rows(1, 1), Shift::Up);
         }
     };
-    for (int mode : {1, 2}) {
-        SCOPED_TRACE(mode == 1 ? "held back" : "manual");
-        Workbook atOnce, later;
+    // Also in copies of a workbook whose formulas were left pending: the copy's own openings are
+    // its own to recalculate.
+    for (int mode : {1, 2, 3, 4}) {
+        SCOPED_TRACE(mode % 2 == 1 ? "held back" : "manual");
+        SCOPED_TRACE(mode > 2 ? "in a copy" : "in the workbook");
+        Workbook atOnce, laid;
         lay(atOnce);
-        lay(later);
+        lay(laid);
         open(atOnce);
-        RunInMode(later, mode, [&] { open(later); });
-        const int rows = later.LastDataRow(1);
+        open(atOnce);
+        std::unique_ptr<Workbook> later;
+        if (mode > 2) {
+            RunInMode(laid, 2 - mode % 2, [&] {
+                open(laid);
+                later = laid.Clone();
+            });
+        } else {
+            RunInMode(laid, 2 - mode % 2, [&] { open(laid); });
+            later = laid.Clone();
+        }
+        RunInMode(*later, 2 - mode % 2, [&] { open(*later); });
+        const int rows = later->LastDataRow(1);
         ASSERT_EQ(rows, atOnce.LastDataRow(1));
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= 4; ++c)
-                ASSERT_EQ(later.TextRC(r, c).toStdString(), atOnce.TextRC(r, c).toStdString()) << r << "," << c;
+                ASSERT_EQ(later->TextRC(r, c).toStdString(), atOnce.TextRC(r, c).toStdString()) << r << "," << c;
     }
 }
 
