@@ -25,7 +25,7 @@ bool WorkbookRanges::RowsEmptiedInPlace(int s, int row1, int row2) const {
         if (&other != &ws && other.FormulaCount() > 0)
             return false;
     for (int r = 1; r < std::min(row1, ws.RowCount() + 1); ++r)
-        for (const CellRec& c : ws.RowRef(r).cells)
+        for (const CellRec& c : ws.Rows()[size_t(r - 1)].cells)
             if (c.flags & kHasFormula)
                 return false;
     for (const auto& [key, entry] : wb().names_)
@@ -46,7 +46,7 @@ void WorkbookRanges::LayAgainOver(int sheet, int row1, int row2, const std::func
     wb().formatPoint_.reset();
     Worksheet& ws = wb().sheets_[s - 1];
     for (int r = row1; r <= std::min(row2, ws.RowCount()); ++r) {
-        RowRec& row = ws.RowRef(r);
+        RowRec& row = ws.Rows()[size_t(r - 1)];
         for (CellRec& c : row.cells)
             ws.Release(c);
         row.cells.clear();
