@@ -553,21 +553,6 @@ void InsertedRows::ThenOpened(const std::vector<std::pair<int, int>>& later) {
     Tally(changedFrom);
 }
 
-bool InsertedRows::ThenClosed(int firstNow, int lastNow) {
-    // The new rows of block j are the `count` rows just above where its row now is.
-    const auto it = std::upper_bound(landing_.begin(), landing_.end(), lastNow);
-    if (it == landing_.end())
-        return false;
-    const size_t j = size_t(it - landing_.begin());
-    if (landing_[j] - blocks_[j].second > firstNow)
-        return false;
-    blocks_[j].second -= lastNow - firstNow + 1;
-    if (blocks_[j].second == 0)
-        blocks_.erase(blocks_.begin() + std::ptrdiff_t(j));
-    Tally(j);
-    return true;
-}
-
 int InsertedRows::Moved(int row) const {
     const auto it = std::upper_bound(blocks_.begin(), blocks_.end(), row,
                                      [](int r, const std::pair<int, int>& b) { return r < b.first; });

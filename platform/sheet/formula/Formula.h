@@ -37,14 +37,10 @@ class InsertedRows {
 public:
     InsertedRows() = default;
     explicit InsertedRows(std::vector<std::pair<int, int>> blocks);
-    bool Empty() const { return blocks_.empty(); }
     // Adds rows opened afterwards, each named by the row before which it opens and its count, the
     // row as it is once the blocks already held opened and before any of these: the blocks then
     // move a row as the earlier openings followed by these would.
     void ThenOpened(const std::vector<std::pair<int, int>>& later);
-    // Takes back the new rows `firstNow` to `lastNow` (as they are now) when they all belong to
-    // one block; false, changing nothing, when they do not.
-    bool ThenClosed(int firstNow, int lastNow);
     const std::vector<std::pair<int, int>>& Blocks() const { return blocks_; }
     // Where a row that was at `row` is now (past the sheet's end when pushed off it).
     int Moved(int row) const;
