@@ -93,6 +93,8 @@ bool Workbook::Undo() {
 }
 
 void Workbook::CopyStateFrom(const Workbook& o) {
+    // Asked first: it brings the formulas of `o` up to date, so the copy takes them as they are.
+    const bool waiting = o.Calc().ResultsWaiting();
     // A look kept of other sheets than these would land on the wrong rows.
     formatPoint_.reset();
     sheets_ = o.sheets_;
@@ -113,7 +115,7 @@ void Workbook::CopyStateFrom(const Workbook& o) {
     iteration_ = o.iteration_;
     maxIterations_ = o.maxIterations_;
     maxChange_ = o.maxChange_;
-    Calc().ResetCalculation(!o.access_->Recalc().HasPending());
+    Calc().ResetCalculation(!waiting);
 }
 
 // ---- helpers ---------------------------------------------------------------------------------
@@ -418,7 +420,7 @@ void Workbook::StoreFormula(int sheet, int row, int col, std::shared_ptr<formula
     Worksheet& ws = SheetAt(sheet);
     FormulaSlot slot;
     slot.compiled = std::move(f);
-    ws.SetFormula(ws.Touch(row, col), std::move(slot));
+    ws.SetFormulaAt(row, ws.Touch(row, col), std::move(slot));
     access_->Recalc().FormulaSet(Key(ws, row, col));
     Touched(Resolve(sheet), Range::Cell(row, col));
 }

@@ -70,7 +70,7 @@ namespace {
 template <typename Visit> void ForEachRecord(const Worksheet& ws, const formula::Rect& rect, Visit&& visit) {
     const int last = std::min(rect.row2, ws.RowCount());
     for (int r = std::max(1, rect.row1); r <= last; ++r) {
-        const auto& cells = ws.Rows()[r - 1].cells;
+        const auto& cells = ws.RowRef(r).cells;
         auto it = std::lower_bound(cells.begin(), cells.end(), rect.col1,
                                    [](const CellRec& c, int v) { return int(c.col) < v; });
         for (; it != cells.end() && it->col <= rect.col2; ++it)
@@ -94,6 +94,10 @@ void WorkbookAccess::ForEachCell(const formula::Area& area, formula::CellVisitor
 const formula::Formula* WorkbookAccess::NameDefinition(const QString& name) const {
     auto it = book_->names_.find(name.toLower());
     return it == book_->names_.end() ? nullptr : it->second.compiled.get();
+}
+
+void WorkbookAccess::SettleShifts() {
+    book_->Calc().SettleShifts();
 }
 
 const formula::Formula* WorkbookAccess::FormulaAt(const formula::CellKey& cell) const {

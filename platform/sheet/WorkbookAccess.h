@@ -27,6 +27,8 @@ public:
         const formula::Area& area,
         const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const override;
 
+    void SettleShifts() override;
+
     formula::RecalcManager& Recalc() { return recalc_; }
     // The cells are now those of another workbook, which took the sheets they are in.
     void Rebind(Workbook& book) { book_ = &book; }

@@ -175,6 +175,125 @@ void WorkbookCalc::RowsInserted(int sheetId, const formula::InsertedRows& rows) 
     wb().access_->Recalc().RowsInserted(sheetId, rows.Spans(), t.dirty, t.changedNames, t.dirtyNames);
 }
 
+void WorkbookCalc::SettleShifts() {
+    for (Worksheet& ws : wb().sheets_)
+        ws.SettleAll();
+    ReportSettled();
+}
+
+bool WorkbookCalc::ResultsWaiting() const {
+    // Bringing formulas up to date changes what they hold, not what they mean.
+    const_cast<WorkbookCalc&>(*this).SettleShifts();
+    return wb().access_->Recalc().HasPending();
+}
+
+void WorkbookCalc::ReportSettled() {
+    for (Worksheet& ws : wb().sheets_) {
+        const std::vector<std::pair<int, int>> settled = ws.TakeSettledDirty();
+        if (settled.empty())
+            continue;
+        std::vector<formula::CellKey> cells;
+        cells.reserve(settled.size());
+        for (const auto& [row, col] : settled)
+            cells.push_back(formula::CellKey{ws.id, row, col});
+        wb().access_->Recalc().FormulasSettled(cells);
+    }
+}
+
+bool WorkbookCalc::PrepareRowsOpening(int place, int row, int count) {
+    readersOfOpening_.clear();
+    readerPlaces_.clear();
+    Worksheet& ws = wb().sheets_[size_t(place)];
+    const formula::RecalcManager& recalc = wb().access_->Recalc();
+    // Left pending only while nothing is recalculated at once: a recalculation brings all up to
+    // date. Rows pushed off the sheet's end take formulas with them, which the index must hear.
+    const bool later = recalc.HoldsBack() && ws.FormulaCount() > 0 &&
+                       recalc.Dependencies().Count() == wb().FormulaCount() && ws.RowCount() + count <= kMaxRows;
+    if (!later) {
+        SettleShifts();
+        return false;
+    }
+    ws.PrepareOpening(row);
+    ReportSettled();
+    std::vector<formula::CellKey> readers;
+    recalc.Dependencies().ReadersFromOutside(formula::Area{ws.id, formula::Rect{row, 1, kMaxRows, kMaxCols}},
+                                             readers);
+    std::vector<std::pair<int, int>> order; // sheet id, place in the workbook
+    order.reserve(wb().sheets_.size());
+    for (size_t i = 0; i < wb().sheets_.size(); ++i)
+        order.emplace_back(wb().sheets_[i].id, int(i));
+    std::sort(order.begin(), order.end());
+    std::vector<std::tuple<int, int, int>> found; // place, row, column: the order of a walk
+    found.reserve(readers.size());
+    for (const formula::CellKey& c : readers) {
+        if (c.sheet == ws.id && c.row >= row)
+            continue; // moves with the rows
+        const auto it = std::lower_bound(order.begin(), order.end(), std::pair<int, int>{c.sheet, 0});
+        if (it == order.end() || it->first != c.sheet) {
+            SettleShifts();
+            return false;
+        }
+        found.emplace_back(it->second, c.row, c.col);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    readersOfOpening_.reserve(found.size());
+    for (const auto& [at, r, c] : found) {
+        Worksheet& other = wb().sheets_[size_t(at)];
+        CellRec* rec = other.Find(r, c);
+        FormulaSlot* slot = rec ? other.Formula(*rec) : nullptr;
+        if (!slot) {
+            // The index is behind the sheets: every formula is visited.
+            readersOfOpening_.clear();
+            readerPlaces_.clear();
+            SettleShifts();
+            return false;
+        }
+        readersOfOpening_.push_back({formula::CellKey{other.id, r, c}, slot});
+        readerPlaces_.push_back(at);
+    }
+    // A reader on another sheet that had to be brought up to date is reported where it is.
+    ReportSettled();
+    return true;
+}
+
+void WorkbookCalc::RowsOpenedLater(int place, const formula::InsertedRows& rows) {
+    Worksheet& ws = wb().sheets_[size_t(place)];
+    const int sheetId = ws.id;
+    const int first = rows.Blocks().front().first;
+    // Up to date above `from` (as the rows were before opening), pending from it down.
+    const int from = std::max(first, ws.PendingFrom() == INT_MAX ? first : ws.PendingFrom());
+    const int pendingNow = rows.Moved(from);
+    // The readers from above and from other sheets come first in a walk of the workbook, then
+    // the formulas of this sheet that were up to date and moved, then the later sheets' readers.
+    std::vector<FormulaAt> cells;
+    cells.reserve(readersOfOpening_.size());
+    size_t k = 0;
+    while (k < readersOfOpening_.size() && readerPlaces_[k] <= place)
+        cells.push_back(readersOfOpening_[k++]);
+    auto& records = ws.RowRecords();
+    const int last = std::min(pendingNow - 1, int(records.size()));
+    if (first <= last) {
+        for (auto it = records.begin() + std::ptrdiff_t(first - 1); it != records.begin() + std::ptrdiff_t(last);
+             ++it)
+            for (CellRec& c : it->cells)
+                if (c.flags & kHasFormula)
+                    cells.push_back({formula::CellKey{sheetId, int(it.Index()) + 1, int(c.col)}, ws.Formula(c)});
+    }
+    cells.insert(cells.end(), readersOfOpening_.begin() + std::ptrdiff_t(k), readersOfOpening_.end());
+    readersOfOpening_.clear();
+    readerPlaces_.clear();
+    const AdjustTally t = AdjustAndTally(
+        [&](formula::Formula& f, int host, int row, int, bool isName, formula::Formula::Effect& effect) {
+            if (!isName && host == sheetId)
+                effect.hostDRow = rows.LoweredBy(row);
+            return f.InsertRows(host, sheetId, rows, effect);
+        },
+        &cells);
+    ws.KeepPendingAfter(rows.Blocks(), pendingNow);
+    wb().access_->Recalc().RowsInserted(sheetId, rows.Spans(), t.dirty, t.changedNames, t.dirtyNames);
+}
+
 std::optional<std::vector<WorkbookCalc::FormulaAt>>
 WorkbookCalc::FormulasAShiftReaches(int sheetId, const Range& range, Shift shift, bool insert) {
     const formula::DependencyManager& index = wb().access_->Recalc().Dependencies();

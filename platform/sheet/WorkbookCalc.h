@@ -53,6 +53,13 @@ public:
     int RecalcTimeLimit() const;
     bool RecalcWasCut() const;
     void ClearRecalcCut();
+    // Brings every formula that whole rows opened above were left pending over up to date, and
+    // hands the recalculation those whose result may now differ. Whatever reads a formula does
+    // this itself, as far as it reads; a recalculation does it for all.
+    void SettleShifts();
+    // Some result waits to be computed again (formulas left pending counted as they would be had
+    // they been shifted at once).
+    bool ResultsWaiting() const;
 
 private:
     friend class Workbook;
@@ -108,6 +115,18 @@ private:
     void RowsDeleted(int sheetId, const formula::DeletedRows& rows);
     // Same after blocks of whole rows were opened at once.
     void RowsInserted(int sheetId, const formula::InsertedRows& rows);
+    // Whole rows are about to open before row `row` (`count` in all) of the sheet at `place`:
+    // true when the formulas the opening moves may be left pending (the recalculation is held
+    // back, and the dependency index names every formula and what reads into the rows that
+    // move); those above the row are then up to date. False after bringing every one up to date.
+    bool PrepareRowsOpening(int place, int row, int count);
+    // After PrepareRowsOpening said true and the rows opened: the formulas above that read into
+    // the rows that moved, and the formulas of the rows that moved which were up to date, are
+    // adjusted now; the others stay pending with this opening added to theirs.
+    void RowsOpenedLater(int place, const formula::InsertedRows& rows);
+    // Hands the recalculation the formulas brought up to date since it was last told whose result
+    // may differ, while they are where they were brought up to date.
+    void ReportSettled();
     // Appends the formulas of the sheet at `place` in the workbook from `row` to its end, in order.
     void FormulasFromRow(int place, int row, std::vector<FormulaAt>& out);
     // The formulas an insertion or deletion over `range` can change, where they are once the cells
@@ -121,6 +140,9 @@ private:
     Workbook& wb() { return wb_; }
     const Workbook& wb() const { return wb_; }
     Workbook& wb_;
+    // What reads into the rows an opening will move, found before they moved.
+    std::vector<FormulaAt> readersOfOpening_;
+    std::vector<int> readerPlaces_; // the place of each one's sheet in the workbook
 };
 
 } // namespace sheet

@@ -111,7 +111,7 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
     if (range.IsWholeCols()) {
         // Rows with a format of their own would hide the new column format: give their cells one.
         for (int r = 1; r <= ws.RowCount(); ++r)
-            if (ws.Rows()[r - 1].hasStyle)
+            if (ws.RowRef(r).hasStyle)
                 for (int c = range.col1; c <= range.col2; ++c)
                     ws.Touch(r, c);
         for (int c = range.col1; c <= range.col2; ++c)
@@ -128,7 +128,7 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
             // The records of the formatted columns, made in one pass over the row.
             if (!probe.hasStyle)
                 ws.TouchRun(r, styledCols.data(), styledCols.size(), [](CellRec&, size_t) {});
-            RowRec& row = ws.Rows()[r - 1];
+            RowRec& row = ws.RowRef(r);
             row.style = patch(row.hasStyle ? row.style : 0);
             row.hasStyle = true;
             patchCellsOfRow(row);

@@ -41,7 +41,7 @@ void WorkbookLayout::SetRowHeight(int row1, int row2, int twips, int sheet) {
     Worksheet& ws = wb().SheetAt(sheet);
     ws.TouchRow(row2);
     for (int r = row1; r <= row2; ++r)
-        ws.Rows()[r - 1].height = twips;
+        ws.RowRef(r).height = twips;
     wb().Touched(wb().Resolve(sheet), Range::Rows(row1, row2));
 }
 
@@ -57,7 +57,7 @@ void WorkbookLayout::SetRowHidden(int row1, int row2, bool hidden, int sheet) {
     if (hidden)
         ws.TouchRow(row2);
     for (int r = row1; r <= std::min(row2, ws.RowCount()); ++r)
-        ws.Rows()[r - 1].hidden = hidden;
+        ws.RowRef(r).hidden = hidden;
     wb().Touched(wb().Resolve(sheet), Range::Rows(row1, row2));
 }
 
@@ -126,7 +126,7 @@ void WorkbookLayout::SetRowHeightAuto(int row1, int col1, int row2, int col2, bo
     // kept by the metrics: a text met again costs about what looking it up would.
     const int last = std::min(range.row2, ws.RowCount());
     for (int r = range.row1; r <= last; ++r) {
-        RowRec& row = ws.Rows()[r - 1];
+        RowRec& row = ws.RowRef(r);
         int height = -1;
         for (const CellRec& c : row.cells) {
             if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
@@ -180,7 +180,7 @@ void WorkbookLayout::SetColWidthAuto(int row1, int col1, int row2, int col2, int
     std::vector<Line> lines;
     const int last = std::min(range.row2, ws.RowCount());
     for (int r = range.row1; r <= last; ++r)
-        for (const CellRec& c : ws.Rows()[r - 1].cells) {
+        for (const CellRec& c : ws.RowRef(r).cells) {
             if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
                 continue;
             const QString text = wb().TextSRC(sheet, r, c.col);

@@ -20,7 +20,7 @@ bool WorkbookProtection::RangeHasLockedCells(int sheet, const Range& range) cons
         anyColLocked = anyColLocked || locked(ws.ColAt(c).style);
     const int last = std::min(range.row2, ws.RowCount());
     for (int r = range.row1; r <= last; ++r) {
-        const RowRec& row = ws.Rows()[r - 1];
+        const RowRec& row = ws.RowRef(r);
         int covered = 0;
         for (const CellRec& c : row.cells) {
             if (c.col < range.col1 || c.col > range.col2)

@@ -346,7 +346,7 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
     {
         QDataStream h(&header, QIODevice::WriteOnly);
         h.writeRawData(kMagic.constData(), kMagic.size());
-        const quint32 flags = book.access_->Recalc().HasPending() ? 0 : kResultsCurrent;
+        const quint32 flags = book.Calc().ResultsWaiting() ? 0 : kResultsCurrent;
         h << quint32(kVersion) << flags << quint64(payload.size()) << Crc32(payload);
     }
     std::memcpy(out.data(), header.constData(), size_t(kHeader));

@@ -76,7 +76,7 @@ void Workbook::SetFormatUndoPoint() {
     for (int row = 1; row <= point->rowCount; ++row) {
         if (!reached[size_t(row)])
             continue;
-        const RowRec& rec = ws.Rows()[size_t(row) - 1];
+        const RowRec& rec = ws.RowRef(row);
         point->rows.push_back({row, rec.height, rec.style, rec.hasStyle, rec.hidden, point->cells.size()});
         for (const CellRec& c : rec.cells)
             if (one ? c.col >= first.col1 && c.col <= first.col2 : point->Covers(row, c.col))
@@ -96,7 +96,7 @@ void Workbook::RestoreFormats(const FormatUndoPoint& point) {
         const auto keptEnd =
             point.cells.begin() +
             std::ptrdiff_t(l + 1 < point.rows.size() ? point.rows[l + 1].firstCell : point.cells.size());
-        RowRec& rec = ws.Rows()[size_t(look.row) - 1];
+        RowRec& rec = ws.RowRef(look.row);
         rec.height = look.height;
         rec.style = look.style;
         rec.hasStyle = look.hasStyle;
@@ -123,7 +123,7 @@ void Workbook::RestoreFormats(const FormatUndoPoint& point) {
     }
     // Rows added past the last one held nothing but a look: they go again.
     for (int row = point.rowCount + 1; row <= ws.RowCount(); ++row) {
-        RowRec& rec = ws.Rows()[size_t(row) - 1];
+        RowRec& rec = ws.RowRef(row);
         std::erase_if(rec.cells, [&ws](const CellRec& c) { return !ws.HasContents(c); });
         rec.height = -1;
         rec.style = 0;

@@ -18,7 +18,20 @@ auto Lower(const std::vector<CellRec>& cells, int col) {
 } // namespace
 
 const RowRec* Worksheet::RowAt(int row) const {
+    if (row >= later_.from) [[unlikely]]
+        SettleThrough(row);
+    return HeldRowAt(row);
+}
+
+const RowRec* Worksheet::HeldRowAt(int row) const {
     return row >= 1 && row <= int(rows_.size()) ? &rows_[row - 1] : nullptr;
+}
+
+void Worksheet::SetFormulaAt(int row, CellRec& rec, FormulaSlot slot) {
+    // Written in its own place: it must not be taken for one left behind.
+    if (row >= later_.from)
+        SettleThrough(row);
+    SetFormula(rec, std::move(slot));
 }
 
 RowRec& Worksheet::TouchRow(int row) {
@@ -27,12 +40,80 @@ RowRec& Worksheet::TouchRow(int row) {
     return rows_[row - 1];
 }
 
+void Worksheet::SettleThrough(int row) const {
+    if (row < later_.from)
+        return;
+    auto& self = const_cast<Worksheet&>(*this);
+    const int last = std::min(row, int(rows_.size()));
+    if (later_.from <= last) {
+        auto end = self.rows_.begin() + std::ptrdiff_t(last);
+        for (auto it = self.rows_.begin() + std::ptrdiff_t(later_.from - 1); it != end; ++it)
+            for (CellRec& c : it->cells)
+                if (c.flags & kHasFormula)
+                    self.SettleFormula(int(it.Index()) + 1, c);
+    }
+    if (last >= int(rows_.size())) {
+        later_.from = INT_MAX;
+        later_.rows = formula::InsertedRows();
+        later_.quiet = false;
+    } else {
+        later_.from = row + 1;
+    }
+}
+
+void Worksheet::SettleFormula(int row, CellRec& rec) {
+    std::shared_ptr<formula::Formula>& f = formulas_[rec.slot].compiled;
+    if (!f)
+        return;
+    formula::Formula::Effect effect;
+    effect.hostDRow = later_.rows.LoweredBy(row);
+    if (f.use_count() > 1) {
+        // Shared with a copy of the workbook: change a private copy, keep the shared one.
+        auto mine = std::make_shared<formula::Formula>(*f);
+        if (mine->InsertRows(id, id, later_.rows, effect))
+            f = std::move(mine);
+    } else {
+        f->InsertRows(id, id, later_.rows, effect);
+    }
+    // A name may read where its user is; an end held at the sheet's last row may have lost rows
+    // pushed off it: both are counted as changed, which only costs a recalculation.
+    if (!later_.quiet &&
+        (effect.valueMayChange || (effect.hostDRow != 0 && f->UsesNames()) || f->ReachesLastRow(id)))
+        later_.settledDirty.emplace_back(row, int(rec.col));
+}
+
+void Worksheet::PrepareOpening(int row) {
+    // A copy's pending formulas are settled quietly before its own openings join them.
+    if (later_.quiet)
+        SettleAll();
+    else
+        SettleThrough(row - 1);
+}
+
+void Worksheet::KeepPendingAfter(const std::vector<std::pair<int, int>>& opened, int from) {
+    if (later_.from == INT_MAX)
+        later_.rows = formula::InsertedRows(opened);
+    else
+        later_.rows.ThenOpened(opened);
+    later_.from = from;
+    if (from > int(rows_.size())) {
+        later_.from = INT_MAX;
+        later_.rows = formula::InsertedRows();
+    }
+}
+
 const CellRec* Worksheet::Find(int row, int col) const {
-    const RowRec* r = RowAt(row);
+    const RowRec* r = HeldRowAt(row);
     if (!r)
         return nullptr;
     auto it = Lower(r->cells, col);
-    return it != r->cells.end() && it->col == col ? &*it : nullptr;
+    if (it == r->cells.end() || it->col != col)
+        return nullptr;
+    // A value, or a formula's last result, reads the same whether the formula is up to date or
+    // not; what it holds is brought up to date before anyone can reach it.
+    if ((it->flags & kHasFormula) && row >= later_.from) [[unlikely]]
+        SettleThrough(row);
+    return &*it;
 }
 
 CellRec* Worksheet::Find(int row, int col) {
@@ -40,7 +121,7 @@ CellRec* Worksheet::Find(int row, int col) {
 }
 
 uint32_t Worksheet::FallbackStyle(int row, int col) const {
-    const RowRec* r = RowAt(row);
+    const RowRec* r = HeldRowAt(row);
     if (r && r->hasStyle)
         return r->style;
     return cols_[col - 1].style;
@@ -56,8 +137,11 @@ CellRec& Worksheet::Touch(int row, int col) {
     const uint32_t style = FallbackStyle(row, col);
     RowRec& r = TouchRow(row);
     auto it = Lower(r.cells, col);
-    if (it != r.cells.end() && it->col == col)
+    if (it != r.cells.end() && it->col == col) {
+        if ((it->flags & kHasFormula) && row >= later_.from) [[unlikely]]
+            SettleThrough(row);
         return *it;
+    }
     CellRec rec;
     rec.col = uint16_t(col);
     rec.style = style;
@@ -168,7 +252,7 @@ int Worksheet::LastDataCol() const {
 }
 
 int Worksheet::LastDataColInRow(int row) const {
-    const RowRec* r = RowAt(row);
+    const RowRec* r = HeldRowAt(row);
     if (!r)
         return 0;
     for (auto it = r->cells.rbegin(); it != r->cells.rend(); ++it)
@@ -179,6 +263,8 @@ int Worksheet::LastDataColInRow(int row) const {
 
 std::vector<CellRec> Worksheet::Extract(int row, int col1, int col2) {
     std::vector<CellRec> out;
+    if (row >= later_.from)
+        SettleThrough(row);
     if (row < 1 || row > int(rows_.size()))
         return out;
     auto& cells = rows_[row - 1].cells;
@@ -199,6 +285,7 @@ void Worksheet::Place(int row, std::vector<CellRec>&& recs) {
 
 Worksheet Worksheet::Excerpt(const Range& range) const {
     Worksheet out;
+    SettleThrough(range.row2);
     const int last = std::min(range.row2, RowCount());
     for (int r = range.row1; r <= last; ++r) {
         const auto& cells = rows_[r - 1].cells;
@@ -227,9 +314,15 @@ void Worksheet::Compact() {
     while (kept > 0 && rows_[kept - 1].IsBlank())
         --kept;
     rows_.resize(kept);
+    if (later_.from > int(kept)) {
+        later_.from = INT_MAX;
+        later_.rows = formula::InsertedRows();
+        later_.quiet = false;
+    }
 }
 
 void Worksheet::ClearAll() {
+    later_ = PendingShifts();
     rows_.clear();
     cols_.fill(ColRec{});
     texts_.clear();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -13,6 +14,7 @@
 #include "platform/sheet/FormulaSlot.h"
 #include "platform/sheet/RowStore.h"
 #include "platform/sheet/SheetTypes.h"
+#include "platform/sheet/formula/Formula.h"
 
 // Storage of one sheet. Rows are kept in order by row number, in a store cut into blocks so that
 // rows inserted anywhere move only the rows of one block, and only reach the last row ever
@@ -128,6 +130,33 @@ private:
     size_t size_ = 0;
 };
 
+// Whole rows opened above many formulas, the formulas left as they were until something reaches
+// them: a report that opens rows under each of its lines in turn would otherwise rewrite every
+// formula below at each opening. The formulas from row `from` down still hold their references
+// as they were before the openings `rows`; those above it are up to date.
+struct PendingShifts {
+    int from = INT_MAX;
+    formula::InsertedRows rows;
+    // Brought up to date since the workbook last asked, with a result that may differ now.
+    std::vector<std::pair<int, int>> settledDirty;
+    // A copy settles the formulas pending when it was made without reporting them: the results
+    // waiting to be computed again belong to the workbook it was copied from, as they would had
+    // the shift been made. Openings made in the copy afterwards are its own.
+    bool quiet = false;
+
+    PendingShifts() = default;
+    PendingShifts(const PendingShifts& o) : from(o.from), rows(o.rows), quiet(o.from != INT_MAX) {}
+    PendingShifts& operator=(const PendingShifts& o) {
+        from = o.from;
+        rows = o.rows;
+        settledDirty.clear();
+        quiet = o.from != INT_MAX;
+        return *this;
+    }
+    PendingShifts(PendingShifts&&) = default;
+    PendingShifts& operator=(PendingShifts&&) = default;
+};
+
 class Worksheet {
 public:
     QString name;
@@ -158,6 +187,8 @@ public:
     // Replaces the contents (value or formula) of a record, releasing what it held.
     void SetValue(CellRec& rec, const CellValue& value);
     void SetFormula(CellRec& rec, FormulaSlot slot);
+    // Same for the record of row `row` of this sheet (SetFormula is for a sheet being read in).
+    void SetFormulaAt(int row, CellRec& rec, FormulaSlot slot);
     void ClearContents(CellRec& rec);
     // The contents of `src`, a record of `from` (this sheet allowed), as a plain value: a formula
     // gives its last result.
@@ -180,8 +211,48 @@ public:
     RowRec& TouchRow(int row);
     const ColRec& ColAt(int col) const { return cols_[col - 1]; }
     ColRec& ColAt(int col) { return cols_[col - 1]; }
-    RowStore<RowRec>& Rows() { return rows_; }
-    const RowStore<RowRec>& Rows() const { return rows_; }
+    // Every row, with every formula up to date.
+    RowStore<RowRec>& Rows() {
+        SettleAll();
+        return rows_;
+    }
+    const RowStore<RowRec>& Rows() const {
+        SettleAll();
+        return rows_;
+    }
+    // The row `row` (which must exist), its formulas up to date.
+    RowRec& RowRef(int row) {
+        if (row >= later_.from) [[unlikely]]
+            SettleThrough(row);
+        return rows_[size_t(row) - 1];
+    }
+    const RowRec& RowRef(int row) const {
+        if (row >= later_.from) [[unlikely]]
+            SettleThrough(row);
+        return rows_[size_t(row) - 1];
+    }
+    // The rows as they are held, formulas below pending openings not yet brought up to date: for
+    // moving rows and for their look, never for reading or changing a formula.
+    RowStore<RowRec>& RowRecords() { return rows_; }
+    const RowStore<RowRec>& RowRecords() const { return rows_; }
+
+    // --- formulas shifted later (see PendingShifts) -------------------------------------------
+    int PendingFrom() const { return later_.from; }
+    bool HasPendingShifts() const { return later_.from <= int(rows_.size()); }
+    // Brings the formulas of rows up to `row` up to date.
+    void SettleThrough(int row) const;
+    void SettleAll() const {
+        if (later_.from <= int(rows_.size())) [[unlikely]]
+            SettleThrough(int(rows_.size()));
+    }
+    // Whole rows are about to open before row `row`: the formulas above it are brought up to date.
+    void PrepareOpening(int row);
+    // The blocks `opened` (as InsertRows names them, rows before any opens) have just opened while
+    // the formulas from the first block's row down were left as they were: those from `from` on
+    // (a row as it is now) stay pending, and those above it must be up to date.
+    void KeepPendingAfter(const std::vector<std::pair<int, int>>& opened, int from);
+    // The formulas settled since the last call whose result may have changed.
+    std::vector<std::pair<int, int>> TakeSettledDirty() { return std::exchange(later_.settledDirty, {}); }
     std::array<ColRec, kMaxCols>& Cols() { return cols_; }
     const std::array<ColRec, kMaxCols>& Cols() const { return cols_; }
 
@@ -201,6 +272,7 @@ public:
         // A sheet without formulas is not walked: row inserts run this for every sheet.
         if (FormulaCount() == 0)
             return;
+        SettleAll();
         for (size_t r = 0; r < rows_.size(); ++r)
             for (auto& c : rows_[r].cells)
                 if (c.flags & kHasFormula)
@@ -210,6 +282,7 @@ public:
         // A sheet without formulas is not walked: row inserts run this for every sheet.
         if (FormulaCount() == 0)
             return;
+        SettleAll();
         for (size_t r = 0; r < rows_.size(); ++r)
             for (const auto& c : rows_[r].cells)
                 if (c.flags & kHasFormula)
@@ -229,7 +302,11 @@ public:
 private:
     uint32_t AddText(const QString& text);
     uint32_t AddFormula(FormulaSlot&& slot);
+    void SettleFormula(int row, CellRec& rec);
+    // The row as held, formulas below pending openings as they are.
+    const RowRec* HeldRowAt(int row) const;
 
+    mutable PendingShifts later_;
     RowStore<RowRec> rows_;
     std::array<ColRec, kMaxCols> cols_{};
     SlotPool<QString> texts_;

@@ -334,6 +334,16 @@ std::vector<QString> Formula::Names() const {
     return out;
 }
 
+bool Formula::UsesNames() const {
+    return std::any_of(tokens_.begin(), tokens_.end(), [](const Token& t) { return t.kind == TokKind::Name; });
+}
+
+bool Formula::ReachesLastRow(int sheetId) const {
+    return std::any_of(refs_.begin(), refs_.end(), [&](const RefItem& r) {
+        return !r.invalid && !r.wholeCols && r.b.row >= kMaxRow && Resolve(r, sheetId) == sheetId;
+    });
+}
+
 bool Formula::UsesName(const QString& name) const {
     for (const Token& t : tokens_) {
         if (t.kind == TokKind::Name && texts_[t.index].compare(name, Qt::CaseInsensitive) == 0)
@@ -501,12 +511,46 @@ bool Formula::WholeRowsMoved(int hostSheet, int sheetId, int firstMoved, Effect&
 }
 
 InsertedRows::InsertedRows(std::vector<std::pair<int, int>> blocks) : blocks_(std::move(blocks)) {
-    int opened = 0;
-    for (const auto& [at, count] : blocks_) {
-        opened += count;
-        openedThrough_.push_back(opened);
-        landing_.push_back(at + opened);
+    Tally(0);
+}
+
+void InsertedRows::Tally(size_t from) {
+    openedThrough_.resize(blocks_.size());
+    landing_.resize(blocks_.size());
+    int opened = from == 0 ? 0 : openedThrough_[from - 1];
+    for (size_t i = from; i < blocks_.size(); ++i) {
+        opened += blocks_[i].second;
+        openedThrough_[i] = opened;
+        landing_[i] = blocks_[i].first + opened;
     }
+}
+
+int InsertedRows::FirstAtOrBelow(int rowNow) const {
+    // Rows now lie as runs of former rows, each run after the new rows of one block.
+    const auto it = std::upper_bound(landing_.begin(), landing_.end(), rowNow);
+    if (it == landing_.begin())
+        return blocks_.empty() ? rowNow : std::min(rowNow, blocks_.front().first);
+    const size_t j = size_t(it - landing_.begin()) - 1;
+    const int before = rowNow - openedThrough_[j];
+    return j + 1 < blocks_.size() ? std::min(before, blocks_[j + 1].first) : before;
+}
+
+void InsertedRows::ThenOpened(const std::vector<std::pair<int, int>>& later) {
+    std::vector<std::pair<int, int>> at;
+    at.reserve(later.size());
+    for (const auto& [rowNow, count] : later)
+        at.emplace_back(FirstAtOrBelow(rowNow), count);
+    size_t changedFrom = blocks_.size();
+    for (const auto& [row, count] : at) {
+        auto it = std::lower_bound(blocks_.begin(), blocks_.end(), row,
+                                   [](const std::pair<int, int>& b, int r) { return b.first < r; });
+        changedFrom = std::min(changedFrom, size_t(it - blocks_.begin()));
+        if (it != blocks_.end() && it->first == row)
+            it->second += count;
+        else
+            blocks_.insert(it, {row, count});
+    }
+    Tally(changedFrom);
 }
 
 int InsertedRows::Moved(int row) const {

@@ -35,7 +35,12 @@ private:
 // two before the same row.
 class InsertedRows {
 public:
+    InsertedRows() = default;
     explicit InsertedRows(std::vector<std::pair<int, int>> blocks);
+    // Adds rows opened afterwards, each named by the row before which it opens and its count, the
+    // row as it is once the blocks already held opened and before any of these: the blocks then
+    // move a row as the earlier openings followed by these would.
+    void ThenOpened(const std::vector<std::pair<int, int>>& later);
     const std::vector<std::pair<int, int>>& Blocks() const { return blocks_; }
     // Where a row that was at `row` is now (past the sheet's end when pushed off it).
     int Moved(int row) const;
@@ -45,6 +50,10 @@ public:
     std::vector<std::pair<int, int>> Spans() const;
 
 private:
+    // The first row before the openings that lands at `rowNow` or below it.
+    int FirstAtOrBelow(int rowNow) const;
+    void Tally(size_t from);
+
     std::vector<std::pair<int, int>> blocks_;
     std::vector<int> openedThrough_; // rows opened up to the end of each block
     std::vector<int> landing_;       // where the row each block opens before is now
@@ -184,6 +193,10 @@ public:
     // The defined names used as operands, as written.
     std::vector<QString> Names() const;
     bool UsesName(const QString& name) const; // without regard to case
+    bool UsesNames() const;
+    // A reference to rows of sheet `sheetId` (seen from a formula on that sheet) that ends at the
+    // sheet's last row without being a whole column.
+    bool ReachesLastRow(int sheetId) const;
     // Holds a function whose result changes without any input changing (NOW, TODAY).
     bool IsVolatile() const { return volatile_; }
     // Holds ROW or COLUMN, or a range that is not read as a set of cells: its result depends on

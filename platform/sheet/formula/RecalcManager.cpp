@@ -393,13 +393,24 @@ void RecalcManager::SetIteration(bool on, int maxIterations, double maxChange) {
 }
 
 void RecalcManager::RunIfAuto() {
-    if (auto_ && !running_ && deferred_ == 0 && HasPending())
+    if (!auto_ || running_ || deferred_ != 0)
+        return;
+    host_.SettleShifts();
+    if (HasPending())
         RecalcPending();
+}
+
+void RecalcManager::FormulasSettled(const std::vector<CellKey>& cells) {
+    for (const CellKey& cell : cells) {
+        Register(cell);
+        pendingFormulas_.push_back(cell);
+    }
 }
 
 void RecalcManager::Recalc() {
     if (running_)
         return;
+    host_.SettleShifts();
     pendingCells_.clear();
     pendingAreas_.clear();
     pendingFormulas_.clear();
@@ -410,6 +421,7 @@ void RecalcManager::Recalc() {
 void RecalcManager::RecalcPending() {
     if (running_)
         return;
+    host_.SettleShifts();
     if (fullPending_) {
         Recalc();
         return;

@@ -42,6 +42,9 @@ public:
     // by position should visit only the area.
     virtual void ForEachFormulaIn(const Area& area,
                                   const std::function<void(const CellKey&, const Formula&)>& visit) const;
+    // Brings up to date the formulas a store left behind a structure change and tells
+    // FormulasSettled which of them may have another result: called before any evaluation.
+    virtual void SettleShifts() {}
 };
 
 // Recalculation of one workbook. The workbook tells it what changed; in automatic mode each change
@@ -104,6 +107,12 @@ public:
                       const std::vector<QString>& dirtyNames);
     // A defined name was defined, redefined or deleted.
     void NameChanged(const QString& name);
+    // The formulas `cells`, left behind whole rows opened while the recalculation was held back,
+    // were brought up to date since and their result may differ: they are registered again and
+    // wait to be recalculated, as they would have at the opening.
+    void FormulasSettled(const std::vector<CellKey>& cells);
+    // Nothing is recalculated at once now (manual, held back, or running).
+    bool HoldsBack() const { return !auto_ || deferred_ > 0 || running_; }
     // After a load or a change of the whole workbook: registers every formula of the workbook
     // again and recalculates all of them when automatic.
     void Rebuild();

@@ -469,9 +469,14 @@ void Bill(Workbook& b, int n) {
 }
 
 // Each bill row from the top gets `lines` rows below it, its formulas copied into them and a
-// sub-total under them reading them, as a report lays the detail of each task.
-void LayDetails(Workbook& b, int lines) {
-    for (int r = 3; b.TypeSRC(1, r, 12) != CellKind::Empty && !b.FormulaSRC(1, r, 12).startsWith("SUM");) {
+// sub-total under them reading them, as a report lays the detail of each task; `reach`, when
+// given, is called under the 6th and the 14th bill row once their detail is laid (`at`: the row
+// of the next bill row, the rows below it not yet reached by the walk).
+void LayDetails(Workbook& b, int lines, const std::function<void(int at)>& reach = {}) {
+    int task = 0;
+    // A formula entered while the recalculation is held back has no result yet: the walk looks
+    // for formulas, not for what they show.
+    for (int r = 3; b.HasFormulaSRC(1, r, 12) && !b.FormulaSRC(1, r, 12).startsWith("SUM");) {
         const int first = r + 1;
         b.Ranges().InsertCells(1, Range::Rows(first, first + lines), Shift::Down);
         b.Ranges().CopyCells(1, Range{first, 10, first + lines - 1, 12}, b, 1, Range{r, 10, r, 12});
@@ -479,6 +484,8 @@ void LayDetails(Workbook& b, int lines) {
             b.SetNumberSRC(1, first + k, 10, k + 0.5);
         b.SetFormulaSRC(1, first + lines, 11, QStringLiteral("SUM(L%1:L%2)*A%3").arg(first).arg(first + lines - 1).arg(r));
         r = first + lines + 1;
+        if (reach && (++task == 6 || task == 14))
+            reach(r);
     }
 }
 
@@ -912,6 +919,218 @@ TEST_F(Structure, RowsInsertedInBlocksLeaveWhatInsertingThemOneByOneLeaves) {
                     b.Ranges().DeleteCells(1, Range::Rows(c.deleted[i].first, c.deleted[i].second), Shift::Up);
             }
         });
+    }
+}
+
+namespace {
+
+// The formula texts of the region in use, without their results.
+QString Texts(const Workbook& b, int rows) {
+    QStringList out;
+    for (int s = 1; s <= b.NumSheets(); ++s)
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= kShiftCols; ++c)
+                if (b.HasFormulaSRC(s, r, c))
+                    out << QStringLiteral("%1!R%2C%3 %4").arg(s).arg(r).arg(c).arg(b.FormulaSRC(s, r, c));
+    return out.join('|');
+}
+
+} // namespace
+
+// Whole rows opened under one bill row after another while nothing is recalculated at once leave
+// the formulas below them to be brought up to date when something reaches them. Each row of the
+// table reaches them another way in the middle of such a run (twice): what is read then, and the
+// whole workbook at the end, are what the same run gives with the recalculation automatic, where
+// every opening rewrites the formulas below it at once; and the workbook reads as if entered
+// afresh, each formula recorded as reading what it reads. The bill has formulas that depend on
+// where they are (ROW(), a range read through its own row, a whole column), ranges over the
+// openings, names and a second sheet reading the first.
+TEST_F(Structure, FormulasLeftBehindOpenedRowsReadAsShiftedAtOnceWhateverReachesThem) {
+    using Log = QStringList;
+    struct Case {
+        const char* what;
+        std::function<void(Workbook&, int at, Log&)> reach;
+    } cases[] = {
+        {"the texts of formulas further down, then of the last ones",
+         [](Workbook& b, int at, Log& log) {
+             for (int r = at + 6; r <= at + 9; ++r)
+                 log << b.FormulaSRC(1, r, 12) << b.FormulaSRC(1, r, 4);
+             const int last = b.LastDataRow(1);
+             log << b.FormulaSRC(1, last, 12) << b.FormulaSRC(1, last - 1, 12);
+         }},
+        {"the results of formulas further down that only moved",
+         [](Workbook& b, int at, Log& log) {
+             for (int r = at + 4; r <= at + 8; ++r)
+                 log << b.TextSRC(1, r, 12);
+         }},
+        {"a formula written further down, reading above and below it",
+         [](Workbook& b, int at, Log& log) {
+             b.SetFormulaSRC(1, at + 7, 13, QStringLiteral("L%1+D%2+J%3").arg(at + 9).arg(at - 2).arg(at + 7));
+             log << b.FormulaSRC(1, at + 7, 13) << b.FormulaSRC(1, at + 9, 12);
+         }},
+        {"numbers written further down, read by the formulas there",
+         [](Workbook& b, int at, Log&) {
+             b.SetNumberSRC(1, at + 5, 10, 99);
+             b.SetNumberSRC(1, at + 12, 1, 4);
+         }},
+        {"formulas further down copied up, and a row copied down over them",
+         [](Workbook& b, int at, Log& log) {
+             b.Ranges().CopyCells(1, Range{at - 3, 6, at - 1, 8}, b, 1, Range{at + 6, 10, at + 8, 12});
+             b.Ranges().CopyCells(1, Range{at + 10, 10, at + 10, 12}, b, 1, Range{at, 10, at, 12});
+             log << Texts(b, at + 12);
+         }},
+        {"rows further down sorted",
+         [](Workbook& b, int at, Log& log) {
+             b.Ranges().Sort(1, Range{at + 3, 1, at + 9, 12}, true, {SortKey{10, false}});
+             log << Texts(b, at + 12);
+         }},
+        {"rows deleted further down, above the walk and across it",
+         [](Workbook& b, int at, Log&) {
+             b.Ranges().DeleteCells(1, Range::Rows(at + 8, at + 9), Shift::Up);
+             b.Ranges().DeleteCells(1, Range::Rows(at - 2, at - 2), Shift::Up);
+             b.Ranges().DeleteRows(1, {{at - 4, at - 4}, {at + 1, at + 2}});
+         }},
+        {"rows opened inside the detail just laid, and blocks opened further down at once",
+         [](Workbook& b, int at, Log&) {
+             b.Ranges().InsertCells(1, Range::Rows(at - 2, at - 1), Shift::Down);
+             b.Ranges().InsertRows(1, {{at + 4, 2}, {at + 9, 1}, {b.LastDataRow(1) - 1, 3}});
+         }},
+        {"rows opened and deleted on the second sheet, read from the first",
+         [](Workbook& b, int at, Log& log) {
+             b.SetFormulaSRC(1, at + 6, 14, QStringLiteral("Feuil2!A1+SUM(Feuil2!A2:A4)+Feuil2!A3"));
+             b.Ranges().InsertCells(2, Range::Rows(2, 3), Shift::Down);
+             b.Ranges().DeleteCells(2, Range::Rows(1, 1), Shift::Up);
+             log << b.FormulaSRC(1, at + 6, 14) << b.FormulaSRC(2, 1, 1);
+         }},
+        {"part of the columns and a column opened",
+         [](Workbook& b, int at, Log&) {
+             b.Ranges().InsertCells(1, Range{at + 2, 10, at + 3, 11}, Shift::Down);
+             b.Ranges().InsertCells(1, Range::Cols(14, 14), Shift::Right);
+         }},
+        {"a block further down moved up", [](Workbook& b, int at, Log&) { b.Ranges().MoveCells(1, Range{at + 5, 10, at + 7, 11}, -(at + 3), 2); }},
+        {"rows further down cleared", [](Workbook& b, int at, Log&) { b.Ranges().ClearCells(1, Range{at + 4, 1, at + 6, 12}, ClearKind::Contents); }},
+        {"a replacement in formulas further down",
+         [](Workbook& b, int at, Log& log) {
+             log << QString::number(b.Ranges().ReplaceInRange(1, Range{at + 4, 12, at + 9, 12}, "K", "A"));
+         }},
+        {"names redefined, one over rows further down",
+         [](Workbook& b, int at, Log& log) {
+             b.DefinedNames().SetDefinedName("HAUT", QStringLiteral("Feuil1!$J$%1:$J$%2").arg(at + 3).arg(at + 8));
+             b.DefinedNames().SetDefinedName("TAUX", QStringLiteral("Feuil1!$A$2*3"));
+             b.SetFormulaSRC(1, 2, 7, QStringLiteral("SUM(HAUT)"));
+             log << b.DefinedNames().DefinedName("HAUT") << b.DefinedNames().DefinedName("BAS");
+         }},
+        {"a full recalculation, then the results of everything",
+         [](Workbook& b, int, Log& log) {
+             b.Calc().Recalc();
+             for (const std::string& r : Results(b, LastRow(b)))
+                 log << QString::fromStdString(r);
+         }},
+        {"a copy of the workbook, changed and read",
+         [](Workbook& b, int at, Log& log) {
+             const std::unique_ptr<Workbook> copy = b.Clone();
+             copy->Ranges().InsertCells(1, Range::Rows(at, at), Shift::Down);
+             log << Texts(*copy, LastRow(*copy));
+             copy->Calc().Recalc();
+             for (const std::string& r : Results(*copy, LastRow(*copy)))
+                 log << QString::fromStdString(r);
+         }},
+        {"the workbook saved and read back",
+         [](Workbook& b, int, Log& log) {
+             Workbook read;
+             read.FromBytes(b.ToBytes());
+             log << Texts(read, LastRow(read));
+             read.Calc().Recalc();
+             for (const std::string& r : Results(read, LastRow(read)))
+                 log << QString::fromStdString(r);
+         }},
+        {"an undo point, rows opened and deleted, then undone",
+         [](Workbook& b, int at, Log& log) {
+             b.SetUndoPoint();
+             b.Ranges().InsertCells(1, Range::Rows(at + 1, at + 3), Shift::Down);
+             b.Ranges().DeleteCells(1, Range::Rows(at + 8, at + 8), Shift::Up);
+             b.Undo();
+             log << Texts(b, LastRow(b));
+         }},
+        {"the sheet copied into another workbook",
+         [](Workbook& b, int, Log& log) {
+             Workbook other;
+             other.SetNumSheets(2);
+             other.Ranges().CopySheetFrom(b, 1, 1);
+             log << Texts(other, LastRow(other));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + (mode == 1 ? ", held back" : ", manual"));
+            Log logs[2];
+            std::unique_ptr<Workbook> made[2];
+            for (int way = 0; way < 2; ++way) {
+                made[way] = std::make_unique<Workbook>();
+                Workbook& b = *made[way];
+                BlockTestBill(b, 40, 0);
+                RunInMode(b, way == 0 ? 0 : mode,
+                          [&] { LayDetails(b, 3, [&](int at) { c.reach(b, at, logs[way]); }); });
+            }
+            ASSERT_EQ(logs[1].join('\n').toStdString(), logs[0].join('\n').toStdString());
+            ExpectSameBlocks(*made[1], *made[0]);
+        }
+    }
+}
+
+// Formulas left behind rows opened while nothing is recalculated, whose result depends on where
+// they are or on what the openings put inside their ranges, are recalculated when the
+// recalculation comes, as if shifted at once: nothing else is waiting then, so a result left out
+// would stay as it was.
+TEST_F(Structure, FormulasLeftBehindOpenedRowsWhoseResultMovedAreRecalculatedWhenTheTimeComes) {
+    const auto lay = [](Workbook& b) {
+        for (int r = 1; r <= 60; ++r) {
+            b.SetNumberRC(r, 1, r);
+            b.SetFormulaRC(r, 2, QStringLiteral("A%1*2").arg(r));
+        }
+        for (int r = 30; r <= 60; r += 6) {
+            b.SetFormulaRC(r, 3, QStringLiteral("ROW()+A%1").arg(r));
+            b.SetFormulaRC(r, 4, QStringLiteral("COUNTBLANK(A%1:A%2)").arg(r - 8).arg(r));
+            b.SetFormulaRC(r + 1, 3, QStringLiteral("A%1:A%2").arg(r - 9).arg(r + 3));
+        }
+    };
+    const auto open = [](Workbook& b) {
+        // Above every formula that reads across them, so that only the formulas left behind
+        // have a result to compute again.
+        for (int i = 0; i < 6; ++i) {
+            b.Ranges().InsertCells(1, Range::Rows(10, 11), Shift::Down);
+            b.Ranges().InsertCells(1, Range::Rows(26, 26), Shift::Down);
+            // Rows deleted above them move them all, which changes none of their results.
+            if (i == 2 || i == 5)
+                b.Ranges().DeleteCells(1, Range::Rows(1, 1), Shift::Up);
+        }
+    };
+    // Also in copies of a workbook whose formulas were left pending: the copy's own openings are
+    // its own to recalculate.
+    for (int mode : {1, 2, 3, 4}) {
+        SCOPED_TRACE(mode % 2 == 1 ? "held back" : "manual");
+        SCOPED_TRACE(mode > 2 ? "in a copy" : "in the workbook");
+        Workbook atOnce, laid;
+        lay(atOnce);
+        lay(laid);
+        open(atOnce);
+        open(atOnce);
+        std::unique_ptr<Workbook> later;
+        if (mode > 2) {
+            RunInMode(laid, 2 - mode % 2, [&] {
+                open(laid);
+                later = laid.Clone();
+            });
+        } else {
+            RunInMode(laid, 2 - mode % 2, [&] { open(laid); });
+            later = laid.Clone();
+        }
+        RunInMode(*later, 2 - mode % 2, [&] { open(*later); });
+        const int rows = later->LastDataRow(1);
+        ASSERT_EQ(rows, atOnce.LastDataRow(1));
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= 4; ++c)
+                ASSERT_EQ(later->TextRC(r, c).toStdString(), atOnce.TextRC(r, c).toStdString()) << r << "," << c;
     }
 }
 
