@@ -4,9 +4,10 @@
 // their key cells written in a loop into a grid control of the window's kind and its page given
 // the window's formats (white rows, the sort key's column coloured). The baselines of the moves
 // then do what the window must do after each fill as well: the key columns fitted to their texts
-// (each text measured by its characters' advances) and the current article shown in the panel (its row
-// read by its row id into plain labels and the search box). The former baselines without these
-// two steps still run, named for what they leave out.
+// (each text measured by its characters' advances) and, after a key, the current article shown in
+// the panel (its row read by its row id into plain labels and the search box; a jump of the
+// scroll bar leaves the panel to its timer). The former baselines without these steps still run,
+// named for what they leave out.
 //
 // The window is opened once per base from the real main window; each measured operation starts
 // from a place drawn at random (not timed) so that no run reads the pages the previous one left in
@@ -154,9 +155,9 @@ public:
         p[5] = QByteArray::number(rid);
         return true;
     }
-    // What the window must do after a fill besides the cells: the columns fitted, the current
-    // article shown in the panel.
-    enum class Work { CellsOnly, Whole };
+    // What the window must do after a fill besides the cells: the columns fitted, and after a key
+    // the current article shown in the panel (a jump of the scroll bar leaves that to its timer).
+    enum class Work { CellsOnly, Fitted, Whole };
     // The window's view around an article: `back` articles back (25 for the keys, 24 for the scroll
     // bar), then 50 written from there; with the whole work, the columns fitted and the article
     // shown in the panel.
@@ -171,10 +172,10 @@ public:
             start[5] = QByteArray::number(sqlite3_column_int64(b, 5));
         }
         const int rows = Page(k, start);
-        if (work == Work::Whole) {
+        if (work != Work::CellsOnly)
             Fit(rows);
+        if (work == Work::Whole)
             ShowPanel(k, at[5].toLongLong());
-        }
     }
     // 50 articles from a place, their five keys written into the cells of a grid control like the
     // window's, with the formats the window gives its page: white rows, the sort key's column
@@ -377,9 +378,9 @@ void BM_ScrollJump(benchmark::State& state) {
     Timed(state, [&] { value = max / 20 + Draw(max * 9 / 10); }, [&] { w.VScroll1->SetValue(value); });
 }
 void BM_RawScrollJump(benchmark::State& state) {
-    RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24); });
+    RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24, Raw::Work::Fitted); });
 }
-void BM_RawScrollJump_NoFitNoPanel(benchmark::State& state) {
+void BM_RawScrollJump_NoFit(benchmark::State& state) {
     RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24, Raw::Work::CellsOnly); });
 }
 // The former baseline: the 50 articles from the place, without the 24 before it the window shows.
@@ -503,7 +504,7 @@ BENCHMARK(BM_SlideKey)
 BENCHMARK(BM_RawSlideKey)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSlideKey_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(ScrollJump);
-BENCHMARK(BM_RawScrollJump_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawScrollJump_NoFit)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawScrollJump_NoBackWalk)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(SortKeyChange);
 BENCHMARK(BM_RawSortKeyChange_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
@@ -525,7 +526,7 @@ std::vector<benchsupport::Ratio> Ratios() {
         ratios.emplace_back("BM_SlideKey/" + std::to_string(kSizes[1]) + "/" + std::to_string(key),
                             "BM_RawSlideKey_NoFitNoPanel/" + std::to_string(kSizes[1]));
     }
-    for (const char* lighter : {"BM_RawScrollJump_NoFitNoPanel/", "BM_RawScrollJump_NoBackWalk/"})
+    for (const char* lighter : {"BM_RawScrollJump_NoFit/", "BM_RawScrollJump_NoBackWalk/"})
         for (int n : kSizes)
             ratios.emplace_back("BM_ScrollJump/" + std::to_string(n), lighter + std::to_string(n));
     ratios.emplace_back("BM_SortKeyChange/" + std::to_string(kSizes[1]),

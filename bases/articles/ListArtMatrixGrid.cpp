@@ -217,7 +217,7 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd) {
     w_.F1BookART->SetActiveCell(std::min(std::max(1, row), ListArtMatrix::kRows), std::max(1, col));
     if (enabled) {
         GiveFocusToSSSheet();
-        ShowKeyInSearchBox();
+        ShowKeyInSearchBox(true);
     }
 }
 

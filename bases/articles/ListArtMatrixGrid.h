@@ -83,7 +83,9 @@ public:
     void SaveFilterHistory();
     // The filters typed before on this base, from its ".FLT" file of TempFolder.
     void LoadFilterHistory();
-    void ShowKeyInSearchBox();
+    // The current row's sort key in the search box, selected. `justFilled`: the rows were just
+    // written from the base, so that a row's cells hold its article's stored keys.
+    void ShowKeyInSearchBox(bool justFilled = false);
     void Command2_Click();
     void Combo1_Click();
     void Combo1_KeyDown(int& KeyCode, int Shift);

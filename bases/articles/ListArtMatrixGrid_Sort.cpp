@@ -323,7 +323,7 @@ void ListArtMatrixGrid::LoadFilterHistory() {
 
 // --- the search box ---
 
-void ListArtMatrixGrid::ShowKeyInSearchBox() {
+void ListArtMatrixGrid::ShowKeyInSearchBox(bool justFilled) {
     if (s_.SearchInProgress_ || !w_.ListArtArticleRecordset)
         return;
     s_.IgnoreSearchChange_ = true;
@@ -337,7 +337,11 @@ void ListArtMatrixGrid::ShowKeyInSearchBox() {
             placed = !bookmark.isEmpty() && w_.ListArtArticleRecordset->Bookmark() == bookmark;
         } catch (const basic::Error&) {
         }
-        if (placed || PlaceOnArticle(bookmark, RowKeys(row)))
+        if (!placed && justFilled && !bookmark.isEmpty())
+            // The fill has just written the article's stored key into its cell: the recordset
+            // stays on the last article shown.
+            key = w_.F1BookART->Book().TextRC(row, w_.ActiveIndexArticles + 2);
+        else if (placed || PlaceOnArticle(bookmark, RowKeys(row)))
             key = TextOf(w_.ListArtArticleRecordset->Fields(w_.ActiveIndexArticles).Value());
     } catch (const basic::Error&) {
     }
