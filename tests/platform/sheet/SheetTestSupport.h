@@ -5,6 +5,7 @@
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/Workbook.h"
 
 namespace sheettest {
 
@@ -25,6 +26,19 @@ protected:
         sheet::SetSeparators(sheet::DisplaySeparators{QChar(u','), QChar(u' '), QStringLiteral("€")});
     }
     void TearDown() override { sheet::FollowRegionalSeparators(); }
+};
+
+// The workbook's structure changes: insertions, deletions, moves, copies and their formulas.
+class Structure : public FrenchDisplay {
+protected:
+    // Column A holds 1..n, column B doubles column A by formula.
+    void Fill(int n) {
+        for (int r = 1; r <= n; ++r) {
+            book.SetNumberRC(r, 1, r);
+            book.SetFormulaRC(r, 2, QStringLiteral("A%1*2").arg(r));
+        }
+    }
+    sheet::Workbook book;
 };
 
 } // namespace sheettest
