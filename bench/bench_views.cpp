@@ -97,6 +97,21 @@ int WriteLines(sqlite3_stmt* s, const QByteArray& task, sheet::Workbook& book, d
     return lines;
 }
 
+// The lines of a task as the build-up sheet shows them.
+constexpr const char* kLinesOfTheTask =
+    "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, Quantity, PricePerUnit, "
+    "TotalSupply, TimePerUnit, TotalTime, TotalCost FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 "
+    "ORDER BY LineNumber";
+
+// The build-up panel and its sheet shown, then hidden again and the bill shown, by hand.
+void ShowTheLinesThenTheBill(QWidget* bill, QWidget* sheetOfLines) {
+    g_window->SSPanel2->setVisible(true);
+    sheetOfLines->setVisible(true);
+    sheetOfLines->setVisible(false);
+    g_window->SSPanel2->setVisible(false);
+    bill->setVisible(true);
+}
+
 // The same lines straight from SQLite, written cell by cell into the build-up sheet, and the
 // panels of the two views shown and hidden by hand.
 void BM_BaselineQueryWriteAndPageChange(benchmark::State& state) {
@@ -106,22 +121,14 @@ void BM_BaselineQueryWriteAndPageChange(benchmark::State& state) {
     const QByteArray task = g_task.toUtf8();
     int lines = 0;
     // The connection and its statement held open outside the timed loop, as the window holds its own.
-    const benchsupport::RawQuery query(g_workingCopy,
-                                       "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, "
-                                       "Quantity, PricePerUnit, TotalSupply, TimePerUnit, TotalTime, TotalCost "
-                                       "FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber");
+    const benchsupport::RawQuery query(g_workingCopy, kLinesOfTheTask);
     if (benchsupport::SkippedFor(query, state))
         return;
     for (auto _ : state) {
-        // Into M: the bill hidden, the lines laid, the build-up panel shown.
+        // Into M: the bill hidden, the lines laid, the build-up panel shown; then back to B.
         bill->setVisible(false);
         lines = WriteLines(query.Statement(), task, book);
-        g_window->SSPanel2->setVisible(true);
-        sheetOfLines->setVisible(true);
-        // Back to B.
-        sheetOfLines->setVisible(false);
-        g_window->SSPanel2->setVisible(false);
-        bill->setVisible(true);
+        ShowTheLinesThenTheBill(bill, sheetOfLines);
     }
     state.counters["lines"] = lines;
 }
@@ -135,10 +142,7 @@ void BM_BaselineOpenLayAndCloseTheTask(benchmark::State& state) {
     QWidget* bill = g_window->F1Book1(0);
     QWidget* sheetOfLines = g_window->F1Book1(2);
     const QByteArray task = g_task.toUtf8();
-    const benchsupport::RawQuery query(g_workingCopy,
-                                       "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, "
-                                       "Quantity, PricePerUnit, TotalSupply, TimePerUnit, TotalTime, TotalCost "
-                                       "FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber");
+    const benchsupport::RawQuery query(g_workingCopy, kLinesOfTheTask);
     const benchsupport::RawQuery record(g_workingCopy, "SELECT * FROM WordProc WHERE WPRIndex = ?");
     if (benchsupport::SkippedFor(query, state) || benchsupport::SkippedFor(record, state))
         return;
@@ -166,11 +170,7 @@ void BM_BaselineOpenLayAndCloseTheTask(benchmark::State& state) {
         for (int t = 0; t < 5; ++t)
             book.SetNumberSRC(0, lines + 1, 7 + t, totals[t]);
         benchmark::DoNotOptimize(totals[4] != stored);
-        g_window->SSPanel2->setVisible(true);
-        sheetOfLines->setVisible(true);
-        sheetOfLines->setVisible(false);
-        g_window->SSPanel2->setVisible(false);
-        bill->setVisible(true);
+        ShowTheLinesThenTheBill(bill, sheetOfLines);
     }
     state.counters["lines"] = lines;
 }
