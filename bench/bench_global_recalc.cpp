@@ -15,6 +15,7 @@
 // lines summed per kind, currency, manufacturer, family and user field in a plain loop.
 // The quotations are built and opened before the benchmarks run.
 #include "bench/support/PricedQuotation.h"
+#include "bench/support/RawReprice.h"
 #include "bench/support/RawRewrite.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
@@ -143,8 +144,13 @@ void ChangeLabourRates(Quotation& q) {
     q.current = false;
 }
 
+// The rows changed in the quotation's file, through the lines' connection and, when the tasks have
+// one of their own, through the tasks' one.
 int64_t RowsWritten(Quotation& q) {
-    return sqlite3_total_changes64(q.window->State().MinuteObjectDatabase->Conn()->Handle());
+    const PosteState& state = q.window->State();
+    sqlite3* lines = state.MinuteObjectDatabase->Conn()->Handle();
+    sqlite3* tasks = state.WPRObject ? state.WPRObject->Conn()->Handle() : lines;
+    return sqlite3_total_changes64(lines) + (tasks != lines ? sqlite3_total_changes64(tasks) : 0);
 }
 
 // One global recalculation as the main window's command runs it; false when it did not run to its
@@ -218,7 +224,8 @@ void BM_CalculGlobalNothingChanged(benchmark::State& state) {
     ui::TestScript::Reset();
 }
 
-// The refresh of the environment's figures as view E's calculation runs it, the sheets priced.
+// The refresh of the environment's figures as view E's calculation runs it, the sheets priced, one
+// line written since the refresh before (as by any edit), so that the lines are read again.
 void BM_EnvironmentRefresh(benchmark::State& state) {
     Quotation* opened = Prepare(state, 2000, 0);
     if (!opened)
@@ -226,6 +233,8 @@ void BM_EnvironmentRefresh(benchmark::State& state) {
     Quotation& q = *opened;
     for (auto _ : state) {
         state.PauseTiming();
+        q.window->State().MinuteObjectDatabase->Execute(
+            QStringLiteral("UPDATE Minute SET Supplier = Supplier WHERE _rid = (SELECT min(_rid) FROM Minute)"));
         benchsupport::AnswerTheRecalculation();
         q.window->NeedEnvirRefresh = false;
         state.ResumeTiming();
@@ -314,6 +323,13 @@ void BM_ReferenceRawRewriteEveryLine(benchmark::State& state) {
         return;
     }
     benchsupport::RawRewriteEveryLine(state, found->second.file, found->second.leaves);
+}
+
+// The raw limit of each run (bench/support/RawReprice.h): arguments, the pricing mode and whether
+// every line changes (a run after new rates) or none (the run again).
+void BM_LimitRawRepriceEveryTask(benchmark::State& state) {
+    const Quotation& q = g_quotations[2000];
+    benchsupport::RawRepriceEveryTask(state, q.file, q.leaves, {state.range(1) != 0, state.range(0) != 0, true});
 }
 
 // The lines the refresh reads, by raw SQLite, summed per supply and labour kind, currency line,
@@ -551,6 +567,10 @@ BENCHMARK(BM_CalculGlobalNothingChanged)->Arg(1)->Iterations(2)->Unit(benchmark:
 BENCHMARK(BM_CalculGlobalEveryLineChanged)->Args({0, 8000})->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawScanOfThePrices)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceRawRewriteEveryLine)->Arg(2000)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitRawRepriceEveryTask)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvironmentRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawScanPerKind)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -571,6 +591,10 @@ int main(int argc, char** argv) {
          {"BM_CalculGlobalEveryLineChanged/0/8000/iterations:2", "BM_CalculGlobalEveryLineChanged/0/2000/iterations:2"},
          {"BM_ReferenceRawRewriteEveryLine/8000/iterations:2", "BM_ReferenceRawRewriteEveryLine/2000/iterations:2"},
          {"BM_CalculGlobalEveryLineChanged/0/2000/iterations:2", "BM_PeerSpreadsheetCalculateAll/iterations:1/manual_time"},
-         {"BM_EnvironmentRefresh/iterations:3", "BM_BaselineRawScanPerKind/iterations:10"}},
+         {"BM_EnvironmentRefresh/iterations:3", "BM_BaselineRawScanPerKind/iterations:10"},
+         {"BM_CalculGlobalEveryLineChanged/0/2000/iterations:2", "BM_LimitRawRepriceEveryTask/0/1/iterations:3"},
+         {"BM_CalculGlobalEveryLineChanged/1/2000/iterations:2", "BM_LimitRawRepriceEveryTask/1/1/iterations:3"},
+         {"BM_CalculGlobalNothingChanged/0/iterations:2", "BM_LimitRawRepriceEveryTask/0/0/iterations:3"},
+         {"BM_CalculGlobalNothingChanged/1/iterations:2", "BM_LimitRawRepriceEveryTask/1/0/iterations:3"}},
         [] { g_quotations.clear(); });
 }

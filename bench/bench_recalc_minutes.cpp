@@ -5,6 +5,7 @@
 // scale, a second reference writes the ten results of every line back by raw SQLite, as the
 // engine writes them, in a copy of the file. The longest wait between two changes of the window's
 // labels is printed too.
+#include "bench/support/RawReprice.h"
 #include "bench/support/RawRewrite.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
@@ -160,9 +161,16 @@ void BM_ReferenceRawRewriteEveryLine(benchmark::State& state) {
     benchsupport::RawRewriteEveryLine(state, g_file, g_leaves);
 }
 
+// The raw limit of the same run (bench/support/RawReprice.h), pricing mode 1: each task's record
+// gets its amounts per kind.
+void BM_LimitRawRepriceEveryTask(benchmark::State& state) {
+    benchsupport::RawRepriceEveryTask(state, g_file, g_leaves, {true, true, false});
+}
+
 BENCHMARK(BM_RecalcMinutes)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawScanSummingPerTask)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceRawRewriteEveryLine)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitRawRepriceEveryTask)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -170,7 +178,8 @@ int main(int argc, char** argv) {
     const int status = benchsupport::RunWindowBenchmarks(
         argc, argv, g_program, [] { return OpenQuotation(); },
         {{"BM_RecalcMinutes/iterations:3", "BM_BaselineRawScanSummingPerTask/iterations:10"},
-         {"BM_RecalcMinutes/iterations:3", "BM_ReferenceRawRewriteEveryLine/iterations:3"}},
+         {"BM_RecalcMinutes/iterations:3", "BM_ReferenceRawRewriteEveryLine/iterations:3"},
+         {"BM_RecalcMinutes/iterations:3", "BM_LimitRawRepriceEveryTask/iterations:3"}},
         [] { g_window = nullptr; });
     if (status == 0)
         std::printf("longest wait between two changes of the progress labels: %.1f ms (at most 500 ms)\n",

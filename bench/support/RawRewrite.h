@@ -16,6 +16,42 @@
 
 namespace benchsupport {
 
+// The quotation's file `native` copied into `copy` and both opened (`from` read-only); the reason
+// when it failed, else nullptr.
+inline const char* OpenRawCopy(const QByteArray& native, const QByteArray& copy, sqlite3*& from, sqlite3*& db) {
+    if (sqlite3_open_v2(native.constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return "the quotation's file or its copy did not open";
+    sqlite3_backup* backup = sqlite3_backup_init(db, "main", from, "main");
+    if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE || sqlite3_backup_finish(backup) != SQLITE_OK)
+        return "the quotation's file was not copied";
+    db::detail::RegisterFunctions(db);
+    return nullptr;
+}
+
+// The statement that writes the nine priced fields of a line by rowid, and its binds.
+inline constexpr const char* RawLinePricesUpdate =
+    "UPDATE Minute SET TotalSupply = ?1, TotalTime = ?2, TotalAmountForTime = ?3, TotalCost = ?4, TimeUnit = ?5, "
+    "KSPForSupply = ?6, KSPForTime = ?7, FreeDouble1 = ?8, LineSellingPrice = ?9 WHERE _rid = ?10";
+
+// The line's prices written; false when the write failed.
+inline bool WriteRawLinePrices(sqlite3_stmt* write, sqlite3_int64 rid, double supply, double hours, double labour,
+                               double unitSelling, double lineSelling) {
+    sqlite3_bind_double(write, 1, supply);
+    sqlite3_bind_double(write, 2, hours);
+    sqlite3_bind_double(write, 3, labour);
+    sqlite3_bind_double(write, 4, supply + labour);
+    sqlite3_bind_text(write, 5, "Heure", -1, SQLITE_STATIC);
+    sqlite3_bind_double(write, 6, 1.15);
+    sqlite3_bind_double(write, 7, 1.3);
+    sqlite3_bind_double(write, 8, unitSelling);
+    sqlite3_bind_double(write, 9, lineSelling);
+    sqlite3_bind_int64(write, 10, rid);
+    const bool done = sqlite3_step(write) == SQLITE_DONE;
+    sqlite3_reset(write);
+    return done;
+}
+
 // `file` is the quotation's working file (a Windows path), `leaves` the tasks with lines: fewer
 // lines written than that is a failure.
 inline void RawRewriteEveryLine(benchmark::State& state, const QString& file, int leaves) {
@@ -29,24 +65,15 @@ inline void RawRewriteEveryLine(benchmark::State& state, const QString& file, in
         sqlite3_close(db);
         QFile::remove(QFile::decodeName(copy));
     };
-    if (sqlite3_open_v2(native.constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return fail("the quotation's file or its copy did not open");
-    sqlite3_backup* backup = sqlite3_backup_init(db, "main", from, "main");
-    if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE || sqlite3_backup_finish(backup) != SQLITE_OK)
-        return fail("the quotation's file was not copied");
-    db::detail::RegisterFunctions(db);
+    if (const char* why = OpenRawCopy(native, copy, from, db))
+        return fail(why);
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* write = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT _rid, Quantity, PricePerUnit, PriceOff, CoeffOnPrice, TimePerUnit, CoeffOnTime "
                            "FROM Minute",
                            -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db,
-                           "UPDATE Minute SET TotalSupply = ?1, TotalTime = ?2, TotalAmountForTime = ?3, "
-                           "TotalCost = ?4, TimeUnit = ?5, KSPForSupply = ?6, KSPForTime = ?7, FreeDouble1 = ?8, "
-                           "LineSellingPrice = ?9 WHERE _rid = ?10",
-                           -1, &write, nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v2(db, RawLinePricesUpdate, -1, &write, nullptr) != SQLITE_OK) {
         sqlite3_finalize(read);
         return fail(sqlite3_errmsg(db));
     }
@@ -72,18 +99,10 @@ inline void RawRewriteEveryLine(benchmark::State& state, const QString& file, in
             const double supply = line.in[0] * line.in[1] * (line.in[3] != 0 ? line.in[3] : 1) * 1.01;
             const double hours = line.in[0] * line.in[4] * (line.in[5] != 0 ? line.in[5] : 1);
             const double labour = hours * (34 + pass);
-            sqlite3_bind_double(write, 1, supply);
-            sqlite3_bind_double(write, 2, hours);
-            sqlite3_bind_double(write, 3, labour);
-            sqlite3_bind_double(write, 4, supply + labour);
-            sqlite3_bind_text(write, 5, "Heure", -1, SQLITE_STATIC);
-            sqlite3_bind_double(write, 6, 1.15);
-            sqlite3_bind_double(write, 7, 1.3);
-            sqlite3_bind_double(write, 8, line.in[0] != 0 ? (supply * 1.15 + labour * 1.3) / line.in[0] : 0);
-            sqlite3_bind_double(write, 9, supply * 1.15 + labour * 1.3);
-            sqlite3_bind_int64(write, 10, line.rid);
-            written = sqlite3_step(write) == SQLITE_DONE && written;
-            sqlite3_reset(write);
+            const double selling = supply * 1.15 + labour * 1.3;
+            written = WriteRawLinePrices(write, line.rid, supply, hours, labour,
+                                         line.in[0] != 0 ? selling / line.in[0] : 0, selling) &&
+                      written;
         }
         written = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && written;
     }

@@ -11,6 +11,7 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/TextReuse.h"
@@ -104,15 +105,61 @@ struct CountedTask {
     double quantity = 0;
     uint64_t rank = 0;
     int16_t position = 0;
+    bool operator==(const CountedTask&) const = default;
 };
+
+// The sums of the last walk over the lines, before their lists were cut to size, with what they
+// were made of: the same rows of the same file (nothing written, rolled back or committed by any
+// connection since, the same schema), the same counted tasks and the same options and rates give
+// the same sums, so a refresh after a recalculation that changed nothing reads no line again.
+struct LastLines {
+    std::weak_ptr<db::detail::Connection> connection;
+    uint64_t stamp = 0;
+    int64_t version = 0, schema = 0;
+    QHash<QString, CountedTask> tasks;
+    std::array<double, 100> hourlyRates{};
+    std::array<int16_t, 100> hourlyCurrencies{};
+    Fig::Sums sums;
+};
+LastLines lastLines;
+
+// What the rows of the file are now; false when it cannot be told.
+bool MarkOfTheRows(db::Database& database, LastLines& mark) {
+    const std::shared_ptr<db::detail::Connection>& c = database.Conn();
+    if (!c)
+        return false;
+    mark.connection = c;
+    mark.stamp = c->LocalStamp();
+    // Asked of the file each time: the connection's kept answer may be a few milliseconds old.
+    int read = 0;
+    for (int64_t* to : {&mark.version, &mark.schema})
+        database.ReadRows(to == &mark.version ? QStringLiteral("PRAGMA data_version")
+                                              : QStringLiteral("PRAGMA schema_version"),
+                          {}, [&](const db::RowView& r) {
+                              *to = int64_t(r.Number(0));
+                              ++read;
+                          });
+    return read == 2;
+}
+
+bool SameRows(const LastLines& a, const LastLines& b) {
+    const std::shared_ptr<db::detail::Connection> ca = a.connection.lock();
+    return ca && ca == b.connection.lock() && a.stamp == b.stamp && a.version == b.version &&
+           a.schema == b.schema;
+}
+
+bool SameOptions(const Fig::Sums& a, const Fig::Sums& b) {
+    return a.makersOn == b.makersOn && a.familiesOn == b.familiesOn && a.userFieldsOn == b.userFieldsOn &&
+           a.customCounted == b.customCounted;
+}
 
 // The build-up lines of the counted tasks read in one pass in the order of the table's key (a
 // task's lines by number, the tasks in the order of their keys) and added to the sums as they
 // come, each with its task's place in screen order; `shown` is told each task whose lines come.
 // Walking the key's index looks up each line's row apart, but keeping every counted line to sort
 // it in memory costs more than those lookups once the lines really count.
-void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, Fig::Sums& sums,
-              const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
+void ReadAndAddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, Fig::Sums& sums,
+                     const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
     QString sql = QStringLiteral(
         "SELECT TaskIndex, LineNumber, Quantity, SupplyKind, TotalSupply, CoeffOnPrice, PriceOff, PricePerUnit, "
         "LocalDouble, TimeKind, TimePerUnit, TotalTime, TotalAmountForTime, CoeffOnTime, Supplier, Familly, "
@@ -170,6 +217,30 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
         }
         sums.Add(l, task->quantity, slot);
     });
+}
+
+// The lines added as ReadAndAddLines adds them, or the sums of the last walk taken again when
+// nothing they were made of has changed since.
+void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, Fig::Sums& sums,
+              const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
+    LastLines now;
+    const bool marked = MarkOfTheRows(database, now);
+    if (marked && SameRows(lastLines, now) && lastLines.tasks == tasks && SameOptions(lastLines.sums, sums) &&
+        lastLines.hourlyRates == slot.HourlyRateValues && lastLines.hourlyCurrencies == slot.HourlyRateCurrencies) {
+        sums = lastLines.sums;
+        return;
+    }
+    lastLines = LastLines();
+    ReadAndAddLines(database, tasks, sums, slot, shown);
+    // Kept only when nothing moved the rows while they were read.
+    LastLines after;
+    if (!marked || !MarkOfTheRows(database, after) || !SameRows(now, after))
+        return;
+    now.tasks = tasks;
+    now.hourlyRates = slot.HourlyRateValues;
+    now.hourlyCurrencies = slot.HourlyRateCurrencies;
+    now.sums = sums;
+    lastLines = std::move(now);
 }
 
 // Figures are written as entries, which are read back under the regional settings like the user's

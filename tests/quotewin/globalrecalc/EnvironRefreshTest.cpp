@@ -5,7 +5,12 @@
 #include "platform/ui/controls/Frames.h"
 #include "quotewin/environment/RefreshEnv.h"
 
+#include "platform/db/Collation.h"
+#include "platform/fs/Path.h"
+
+#include <QFile>
 #include <QPushButton>
+#include <sqlite3.h>
 
 namespace {
 
@@ -88,6 +93,15 @@ protected:
         main_->CalculPartiel();
         QObject::disconnect(seen);
         return shown;
+    }
+    // Every cell of the six statistics sheets, as text.
+    std::vector<QString> Figures(Poste* w) {
+        std::vector<QString> cells;
+        for (int s : {Supply, Labour, Makers, Families, UserFields, Currencies})
+            for (int r = 1; r <= 260; ++r)
+                for (int c = 1; c <= 8; ++c)
+                    cells.push_back(Text(w, s, r, c));
+        return cells;
     }
 };
 
@@ -182,15 +196,7 @@ TEST_F(EnvironRefreshTest, LinesStoredAgainstTheKeysOrderGiveTheSameWalkAndFigur
     ASSERT_NE(w, nullptr);
     const QStringList before = Refresh(w);
     ASSERT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
-    const int sheets[] = {Supply, Labour, Makers, Families, UserFields, Currencies};
-    const auto figures = [&] {
-        std::vector<QString> cells;
-        for (int s : sheets)
-            for (int r = 1; r <= 260; ++r)
-                for (int c = 1; c <= 8; ++c)
-                    cells.push_back(Text(w, s, r, c));
-        return cells;
-    };
+    const auto figures = [&] { return Figures(w); };
     const std::vector<QString> expected = figures();
 
     // The rows' order in the table turned round: the last line stored comes first.
@@ -199,6 +205,45 @@ TEST_F(EnvironRefreshTest, LinesStoredAgainstTheKeysOrderGiveTheSameWalkAndFigur
     EXPECT_EQ(Refresh(w), before);
     EXPECT_EQ(before, (QStringList{Path(2), Path(3), Path(4)}));
     EXPECT_EQ(figures(), expected);
+}
+
+// A refresh with nothing changed since the one before reads no line again and gives the same
+// figures; a line changed through the window's own file, or committed by another program, is read
+// and summed by the next refresh.
+TEST_F(EnvironRefreshTest, ARefreshAfterNothingChangedReadsNoLineAndAChangedLineIsReadAgain) {
+    Poste* w = OpenFixture();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Refresh(w), (QStringList{Path(2), Path(3), Path(4)}));
+    ASSERT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
+    const auto figures = [&] { return Figures(w); };
+    const std::vector<QString> expected = figures();
+    ASSERT_EQ(Text(w, Makers, 4, 1), QStringLiteral("FABRICANT A"));
+
+    w->NeedEnvirRefresh = true;
+    EXPECT_EQ(Refresh(w), QStringList());
+    EXPECT_EQ(figures(), expected);
+
+    const QString lineOfB = QStringLiteral("TaskIndex = '%1' AND LineNumber = 1").arg(TaskB);
+    w->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE Minute SET Supplier = 'Fabricant B' WHERE ") +
+                                             lineOfB);
+    w->NeedEnvirRefresh = true;
+    EXPECT_EQ(Refresh(w), (QStringList{Path(2), Path(3), Path(4)}));
+    EXPECT_EQ(Text(w, Makers, 4, 1), QStringLiteral("FABRICANT B"));
+
+    // A change another program commits into the file.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fs::ToNative(w->OwnSlot()->QuotationFilePaths)).constData(), &other),
+              SQLITE_OK);
+    db::detail::RegisterFunctions(other);
+    const QByteArray change = ("UPDATE Minute SET Supplier = 'Fabricant C', TotalSupply = 70 WHERE " + lineOfB).toUtf8();
+    EXPECT_EQ(sqlite3_exec(other, change.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    sqlite3_close(other);
+    w->NeedEnvirRefresh = true;
+    EXPECT_EQ(Refresh(w), (QStringList{Path(2), Path(3), Path(4)}));
+    EXPECT_EQ(Text(w, Makers, 4, 1), QStringLiteral("FABRICANT C"));
+    // Task B counts twice: 70 instead of 50.
+    EXPECT_NEAR(Number(w, Makers, 4, 4), 140, 1e-9);
+    EXPECT_TRUE(ui::TestScript::Messages().empty()) << testsupport::ScriptLog();
 }
 
 // Under regional settings with a decimal comma, the figures written into the sheets are numbers
