@@ -518,7 +518,17 @@ void BM_PeerSpreadsheetCalculateAll(benchmark::State& state) {
     const QString file = dir.filePath(QStringLiteral("devis.xlsx"));
     SpreadsheetTotals ours;
     QString why;
-    if (!ChooseMode(q, 0) || !WriteSpreadsheet(q, file, ours, why)) {
+    if (!ChooseMode(q, 0)) {
+        state.SkipWithError("the pricing mode could not be chosen");
+        return;
+    }
+    // Run alone, the case brings the prices up to date first: the workbook is checked against them.
+    if (!q.current) {
+        benchsupport::AnswerTheRecalculation();
+        g_program->Main().CalculGlobal();
+        q.current = true;
+    }
+    if (!WriteSpreadsheet(q, file, ours, why)) {
         state.SkipWithError(("the spreadsheet was not written: " + why).toStdString().c_str());
         return;
     }
