@@ -521,11 +521,8 @@ void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
     }
     // A sheet whose totals did not move leaves its header line alone.
     if (!adding) {
-        QVariant held;
-        edit.KeepChanged(minute, [&](int ordinal) {
-            held = minute.Fields(ordinal).Value();
-            return &held;
-        });
+        // The record's own value, read in place: nothing moves the cursor while it is compared.
+        edit.KeepChanged(minute, [&](int ordinal) { return &minute.Fields(ordinal).Value(); });
     }
     edit.Write(minute, adding);
 }

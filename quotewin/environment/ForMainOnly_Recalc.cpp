@@ -108,11 +108,8 @@ QString PathOf(int16_t position) {
 // The changes of the task under the cursor that move a value, written: a task whose figures are
 // those it holds costs its record no rewrite of its hundreds of amounts per kind.
 void WriteTask(RecordEdit& record, db::Recordset& tasks) {
-    QVariant held;
-    record.KeepChanged(tasks, [&](int ordinal) {
-        held = tasks.Fields(ordinal).Value();
-        return &held;
-    });
+    // The record's own value, read in place: nothing moves the cursor while it is compared.
+    record.KeepChanged(tasks, [&](int ordinal) { return &tasks.Fields(ordinal).Value(); });
     record.Write(tasks);
 }
 
