@@ -322,14 +322,15 @@ void WritePrices(Run& run, const LineValues& line, db::Recordset& minute, const 
 // One line: classified, priced when it must be, written when it changed, added to the sheet's
 // sums; `previousMark` is the group mark of the line before, and becomes this one's. A line read
 // by the cursor `minute` is written through it, a line read by one pass over the sheet by its row.
-void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sheet, QString& previousMark) {
+void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sheet, char16_t& previousMark) {
     const PricingTables& tables = run.tables;
     const bool everything = run.state.CalcReallyEverything;
     RecordEdit edit;
 
     const QString freeField = TextOrEmpty(line, F::FreeField);
-    const QString mark = basic::Mid(freeField, 3, 1);
-    const bool groupHead = previousMark == QLatin1String(" ") && mark == QLatin1String("G");
+    // The group mark, the free field's third character; none (0) in a shorter field.
+    const char16_t mark = freeField.size() >= 3 ? freeField[2].unicode() : char16_t(0);
+    const bool groupHead = previousMark == u' ' && mark == u'G';
     previousMark = mark;
 
     const double storedQuantity = Number(line, F::Quantity);
@@ -340,7 +341,7 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
     const double timePerUnit = Number(line, F::TimePerUnit);
     const double storedForced = StoredOrZero(line, F::FreeDouble2);
     const bool priced = groupHead || qty != 0 || StoredOrZero(line, F::TotalCost) != 0 || storedForced != 0 ||
-                        (tables.minuteMode && mark != QLatin1String(" ")) ||
+                        (tables.minuteMode && mark != u' ') ||
                         (qty == 0 && (pricePerUnit != 0 || timePerUnit != 0)) || everything;
 
     const bool kindsNeeded = priced || tables.perKind || run.specific.Any();
@@ -378,11 +379,11 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
             sheet.forced = true;
 
         if (tables.minuteMode) {
-            if (mark == QLatin1String("F") || (mark == QLatin1String("G") && !sheet.groupOpen)) {
+            if (mark == u'F' || (mark == u'G' && !sheet.groupOpen)) {
                 sheet.CloseGroup(tables.priceDecimals);
                 sheet.groupOpen = true;
                 sheet.groupQuantity = qty != 0 ? qty : 1;
-            } else if (mark != QLatin1String("G")) {
+            } else if (mark != u'G') {
                 sheet.CloseGroup(tables.priceDecimals);
             }
         }
@@ -823,7 +824,7 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     Sheet sheet;
     if (run.specific.Any())
         run.specific.StartSheet();
-    QString previousMark = QStringLiteral(" ");
+    char16_t previousMark = u' ';
     bool sequenceChecked = false;
     bool failed = false;
     int done = 0;
