@@ -13,6 +13,9 @@
 //   .xlsx workbook as a spreadsheet user builds it, recalculated in full by the office suite.
 // The refresh of the environment's figures alone is measured against a raw SQLite scan of the same
 // lines summed per kind, currency, manufacturer, family and user field in a plain loop.
+// Each run is also measured against its raw limit, the work the command cannot leave out done by
+// raw SQLite (bench/support/RawReprice.h): the raw rewrite and the scan above read the rows in
+// stored order and write no task record, no sheet totals and no bill.
 // The quotations are built and opened before the benchmarks run.
 #include "bench/support/PricedQuotation.h"
 #include "bench/support/RawReprice.h"

@@ -3,7 +3,9 @@
 // progress window that shows its task and its lines; against a baseline in the same run: a raw
 // SQLite scan reading the same rows and fields of table Minute and summing them per task. For
 // scale, a second reference writes the ten results of every line back by raw SQLite, as the
-// engine writes them, in a copy of the file. The longest wait between two changes of the window's
+// engine writes them, in a copy of the file, and a third the run's raw limit: the lines read per
+// task in their order, written, each sheet's totals and task record with its amounts per kind
+// written (bench/support/RawReprice.h). The longest wait between two changes of the window's
 // labels is printed too.
 #include "bench/support/RawReprice.h"
 #include "bench/support/RawRewrite.h"
