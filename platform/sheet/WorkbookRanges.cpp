@@ -90,6 +90,29 @@ void WorkbookRanges::MoveCells(int sheet, const Range& range, int dr, int dc) {
 
 // ---- copy -------------------------------------------------------------------------------------
 
+namespace {
+
+// The cells with their formulas put in the order of their rows and then columns.
+void SortByRows(std::vector<formula::CellKey>& cells, std::vector<const formula::Formula*>& formulas) {
+    std::vector<size_t> order(cells.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::pair{cells[a].row, cells[a].col} < std::pair{cells[b].row, cells[b].col};
+    });
+    std::vector<formula::CellKey> sortedCells;
+    std::vector<const formula::Formula*> sortedFormulas;
+    sortedCells.reserve(order.size());
+    sortedFormulas.reserve(order.size());
+    for (size_t i : order) {
+        sortedCells.push_back(cells[i]);
+        sortedFormulas.push_back(formulas[i]);
+    }
+    cells = std::move(sortedCells);
+    formulas = std::move(sortedFormulas);
+}
+
+} // namespace
+
 uint32_t WorkbookRanges::MapStyle(const Workbook& src, uint32_t style) {
     if (&src == &wb())
         return style;
@@ -227,9 +250,19 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     if (!rowAttrs.empty())
         wb().sheets_[ds - 1].TouchRow(std::min(target.row2, dst.row1 + int(rowAttrs.size()) - 1));
 
+    // The formulas the copy writes are registered together once they are all in; the clear's and
+    // what reads the target are told first, before any of them lands. With no formula in the
+    // workbook, and none removed by the clear, no formula reads the target.
+    Worksheet& ws = wb().sheets_[ds - 1];
+    formula::RecalcManager& recalc = wb().access_->Recalc();
+    const bool registerEach = registerFormulas && wantContents;
+    if (registerEach && (cleared || wb().FormulaCount() > 0))
+        recalc.CellsReplaced({formula::Area{ws.id, ToRect(target)}}, {}, {});
+    std::vector<formula::CellKey> written;
+    std::vector<const formula::Formula*> writtenFormulas;
+
     // Row by row: the source row's records in the columns copied, written into the target row in
     // one run.
-    Worksheet& ws = wb().sheets_[ds - 1];
     std::vector<CellRec> seg;
     std::vector<uint16_t> cols;
     for (int tr = 0; tr < tilesR; ++tr)
@@ -271,6 +304,10 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                         auto copied = std::make_shared<formula::Formula>(f->compiled->Copied(dRow, dCol));
                         if (&src != &wb())
                             copied->RebindSheets(srcNames, *wb().access_);
+                        if (registerEach) {
+                            written.push_back(formula::CellKey{ws.id, r + dRow, int(cols[i])});
+                            writtenFormulas.push_back(copied.get());
+                        }
                         FormulaSlot slot;
                         slot.compiled = std::move(copied);
                         slot.cached = f->cached;
@@ -301,10 +338,15 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                 for (int r = rowsTo + 1; r <= from.row2 && codesUnmapped > 0; ++r)
                     mapStyle(r <= sws.RowCount() ? sws.Rows()[r - 1].style : 0);
         }
-    // With no formula in the workbook, and none removed by the clear, there is nothing to register
-    // nor to recalculate.
-    if (registerFormulas && (cleared || wb().FormulaCount() > 0))
+    if (registerEach) {
+        // Copies side by side are written tile after tile: the registration takes them row by row.
+        if (tilesC > 1)
+            SortByRows(written, writtenFormulas);
+        recalc.FormulasSet(written, writtenFormulas);
+    } else if (registerFormulas && (cleared || wb().FormulaCount() > 0)) {
+        // Formats only: the formulas stay, and what reads the target is told.
         wb().Calc().FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
+    }
     hold.Release();
     wb().Touched(ds, target);
 }
