@@ -10,14 +10,16 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TextReuse.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
-#include "reportgen/engine/TaskBatches.h"
 
+#include <QHash>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -254,15 +256,9 @@ enum class KindField {
 };
 constexpr size_t kKindFieldCount = size_t(KindField::Count);
 
-// The lines of the tasks from ?1 on in the order of the index on task and line, ?2 lines at most;
-// and those of the task ?1.
-const QString kKindSelect = QStringLiteral(
-    "SELECT TaskIndex, SupplyKind, TimeKind, LocalDouble, TotalSupply, KSPForSupply, TotalAmountForTime, "
-    "KSPForTime, TotalTime, TotalCost, LineSellingPrice, Quantity, FreeDouble2 FROM Minute ");
-const QString kKindLinesFromTaskQuery =
-    kKindSelect + QStringLiteral("WHERE TaskIndex >= ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
-const QString kKindTaskLinesQuery =
-    kKindSelect + QStringLiteral("WHERE TaskIndex = ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+const std::array<const char*, kKindFieldCount> kKindFieldNames{
+    "SupplyKind", "TimeKind",  "LocalDouble", "TotalSupply",      "KSPForSupply", "TotalAmountForTime",
+    "KSPForTime", "TotalTime", "TotalCost",   "LineSellingPrice", "Quantity",     "FreeDouble2"};
 
 // One line's fields read as numbers the way a field of the line is: a Null or a text that is no
 // number raises when the field is read, not before (a column may never read it).
@@ -270,6 +266,9 @@ struct KindLine {
     std::array<double, kKindFieldCount> numbers{};
     uint16_t nulls = 0;
     uint16_t mismatches = 0;
+    // Where the index on task and line puts the line among its task's: a Null line number first.
+    bool lineNull = false;
+    double line = 0;
 
     double Number(KindField field) const {
         const uint16_t bit = uint16_t(1u << unsigned(field));
@@ -282,22 +281,93 @@ struct KindLine {
 };
 using KindLines = std::vector<KindLine>;
 
-// A number is taken as it is stored; only a text goes through the conversion a field makes.
-void ReadKindLine(const db::RowView& row, KindLines& lines) {
-    KindLine& l = lines.emplace_back();
-    for (size_t i = 0; i < kKindFieldCount; ++i) {
-        const int column = int(i) + 1;
-        const uint16_t bit = uint16_t(1u << i);
-        std::string_view bytes;
-        if (row.Utf8(column, bytes)) {
-            bool ok = false;
-            l.numbers[i] = row.Value(column).toDouble(&ok);
-            if (!ok)
-                l.mismatches |= bit;
-        } else if (!row.Number(column, l.numbers[i])) {
-            l.nulls |= bit;
-        }
+constexpr uint16_t Bit(KindField f) {
+    return uint16_t(1u << unsigned(f));
+}
+
+// The fields KindValue reads of a line for a column of `code`, as bits of KindField.
+uint16_t FieldsRead(const QString& code) {
+    const QStringView what = QStringView(code).left(2);
+    const QStringView value = QStringView(code).mid(3, 2);
+    if (value == QLatin1String("QT"))
+        return 0;
+    const uint16_t forced = Bit(KindField::Quantity) | Bit(KindField::FreeDouble2);
+    if (what == QLatin1String("FO")) {
+        const uint16_t kind = Bit(KindField::SupplyKind);
+        if (value == QLatin1String("PR"))
+            return kind | Bit(KindField::TotalSupply);
+        if (value == QLatin1String("PV"))
+            return kind | Bit(KindField::KSPForSupply) | Bit(KindField::TotalSupply);
+        return kind | forced;
     }
+    if (what == QLatin1String("MO")) {
+        const uint16_t kind = Bit(KindField::TimeKind);
+        if (value == QLatin1String("PR"))
+            return kind | Bit(KindField::TotalAmountForTime);
+        if (value == QLatin1String("PV"))
+            return kind | Bit(KindField::KSPForTime) | Bit(KindField::TotalAmountForTime);
+        if (value == QLatin1String("HR"))
+            return kind | Bit(KindField::TotalTime);
+        return kind | forced;
+    }
+    return Bit(KindField::LocalDouble) |
+           (value == QLatin1String("PR") ? Bit(KindField::TotalCost) : Bit(KindField::LineSellingPrice));
+}
+
+// Every build-up line of the quotation by its task index as stored, with the fields `read` (bits
+// of KindField), each task's lines in the order of the index on task and line. The report holds
+// every task of the bill, so the whole table is what the columns sum: one walk of it as stored
+// reads each page once, where the index's order looks each line up on its own.
+QHash<QString, KindLines> ReadKindLines(db::Database& file, uint16_t read) {
+    std::vector<size_t> fields;
+    QString sql = QStringLiteral("SELECT TaskIndex, LineNumber");
+    for (size_t i = 0; i < kKindFieldCount; ++i)
+        if (read & (1u << i)) {
+            fields.push_back(i);
+            sql += QStringLiteral(", ") + QLatin1String(kKindFieldNames[i]);
+        }
+    sql += QStringLiteral(" FROM Minute ORDER BY rowid");
+    QHash<QString, KindLines> tasks;
+    db::TextReuse index;
+    QString current;
+    KindLines* lines = nullptr;
+    file.ReadRows(sql, {}, [&](const db::RowView& row) {
+        std::string_view bytes;
+        // A line without a task index is no task's.
+        if (!row.Utf8(0, bytes))
+            return;
+        const QString& stored = index.Text(row, 0);
+        if (!lines || stored != current) {
+            current = stored;
+            lines = &tasks[current];
+        }
+        KindLine& l = lines->emplace_back();
+        l.lineNull = !row.Number(1, l.line);
+        // A number is taken as it is stored; only a text goes through the conversion a field
+        // makes.
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const size_t i = fields[k];
+            const int column = int(k) + 2;
+            const uint16_t bit = uint16_t(1u << i);
+            if (row.Utf8(column, bytes)) {
+                bool ok = false;
+                l.numbers[i] = row.Value(column).toDouble(&ok);
+                if (!ok)
+                    l.mismatches |= bit;
+            } else if (!row.Number(column, l.numbers[i])) {
+                l.nulls |= bit;
+            }
+        }
+    });
+    // Lines stored out of their order take their place; lines of equal numbers (Nulls) keep the
+    // order they were stored in, as the index keeps them.
+    const auto before = [](const KindLine& a, const KindLine& b) {
+        return a.lineNull != b.lineNull ? a.lineNull : !a.lineNull && a.line < b.line;
+    };
+    for (KindLines& l : tasks)
+        if (!std::is_sorted(l.begin(), l.end(), before))
+            std::stable_sort(l.begin(), l.end(), before);
+    return tasks;
 }
 
 // The value one build-up line adds to a kind column, or nothing when the line is not counted.
@@ -381,14 +451,17 @@ void ReportBuild::FillSpecialColumns() {
         QString code;
     };
     std::vector<Summed> summed;
+    uint16_t read = 0;
     for (int c = 10; c <= 50; ++c) {
         const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
-        if (!definition.isEmpty() && QStringView(definition).mid(3, 2) != QLatin1String("QT"))
+        if (!definition.isEmpty() && QStringView(definition).mid(3, 2) != QLatin1String("QT")) {
             summed.push_back({c, definition.left(5)});
+            read |= FieldsRead(summed.back().code);
+        }
     }
-    // Every line of each task, its header line included, as a walk of the table on the index on
-    // task and line meets them; the tasks come in that order, so that one query reads many.
-    TaskBatches<KindLines> batches(kKindLinesFromTaskQuery, kKindTaskLinesQuery, false);
+    // Every line of each task, its header line included, read when the first task row comes; a
+    // task is given its lines once.
+    std::optional<QHash<QString, KindLines>> taskLines;
     // The formula columns reading these values are recalculated once the values are in, not
     // after every value written.
     const auto recalcHeld = report.Calc().DeferRecalc();
@@ -398,7 +471,13 @@ void ReportBuild::FillSpecialColumns() {
         const QString task = report.TextSRC(1, r, 110);
         if (task.size() != 16)
             continue;
-        const KindLines lines = batches.Of(*state_.QuotationDatabase, task, ReadKindLine);
+        if (!taskLines)
+            taskLines = ReadKindLines(*state_.QuotationDatabase, read);
+        const auto found = taskLines->find(task);
+        if (found == taskLines->end())
+            continue;
+        const KindLines lines = std::move(found.value());
+        taskLines->erase(found);
         if (lines.empty())
             continue;
         int b = int(std::lround(report.NumberSRC(1, r, 112)));
