@@ -22,8 +22,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string_view>
+#include <numeric>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -314,61 +317,113 @@ uint16_t FieldsRead(const QString& code) {
            (value == QLatin1String("PR") ? Bit(KindField::TotalCost) : Bit(KindField::LineSellingPrice));
 }
 
-// Every build-up line of the quotation by its task index as stored, with the fields `read` (bits
-// of KindField), each task's lines in the order of the index on task and line. The report holds
-// every task of the bill, so the whole table is what the columns sum: one walk of it as stored
-// reads each page once, where the index's order looks each line up on its own.
-QHash<QString, KindLines> ReadKindLines(db::Database& file, uint16_t read) {
-    std::vector<size_t> fields;
-    QString sql = QStringLiteral("SELECT TaskIndex, LineNumber");
-    for (size_t i = 0; i < kKindFieldCount; ++i)
-        if (read & (1u << i)) {
-            fields.push_back(i);
-            sql += QStringLiteral(", ") + QLatin1String(kKindFieldNames[i]);
-        }
-    sql += QStringLiteral(" FROM Minute ORDER BY rowid");
-    QHash<QString, KindLines> tasks;
-    db::TextReuse index;
-    QString current;
-    KindLines* lines = nullptr;
-    file.ReadRows(sql, {}, [&](const db::RowView& row) {
-        std::string_view bytes;
-        // A line without a task index is no task's.
-        if (!row.Utf8(0, bytes))
-            return;
-        const QString& stored = index.Text(row, 0);
-        if (!lines || stored != current) {
-            current = stored;
-            lines = &tasks[current];
-        }
-        KindLine& l = lines->emplace_back();
-        l.lineNull = !row.Number(1, l.line);
-        // A number is taken as it is stored; only a text goes through the conversion a field
-        // makes.
-        for (size_t k = 0; k < fields.size(); ++k) {
-            const size_t i = fields[k];
-            const int column = int(k) + 2;
-            const uint16_t bit = uint16_t(1u << i);
-            if (row.Utf8(column, bytes)) {
-                bool ok = false;
-                l.numbers[i] = row.Value(column).toDouble(&ok);
-                if (!ok)
-                    l.mismatches |= bit;
-            } else if (!row.Number(column, l.numbers[i])) {
-                l.nulls |= bit;
+// Every build-up line of the quotation with the fields `read` (bits of KindField), each task's
+// lines in the order of the index on task and line, one after the other. The report holds every
+// task of the bill, so the whole table is what the columns sum: one walk of it as stored reads
+// each page once, where the index's order looks each line up on its own.
+class AllKindLines {
+public:
+    AllKindLines(db::Database& file, uint16_t read) {
+        std::vector<size_t> fields;
+        QString sql = QStringLiteral("SELECT TaskIndex, LineNumber");
+        for (size_t i = 0; i < kKindFieldCount; ++i)
+            if (read & (1u << i)) {
+                fields.push_back(i);
+                sql += QStringLiteral(", ") + QLatin1String(kKindFieldNames[i]);
             }
+        sql += QStringLiteral(" FROM Minute ORDER BY rowid");
+        // The task of each line, numbered as the walk first meets it.
+        std::vector<uint32_t> taskOf;
+        lines_.reserve(4096);
+        taskOf.reserve(4096);
+        std::string current;
+        uint32_t task = 0;
+        file.ReadRows(sql, {}, [&](const db::RowView& row) {
+            std::string_view bytes;
+            // A line without a task index is no task's.
+            if (!row.Utf8(0, bytes))
+                return;
+            if (tasks_.isEmpty() || bytes != current) {
+                current.assign(bytes);
+                const QString index = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+                auto found = tasks_.find(index);
+                if (found == tasks_.end())
+                    found = tasks_.insert(index, Range{uint32_t(tasks_.size()), 0});
+                task = found->begin;
+            }
+            taskOf.push_back(task);
+            KindLine& l = lines_.emplace_back();
+            l.lineNull = !row.Number(1, l.line);
+            // A number is taken as it is stored; only a text goes through the conversion a field
+            // makes.
+            for (size_t k = 0; k < fields.size(); ++k) {
+                const size_t i = fields[k];
+                const int column = int(k) + 2;
+                const uint16_t bit = uint16_t(1u << i);
+                if (row.Utf8(column, bytes)) {
+                    bool ok = false;
+                    l.numbers[i] = row.Value(column).toDouble(&ok);
+                    if (!ok)
+                        l.mismatches |= bit;
+                } else if (!row.Number(column, l.numbers[i])) {
+                    l.nulls |= bit;
+                }
+            }
+        });
+        // The lines of each task together, in line order; lines of equal numbers (Nulls) keep the
+        // order they were stored in, as the index keeps them. As a rule the walk meets them so.
+        const auto before = [&](size_t a, size_t b) {
+            if (taskOf[a] != taskOf[b])
+                return taskOf[a] < taskOf[b];
+            const KindLine& x = lines_[a];
+            const KindLine& y = lines_[b];
+            return x.lineNull != y.lineNull ? x.lineNull : !x.lineNull && x.line < y.line;
+        };
+        std::vector<size_t> order(lines_.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        if (!std::is_sorted(order.begin(), order.end(), before)) {
+            std::stable_sort(order.begin(), order.end(), before);
+            KindLines sorted;
+            sorted.reserve(lines_.size());
+            std::vector<uint32_t> sortedTasks;
+            sortedTasks.reserve(lines_.size());
+            for (size_t i : order) {
+                sorted.push_back(lines_[i]);
+                sortedTasks.push_back(taskOf[i]);
+            }
+            lines_ = std::move(sorted);
+            taskOf = std::move(sortedTasks);
         }
-    });
-    // Lines stored out of their order take their place; lines of equal numbers (Nulls) keep the
-    // order they were stored in, as the index keeps them.
-    const auto before = [](const KindLine& a, const KindLine& b) {
-        return a.lineNull != b.lineNull ? a.lineNull : !a.lineNull && a.line < b.line;
+        // Each task's range, where its number stood for it until now.
+        std::vector<Range> ranges(size_t(tasks_.size()), Range{0, 0});
+        for (size_t i = 0; i < taskOf.size(); ++i) {
+            Range& r = ranges[taskOf[i]];
+            if (r.begin == r.end)
+                r.begin = uint32_t(i);
+            r.end = uint32_t(i + 1);
+        }
+        for (Range& r : tasks_)
+            r = ranges[r.begin];
+    }
+
+    // The lines of the task whose index is stored as `task`, given once: none afterwards.
+    std::span<const KindLine> Take(const QString& task) {
+        const auto found = tasks_.find(task);
+        if (found == tasks_.end())
+            return {};
+        const Range r = found.value();
+        tasks_.erase(found);
+        return std::span<const KindLine>(lines_).subspan(r.begin, r.end - r.begin);
+    }
+
+private:
+    struct Range {
+        uint32_t begin;
+        uint32_t end;
     };
-    for (KindLines& l : tasks)
-        if (!std::is_sorted(l.begin(), l.end(), before))
-            std::stable_sort(l.begin(), l.end(), before);
-    return tasks;
-}
+    KindLines lines_;
+    QHash<QString, Range> tasks_;
+};
 
 // The value one build-up line adds to a kind column, or nothing when the line is not counted.
 std::optional<double> KindValue(const QString& code, const KindLine& line, const QList<int>& kinds) {
@@ -461,7 +516,7 @@ void ReportBuild::FillSpecialColumns() {
     }
     // Every line of each task, its header line included, read when the first task row comes; a
     // task is given its lines once.
-    std::optional<QHash<QString, KindLines>> taskLines;
+    std::optional<AllKindLines> taskLines;
     // The formula columns reading these values are recalculated once the values are in, not
     // after every value written.
     const auto recalcHeld = report.Calc().DeferRecalc();
@@ -472,12 +527,8 @@ void ReportBuild::FillSpecialColumns() {
         if (task.size() != 16)
             continue;
         if (!taskLines)
-            taskLines = ReadKindLines(*state_.QuotationDatabase, read);
-        const auto found = taskLines->find(task);
-        if (found == taskLines->end())
-            continue;
-        const KindLines lines = std::move(found.value());
-        taskLines->erase(found);
+            taskLines.emplace(*state_.QuotationDatabase, read);
+        const std::span<const KindLine> lines = taskLines->Take(task);
         if (lines.empty())
             continue;
         int b = int(std::lround(report.NumberSRC(1, r, 112)));

@@ -859,7 +859,8 @@ TEST_F(ReportDetailTest, KindColumnsAddATasksLinesInLineOrderWhateverOrderTheyAr
     db::Database& file = *g->QuotationDatabase;
     // Dalle's lines numbered backwards from the order they are stored in; three of them of a supply
     // kind of their own, whose sum depends on the order it is added in: 1 + 1e16 - 1e16 is 0 in
-    // line order, and 1 in the order they are stored in.
+    // line order, and 1 in the order they are stored in. One more of its lines of that kind is
+    // stored after the other tasks' lines, Chape's line among them of the kind too.
     std::vector<qint64> stored;
     file.ReadRows(QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY rowid"),
                   {kByTotal}, [&](const db::RowView& row) { stored.push_back(qint64(row.Number(0))); });
@@ -870,6 +871,11 @@ TEST_F(ReportDetailTest, KindColumnsAddATasksLinesInLineOrderWhateverOrderTheyAr
     for (size_t i = 0; i < 3; ++i)
         file.Execute(QStringLiteral("UPDATE Minute SET SupplyKind = 7, TotalSupply = ?1 WHERE rowid = ?2"),
                      {supplies[i], stored[i]});
+    file.Execute(QStringLiteral("UPDATE Minute SET SupplyKind = 7, TotalSupply = 8 WHERE TaskIndex = ?1 AND LineNumber = 1"),
+                 {kForced});
+    file.Execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, SupplyKind, TotalSupply) "
+                                "VALUES (?1, 1001, 'Appoint', 7, 4)"),
+                 {kByTotal});
     sheet::Workbook& t = *g->Book[2];
     t.Layout().SetColHidden(10, 10, false, 1);
     t.Layout().SetColWidthTwips(10, 10, 1200, 1);
@@ -882,9 +888,9 @@ TEST_F(ReportDetailTest, KindColumnsAddATasksLinesInLineOrderWhateverOrderTheyAr
     g->Timer1_Timer();
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
     const sheet::Workbook& r = *g->Book[1];
-    // Dalle is priced by its total: its sum shows per unit of its quantity 4, a quarter were it 1.
-    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Dalle")), 10), 0);
-    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Chape")), 10), 0);
+    // Dalle is priced by its total: its sum 0 + 4 shows per unit of its quantity 4.
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Dalle")), 10), 1);
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Chape")), 10), 8);
 }
 
 TEST_F(ReportDetailTest, AFailedBuildAsksItsQuestionAndLeavesAWindowThatCanBeClosed) {
