@@ -343,10 +343,9 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
         if (tilesC > 1)
             SortByRows(written, writtenFormulas);
         recalc.FormulasSet(written, writtenFormulas);
-    } else if (registerFormulas && (cleared || wb().FormulaCount() > 0)) {
-        // Formats only: the formulas stay, and what reads the target is told.
-        wb().Calc().FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
     }
+    // A copy of formats only changes no formula and no value, and no formula reads a format:
+    // nothing is registered or recalculated again.
     hold.Release();
     wb().Touched(ds, target);
 }

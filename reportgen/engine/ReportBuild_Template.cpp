@@ -565,6 +565,9 @@ void ReportBuild::FillSpecialColumns() {
 void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Column, bool NoReferences) {
     sheet::Workbook& report = *state_.Book[1];
     const sheet::Workbook& t = *state_.Book[2];
+    // What reads the values and marks written here is recalculated once they are all in; no row
+    // reads a formula's result on the way.
+    const auto recalcHeld = report.Calc().DeferRecalc();
     // The marks of the task rows: a row closing a deeper branch, and the last row, read "WAS".
     bool inOptions = false;
     int previous = 0;
