@@ -490,7 +490,8 @@ namespace {
 struct SortValue {
     int rank = 3; // 0 number, 1 text, 2 logical, 3 error, 4 empty
     double number = 0;
-    QCollatorSortKey key{QCollator().sortKey(QString())};
+    // Texts only: a key is made by a collator, which costs its making.
+    std::optional<QCollatorSortKey> key;
 };
 
 } // namespace
@@ -510,8 +511,7 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
     // Sorted formulas move as copies: they must be up to date, and reported where they were.
     ws.SettleThrough(range.row2);
     wb().Calc().ReportSettled();
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::optional<QCollator> collator;
     const int n = byRows ? std::min(range.row2, std::max(range.row1 - 1, ws.RowCount())) - range.row1 + 1
                          : range.Cols();
     if (n <= 1)
@@ -531,7 +531,11 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
                 break;
             case CellKind::Text:
                 sv.rank = 1;
-                sv.key = collator.sortKey(v.text);
+                if (!collator) {
+                    collator.emplace();
+                    collator->setCaseSensitivity(Qt::CaseInsensitive);
+                }
+                sv.key = collator->sortKey(v.text);
                 break;
             case CellKind::Logical:
                 sv.rank = 2;
@@ -560,7 +564,7 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
             if (x.rank != y.rank)
                 c = x.rank < y.rank ? -1 : 1;
             else if (x.rank == 1)
-                c = x.key.compare(y.key);
+                c = x.key->compare(*y.key);
             else if (x.number != y.number)
                 c = x.number < y.number ? -1 : 1;
             if (c != 0)
@@ -569,9 +573,17 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
         return false;
     });
 
+    // The formulas the sort moved, row by row where they land, registered together at the end. One
+    // that stayed reads what it read: whatever moved under it, its readers are recalculated with
+    // the range's.
+    std::vector<formula::CellKey> sorted;
+    std::vector<const formula::Formula*> sortedFormulas;
     auto moveFormula = [&](CellRec& c, int dr, int dc) {
-        if (FormulaSlot* f = ws.Formula(c); f && f->compiled && (dr || dc))
-            f->compiled = std::make_shared<formula::Formula>(f->compiled->Copied(dr, dc));
+        FormulaSlot* f = ws.Formula(c);
+        if (!f || !f->compiled || (!dr && !dc))
+            return;
+        f->compiled = std::make_shared<formula::Formula>(f->compiled->Copied(dr, dc));
+        sortedFormulas.push_back(f->compiled.get());
     };
     if (byRows) {
         std::vector<std::vector<CellRec>> taken(n);
@@ -579,8 +591,12 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
             taken[i] = ws.Extract(range.row1 + i, range.col1, range.col2);
         for (int i = 0; i < n; ++i) {
             auto recs = std::move(taken[order[i]]);
-            for (CellRec& c : recs)
+            for (CellRec& c : recs) {
+                const size_t before = sortedFormulas.size();
                 moveFormula(c, i - order[i], 0);
+                if (sortedFormulas.size() > before)
+                    sorted.push_back(formula::CellKey{ws.id, range.row1 + i, int(c.col)});
+            }
             ws.Place(range.row1 + i, std::move(recs));
         }
     } else {
@@ -593,16 +609,32 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
                 where[order[i]] = i;
             for (CellRec& c : recs) {
                 const int old = c.col - range.col1;
-                moveFormula(c, 0, where[old] - old);
                 c.col = uint16_t(range.col1 + where[old]);
                 placed.push_back(c);
             }
             std::sort(placed.begin(), placed.end(),
                       [](const CellRec& a, const CellRec& b) { return a.col < b.col; });
+            for (CellRec& c : placed) {
+                const size_t before = sortedFormulas.size();
+                const int now = c.col - range.col1;
+                moveFormula(c, 0, now - order[size_t(now)]);
+                if (sortedFormulas.size() > before)
+                    sorted.push_back(formula::CellKey{ws.id, r, int(c.col)});
+            }
             ws.Place(r, std::move(placed));
         }
     }
-    wb().Calc().FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
+    // What the sort left without a formula is forgotten, the formulas moved are registered where
+    // they stand, and what reads the range is recalculated with them: all as one change.
+    formula::RecalcManager& recalc = wb().access_->Recalc();
+    auto hold = recalc.Defer();
+    const formula::Area area{ws.id, ToRect(range)};
+    for (const formula::CellKey& cell : recalc.Dependencies().CellsIn(area))
+        if (!wb().access_->FormulaAt(cell))
+            recalc.FormulaRemoved(cell);
+    recalc.FormulasSet(sorted, sortedFormulas);
+    recalc.AreaChanged(area);
+    hold.Release();
     wb().Touched(s, range);
 }
 
