@@ -288,33 +288,51 @@ constexpr uint16_t Bit(KindField f) {
     return uint16_t(1u << unsigned(f));
 }
 
+// A kind code ("FO-PR": a family, then a figure) taken apart once: its column asks it of every
+// line.
+struct KindCode {
+    enum class Family { Supply, Labour, Other };
+    enum class Figure { Quantity, Cost, Selling, Hours, Other };
+    explicit KindCode(const QString& code) {
+        const QStringView what = QStringView(code).left(2);
+        const QStringView value = QStringView(code).mid(3, 2);
+        family = what == QLatin1String("FO") ? Family::Supply : what == QLatin1String("MO") ? Family::Labour : Family::Other;
+        figure = value == QLatin1String("QT")   ? Figure::Quantity
+                 : value == QLatin1String("PR") ? Figure::Cost
+                 : value == QLatin1String("PV") ? Figure::Selling
+                 : value == QLatin1String("HR") ? Figure::Hours
+                                                : Figure::Other;
+    }
+    Family family;
+    Figure figure;
+};
+
 // The fields KindValue reads of a line for a column of `code`, as bits of KindField.
-uint16_t FieldsRead(const QString& code) {
-    const QStringView what = QStringView(code).left(2);
-    const QStringView value = QStringView(code).mid(3, 2);
-    if (value == QLatin1String("QT"))
+uint16_t FieldsRead(const KindCode& code) {
+    using Figure = KindCode::Figure;
+    if (code.figure == Figure::Quantity)
         return 0;
     const uint16_t forced = Bit(KindField::Quantity) | Bit(KindField::FreeDouble2);
-    if (what == QLatin1String("FO")) {
+    if (code.family == KindCode::Family::Supply) {
         const uint16_t kind = Bit(KindField::SupplyKind);
-        if (value == QLatin1String("PR"))
+        if (code.figure == Figure::Cost)
             return kind | Bit(KindField::TotalSupply);
-        if (value == QLatin1String("PV"))
+        if (code.figure == Figure::Selling)
             return kind | Bit(KindField::KSPForSupply) | Bit(KindField::TotalSupply);
         return kind | forced;
     }
-    if (what == QLatin1String("MO")) {
+    if (code.family == KindCode::Family::Labour) {
         const uint16_t kind = Bit(KindField::TimeKind);
-        if (value == QLatin1String("PR"))
+        if (code.figure == Figure::Cost)
             return kind | Bit(KindField::TotalAmountForTime);
-        if (value == QLatin1String("PV"))
+        if (code.figure == Figure::Selling)
             return kind | Bit(KindField::KSPForTime) | Bit(KindField::TotalAmountForTime);
-        if (value == QLatin1String("HR"))
+        if (code.figure == Figure::Hours)
             return kind | Bit(KindField::TotalTime);
         return kind | forced;
     }
     return Bit(KindField::LocalDouble) |
-           (value == QLatin1String("PR") ? Bit(KindField::TotalCost) : Bit(KindField::LineSellingPrice));
+           (code.figure == Figure::Cost ? Bit(KindField::TotalCost) : Bit(KindField::LineSellingPrice));
 }
 
 // Every build-up line of the quotation with the fields `read` (bits of KindField), each task's
@@ -426,35 +444,34 @@ private:
 };
 
 // The value one build-up line adds to a kind column, or nothing when the line is not counted.
-std::optional<double> KindValue(const QString& code, const KindLine& line, const QList<int>& kinds) {
-    const QStringView what = QStringView(code).left(2);
-    const QStringView value = QStringView(code).mid(3, 2);
-    if (value == QLatin1String("QT"))
+std::optional<double> KindValue(const KindCode& code, const KindLine& line, const QList<int>& kinds) {
+    using Figure = KindCode::Figure;
+    if (code.figure == Figure::Quantity)
         return 1.0;
     const auto number = [&](KindField field) { return line.Number(field); };
     int kind = 0;
-    if (what == QLatin1String("FO"))
+    if (code.family == KindCode::Family::Supply)
         kind = int(number(KindField::SupplyKind));
-    else if (what == QLatin1String("MO"))
+    else if (code.family == KindCode::Family::Labour)
         kind = int(number(KindField::TimeKind));
     else
         kind = int(number(KindField::LocalDouble));
     if (!kinds.contains(kind))
         return std::nullopt;
-    if (what == QLatin1String("FO")) {
-        if (value == QLatin1String("PR"))
+    if (code.family == KindCode::Family::Supply) {
+        if (code.figure == Figure::Cost)
             return number(KindField::TotalSupply);
-        if (value == QLatin1String("PV"))
+        if (code.figure == Figure::Selling)
             return number(KindField::KSPForSupply) * number(KindField::TotalSupply);
-    } else if (what == QLatin1String("MO")) {
-        if (value == QLatin1String("PR"))
+    } else if (code.family == KindCode::Family::Labour) {
+        if (code.figure == Figure::Cost)
             return number(KindField::TotalAmountForTime);
-        if (value == QLatin1String("PV"))
+        if (code.figure == Figure::Selling)
             return number(KindField::KSPForTime) * number(KindField::TotalAmountForTime);
-        if (value == QLatin1String("HR"))
+        if (code.figure == Figure::Hours)
             return number(KindField::TotalTime);
     } else {
-        return value == QLatin1String("PR") ? number(KindField::TotalCost) : number(KindField::LineSellingPrice);
+        return code.figure == Figure::Cost ? number(KindField::TotalCost) : number(KindField::LineSellingPrice);
     }
     // The forced-price kinds count only what sells above zero.
     const double forced = number(KindField::Quantity) * number(KindField::FreeDouble2);
@@ -503,17 +520,19 @@ void ReportBuild::FillSpecialColumns() {
     // The columns that sum the lines' figures, with what each reads.
     struct Summed {
         int column;
-        QString code;
+        KindCode code;
     };
     std::vector<Summed> summed;
     uint16_t read = 0;
     for (int c = 10; c <= 50; ++c) {
         const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
         if (!definition.isEmpty() && QStringView(definition).mid(3, 2) != QLatin1String("QT")) {
-            summed.push_back({c, definition.left(5)});
+            summed.push_back({c, KindCode(definition.left(5))});
             read |= FieldsRead(summed.back().code);
         }
     }
+    // Each task row's columns 10 to 50, written in one pass.
+    std::vector<std::pair<int, sheet::CellValue>> values;
     // Every line of each task, its header line included, read when the first task row comes; a
     // task is given its lines once.
     std::optional<AllKindLines> taskLines;
@@ -549,16 +568,18 @@ void ReportBuild::FillSpecialColumns() {
             for (const Summed& s : summed)
                 if (std::optional<double> v = KindValue(s.code, line, kinds[size_t(s.column)]))
                     sums[size_t(s.column)] += *v;
+        values.clear();
         for (int c = 10; c <= 50; ++c) {
             const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
             if (definition.isEmpty()) {
                 if (!report.HasFormulaSRC(1, r, c))
-                    report.SetNumberSRC(1, r, c, 0);
+                    values.emplace_back(c, sheet::CellValue::Number(0));
                 continue;
             }
             const double sum = QStringView(definition).mid(3, 2) == QLatin1String("QT") ? 1 : sums[size_t(c)];
-            report.SetNumberSRC(1, r, c, byTotal && quantity != 0 ? sum / quantity : sum);
+            values.emplace_back(c, sheet::CellValue::Number(byTotal && quantity != 0 ? sum / quantity : sum));
         }
+        report.Ranges().SetRowValues(1, r, values);
     }
 }
 
