@@ -90,6 +90,29 @@ void WorkbookRanges::MoveCells(int sheet, const Range& range, int dr, int dc) {
 
 // ---- copy -------------------------------------------------------------------------------------
 
+namespace {
+
+// The cells with their formulas put in the order of their rows and then columns.
+void SortByRows(std::vector<formula::CellKey>& cells, std::vector<const formula::Formula*>& formulas) {
+    std::vector<size_t> order(cells.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::pair{cells[a].row, cells[a].col} < std::pair{cells[b].row, cells[b].col};
+    });
+    std::vector<formula::CellKey> sortedCells;
+    std::vector<const formula::Formula*> sortedFormulas;
+    sortedCells.reserve(order.size());
+    sortedFormulas.reserve(order.size());
+    for (size_t i : order) {
+        sortedCells.push_back(cells[i]);
+        sortedFormulas.push_back(formulas[i]);
+    }
+    cells = std::move(sortedCells);
+    formulas = std::move(sortedFormulas);
+}
+
+} // namespace
+
 uint32_t WorkbookRanges::MapStyle(const Workbook& src, uint32_t style) {
     if (&src == &wb())
         return style;
@@ -227,9 +250,19 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     if (!rowAttrs.empty())
         wb().sheets_[ds - 1].TouchRow(std::min(target.row2, dst.row1 + int(rowAttrs.size()) - 1));
 
+    // The formulas the copy writes are registered together once they are all in; the clear's and
+    // what reads the target are told first, before any of them lands. With no formula in the
+    // workbook, and none removed by the clear, no formula reads the target.
+    Worksheet& ws = wb().sheets_[ds - 1];
+    formula::RecalcManager& recalc = wb().access_->Recalc();
+    const bool registerEach = registerFormulas && wantContents;
+    if (registerEach && (cleared || wb().FormulaCount() > 0))
+        recalc.CellsReplaced({formula::Area{ws.id, ToRect(target)}}, {}, {});
+    std::vector<formula::CellKey> written;
+    std::vector<const formula::Formula*> writtenFormulas;
+
     // Row by row: the source row's records in the columns copied, written into the target row in
     // one run.
-    Worksheet& ws = wb().sheets_[ds - 1];
     std::vector<CellRec> seg;
     std::vector<uint16_t> cols;
     for (int tr = 0; tr < tilesR; ++tr)
@@ -271,6 +304,10 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                         auto copied = std::make_shared<formula::Formula>(f->compiled->Copied(dRow, dCol));
                         if (&src != &wb())
                             copied->RebindSheets(srcNames, *wb().access_);
+                        if (registerEach) {
+                            written.push_back(formula::CellKey{ws.id, r + dRow, int(cols[i])});
+                            writtenFormulas.push_back(copied.get());
+                        }
                         FormulaSlot slot;
                         slot.compiled = std::move(copied);
                         slot.cached = f->cached;
@@ -301,10 +338,14 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                 for (int r = rowsTo + 1; r <= from.row2 && codesUnmapped > 0; ++r)
                     mapStyle(r <= sws.RowCount() ? sws.Rows()[r - 1].style : 0);
         }
-    // With no formula in the workbook, and none removed by the clear, there is nothing to register
-    // nor to recalculate.
-    if (registerFormulas && (cleared || wb().FormulaCount() > 0))
-        wb().Calc().FormulasReplaced({formula::Area{ws.id, ToRect(target)}});
+    if (registerEach) {
+        // Copies side by side are written tile after tile: the registration takes them row by row.
+        if (tilesC > 1)
+            SortByRows(written, writtenFormulas);
+        recalc.FormulasSet(written, writtenFormulas);
+    }
+    // A copy of formats only changes no formula and no value, and no formula reads a format:
+    // nothing is registered or recalculated again.
     hold.Release();
     wb().Touched(ds, target);
 }
@@ -449,7 +490,8 @@ namespace {
 struct SortValue {
     int rank = 3; // 0 number, 1 text, 2 logical, 3 error, 4 empty
     double number = 0;
-    QCollatorSortKey key{QCollator().sortKey(QString())};
+    // Texts only: a key is made by a collator, which costs its making.
+    std::optional<QCollatorSortKey> key;
 };
 
 } // namespace
@@ -469,8 +511,7 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
     // Sorted formulas move as copies: they must be up to date, and reported where they were.
     ws.SettleThrough(range.row2);
     wb().Calc().ReportSettled();
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::optional<QCollator> collator;
     const int n = byRows ? std::min(range.row2, std::max(range.row1 - 1, ws.RowCount())) - range.row1 + 1
                          : range.Cols();
     if (n <= 1)
@@ -490,7 +531,11 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
                 break;
             case CellKind::Text:
                 sv.rank = 1;
-                sv.key = collator.sortKey(v.text);
+                if (!collator) {
+                    collator.emplace();
+                    collator->setCaseSensitivity(Qt::CaseInsensitive);
+                }
+                sv.key = collator->sortKey(v.text);
                 break;
             case CellKind::Logical:
                 sv.rank = 2;
@@ -519,7 +564,7 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
             if (x.rank != y.rank)
                 c = x.rank < y.rank ? -1 : 1;
             else if (x.rank == 1)
-                c = x.key.compare(y.key);
+                c = x.key->compare(*y.key);
             else if (x.number != y.number)
                 c = x.number < y.number ? -1 : 1;
             if (c != 0)
@@ -528,9 +573,17 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
         return false;
     });
 
+    // The formulas the sort moved, row by row where they land, registered together at the end. One
+    // that stayed reads what it read: whatever moved under it, its readers are recalculated with
+    // the range's.
+    std::vector<formula::CellKey> sorted;
+    std::vector<const formula::Formula*> sortedFormulas;
     auto moveFormula = [&](CellRec& c, int dr, int dc) {
-        if (FormulaSlot* f = ws.Formula(c); f && f->compiled && (dr || dc))
-            f->compiled = std::make_shared<formula::Formula>(f->compiled->Copied(dr, dc));
+        FormulaSlot* f = ws.Formula(c);
+        if (!f || !f->compiled || (!dr && !dc))
+            return;
+        f->compiled = std::make_shared<formula::Formula>(f->compiled->Copied(dr, dc));
+        sortedFormulas.push_back(f->compiled.get());
     };
     if (byRows) {
         std::vector<std::vector<CellRec>> taken(n);
@@ -538,8 +591,12 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
             taken[i] = ws.Extract(range.row1 + i, range.col1, range.col2);
         for (int i = 0; i < n; ++i) {
             auto recs = std::move(taken[order[i]]);
-            for (CellRec& c : recs)
+            for (CellRec& c : recs) {
+                const size_t before = sortedFormulas.size();
                 moveFormula(c, i - order[i], 0);
+                if (sortedFormulas.size() > before)
+                    sorted.push_back(formula::CellKey{ws.id, range.row1 + i, int(c.col)});
+            }
             ws.Place(range.row1 + i, std::move(recs));
         }
     } else {
@@ -552,16 +609,32 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
                 where[order[i]] = i;
             for (CellRec& c : recs) {
                 const int old = c.col - range.col1;
-                moveFormula(c, 0, where[old] - old);
                 c.col = uint16_t(range.col1 + where[old]);
                 placed.push_back(c);
             }
             std::sort(placed.begin(), placed.end(),
                       [](const CellRec& a, const CellRec& b) { return a.col < b.col; });
+            for (CellRec& c : placed) {
+                const size_t before = sortedFormulas.size();
+                const int now = c.col - range.col1;
+                moveFormula(c, 0, now - order[size_t(now)]);
+                if (sortedFormulas.size() > before)
+                    sorted.push_back(formula::CellKey{ws.id, r, int(c.col)});
+            }
             ws.Place(r, std::move(placed));
         }
     }
-    wb().Calc().FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
+    // What the sort left without a formula is forgotten, the formulas moved are registered where
+    // they stand, and what reads the range is recalculated with them: all as one change.
+    formula::RecalcManager& recalc = wb().access_->Recalc();
+    auto hold = recalc.Defer();
+    const formula::Area area{ws.id, ToRect(range)};
+    for (const formula::CellKey& cell : recalc.Dependencies().CellsIn(area))
+        if (!wb().access_->FormulaAt(cell))
+            recalc.FormulaRemoved(cell);
+    recalc.FormulasSet(sorted, sortedFormulas);
+    recalc.AreaChanged(area);
+    hold.Release();
     wb().Touched(s, range);
 }
 

@@ -268,13 +268,16 @@ void ReportBuild::TotalDetailSpecialColumns() {
                        ui::vbCritical, T(QStringLiteral("Erreur")));
         }
     }
+    // Rows to total only come with the first call of a pagination, or when the detail laid rows
+    // below the last row the pass reached: the columns are looked up then.
     std::vector<int> columns;
-    for (int c = 10; c <= 50; ++c)
-        if (AsksForTotals(t, c))
-            columns.push_back(c);
+    if (from <= last)
+        for (int c = 10; c <= 50; ++c)
+            if (AsksForTotals(t, c))
+                columns.push_back(c);
     // The sub-totals' formulas are read as values: the rows to total are recalculated first, once
     // per pagination in practice, as the pass goes on from the last row afterwards.
-    if (!columns.empty() && from <= last)
+    if (!columns.empty())
         report.Calc().Recalc();
     if (!columns.empty())
         for (int r = from; r <= last; ++r) {

@@ -23,12 +23,15 @@ QString T(const QString& text) {
 
 } // namespace
 
+// Asked of every column at every task: the text is compared where it stands, without a trimmed copy.
 bool ReportBuild::IsFormulaColumn(const sheet::Workbook& t, int c) {
-    return t.TextSRC(1, 2, c).trimmed() == QLatin1String("FORMULE");
+    const QString text = t.TextSRC(1, 2, c);
+    return QStringView(text).trimmed() == QLatin1String("FORMULE");
 }
 
 bool ReportBuild::AsksForTotals(const sheet::Workbook& t, int c) {
-    return t.TextSRC(1, 5, c).trimmed() == QLatin1String("Totaux OUI");
+    const QString text = t.TextSRC(1, 5, c);
+    return QStringView(text).trimmed() == QLatin1String("Totaux OUI");
 }
 
 void ReportBuild::LaySpecialColumns(bool& closingDone) {

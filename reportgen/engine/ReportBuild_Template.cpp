@@ -10,18 +10,23 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TextReuse.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
-#include "reportgen/engine/TaskBatches.h"
 
+#include <QHash>
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <string_view>
+#include <numeric>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -254,15 +259,9 @@ enum class KindField {
 };
 constexpr size_t kKindFieldCount = size_t(KindField::Count);
 
-// The lines of the tasks from ?1 on in the order of the index on task and line, ?2 lines at most;
-// and those of the task ?1.
-const QString kKindSelect = QStringLiteral(
-    "SELECT TaskIndex, SupplyKind, TimeKind, LocalDouble, TotalSupply, KSPForSupply, TotalAmountForTime, "
-    "KSPForTime, TotalTime, TotalCost, LineSellingPrice, Quantity, FreeDouble2 FROM Minute ");
-const QString kKindLinesFromTaskQuery =
-    kKindSelect + QStringLiteral("WHERE TaskIndex >= ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
-const QString kKindTaskLinesQuery =
-    kKindSelect + QStringLiteral("WHERE TaskIndex = ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+const std::array<const char*, kKindFieldCount> kKindFieldNames{
+    "SupplyKind", "TimeKind",  "LocalDouble", "TotalSupply",      "KSPForSupply", "TotalAmountForTime",
+    "KSPForTime", "TotalTime", "TotalCost",   "LineSellingPrice", "Quantity",     "FreeDouble2"};
 
 // One line's fields read as numbers the way a field of the line is: a Null or a text that is no
 // number raises when the field is read, not before (a column may never read it).
@@ -270,6 +269,9 @@ struct KindLine {
     std::array<double, kKindFieldCount> numbers{};
     uint16_t nulls = 0;
     uint16_t mismatches = 0;
+    // Where the index on task and line puts the line among its task's: a Null line number first.
+    bool lineNull = false;
+    double line = 0;
 
     double Number(KindField field) const {
         const uint16_t bit = uint16_t(1u << unsigned(field));
@@ -282,54 +284,194 @@ struct KindLine {
 };
 using KindLines = std::vector<KindLine>;
 
-// A number is taken as it is stored; only a text goes through the conversion a field makes.
-void ReadKindLine(const db::RowView& row, KindLines& lines) {
-    KindLine& l = lines.emplace_back();
-    for (size_t i = 0; i < kKindFieldCount; ++i) {
-        const int column = int(i) + 1;
-        const uint16_t bit = uint16_t(1u << i);
-        std::string_view bytes;
-        if (row.Utf8(column, bytes)) {
-            bool ok = false;
-            l.numbers[i] = row.Value(column).toDouble(&ok);
-            if (!ok)
-                l.mismatches |= bit;
-        } else if (!row.Number(column, l.numbers[i])) {
-            l.nulls |= bit;
-        }
-    }
+constexpr uint16_t Bit(KindField f) {
+    return uint16_t(1u << unsigned(f));
 }
 
+// A kind code ("FO-PR": a family, then a figure) taken apart once: its column asks it of every
+// line.
+struct KindCode {
+    enum class Family { Supply, Labour, Other };
+    enum class Figure { Quantity, Cost, Selling, Hours, Other };
+    explicit KindCode(const QString& code) {
+        const QStringView what = QStringView(code).left(2);
+        const QStringView value = QStringView(code).mid(3, 2);
+        family = what == QLatin1String("FO") ? Family::Supply : what == QLatin1String("MO") ? Family::Labour : Family::Other;
+        figure = value == QLatin1String("QT")   ? Figure::Quantity
+                 : value == QLatin1String("PR") ? Figure::Cost
+                 : value == QLatin1String("PV") ? Figure::Selling
+                 : value == QLatin1String("HR") ? Figure::Hours
+                                                : Figure::Other;
+    }
+    Family family;
+    Figure figure;
+};
+
+// The fields KindValue reads of a line for a column of `code`, as bits of KindField.
+uint16_t FieldsRead(const KindCode& code) {
+    using Figure = KindCode::Figure;
+    if (code.figure == Figure::Quantity)
+        return 0;
+    const uint16_t forced = Bit(KindField::Quantity) | Bit(KindField::FreeDouble2);
+    if (code.family == KindCode::Family::Supply) {
+        const uint16_t kind = Bit(KindField::SupplyKind);
+        if (code.figure == Figure::Cost)
+            return kind | Bit(KindField::TotalSupply);
+        if (code.figure == Figure::Selling)
+            return kind | Bit(KindField::KSPForSupply) | Bit(KindField::TotalSupply);
+        return kind | forced;
+    }
+    if (code.family == KindCode::Family::Labour) {
+        const uint16_t kind = Bit(KindField::TimeKind);
+        if (code.figure == Figure::Cost)
+            return kind | Bit(KindField::TotalAmountForTime);
+        if (code.figure == Figure::Selling)
+            return kind | Bit(KindField::KSPForTime) | Bit(KindField::TotalAmountForTime);
+        if (code.figure == Figure::Hours)
+            return kind | Bit(KindField::TotalTime);
+        return kind | forced;
+    }
+    return Bit(KindField::LocalDouble) |
+           (code.figure == Figure::Cost ? Bit(KindField::TotalCost) : Bit(KindField::LineSellingPrice));
+}
+
+// Every build-up line of the quotation with the fields `read` (bits of KindField), each task's
+// lines in the order of the index on task and line, one after the other. The report holds every
+// task of the bill, so the whole table is what the columns sum: one walk of it as stored reads
+// each page once, where the index's order looks each line up on its own.
+class AllKindLines {
+public:
+    AllKindLines(db::Database& file, uint16_t read) {
+        std::vector<size_t> fields;
+        QString sql = QStringLiteral("SELECT TaskIndex, LineNumber");
+        for (size_t i = 0; i < kKindFieldCount; ++i)
+            if (read & (1u << i)) {
+                fields.push_back(i);
+                sql += QStringLiteral(", ") + QLatin1String(kKindFieldNames[i]);
+            }
+        sql += QStringLiteral(" FROM Minute ORDER BY rowid");
+        // The task of each line, numbered as the walk first meets it.
+        std::vector<uint32_t> taskOf;
+        lines_.reserve(4096);
+        taskOf.reserve(4096);
+        std::string current;
+        uint32_t task = 0;
+        file.ReadRows(sql, {}, [&](const db::RowView& row) {
+            std::string_view bytes;
+            // A line without a task index is no task's.
+            if (!row.Utf8(0, bytes))
+                return;
+            if (tasks_.isEmpty() || bytes != current) {
+                current.assign(bytes);
+                const QString index = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+                auto found = tasks_.find(index);
+                if (found == tasks_.end())
+                    found = tasks_.insert(index, Range{uint32_t(tasks_.size()), 0});
+                task = found->begin;
+            }
+            taskOf.push_back(task);
+            KindLine& l = lines_.emplace_back();
+            l.lineNull = !row.Number(1, l.line);
+            // A number is taken as it is stored; only a text goes through the conversion a field
+            // makes.
+            for (size_t k = 0; k < fields.size(); ++k) {
+                const size_t i = fields[k];
+                const int column = int(k) + 2;
+                const uint16_t bit = uint16_t(1u << i);
+                if (row.Utf8(column, bytes)) {
+                    bool ok = false;
+                    l.numbers[i] = row.Value(column).toDouble(&ok);
+                    if (!ok)
+                        l.mismatches |= bit;
+                } else if (!row.Number(column, l.numbers[i])) {
+                    l.nulls |= bit;
+                }
+            }
+        });
+        // The lines of each task together, in line order; lines of equal numbers (Nulls) keep the
+        // order they were stored in, as the index keeps them. As a rule the walk meets them so.
+        const auto before = [&](size_t a, size_t b) {
+            if (taskOf[a] != taskOf[b])
+                return taskOf[a] < taskOf[b];
+            const KindLine& x = lines_[a];
+            const KindLine& y = lines_[b];
+            return x.lineNull != y.lineNull ? x.lineNull : !x.lineNull && x.line < y.line;
+        };
+        std::vector<size_t> order(lines_.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        if (!std::is_sorted(order.begin(), order.end(), before)) {
+            std::stable_sort(order.begin(), order.end(), before);
+            KindLines sorted;
+            sorted.reserve(lines_.size());
+            std::vector<uint32_t> sortedTasks;
+            sortedTasks.reserve(lines_.size());
+            for (size_t i : order) {
+                sorted.push_back(lines_[i]);
+                sortedTasks.push_back(taskOf[i]);
+            }
+            lines_ = std::move(sorted);
+            taskOf = std::move(sortedTasks);
+        }
+        // Each task's range, where its number stood for it until now.
+        std::vector<Range> ranges(size_t(tasks_.size()), Range{0, 0});
+        for (size_t i = 0; i < taskOf.size(); ++i) {
+            Range& r = ranges[taskOf[i]];
+            if (r.begin == r.end)
+                r.begin = uint32_t(i);
+            r.end = uint32_t(i + 1);
+        }
+        for (Range& r : tasks_)
+            r = ranges[r.begin];
+    }
+
+    // The lines of the task whose index is stored as `task`, given once: none afterwards.
+    std::span<const KindLine> Take(const QString& task) {
+        const auto found = tasks_.find(task);
+        if (found == tasks_.end())
+            return {};
+        const Range r = found.value();
+        tasks_.erase(found);
+        return std::span<const KindLine>(lines_).subspan(r.begin, r.end - r.begin);
+    }
+
+private:
+    struct Range {
+        uint32_t begin;
+        uint32_t end;
+    };
+    KindLines lines_;
+    QHash<QString, Range> tasks_;
+};
+
 // The value one build-up line adds to a kind column, or nothing when the line is not counted.
-std::optional<double> KindValue(const QString& code, const KindLine& line, const QList<int>& kinds) {
-    const QStringView what = QStringView(code).left(2);
-    const QStringView value = QStringView(code).mid(3, 2);
-    if (value == QLatin1String("QT"))
+std::optional<double> KindValue(const KindCode& code, const KindLine& line, const QList<int>& kinds) {
+    using Figure = KindCode::Figure;
+    if (code.figure == Figure::Quantity)
         return 1.0;
     const auto number = [&](KindField field) { return line.Number(field); };
     int kind = 0;
-    if (what == QLatin1String("FO"))
+    if (code.family == KindCode::Family::Supply)
         kind = int(number(KindField::SupplyKind));
-    else if (what == QLatin1String("MO"))
+    else if (code.family == KindCode::Family::Labour)
         kind = int(number(KindField::TimeKind));
     else
         kind = int(number(KindField::LocalDouble));
     if (!kinds.contains(kind))
         return std::nullopt;
-    if (what == QLatin1String("FO")) {
-        if (value == QLatin1String("PR"))
+    if (code.family == KindCode::Family::Supply) {
+        if (code.figure == Figure::Cost)
             return number(KindField::TotalSupply);
-        if (value == QLatin1String("PV"))
+        if (code.figure == Figure::Selling)
             return number(KindField::KSPForSupply) * number(KindField::TotalSupply);
-    } else if (what == QLatin1String("MO")) {
-        if (value == QLatin1String("PR"))
+    } else if (code.family == KindCode::Family::Labour) {
+        if (code.figure == Figure::Cost)
             return number(KindField::TotalAmountForTime);
-        if (value == QLatin1String("PV"))
+        if (code.figure == Figure::Selling)
             return number(KindField::KSPForTime) * number(KindField::TotalAmountForTime);
-        if (value == QLatin1String("HR"))
+        if (code.figure == Figure::Hours)
             return number(KindField::TotalTime);
     } else {
-        return value == QLatin1String("PR") ? number(KindField::TotalCost) : number(KindField::LineSellingPrice);
+        return code.figure == Figure::Cost ? number(KindField::TotalCost) : number(KindField::LineSellingPrice);
     }
     // The forced-price kinds count only what sells above zero.
     const double forced = number(KindField::Quantity) * number(KindField::FreeDouble2);
@@ -378,17 +520,22 @@ void ReportBuild::FillSpecialColumns() {
     // The columns that sum the lines' figures, with what each reads.
     struct Summed {
         int column;
-        QString code;
+        KindCode code;
     };
     std::vector<Summed> summed;
+    uint16_t read = 0;
     for (int c = 10; c <= 50; ++c) {
         const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
-        if (!definition.isEmpty() && QStringView(definition).mid(3, 2) != QLatin1String("QT"))
-            summed.push_back({c, definition.left(5)});
+        if (!definition.isEmpty() && QStringView(definition).mid(3, 2) != QLatin1String("QT")) {
+            summed.push_back({c, KindCode(definition.left(5))});
+            read |= FieldsRead(summed.back().code);
+        }
     }
-    // Every line of each task, its header line included, as a walk of the table on the index on
-    // task and line meets them; the tasks come in that order, so that one query reads many.
-    TaskBatches<KindLines> batches(kKindLinesFromTaskQuery, kKindTaskLinesQuery, false);
+    // Each task row's columns 10 to 50, written in one pass.
+    std::vector<std::pair<int, sheet::CellValue>> values;
+    // Every line of each task, its header line included, read when the first task row comes; a
+    // task is given its lines once.
+    std::optional<AllKindLines> taskLines;
     // The formula columns reading these values are recalculated once the values are in, not
     // after every value written.
     const auto recalcHeld = report.Calc().DeferRecalc();
@@ -398,7 +545,9 @@ void ReportBuild::FillSpecialColumns() {
         const QString task = report.TextSRC(1, r, 110);
         if (task.size() != 16)
             continue;
-        const KindLines lines = batches.Of(*state_.QuotationDatabase, task, ReadKindLine);
+        if (!taskLines)
+            taskLines.emplace(*state_.QuotationDatabase, read);
+        const std::span<const KindLine> lines = taskLines->Take(task);
         if (lines.empty())
             continue;
         int b = int(std::lround(report.NumberSRC(1, r, 112)));
@@ -419,22 +568,27 @@ void ReportBuild::FillSpecialColumns() {
             for (const Summed& s : summed)
                 if (std::optional<double> v = KindValue(s.code, line, kinds[size_t(s.column)]))
                     sums[size_t(s.column)] += *v;
+        values.clear();
         for (int c = 10; c <= 50; ++c) {
             const QString& definition = state_.SpecialColumnSpecs[size_t(c)];
             if (definition.isEmpty()) {
                 if (!report.HasFormulaSRC(1, r, c))
-                    report.SetNumberSRC(1, r, c, 0);
+                    values.emplace_back(c, sheet::CellValue::Number(0));
                 continue;
             }
             const double sum = QStringView(definition).mid(3, 2) == QLatin1String("QT") ? 1 : sums[size_t(c)];
-            report.SetNumberSRC(1, r, c, byTotal && quantity != 0 ? sum / quantity : sum);
+            values.emplace_back(c, sheet::CellValue::Number(byTotal && quantity != 0 ? sum / quantity : sum));
         }
+        report.Ranges().SetRowValues(1, r, values);
     }
 }
 
 void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Column, bool NoReferences) {
     sheet::Workbook& report = *state_.Book[1];
     const sheet::Workbook& t = *state_.Book[2];
+    // What reads the values and marks written here is recalculated once they are all in; no row
+    // reads a formula's result on the way.
+    const auto recalcHeld = report.Calc().DeferRecalc();
     // The marks of the task rows: a row closing a deeper branch, and the last row, read "WAS".
     bool inOptions = false;
     int previous = 0;

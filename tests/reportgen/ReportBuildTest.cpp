@@ -853,6 +853,46 @@ TEST_F(ReportDetailTest, KindColumnsSumTheBuildUpLinesOfEachBillRow) {
     EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Chape")), 13), 8);
     EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Dalle")), 13), 55);
 }
+TEST_F(ReportDetailTest, KindColumnsAddATasksLinesInLineOrderWhateverOrderTheyAreStoredIn) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    db::Database& file = *g->QuotationDatabase;
+    // Dalle's lines numbered backwards from the order they are stored in; three of them of a supply
+    // kind of their own, whose sum depends on the order it is added in: 1 + 1e16 - 1e16 is 0 in
+    // line order, and 1 in the order they are stored in. One more of its lines of that kind is
+    // stored after the other tasks' lines, Chape's line among them of the kind too.
+    std::vector<qint64> stored;
+    file.ReadRows(QStringLiteral("SELECT rowid FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY rowid"),
+                  {kByTotal}, [&](const db::RowView& row) { stored.push_back(qint64(row.Number(0))); });
+    ASSERT_GE(stored.size(), 3u);
+    file.Execute(QStringLiteral("UPDATE Minute SET LineNumber = 1000 - LineNumber WHERE TaskIndex = ?1 AND LineNumber > 0"),
+                 {kByTotal});
+    const double supplies[] = {-1e16, 1e16, 1};
+    for (size_t i = 0; i < 3; ++i)
+        file.Execute(QStringLiteral("UPDATE Minute SET SupplyKind = 7, TotalSupply = ?1 WHERE rowid = ?2"),
+                     {supplies[i], stored[i]});
+    file.Execute(QStringLiteral("UPDATE Minute SET SupplyKind = 7, TotalSupply = 8 WHERE TaskIndex = ?1 AND LineNumber = 1"),
+                 {kForced});
+    file.Execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, SupplyKind, TotalSupply) "
+                                "VALUES (?1, 1001, 'Appoint', 7, 4)"),
+                 {kByTotal});
+    sheet::Workbook& t = *g->Book[2];
+    t.Layout().SetColHidden(10, 10, false, 1);
+    t.Layout().SetColWidthTwips(10, 10, 1200, 1);
+    t.SetTextSRC(1, 2, 10, QStringLiteral("FO-PR"));
+    t.SetTextSRC(1, 3, 10, QStringLiteral("ID:07"));
+    t.SetSheet(1);
+    t.Selections().SetSelection(4, 10, 4, 10);
+    t.Formats().SetNumberFormat(QStringLiteral("0.00"));
+    ui::TestScript::ClearLog();
+    g->Timer1_Timer();
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    const sheet::Workbook& r = *g->Book[1];
+    // Dalle is priced by its total: its sum 0 + 4 shows per unit of its quantity 4.
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Dalle")), 10), 1);
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Chape")), 10), 8);
+}
+
 TEST_F(ReportDetailTest, AFailedBuildAsksItsQuestionAndLeavesAWindowThatCanBeClosed) {
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
