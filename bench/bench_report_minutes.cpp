@@ -14,7 +14,10 @@
 #include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
+#include "core/Localize.h"
 #include "platform/db/Collation.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -200,8 +203,14 @@ BENCHMARK_DEFINE_F(MinutesCase, BM_MinutesReport)(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         g.SetLayout(kinds);
-        if (kinds)
+        if (kinds) {
+            // Committed before the clock runs, as the baseline's raw reset is: left in the
+            // connection's open batch, its ~480 pages would be synced by the first task's
+            // transaction inside the timed build.
+            TheWorkspace->BeginTrans();
             g->QuotationDatabase->Execute(QString::fromLatin1(kBlocks));
+            TheWorkspace->CommitTrans();
+        }
         g->TheReportGenIsLoaded = true;
         state.ResumeTiming();
         g->Engine().Minutes().BuildMinutesReport();
