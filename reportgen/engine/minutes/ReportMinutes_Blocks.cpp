@@ -255,7 +255,7 @@ void ReportMinutes::WriteTaskBlocks() {
         recalcHeld.Release();
         if (state_.TypesShownAsColumns) {
             try {
-                WriteBack(task);
+                WriteBack(walk, task);
             } catch (const basic::Error& e) {
                 ui::MsgBox(WriteBackFailedMessage(index, e.Description()), ui::vbCritical, QString());
                 walk.r = task.s + task.n + 3;

@@ -9,6 +9,7 @@
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "platform/sheet/Workbook.h"
 #include "quotefile/MinuteSheetColumns.h"
 #include "reportgen/Log.h"
@@ -215,7 +216,7 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
     }
 }
 
-void ReportMinutes::WriteBack(TaskData& task) {
+void ReportMinutes::WriteBack(Walk& walk, TaskData& task) {
     if (task.headUpdates.empty() && task.memberUpdates.empty())
         return;
     db::Database& file = *state_.QuotationDatabase;
@@ -224,10 +225,17 @@ void ReportMinutes::WriteBack(TaskData& task) {
     TheWorkspace->BeginTrans();
     try {
         for (const auto* list : {&task.headUpdates, &task.memberUpdates})
-            for (const TaskData::Update& u : *list)
-                file.Execute(QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(u.field)].FieldName +
-                                 QStringLiteral(" = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"),
-                             {u.value, task.index, u.line});
+            for (const TaskData::Update& u : *list) {
+                std::unique_ptr<db::Statement>& update = walk.writeBack[size_t(u.field)];
+                if (!update)
+                    update = std::make_unique<db::Statement>(
+                        file, QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(u.field)].FieldName +
+                                  QStringLiteral(" = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"));
+                update->SetNumber(1, u.value);
+                update->SetText(2, task.index);
+                update->SetNumber(3, u.line);
+                update->Run();
+            }
         TheWorkspace->CommitTrans();
     } catch (...) {
         try {
