@@ -11,6 +11,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookRanges.h"
 #include "quotefile/MinuteSheetColumns.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -157,6 +158,8 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
     const int32_t end = task.s + task.n - 1;
     const int supplyCol = ColumnOf(SupplyKind);
     const int labourCol = ColumnOf(TimeKind);
+    // The formulas of every group, written and registered at once.
+    std::vector<sheet::WorkbookRanges::CopiedFormula> formulas;
     for (int c = 4; c <= state_.LastColumn; ++c) {
         const int source = MinuteColumnSources[size_t(c)];
         const bool supply = source >= 1001 && source <= 1099;
@@ -191,15 +194,16 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
             }
             while (past < sources.size() && ColumnOf(sources[past]) == from + int(past - o))
                 ++past;
-            std::vector<std::pair<int, int>> cells;
-            cells.reserve(rows.size() * (past - o));
+            sheet::WorkbookRanges::CopiedFormula& f = formulas.emplace_back();
+            f.text = Wendrix::GetColumnLetters(from) + QString::number(rows.front());
+            f.cells.reserve(rows.size() * (past - o));
             for (const int32_t row : rows)
                 for (size_t k = o; k < past; ++k)
-                    cells.emplace_back(int(row), c + int(k));
-            report.Ranges().SetFormulaCopiedToCells(1, cells, Wendrix::GetColumnLetters(from) + QString::number(rows.front()));
+                    f.cells.emplace_back(int(row), c + int(k));
             o = past;
         }
     }
+    report.Ranges().SetFormulasCopiedToCells(1, formulas);
     const auto kindText = [&](int set, int k, const QString& name) -> const QString& {
         QString& text = walk.kindTexts[size_t(set)][size_t(k)];
         if (text.isEmpty())
