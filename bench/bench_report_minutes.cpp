@@ -9,17 +9,22 @@
 // committed at the same points (RawWriteBack). Also the first display while the window loads, in the real window
 // offscreen, on 200 and 2,000 tasks. The report window is the one the generator starts on a
 // quotation opened in its window and handed over by that window. ZX6_BENCH_REPORT_DUMP=FILE writes
-// the reports of 2,000 tasks cell by cell into FILE and FILE.kinds, to compare two builds.
+// the reports of 2,000 tasks cell by cell into FILE and FILE.kinds, and the fields the write-back
+// writes, line by line, into FILE.minute, to compare two builds.
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
+#include "core/Localize.h"
 #include "platform/db/Collation.h"
+#include "platform/db/DBEngine.h"
+#include "platform/db/Database.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/TestScript.h"
 #include "printing/ReportHandOver.h"
+#include "quotefile/MinuteFieldCatalogue.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -177,6 +182,23 @@ public:
     }
 };
 
+// The fields the write-back writes, of every line of the working copy, one line each.
+void DumpWrittenBack(db::Database& file, const QString& path) {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QString fields = QStringLiteral("TaskIndex, LineNumber, EncodingFreeNumField");
+    for (int f = FirstFreeMinuteField; f < MinuteFieldCount; ++f)
+        fields += QStringLiteral(", ") + MinuteFieldCatalogue[size_t(f)].FieldName;
+    file.ReadRows(QStringLiteral("SELECT %1 FROM Minute ORDER BY TaskIndex, LineNumber").arg(fields), {},
+                  [&](const db::RowView& row) {
+                      QByteArray line = row.Text(0).toUtf8();
+                      for (int c = 1; c < MinuteFieldCount - FirstFreeMinuteField + 3; ++c)
+                          line += ' ' + (row.IsNull(c) ? QByteArray("null") : QByteArray::number(row.Number(c), 'g', 17));
+                      out.write(line + '\n');
+                  });
+}
+
 class MinutesCase : public benchmark::Fixture {
 public:
     void SetUp(benchmark::State& state) override {
@@ -200,8 +222,14 @@ BENCHMARK_DEFINE_F(MinutesCase, BM_MinutesReport)(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         g.SetLayout(kinds);
-        if (kinds)
+        if (kinds) {
+            // Committed before the clock runs, as the baseline's raw reset is: left in the
+            // connection's open batch, its ~480 pages would be synced by the first task's
+            // transaction inside the timed build.
+            TheWorkspace->BeginTrans();
             g->QuotationDatabase->Execute(QString::fromLatin1(kBlocks));
+            TheWorkspace->CommitTrans();
+        }
         g->TheReportGenIsLoaded = true;
         state.ResumeTiming();
         g->Engine().Minutes().BuildMinutesReport();
@@ -211,8 +239,11 @@ BENCHMARK_DEFINE_F(MinutesCase, BM_MinutesReport)(benchmark::State& state) {
         state.SkipWithError("the report was not laid in full");
     state.counters["report_rows"] = rows;
     const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
-    if (!dump.isEmpty() && quotation->tasks == 2000)
+    if (!dump.isEmpty() && quotation->tasks == 2000) {
         benchsupport::DumpReport(*g->Book[1], dump + (kinds ? QStringLiteral(".kinds") : QString()));
+        if (kinds)
+            DumpWrittenBack(*g->QuotationDatabase, dump + QStringLiteral(".minute"));
+    }
 }
 
 // The baseline of the kinds case: the report without kinds on the same quotation, then the

@@ -657,10 +657,18 @@ void WorkbookRanges::SetFormulaCopiedToCells(int sheet, std::vector<std::pair<in
     std::vector<std::shared_ptr<formula::Formula>> made;
     made.reserve(cells.size());
     const std::vector<formula::CellKey> keys = StoreInCells(sheet, std::move(cells), [&](int row, int col) {
-        made.push_back(row == row0 && col == col0 ? f
-                                                  : std::make_shared<formula::Formula>(f->Copied(row - row0, col - col0)));
-        return made.back();
+        return made.emplace_back(CopyAt(f, row0, col0, row, col));
     });
+    CopiesStored(sheet, keys, made);
+}
+
+std::shared_ptr<formula::Formula> WorkbookRanges::CopyAt(const std::shared_ptr<formula::Formula>& f, int row0, int col0,
+                                                         int row, int col) {
+    return row == row0 && col == col0 ? f : std::make_shared<formula::Formula>(f->Copied(row - row0, col - col0));
+}
+
+void WorkbookRanges::CopiesStored(int sheet, const std::vector<formula::CellKey>& keys,
+                                  const std::vector<std::shared_ptr<formula::Formula>>& made) {
     std::vector<const formula::Formula*> each(made.size());
     for (size_t i = 0; i < made.size(); ++i)
         each[i] = made[i].get();

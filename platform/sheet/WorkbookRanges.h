@@ -80,6 +80,17 @@ public:
     // what writing each cell's translation of the text in turn leaves, compiled once. A text that
     // is not a formula fails as SetFormulaSRC on the first cell does.
     void SetFormulaCopiedToCells(int sheet, std::vector<std::pair<int, int>> cells, const QString& formula);
+    // A formula text as written into the first of its cells, copied into the others.
+    struct CopiedFormula {
+        QString text;
+        std::vector<std::pair<int, int>> cells;
+    };
+    // SetFormulaCopiedToCells for each of `formulas` in turn (a cell named by two takes the
+    // later's copy), each cell given its own formula, with the cells' records stored and their
+    // readings registered in one pass for all (WorkbookRanges_Formulas.cpp). Every text is
+    // compiled before any cell is written: a text that is not a formula fails as SetFormulaSRC on
+    // its first cell does, and leaves every other cell as it was.
+    void SetFormulasCopiedToCells(int sheet, const std::vector<CopiedFormula>& formulas);
     // Several cells of one row, (column, value) in ascending distinct columns, as SetValueSRC into
     // each one after the other leaves them; the row's records are found and made in one pass
     // (WorkbookRanges_Rows.cpp). Other column orders go cell by cell.
@@ -138,6 +149,12 @@ private:
         int sheet, std::vector<std::pair<int, int>> cells,
         const std::function<std::shared_ptr<formula::Formula>(int row, int col)>& formulaOf);
     void TouchedCells(int sheet, const std::vector<formula::CellKey>& keys);
+    // `f`, compiled for the cell (row0, col0), as a copy of that cell carries it to (row, col).
+    static std::shared_ptr<formula::Formula> CopyAt(const std::shared_ptr<formula::Formula>& f, int row0, int col0,
+                                                    int row, int col);
+    // The formulas StoreInCells stored, made[i] in keys[i], told to the recalculation.
+    void CopiesStored(int sheet, const std::vector<formula::CellKey>& keys,
+                      const std::vector<std::shared_ptr<formula::Formula>>& made);
     bool ReplaceInFormulaNames(int sheet, int row, int col, const QString& find, const QString& replaceBy,
                                Qt::CaseSensitivity cs);
     Workbook& wb() { return wb_; }

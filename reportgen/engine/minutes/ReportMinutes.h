@@ -97,7 +97,7 @@ private:
     bool FoldKindLine(Walk& walk, TaskData& task, size_t line);
     void WritePendingSums(Walk& walk, TaskData& task);
     void EndTaskKindColumns(Walk& walk, TaskData& task);
-    void WriteBack(TaskData& task);
+    void WriteBack(Walk& walk, TaskData& task);
     void GroupLine(Walk& walk, TaskData& task, size_t line);
     void ConsolidateGroup(Walk& walk, int32_t lastRow);
 

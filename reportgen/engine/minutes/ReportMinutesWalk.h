@@ -1,6 +1,7 @@
 #pragma once
 // What the topic files of the minutes-only report share while one build walks the bill: one
 // build-up line as read, one task's block, and the walk's rows, accumulators and branch labels.
+#include "platform/db/Statement.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "reportgen/engine/minutes/ReportMinutes.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sheet {
@@ -112,4 +114,7 @@ struct ReportMinutes::Walk {
     int64_t measuredTwips = 0;
     // The texts of the supply kinds [0] and labour rates [1] by number, made when first shown.
     std::array<std::array<QString, 100>, 2> kindTexts;
+    // The write-back's update of each field, prepared when first needed and run for every line
+    // of every task it writes.
+    std::array<std::unique_ptr<db::Statement>, MinuteFieldCount> writeBack;
 };

@@ -8,6 +8,7 @@
 #include "platform/basic/Error.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/db/TextReuse.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/formula/Formula.h"
@@ -130,19 +131,21 @@ void ReportMinutes::WriteTaskBlocks() {
     if (!anyTask)
         basic::Raise(db::err::NoCurrentRecord);
     // A task's row of the task table, sought when its block comes: the first screens read no more
-    // of the table than they show.
+    // of the table than they show. The look-ups of every task share one prepared query.
+    db::Statement taskQuery(file, QStringLiteral("SELECT WPRQuantity, WPRUnit, WPRByTotal, WPRPosOnScreen FROM "
+                                                 "WordProc WHERE WPRIndex = ?1 LIMIT 1"));
     const auto taskRow = [&](const QString& index) {
         std::optional<ReportMinutesLines::WordProcRow> found;
-        file.ReadRows(QStringLiteral("SELECT WPRQuantity, WPRUnit, WPRByTotal, WPRPosOnScreen FROM WordProc WHERE "
-                                     "WPRIndex = ?1 LIMIT 1"),
-                      {index}, [&](const db::RowView& row) {
-                          ReportMinutesLines::WordProcRow w;
-                          w.quantity = row.Number(0);
-                          w.unit = row.Text(1);
-                          w.byTotal = row.Number(2) != 0;
-                          w.position = int32_t(row.Number(3));
-                          found = w;
-                      });
+        taskQuery.SetText(1, index);
+        taskQuery.Read([&](const db::RowView& row) {
+            ReportMinutesLines::WordProcRow w;
+            w.quantity = row.Number(0);
+            w.unit = row.Text(1);
+            w.byTotal = row.Number(2) != 0;
+            w.position = int32_t(row.Number(3));
+            found = w;
+            return true;
+        });
         return found;
     };
 
@@ -158,8 +161,8 @@ void ReportMinutes::WriteTaskBlocks() {
     QString fields;
     for (size_t i = 0; i < wanted.size(); ++i)
         fields += (i ? QStringLiteral(", ") : QString()) + MinuteFieldCatalogue[size_t(wanted[i])].FieldName;
-    const QString linesQuery =
-        QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY LineNumber");
+    db::Statement linesQuery(file, QStringLiteral("SELECT ") + fields +
+                                       QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY LineNumber"));
 
     // A task's lines repeat their task, units and makers: such a text is decoded once.
     std::vector<db::TextReuse> reuse(wanted.size());
@@ -182,13 +185,14 @@ void ReportMinutes::WriteTaskBlocks() {
         bool headerLine = false;
         std::vector<MinuteLine> read;
         read.reserve(linesBefore);
-        file.ReadRows(linesQuery, {index}, [&](const db::RowView& row) {
+        linesQuery.SetText(1, index);
+        linesQuery.Read([&](const db::RowView& row) {
             if (row.IsNull(LineNumber))
-                return;
+                return true;
             const double number = row.Number(LineNumber);
             if (number == 0) {
                 headerLine = true;
-                return;
+                return true;
             }
             if (number <= kEndOfTask)
                 task.n = int32_t(number);
@@ -203,6 +207,7 @@ void ReportMinutes::WriteTaskBlocks() {
                 }
             }
             read.push_back(std::move(line));
+            return true;
         });
         if (!headerLine)
             continue;
@@ -255,7 +260,7 @@ void ReportMinutes::WriteTaskBlocks() {
         recalcHeld.Release();
         if (state_.TypesShownAsColumns) {
             try {
-                WriteBack(task);
+                WriteBack(walk, task);
             } catch (const basic::Error& e) {
                 ui::MsgBox(WriteBackFailedMessage(index, e.Description()), ui::vbCritical, QString());
                 walk.r = task.s + task.n + 3;

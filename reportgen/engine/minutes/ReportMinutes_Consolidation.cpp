@@ -9,7 +9,9 @@
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookRanges.h"
 #include "quotefile/MinuteSheetColumns.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -156,6 +158,8 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
     const int32_t end = task.s + task.n - 1;
     const int supplyCol = ColumnOf(SupplyKind);
     const int labourCol = ColumnOf(TimeKind);
+    // The formulas of every group, written and registered at once.
+    std::vector<sheet::WorkbookRanges::CopiedFormula> formulas;
     for (int c = 4; c <= state_.LastColumn; ++c) {
         const int source = MinuteColumnSources[size_t(c)];
         const bool supply = source >= 1001 && source <= 1099;
@@ -190,15 +194,16 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
             }
             while (past < sources.size() && ColumnOf(sources[past]) == from + int(past - o))
                 ++past;
-            std::vector<std::pair<int, int>> cells;
-            cells.reserve(rows.size() * (past - o));
+            sheet::WorkbookRanges::CopiedFormula& f = formulas.emplace_back();
+            f.text = Wendrix::GetColumnLetters(from) + QString::number(rows.front());
+            f.cells.reserve(rows.size() * (past - o));
             for (const int32_t row : rows)
                 for (size_t k = o; k < past; ++k)
-                    cells.emplace_back(int(row), c + int(k));
-            report.Ranges().SetFormulaCopiedToCells(1, cells, Wendrix::GetColumnLetters(from) + QString::number(rows.front()));
+                    f.cells.emplace_back(int(row), c + int(k));
             o = past;
         }
     }
+    report.Ranges().SetFormulasCopiedToCells(1, formulas);
     const auto kindText = [&](int set, int k, const QString& name) -> const QString& {
         QString& text = walk.kindTexts[size_t(set)][size_t(k)];
         if (text.isEmpty())
@@ -215,7 +220,7 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
     }
 }
 
-void ReportMinutes::WriteBack(TaskData& task) {
+void ReportMinutes::WriteBack(Walk& walk, TaskData& task) {
     if (task.headUpdates.empty() && task.memberUpdates.empty())
         return;
     db::Database& file = *state_.QuotationDatabase;
@@ -224,10 +229,17 @@ void ReportMinutes::WriteBack(TaskData& task) {
     TheWorkspace->BeginTrans();
     try {
         for (const auto* list : {&task.headUpdates, &task.memberUpdates})
-            for (const TaskData::Update& u : *list)
-                file.Execute(QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(u.field)].FieldName +
-                                 QStringLiteral(" = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"),
-                             {u.value, task.index, u.line});
+            for (const TaskData::Update& u : *list) {
+                std::unique_ptr<db::Statement>& update = walk.writeBack[size_t(u.field)];
+                if (!update)
+                    update = std::make_unique<db::Statement>(
+                        file, QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(u.field)].FieldName +
+                                  QStringLiteral(" = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"));
+                update->SetNumber(1, u.value);
+                update->SetText(2, task.index);
+                update->SetNumber(3, u.line);
+                update->Run();
+            }
         TheWorkspace->CommitTrans();
     } catch (...) {
         try {

@@ -490,6 +490,36 @@ TEST_F(WorkbookFormulas, ReplacingANamePrefixInFormulasRenamesTheNames) {
     EXPECT_EQ(book.FormulaSRC(1, 2, 1), QStringLiteral("IF(A1>0,\"PxNetFamille_A\",PxNetFamille_A)"));
 }
 
+// The sheets the writes of many cells at once are checked on: values to read, a name, another
+// sheet, a formula to write over, and readers of the cells written, one through an area.
+void LayCellsToWriteOver(Workbook& b, bool automatic) {
+    b.SetNumSheets(2);
+    b.SetSheetName(2, QStringLiteral("Arborescence"));
+    for (int r = 1; r <= 12; ++r) {
+        b.SetNumberSRC(1, r, 1, r * 1.5);
+        b.SetNumberSRC(2, r, 1, 100 - r);
+    }
+    b.DefinedNames().SetDefinedName(QStringLiteral("Zone"), QStringLiteral("$A$2*3"));
+    b.SetFormulaSRC(1, 3, 2, QStringLiteral("A2+1"));
+    b.SetFormulaSRC(1, 1, 7, QStringLiteral("B3*10"));
+    b.SetFormulaSRC(1, 2, 7, QStringLiteral("COUNT(B2:F12)"));
+    b.Calc().SetAutoRecalc(automatic);
+}
+
+// Two workbooks written two ways still alike after rows inserted above the cells written and
+// values they read changed, and after a full recalculation.
+void ExpectTheSameThroughChanges(Workbook& one, Workbook& many) {
+    for (Workbook* b : {&one, &many}) {
+        b->Ranges().InsertCells(1, Range{2, 1, 3, kMaxCols}, Shift::Down);
+        b->SetNumberSRC(1, 1, 1, 40);
+        b->SetNumberSRC(1, 10, 1, -2);
+    }
+    EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "after the changes";
+    for (Workbook* b : {&one, &many})
+        b->Calc().Recalc();
+    EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "recalculated";
+}
+
 } // namespace
 
 // One formula written into many cells at once leaves the workbook as writing it into each cell
@@ -537,20 +567,8 @@ TEST_F(WorkbookFormulas, OneFormulaWrittenIntoManyCellsActsAsWrittenIntoEachInTu
                 SCOPED_TRACE((QString::fromLatin1(write.how) + u' ' + text + (automatic ? " automatic" : " manual"))
                                  .toStdString());
                 Workbook one, many;
-                for (Workbook* b : {&one, &many}) {
-                    b->SetNumSheets(2);
-                    b->SetSheetName(2, QStringLiteral("Arborescence"));
-                    for (int r = 1; r <= 12; ++r) {
-                        b->SetNumberSRC(1, r, 1, r * 1.5);
-                        b->SetNumberSRC(2, r, 1, 100 - r);
-                    }
-                    b->DefinedNames().SetDefinedName(QStringLiteral("Zone"), QStringLiteral("$A$2*3"));
-                    b->SetFormulaSRC(1, 3, 2, QStringLiteral("A2+1"));
-                    // Readers of the cells written, one of them through an area.
-                    b->SetFormulaSRC(1, 1, 7, QStringLiteral("B3*10"));
-                    b->SetFormulaSRC(1, 2, 7, QStringLiteral("COUNT(B2:F12)"));
-                    b->Calc().SetAutoRecalc(automatic);
-                }
+                for (Workbook* b : {&one, &many})
+                    LayCellsToWriteOver(*b, automatic);
                 write.each(one, cells, text);
                 write.many(many, cells, text);
                 EXPECT_EQ(FormulaResults(one), FormulaResults(many));
@@ -560,15 +578,38 @@ TEST_F(WorkbookFormulas, OneFormulaWrittenIntoManyCellsActsAsWrittenIntoEachInTu
                     if (text == QStringLiteral("=1+2")) {
                         EXPECT_EQ(b->NumberSRC(1, 1, 7), 30);
                     }
-                    b->Ranges().InsertCells(1, Range{2, 1, 3, kMaxCols}, Shift::Down);
-                    b->SetNumberSRC(1, 1, 1, 40);
-                    b->SetNumberSRC(1, 10, 1, -2);
                 }
-                EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "after the changes";
-                for (Workbook* b : {&one, &many})
-                    b->Calc().Recalc();
-                EXPECT_EQ(FormulaResults(one), FormulaResults(many)) << "recalculated";
+                ExpectTheSameThroughChanges(one, many);
             }
+}
+
+// Several formulas copied in one call leave the workbook as each copied in its own call, one
+// after the other: the columns of a block each reading its own row, cells of one formula among
+// those of another, a cell named by two (the later one's copy stands), a formula reading cells
+// another of the call writes, a cell that held a formula, names and another sheet.
+TEST_F(WorkbookFormulas, SeveralFormulasCopiedInOneCallActAsCopiedOneAfterTheOther) {
+    const std::vector<WorkbookRanges::CopiedFormula> formulas = {
+        {QStringLiteral("A4*2"), {{4, 3}, {5, 3}, {7, 3}, {4, 4}, {5, 4}, {3, 2}}},
+        {QStringLiteral("=C4+$A$2"), {{4, 5}, {6, 5}, {7, 5}, {5, 3}}},
+        {QStringLiteral("SUM(C$4:C4)+ROW()+COLUMN()"), {{8, 2}, {4, 6}, {12, 6}, {1, 6}}},
+        {QStringLiteral("Zone+Arborescence!A3"), {{9, 3}, {3, 2}, {10, 4}}},
+    };
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic ? "automatic" : "manual");
+        Workbook one, many;
+        for (Workbook* b : {&one, &many})
+            LayCellsToWriteOver(*b, automatic);
+        for (const WorkbookRanges::CopiedFormula& f : formulas)
+            one.Ranges().SetFormulaCopiedToCells(1, f.cells, f.text);
+        many.Ranges().SetFormulasCopiedToCells(1, formulas);
+        EXPECT_EQ(FormulaResults(one), FormulaResults(many));
+        EXPECT_EQ(many.FormulaSRC(1, 5, 3), QStringLiteral("A5+$A$2"));
+        // The later formula's copy, its reference pushed off the sheet.
+        EXPECT_EQ(many.FormulaSRC(1, 3, 2), QStringLiteral("Zone+Arborescence!#REF!"));
+        for (Workbook* b : {&one, &many})
+            b->Calc().Recalc();
+        ExpectTheSameThroughChanges(one, many);
+    }
 }
 
 // A text that is not a formula fails as writing it into the first cell does, and writes nothing.
@@ -578,4 +619,13 @@ TEST_F(WorkbookFormulas, ATextThatIsNoFormulaIsWrittenIntoNoneOfTheCells) {
     EXPECT_THROW(book.Ranges().SetFormulaInCells(1, {{3, 2}, {4, 2}}, QStringLiteral("1+")), basic::Error);
     EXPECT_FALSE(book.HasFormulaSRC(1, 3, 2));
     EXPECT_EQ(book.FormulaSRC(1, 4, 2), "2+2");
+    // Of several formulas in one call, none is written when one fails.
+    book.SetFormulaSRC(1, 5, 2, QStringLiteral("3+3"));
+    EXPECT_THROW(book.Ranges().SetFormulasCopiedToCells(
+                     1, {{QStringLiteral("A1"), {{4, 2}, {6, 2}}}, {QStringLiteral("1+"), {{5, 2}, {7, 2}}}}),
+                 basic::Error);
+    EXPECT_EQ(book.FormulaSRC(1, 4, 2), "2+2");
+    EXPECT_FALSE(book.HasFormulaSRC(1, 6, 2));
+    EXPECT_FALSE(book.HasFormulaSRC(1, 5, 2));
+    EXPECT_FALSE(book.HasFormulaSRC(1, 7, 2));
 }
