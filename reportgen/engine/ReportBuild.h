@@ -89,7 +89,8 @@ public:
     void CheckFoldMarks();
     // The rows of each folded branch marked, then closed up.
     void FoldBranches(int M);
-    void MarkFoldedBranches(int M);
+    // The number of rows marked to be removed.
+    int MarkFoldedBranches(int M);
     // Closes every marked run onto the line above it. In the bill report a run ends on its
     // first unmarked row, and the rows removed leave the report's row count; otherwise it ends
     // on the first unmarked row whose designation begins with "SOUS TOTAL".

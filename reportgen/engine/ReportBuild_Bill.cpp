@@ -44,6 +44,24 @@ void Frame(sheet::Workbook& book, int r1, int c1, int r2, int c2, int outline, i
     book.Formats().SetBorders(b);
 }
 
+// What the frame of the rows 1 to `last` (columns 1 to 9) does on the rows `r1` to `r2` of it, and
+// nothing else: the medium outline, and no rule under the rows inside. Each cell takes its change
+// at once, as the whole frame gives it. The selection ends on the whole frame, as drawing it leaves
+// it.
+void FrameRowsOfBill(sheet::Workbook& book, int r1, int r2, int last) {
+    for (const auto& [a, b] : {std::pair{r1, std::min(r2, 1)}, std::pair{std::max(r1, 2), std::min(r2, last - 1)},
+                               std::pair{std::max(r1, last), r2}}) {
+        if (b < a)
+            continue;
+        const int top = a == 1 ? kMedium : kKept;
+        const int bottom = b == last ? kMedium : kNone;
+        Frame(book, a, 1, b, 1, kKept, kMedium, kKept, top, bottom);
+        Frame(book, a, 2, b, 8, kKept, kKept, kKept, top, bottom);
+        Frame(book, a, 9, b, 9, kKept, kKept, kMedium, top, bottom);
+    }
+    book.Selections().SetSelection(1, 1, last, 9, 1);
+}
+
 } // namespace
 
 void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
@@ -158,7 +176,15 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         Frame(report, M, 2, M + Tl, 9, kMedium, kNone, kNone, kNone, kNone);
         Frame(report, M, 2, M, 9, kKept, kKept, kKept, kThin, kNone);
         Frame(report, M, 2, M + Tl, 2, kKept, kThin, kNone, kKept, kKept);
-        Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+        // The bill's outline again, over the rows framed since it was drawn (the headings' and
+        // the total lines'): on the rows between them it would change nothing. An options area
+        // framed inside it would lose its own frame as it always did: the whole outline then.
+        if (M >= 4 && !(optionsSection && O <= M + Tl)) {
+            FrameRowsOfBill(report, 1, 2, M + Tl);
+            FrameRowsOfBill(report, M, M + Tl, M + Tl);
+        } else {
+            Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+        }
     }
 
     // 9. Cut, and the free area. The rows cut were not copied, but what reads or spans them (page

@@ -88,14 +88,15 @@ void ReportBuild::CheckFoldMarks() {
     }
 }
 
-void ReportBuild::MarkFoldedBranches(int M) {
+int ReportBuild::MarkFoldedBranches(int M) {
     if (!state_.KeepFoldState)
-        return;
+        return 0;
     sheet::Workbook& bill = *state_.Book[3];
     const sheet::Workbook& templ = *state_.Book[2];
     sheet::Workbook& report = *state_.Book[1];
     const bool fromTemplate = state_.RestoringKeptLayout;
     const int records = bill.LastDataRow(kEditionSheet) - 3;
+    int marked = 0;
     for (int k = 0; k <= records; ++k) {
         const QString mark =
             fromTemplate ? templ.TextSRC(2, k + 3, kFoldColumn) : bill.TextSRC(kTreeSheet, k + 3, kFoldColumn);
@@ -119,9 +120,10 @@ void ReportBuild::MarkFoldedBranches(int M) {
         }
         // The branch's own line stays, also when its first sub-task follows it directly: it is
         // the line that takes the sub-total's figures.
-        for (int r = std::max(U, a + 1); r <= b - 1 && r < M - 1; ++r)
+        for (int r = std::max(U, a + 1); r <= b - 1 && r < M - 1; ++r, ++marked)
             report.SetTextSRC(1, r, kRemoveColumn, kRemoved);
     }
+    return marked;
 }
 
 void ReportBuild::CloseFoldedBranches(bool billReport) {
@@ -161,7 +163,9 @@ void ReportBuild::CloseFoldedBranches(bool billReport) {
 void ReportBuild::FoldBranches(int M) {
     if (!state_.KeepFoldState)
         return;
-    MarkFoldedBranches(M);
+    // The bill report's rows carry no mark but those just made: with none, no branch closes.
+    if (MarkFoldedBranches(M) == 0)
+        return;
     // Closed at once for every report type: the build-up lines laid later under the remaining
     // rows never see the sub-tasks of a folded branch, whose own sub-totals would otherwise end
     // the run early.
