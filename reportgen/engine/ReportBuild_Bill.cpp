@@ -62,6 +62,29 @@ void FrameRowsOfBill(sheet::Workbook& book, int r1, int r2, int last) {
     book.Selections().SetSelection(1, 1, last, 9, 1);
 }
 
+// The rows `r1` to `r2` inside the bill's outline (neither its first nor its last row), given what
+// the outline and then the white fill give them, each cell in one step.
+void OutlineAndFillInsideTheBill(sheet::Workbook& book, int r1, int r2) {
+    if (r2 < r1)
+        return;
+    const sheet::Color none = book.Formats().MakeColor(0);
+    const sheet::Color medium = none;
+    const sheet::Fill fill{0, book.Formats().MakeColor(0xFFFFFF), book.Formats().MakeColor(0xFFFFFF)};
+    for (const auto& [c1, c2] : {std::pair{1, 1}, std::pair{2, 8}, std::pair{9, 9}}) {
+        book.Selections().SetSelection(r1, c1, r2, c2, 1);
+        const bool left = c1 == 1;
+        const bool right = c2 == 9;
+        book.Formats().FormatRange(0, sheet::Range{r1, c1, r2, c2}, [&](sheet::CellFormat& f) {
+            if (left)
+                f.borders[sheet::kLeft] = sheet::BorderSide{int8_t(kMedium), medium};
+            if (right)
+                f.borders[sheet::kRight] = sheet::BorderSide{int8_t(kMedium), medium};
+            f.borders[sheet::kBottom] = sheet::BorderSide{int8_t(kNone), sheet::Color{}};
+            f.fill = fill;
+        });
+    }
+}
+
 } // namespace
 
 void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
@@ -129,16 +152,28 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         report.Print().SetPageSetup(page, 1);
     }
     report.Protection().SetProtected(false, 1);
-    Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+    // The bill's rows between the headings and the total lines take the outline and the white
+    // fill in one pass: no other frame reaches them, and borders and fill are set apart. The
+    // other rows take them one after the other as drawn.
+    const bool outlineAndFillAtOnce = M >= 4 && !(optionsSection && O <= M + Tl);
+    if (outlineAndFillAtOnce) {
+        FrameRowsOfBill(report, 1, 2, M + Tl);
+        OutlineAndFillInsideTheBill(report, 3, M - 1);
+        FrameRowsOfBill(report, M, M + Tl, M + Tl);
+    } else {
+        Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+    }
     Frame(report, M, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
     if (optionsSection)
         Frame(report, O, 1, K, 9, kMedium, kKept, kKept, kKept, kNone);
     Frame(report, 1, 1, 2, 9, kMedium, kKept, kKept, kKept, kNone);
-    for (const auto& [r1, r2] : {std::pair{3, M + Tl}, std::pair{M + F + 2, K}})
+    for (const auto& [r1, r2] : {std::pair{outlineAndFillAtOnce ? M : 3, M + Tl}, std::pair{M + F + 2, K}})
         if (r2 >= r1) {
             report.Selections().SetSelection(r1, 1, r2, 9, 1);
             report.Formats().SetPattern(0, 0xFFFFFF, 0xFFFFFF);
         }
+    if (outlineAndFillAtOnce && M + F + 2 > K)
+        report.Selections().SetSelection(3, 1, M + Tl, 9, 1);
     report.Ranges().DeleteCells(1, sheet::Range::Cols(kLastBillColumn + 1, 256), sheet::Shift::Left);
 
     // 5. Working columns: order numbers and tree depths.
@@ -179,7 +214,7 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         // The bill's outline again, over the rows framed since it was drawn (the headings' and
         // the total lines'): on the rows between them it would change nothing. An options area
         // framed inside it would lose its own frame as it always did: the whole outline then.
-        if (M >= 4 && !(optionsSection && O <= M + Tl)) {
+        if (outlineAndFillAtOnce) {
             FrameRowsOfBill(report, 1, 2, M + Tl);
             FrameRowsOfBill(report, M, M + Tl, M + Tl);
         } else {
