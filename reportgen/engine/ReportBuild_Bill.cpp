@@ -4,7 +4,6 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
@@ -188,7 +187,7 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
             order += 10000;
         }
         if (mark.size() == 16)
-            report.SetNumberSRC(1, r, 254, Wendrix::GetIndexLevel(mark));
+            report.SetNumberSRC(1, r, 254, IndexLevel(mark));
     }
 
     // 6. Forced prices of a market quotation.
