@@ -7,6 +7,7 @@
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -32,6 +33,16 @@ const QString kFolded = QStringLiteral("COLLAPSED");
 const QString kEndOfMarks = QStringLiteral("ENDCOLLAPSE");
 const QString kRemoved = QStringLiteral("-COLLAPSE-");
 
+// The fold mark of a row of a sheet: column 256 is the sheet's last, so a row that holds a record
+// there holds it last; a row without one reads "" without a search through its records.
+QString FoldMark(const sheet::Workbook& book, int sheet, int row) {
+    static_assert(kFoldColumn == sheet::kMaxCols);
+    const sheet::RowRec* r = book.SheetAt(sheet).RowAt(row);
+    if (!r || r->cells.empty() || r->cells.back().col != kFoldColumn)
+        return {};
+    return book.TextSRC(sheet, row, kFoldColumn);
+}
+
 } // namespace
 
 namespace {
@@ -56,8 +67,7 @@ void ReportBuild::CheckFoldMarks() {
     try {
         const int records = bill.LastDataRow(kEditionSheet) - 3;
         for (int k = 0; k <= records; ++k) {
-            const QString mark =
-                fromTemplate ? templ.TextSRC(2, k + 3, kFoldColumn) : bill.TextSRC(kTreeSheet, k + 3, kFoldColumn);
+            const QString mark = fromTemplate ? FoldMark(templ, 2, k + 3) : FoldMark(bill, kTreeSheet, k + 3);
             if (mark == kEndOfMarks)
                 break;
             // A fold on a task without children, or past the quotation's last task, belongs to
@@ -98,8 +108,7 @@ int ReportBuild::MarkFoldedBranches(int M) {
     const int records = bill.LastDataRow(kEditionSheet) - 3;
     int marked = 0;
     for (int k = 0; k <= records; ++k) {
-        const QString mark =
-            fromTemplate ? templ.TextSRC(2, k + 3, kFoldColumn) : bill.TextSRC(kTreeSheet, k + 3, kFoldColumn);
+        const QString mark = fromTemplate ? FoldMark(templ, 2, k + 3) : FoldMark(bill, kTreeSheet, k + 3);
         if (mark == kEndOfMarks)
             break;
         if (mark != kFolded)
