@@ -33,14 +33,17 @@ const QString kFolded = QStringLiteral("COLLAPSED");
 const QString kEndOfMarks = QStringLiteral("ENDCOLLAPSE");
 const QString kRemoved = QStringLiteral("-COLLAPSE-");
 
-// The fold mark of a row of a sheet: column 256 is the sheet's last, so a row that holds a record
-// there holds it last; a row without one reads "" without a search through its records.
-QString FoldMark(const sheet::Workbook& book, int sheet, int row) {
+// Whether a row of a sheet holds a record in the fold column: column 256 is the sheet's last, so
+// a row that holds one there holds it last, found without a search through its records.
+bool HoldsFoldColumn(const sheet::Workbook& book, int sheet, int row) {
     static_assert(kFoldColumn == sheet::kMaxCols);
     const sheet::RowRec* r = book.SheetAt(sheet).RowAt(row);
-    if (!r || r->cells.empty() || r->cells.back().col != kFoldColumn)
-        return {};
-    return book.TextSRC(sheet, row, kFoldColumn);
+    return r && !r->cells.empty() && r->cells.back().col == kFoldColumn;
+}
+
+// The fold mark of a row; a row without a record there reads "".
+QString FoldMark(const sheet::Workbook& book, int sheet, int row) {
+    return HoldsFoldColumn(book, sheet, row) ? book.TextSRC(sheet, row, kFoldColumn) : QString();
 }
 
 } // namespace
@@ -92,9 +95,15 @@ void ReportBuild::CheckFoldMarks() {
         return;
     }
     for (int r = 3; r <= kLastMarkRow; ++r) {
-        if (bill.TextSRC(kTreeSheet, r, 10).isEmpty() || templ.TextSRC(2, r, kFoldColumn) == kEndOfMarks)
+        if (bill.TextSRC(kTreeSheet, r, 10).isEmpty())
             break;
-        bill.SetTextSRC(kTreeSheet, r, kFoldColumn, templ.TextSRC(2, r, kFoldColumn));
+        const QString mark = FoldMark(templ, 2, r);
+        if (mark == kEndOfMarks)
+            break;
+        // No mark written over a cell that holds nothing changes nothing.
+        if (mark.isEmpty() && !HoldsFoldColumn(bill, kTreeSheet, r))
+            continue;
+        bill.SetTextSRC(kTreeSheet, r, kFoldColumn, mark);
     }
 }
 
