@@ -10,6 +10,7 @@
 // each case is started by its fixture; ZX6_BENCH_REPORT_DUMP=FILE writes the expanded report of
 // 2,000 tasks cell by cell into FILE, to compare two builds of the program.
 #include "bench/support/RatioReporter.h"
+#include "bench/support/RawStatement.h"
 #include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
@@ -31,11 +32,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QPointer>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -132,22 +136,13 @@ BENCHMARK_DEFINE_F(ReportCase, BM_OverflowReached)(benchmark::State& state) {
 // template, no formats, no formulas.
 void BM_RawQueryIntoSheet_NoTemplateFormatsOrFormulas(benchmark::State& state) {
     const Quotation& q = g_quotations[{int(state.range(0)), 25}];
-    sqlite3* db = nullptr;
-    const QByteArray native = QFile::encodeName(fs::ToNative(q.path));
-    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError("the quotation's file did not open");
-        sqlite3_close(db);
+    const benchsupport::RawStatement query(
+        state, q.path,
+        "SELECT Reference, Description, Unit, Quantity, TotalCost, FreeDouble1, FreeDouble2, LineSellingPrice, "
+        "TimePerUnit FROM Minute WHERE LineNumber > 0 ORDER BY TaskIndex, LineNumber");
+    if (!query)
         return;
-    }
-    db::detail::RegisterFunctions(db);
-    sqlite3_stmt* s = nullptr;
-    const char* sql = "SELECT Reference, Description, Unit, Quantity, TotalCost, FreeDouble1, FreeDouble2, "
-                      "LineSellingPrice, TimePerUnit FROM Minute WHERE LineNumber > 0 ORDER BY TaskIndex, LineNumber";
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return;
-    }
+    sqlite3_stmt* s = query.get();
     int rows = 0;
     for (auto _ : state) {
         sheet::Workbook book;
@@ -164,10 +159,109 @@ void BM_RawQueryIntoSheet_NoTemplateFormatsOrFormulas(benchmark::State& state) {
         rows = row;
         benchmark::DoNotOptimize(book.LastDataRow(1));
     }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
     if (rows < q.lines)
         state.SkipWithError("the query did not return every line");
+}
+
+// The work the first screen cannot leave out while the bill report is laid whole before the first
+// page, done the plainest fast way: the bill's rows the report keeps copied with their formats
+// (cells, styles, row heights: one copy of the sheet's rows, the engine's cheapest), framed, filled
+// white and given the coefficient column's format once each, their task rows numbered for the
+// detail; then the first batch of build-up lines read by one raw
+// query (the detail's fields and batch size, the connection held open) and the lines of the tasks
+// the first screen shows written under their bill rows, nine values a line, into rows opened under
+// each task. Setup (outside the timed loop): one first screen of the report, for the row it stops
+// at.
+BENCHMARK_DEFINE_F(ReportCase, BM_RawFirstScreen)(benchmark::State& state) {
+    Generator& g = *generator;
+    if (!g) {
+        state.SkipWithError("the report window did not start on the quotation");
+        return;
+    }
+    g->Timer1_Timer();
+    const int stopRow = g->LastLineMade;
+    const sheet::Workbook& bill = *g->Book[3];
+    const int M = int(std::lround(bill.NumberSRC(2, 1, 13)));
+    const int lastRow = M + HandOver.FreeBottomLines;
+    const int framed = M + HandOver.MaxiTotalLine;
+    const benchsupport::RawStatement query(
+        state, quotation->path,
+        "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
+        "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
+        "LineSellingPrice FROM Minute WHERE TaskIndex >= ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
+    if (!query)
+        return;
+    sqlite3_stmt* s = query.get();
+    struct Line {
+        QString description, reference, unit;
+        double figures[6];
+    };
+    int laid = 0;
+    for (auto _ : state) {
+        sheet::Workbook book;
+        book.Ranges().CopySheetFrom(bill, 2, 1, 3, 12, lastRow);
+        book.Selections().SetSelection(1, 1, framed, 9, 1);
+        sheet::BorderChange frame;
+        frame.outline = 2;
+        frame.bottom = 0;
+        book.Formats().SetBorders(frame);
+        book.Selections().SetSelection(3, 1, framed, 9, 1);
+        book.Formats().SetPattern(0, 0xFFFFFF, 0xFFFFFF);
+        book.Selections().SetSelection(1, 7, lastRow, 7, 1);
+        book.Formats().SetNumberFormat(QStringLiteral("0.0000"));
+        int order = 10000;
+        QString first;
+        for (int r = 3; r <= lastRow; ++r) {
+            const QString mark = book.TextSRC(1, r, 10);
+            if (mark.size() > 2) {
+                book.SetNumberSRC(1, r, 11, order);
+                order += 10000;
+            }
+            if (first.isEmpty() && mark.size() == 16)
+                first = mark;
+        }
+        // The first batch, each task's lines apart.
+        QHash<QString, std::vector<Line>> lines;
+        const QByteArray key = first.toUtf8();
+        sqlite3_bind_text(s, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 2, 4096);
+        const auto text = [&](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                     sqlite3_column_bytes(s, c));
+        };
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            if (sqlite3_column_int(s, 1) == 0)
+                continue;
+            Line l{text(2), text(3), text(4), {}};
+            for (int c = 0; c < 6; ++c)
+                l.figures[c] = sqlite3_column_double(s, 6 + c);
+            lines[text(0)].push_back(std::move(l));
+        }
+        sqlite3_reset(s);
+        // The lines of the tasks down to the first screen's last row, under their bill rows.
+        laid = 0;
+        for (int r = 3; r <= stopRow && r <= book.LastDataRow(1); ++r) {
+            const auto found = lines.constFind(book.TextSRC(1, r, 10));
+            if (found == lines.constEnd() || found->empty())
+                continue;
+            const int n = int(found->size());
+            book.Ranges().InsertCells(1, sheet::Range::Rows(r + 1, r + n), sheet::Shift::Down);
+            for (int i = 0; i < n; ++i) {
+                const Line& l = (*found)[size_t(i)];
+                book.SetTextSRC(1, r + 1 + i, 1, l.reference);
+                book.SetTextSRC(1, r + 1 + i, 2, l.description);
+                book.SetTextSRC(1, r + 1 + i, 3, l.unit);
+                for (int c = 0; c < 6; ++c)
+                    book.SetNumberSRC(1, r + 1 + i, 4 + c, l.figures[c]);
+            }
+            laid += n;
+            r += n;
+        }
+        benchmark::DoNotOptimize(book.LastDataRow(1));
+    }
+    state.counters["lines_laid"] = laid;
+    if (laid == 0)
+        state.SkipWithError("no build-up line was laid");
 }
 
 BENCHMARK_REGISTER_F(ReportCase, BM_BuildWithMinutesToItsEnd)
@@ -181,6 +275,7 @@ BENCHMARK(BM_RawQueryIntoSheet_NoTemplateFormatsOrFormulas)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_REGISTER_F(ReportCase, BM_FirstScreen)->Args({200, 25})->Args({2000, 25})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_REGISTER_F(ReportCase, BM_RawFirstScreen)->Args({200, 25})->Args({2000, 25})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_REGISTER_F(ReportCase, BM_OverflowReached)->Args({2000, 50})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
@@ -201,6 +296,10 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(build + "2000/25/iterations:3", raw + "2000/iterations:3");
     reporter.PrintRatio(build + "2000/25/iterations:3", build + "1000/25/iterations:3");
     reporter.PrintRatio("ReportCase/BM_FirstScreen/2000/25/iterations:5", "ReportCase/BM_FirstScreen/200/25/iterations:5");
+    const std::string raw1 = "ReportCase/BM_RawFirstScreen/";
+    reporter.PrintRatio(raw1 + "2000/25/iterations:5", raw1 + "200/25/iterations:5");
+    reporter.PrintRatio("ReportCase/BM_FirstScreen/2000/25/iterations:5", raw1 + "2000/25/iterations:5");
+    reporter.PrintRatio("ReportCase/BM_FirstScreen/200/25/iterations:5", raw1 + "200/25/iterations:5");
     reporter.PrintRatio("ReportCase/BM_OverflowReached/2000/50/iterations:2", build + "2000/25/iterations:3");
     g_program.reset();
     return 0;

@@ -12,6 +12,7 @@
 #include "platform/sheet/Parallel.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookAccess.h"
+#include "platform/sheet/formula/CellMap.h"
 #include "platform/sheet/formula/DependencyManager.h"
 #include "platform/sheet/formula/Formula.h"
 #include "platform/sheet/formula/FunctionRepository.h"
@@ -263,6 +264,7 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
 
     // Row by row: the source row's records in the columns copied, written into the target row in
     // one run.
+    constexpr int kRowsAhead = 4;
     std::vector<CellRec> seg;
     std::vector<uint16_t> cols;
     for (int tr = 0; tr < tilesR; ++tr)
@@ -272,6 +274,12 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
             const int dRow = baseR - from.row1, dCol = baseC - from.col1;
             for (int r = from.row1; r <= srcLast && r + dRow <= kMaxRows; ++r) {
                 const RowRec* row = read->RowAt(r - from.row1 + readRow1);
+                // Each row's records lie apart in memory: those of a few rows on are asked for
+                // while this one is copied, which a copy of many rows otherwise waits on.
+                if (r + kRowsAhead <= srcLast && r + kRowsAhead <= rowsTo)
+                    if (const RowRec* ahead = read->RowAt(r + kRowsAhead - from.row1 + readRow1);
+                        ahead && !ahead->cells.empty())
+                        formula::PrefetchAddress(ahead->cells.data());
                 if (!row)
                     continue;
                 // The rows left out below `rowsTo` intern their styles as those right of

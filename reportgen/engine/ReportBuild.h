@@ -64,6 +64,10 @@ public:
     // reads "Totaux OUI"), blanks around the text aside.
     static bool IsFormulaColumn(const sheet::Workbook& t, int c);
     static bool AsksForTotals(const sheet::Workbook& t, int c);
+    // The depth of a task index, as the quotation's rule reads it (the first group of two
+    // "0"s), without copying its groups: the bill report reads it for every task row. An index
+    // of another length goes to the rule itself, which warns.
+    static int IndexLevel(const QString& index);
     // The formulas, formats and values of the special columns of the bill report, the closing
     // pass when a formula column is the last, and the totals of "Bordereau sans minutes".
     void LaySpecialColumns(bool& closingDone);
@@ -89,7 +93,8 @@ public:
     void CheckFoldMarks();
     // The rows of each folded branch marked, then closed up.
     void FoldBranches(int M);
-    void MarkFoldedBranches(int M);
+    // The number of rows marked to be removed.
+    int MarkFoldedBranches(int M);
     // Closes every marked run onto the line above it. In the bill report a run ends on its
     // first unmarked row, and the rows removed leave the report's row count; otherwise it ends
     // on the first unmarked row whose designation begins with "SOUS TOTAL".

@@ -4,7 +4,6 @@
 
 #include "core/Globals.h"
 #include "core/Localize.h"
-#include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
@@ -42,6 +41,47 @@ void Frame(sheet::Workbook& book, int r1, int c1, int r2, int c2, int outline, i
     b.top = top;
     b.bottom = bottom;
     book.Formats().SetBorders(b);
+}
+
+// What the frame of the rows 1 to `last` (columns 1 to 9) does on the rows `r1` to `r2` of it, and
+// nothing else: the medium outline, and no rule under the rows inside. Each cell takes its change
+// at once, as the whole frame gives it. The selection ends on the whole frame, as drawing it leaves
+// it.
+void FrameRowsOfBill(sheet::Workbook& book, int r1, int r2, int last) {
+    for (const auto& [a, b] : {std::pair{r1, std::min(r2, 1)}, std::pair{std::max(r1, 2), std::min(r2, last - 1)},
+                               std::pair{std::max(r1, last), r2}}) {
+        if (b < a)
+            continue;
+        const int top = a == 1 ? kMedium : kKept;
+        const int bottom = b == last ? kMedium : kNone;
+        Frame(book, a, 1, b, 1, kKept, kMedium, kKept, top, bottom);
+        Frame(book, a, 2, b, 8, kKept, kKept, kKept, top, bottom);
+        Frame(book, a, 9, b, 9, kKept, kKept, kMedium, top, bottom);
+    }
+    book.Selections().SetSelection(1, 1, last, 9, 1);
+}
+
+// The rows `r1` to `r2` inside the bill's outline (neither its first nor its last row), given what
+// the outline and then the white fill give them, each cell in one step.
+void OutlineAndFillInsideTheBill(sheet::Workbook& book, int r1, int r2) {
+    if (r2 < r1)
+        return;
+    const sheet::Color none = book.Formats().MakeColor(0);
+    const sheet::Color medium = none;
+    const sheet::Fill fill{0, book.Formats().MakeColor(0xFFFFFF), book.Formats().MakeColor(0xFFFFFF)};
+    for (const auto& [c1, c2] : {std::pair{1, 1}, std::pair{2, 8}, std::pair{9, 9}}) {
+        book.Selections().SetSelection(r1, c1, r2, c2, 1);
+        const bool left = c1 == 1;
+        const bool right = c2 == 9;
+        book.Formats().FormatRange(0, sheet::Range{r1, c1, r2, c2}, [&](sheet::CellFormat& f) {
+            if (left)
+                f.borders[sheet::kLeft] = sheet::BorderSide{int8_t(kMedium), medium};
+            if (right)
+                f.borders[sheet::kRight] = sheet::BorderSide{int8_t(kMedium), medium};
+            f.borders[sheet::kBottom] = sheet::BorderSide{int8_t(kNone), sheet::Color{}};
+            f.fill = fill;
+        });
+    }
 }
 
 } // namespace
@@ -111,16 +151,28 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         report.Print().SetPageSetup(page, 1);
     }
     report.Protection().SetProtected(false, 1);
-    Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+    // The bill's rows between the headings and the total lines take the outline and the white
+    // fill in one pass: no other frame reaches them, and borders and fill are set apart. The
+    // other rows take them one after the other as drawn.
+    const bool outlineAndFillAtOnce = M >= 4 && !(optionsSection && O <= M + Tl);
+    if (outlineAndFillAtOnce) {
+        FrameRowsOfBill(report, 1, 2, M + Tl);
+        OutlineAndFillInsideTheBill(report, 3, M - 1);
+        FrameRowsOfBill(report, M, M + Tl, M + Tl);
+    } else {
+        Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+    }
     Frame(report, M, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
     if (optionsSection)
         Frame(report, O, 1, K, 9, kMedium, kKept, kKept, kKept, kNone);
     Frame(report, 1, 1, 2, 9, kMedium, kKept, kKept, kKept, kNone);
-    for (const auto& [r1, r2] : {std::pair{3, M + Tl}, std::pair{M + F + 2, K}})
+    for (const auto& [r1, r2] : {std::pair{outlineAndFillAtOnce ? M : 3, M + Tl}, std::pair{M + F + 2, K}})
         if (r2 >= r1) {
             report.Selections().SetSelection(r1, 1, r2, 9, 1);
             report.Formats().SetPattern(0, 0xFFFFFF, 0xFFFFFF);
         }
+    if (outlineAndFillAtOnce && M + F + 2 > K)
+        report.Selections().SetSelection(3, 1, M + Tl, 9, 1);
     report.Ranges().DeleteCells(1, sheet::Range::Cols(kLastBillColumn + 1, 256), sheet::Shift::Left);
 
     // 5. Working columns: order numbers and tree depths.
@@ -135,7 +187,7 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
             order += 10000;
         }
         if (mark.size() == 16)
-            report.SetNumberSRC(1, r, 254, Wendrix::GetIndexLevel(mark));
+            report.SetNumberSRC(1, r, 254, IndexLevel(mark));
     }
 
     // 6. Forced prices of a market quotation.
@@ -158,7 +210,15 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         Frame(report, M, 2, M + Tl, 9, kMedium, kNone, kNone, kNone, kNone);
         Frame(report, M, 2, M, 9, kKept, kKept, kKept, kThin, kNone);
         Frame(report, M, 2, M + Tl, 2, kKept, kThin, kNone, kKept, kKept);
-        Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+        // The bill's outline again, over the rows framed since it was drawn (the headings' and
+        // the total lines'): on the rows between them it would change nothing. An options area
+        // framed inside it would lose its own frame as it always did: the whole outline then.
+        if (outlineAndFillAtOnce) {
+            FrameRowsOfBill(report, 1, 2, M + Tl);
+            FrameRowsOfBill(report, M, M + Tl, M + Tl);
+        } else {
+            Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
+        }
     }
 
     // 9. Cut, and the free area. The rows cut were not copied, but what reads or spans them (page

@@ -7,6 +7,7 @@
 #include "core/Localize.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -32,6 +33,19 @@ const QString kFolded = QStringLiteral("COLLAPSED");
 const QString kEndOfMarks = QStringLiteral("ENDCOLLAPSE");
 const QString kRemoved = QStringLiteral("-COLLAPSE-");
 
+// Whether a row of a sheet holds a record in the fold column: column 256 is the sheet's last, so
+// a row that holds one there holds it last, found without a search through its records.
+bool HoldsFoldColumn(const sheet::Workbook& book, int sheet, int row) {
+    static_assert(kFoldColumn == sheet::kMaxCols);
+    const sheet::RowRec* r = book.SheetAt(sheet).RowAt(row);
+    return r && !r->cells.empty() && r->cells.back().col == kFoldColumn;
+}
+
+// The fold mark of a row; a row without a record there reads "".
+QString FoldMark(const sheet::Workbook& book, int sheet, int row) {
+    return HoldsFoldColumn(book, sheet, row) ? book.TextSRC(sheet, row, kFoldColumn) : QString();
+}
+
 } // namespace
 
 namespace {
@@ -56,8 +70,7 @@ void ReportBuild::CheckFoldMarks() {
     try {
         const int records = bill.LastDataRow(kEditionSheet) - 3;
         for (int k = 0; k <= records; ++k) {
-            const QString mark =
-                fromTemplate ? templ.TextSRC(2, k + 3, kFoldColumn) : bill.TextSRC(kTreeSheet, k + 3, kFoldColumn);
+            const QString mark = fromTemplate ? FoldMark(templ, 2, k + 3) : FoldMark(bill, kTreeSheet, k + 3);
             if (mark == kEndOfMarks)
                 break;
             // A fold on a task without children, or past the quotation's last task, belongs to
@@ -82,23 +95,29 @@ void ReportBuild::CheckFoldMarks() {
         return;
     }
     for (int r = 3; r <= kLastMarkRow; ++r) {
-        if (bill.TextSRC(kTreeSheet, r, 10).isEmpty() || templ.TextSRC(2, r, kFoldColumn) == kEndOfMarks)
+        if (bill.TextSRC(kTreeSheet, r, 10).isEmpty())
             break;
-        bill.SetTextSRC(kTreeSheet, r, kFoldColumn, templ.TextSRC(2, r, kFoldColumn));
+        const QString mark = FoldMark(templ, 2, r);
+        if (mark == kEndOfMarks)
+            break;
+        // No mark written over a cell that holds nothing changes nothing.
+        if (mark.isEmpty() && !HoldsFoldColumn(bill, kTreeSheet, r))
+            continue;
+        bill.SetTextSRC(kTreeSheet, r, kFoldColumn, mark);
     }
 }
 
-void ReportBuild::MarkFoldedBranches(int M) {
+int ReportBuild::MarkFoldedBranches(int M) {
     if (!state_.KeepFoldState)
-        return;
+        return 0;
     sheet::Workbook& bill = *state_.Book[3];
     const sheet::Workbook& templ = *state_.Book[2];
     sheet::Workbook& report = *state_.Book[1];
     const bool fromTemplate = state_.RestoringKeptLayout;
     const int records = bill.LastDataRow(kEditionSheet) - 3;
+    int marked = 0;
     for (int k = 0; k <= records; ++k) {
-        const QString mark =
-            fromTemplate ? templ.TextSRC(2, k + 3, kFoldColumn) : bill.TextSRC(kTreeSheet, k + 3, kFoldColumn);
+        const QString mark = fromTemplate ? FoldMark(templ, 2, k + 3) : FoldMark(bill, kTreeSheet, k + 3);
         if (mark == kEndOfMarks)
             break;
         if (mark != kFolded)
@@ -119,9 +138,10 @@ void ReportBuild::MarkFoldedBranches(int M) {
         }
         // The branch's own line stays, also when its first sub-task follows it directly: it is
         // the line that takes the sub-total's figures.
-        for (int r = std::max(U, a + 1); r <= b - 1 && r < M - 1; ++r)
+        for (int r = std::max(U, a + 1); r <= b - 1 && r < M - 1; ++r, ++marked)
             report.SetTextSRC(1, r, kRemoveColumn, kRemoved);
     }
+    return marked;
 }
 
 void ReportBuild::CloseFoldedBranches(bool billReport) {
@@ -161,7 +181,9 @@ void ReportBuild::CloseFoldedBranches(bool billReport) {
 void ReportBuild::FoldBranches(int M) {
     if (!state_.KeepFoldState)
         return;
-    MarkFoldedBranches(M);
+    // The bill report's rows carry no mark but those just made: with none, no branch closes.
+    if (MarkFoldedBranches(M) == 0)
+        return;
     // Closed at once for every report type: the build-up lines laid later under the remaining
     // rows never see the sub-tasks of a folded branch, whose own sub-totals would otherwise end
     // the run early.

@@ -29,6 +29,15 @@ bool ReportBuild::IsFormulaColumn(const sheet::Workbook& t, int c) {
     return QStringView(text).trimmed() == QLatin1String("FORMULE");
 }
 
+int ReportBuild::IndexLevel(const QString& index) {
+    if (index.size() != 16)
+        return Wendrix::GetIndexLevel(index);
+    for (int group = 1; group <= 8; ++group)
+        if (index[2 * group - 2] == QLatin1Char('0') && index[2 * group - 1] == QLatin1Char('0'))
+            return group - 1;
+    return 8;
+}
+
 bool ReportBuild::AsksForTotals(const sheet::Workbook& t, int c) {
     const QString text = t.TextSRC(1, 5, c);
     return QStringView(text).trimmed() == QLatin1String("Totaux OUI");

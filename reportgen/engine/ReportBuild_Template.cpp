@@ -601,7 +601,7 @@ void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Co
         }
         if (m.isEmpty() || m == QLatin1String("WAS") || m == QLatin1String("NODE") || m.size() != 16)
             return;
-        const int level = Wendrix::GetIndexLevel(m);
+        const int level = IndexLevel(m);
         if (level < previous &&
             (!inOptions || report.TextSRC(1, r, 2).toUpper().startsWith(QLatin1String("SOUS TOTAL POSTE"))))
             report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
@@ -634,7 +634,7 @@ void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Co
         if (!formulaColumn)
             report.SetNumberSRC(1, r, Column, Wendrix::RoundValue(report.NumberSRC(1, r, Column), decimals));
         if (!NoReferences) {
-            const int level = m.size() == 16 ? Wendrix::GetIndexLevel(m) : 0;
+            const int level = m.size() == 16 ? IndexLevel(m) : 0;
             report.SetFormulaSRC(1, r, 115 + level, Wendrix::GetColumnLetters(Column) + QString::number(r));
         }
     }

@@ -1,6 +1,7 @@
 // The report window on a real quotation: the quotation window hands its bill over with the real
 // writer, the real generator starts on it, and its first build lays the bill report, with the
 // build-up lines under each priced bill line for "Bordereau avec minutes".
+#include "core/Wendrix.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/fs/TextFile.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "printing/ReportHandOver.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
+#include "reportgen/engine/ReportBuild.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ReportGen.h"
 #include "tests/support/OpenQuotationFixture.h"
@@ -1165,6 +1167,17 @@ TEST_F(OnePricedLineTest, ABordereauOrientedQuotationMasksTheLinesSellingPrices)
                            QStringLiteral("1.8000"), QStringLiteral("22.5000"), QStringLiteral("0.0000"),
                            QStringLiteral("0.0000"), QStringLiteral("0.0000")}));
     EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+}
+
+// The bill report reads a task's depth with its own reading of the index: the same as the
+// quotation's rule for every depth, groups of "0" that are not "00" and a "00" group past the first.
+TEST(ReportBuildIndexLevel, ReadsEveryDepthAsTheQuotationsRule) {
+    for (const QString& index :
+         {QStringLiteral("0000000000000000"), QStringLiteral("0100000000000000"), QStringLiteral("0102000000000000"),
+          QStringLiteral("0102030405060700"), QStringLiteral("0102030405060708"), QStringLiteral("1020300000000000"),
+          QStringLiteral("0100020000000000"), QStringLiteral("0A0B0C0D0E0F0G0H"), QStringLiteral("0010000000000000"),
+          QStringLiteral("9999999999999900")})
+        EXPECT_EQ(ReportBuild::IndexLevel(index), Wendrix::GetIndexLevel(index)) << index.toStdString();
 }
 
 } // namespace
