@@ -8,6 +8,7 @@
 #include "bases/articles/ListArtMatrix.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"
+#include "bench/support/PlainWindowShape.h"
 #include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
@@ -24,23 +25,10 @@
 #include "tests/support/ProgramUnderTest.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
 #include <QTableWidget>
-#include <QTextEdit>
-#include <QToolBar>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -100,70 +88,9 @@ void RawFirstRows(int rows) {
         std::fprintf(stderr, "raw read %d rows\n", read);
 }
 
-// The widgets of the article window, read once from a window opened by the opener: the nearest Qt
-// class of each, and its place.
-struct WidgetShape {
-    QByteArray qtClass;
-    QRect geometry;
-    int parent = -1; // index of the parent in the list, -1 for the window itself
-    bool grid = false;
-    bool hidden = false;
-};
-std::vector<WidgetShape> g_shape;
+// The widgets of the article window, read once from a window opened by the opener.
+std::vector<benchsupport::WidgetShape> g_shape;
 QSize g_windowSize;
-
-QByteArray QtClassOf(const QObject* o) {
-    for (const QMetaObject* m = o->metaObject(); m; m = m->superClass())
-        if (m->className()[0] == 'Q')
-            return m->className();
-    return "QWidget";
-}
-
-// The grid stands for itself: its inner parts are the table widget's own.
-void ReadShape(ListArtMatrix& window) {
-    g_shape.clear();
-    g_windowSize = window.size();
-    QHash<const QWidget*, int> index;
-    for (QWidget* w : window.findChildren<QWidget*>()) {
-        if (w != window.F1BookART && window.F1BookART->isAncestorOf(w))
-            continue;
-        const int parent = index.value(w->parentWidget(), -1);
-        index.insert(w, int(g_shape.size()));
-        g_shape.push_back({QtClassOf(w), w->geometry(), parent, w == window.F1BookART, w->isHidden()});
-    }
-}
-
-QWidget* MakePlain(const QByteArray& c, QWidget* parent) {
-    if (c == "QLabel")
-        return new QLabel(QStringLiteral("Libellé"), parent);
-    if (c == "QPushButton")
-        return new QPushButton(QStringLiteral("OK"), parent);
-    if (c == "QToolButton")
-        return new QToolButton(parent);
-    if (c == "QCheckBox")
-        return new QCheckBox(QStringLiteral("Case"), parent);
-    if (c == "QRadioButton")
-        return new QRadioButton(QStringLiteral("Choix"), parent);
-    if (c == "QComboBox")
-        return new QComboBox(parent);
-    if (c == "QLineEdit")
-        return new QLineEdit(parent);
-    if (c == "QTextEdit" || c == "QPlainTextEdit" || c == "QTextBrowser")
-        return new QTextEdit(parent);
-    if (c == "QScrollBar")
-        return new QScrollBar(parent);
-    if (c == "QProgressBar")
-        return new QProgressBar(parent);
-    if (c == "QTreeWidget" || c == "QTreeView")
-        return new QTreeWidget(parent);
-    if (c == "QToolBar")
-        return new QToolBar(parent);
-    if (c == "QMenuBar")
-        return new QMenuBar(parent);
-    if (c == "QFrame")
-        return new QFrame(parent);
-    return new QWidget(parent);
-}
 
 // The plain Qt counterpart of the opening: the first 50 rows read as RawFirstRows reads them, with
 // every field, into a table widget, and the other widgets of the window built around it.
@@ -172,17 +99,8 @@ void PlainWindowWithFirstRows(int rows) {
     sqlite3_stmt* s = OpenFirstRows(rows, db);
     auto* window = new QWidget;
     window->resize(g_windowSize);
-    std::vector<QWidget*> made;
-    made.reserve(g_shape.size());
     QTableWidget* grid = nullptr;
-    for (const WidgetShape& w : g_shape) {
-        QWidget* parent = w.parent >= 0 ? made[size_t(w.parent)] : window;
-        QWidget* made1 = w.grid ? (grid = new QTableWidget(50, 16, parent)) : MakePlain(w.qtClass, parent);
-        made1->setGeometry(w.geometry);
-        if (w.hidden)
-            made1->hide();
-        made.push_back(made1);
-    }
+    benchsupport::BuildPlain(g_shape, window, [&](QWidget* parent) { return grid = new QTableWidget(50, 16, parent); });
     if (!grid)
         grid = new QTableWidget(50, 16, window);
     int row = 0;
@@ -298,8 +216,10 @@ int main(int argc, char** argv) {
         bool direct = true;
         ForMainOnly::OpenDatabaseWindow(QStringLiteral("03 - ") + NameOf(10000), direct, &g_program->Main());
         DialogText10.clear();
-        if (auto* w = qobject_cast<ListArtMatrix*>(ArticleBaseSlots[0].ArticleBaseWindows))
-            ReadShape(*w);
+        if (auto* w = qobject_cast<ListArtMatrix*>(ArticleBaseSlots[0].ArticleBaseWindows)) {
+            g_windowSize = w->size();
+            g_shape = benchsupport::ReadShape(*w, w->F1BookART);
+        }
         CloseWindows();
         if (g_shape.empty())
             std::fprintf(stderr, "the article window did not open\n");

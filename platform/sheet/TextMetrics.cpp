@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTextLayout>
+#include <QThread>
 #include <QVarLengthArray>
 #include <cmath>
 #include <limits>
@@ -54,14 +55,60 @@ void TextMetrics::SetFont(const QString& name, int size20, bool bold, bool itali
     font.setPixelSize(pixels);
     font.setBold(bold);
     font.setItalic(italic);
-    auto m = std::make_unique<Measured>();
+    if (std::shared_ptr<Measured> shared = SharedFont(key)) {
+        current_ = shared.get();
+        fonts_.insert(key, shared.get());
+        owned_.push_back(std::move(shared));
+        return;
+    }
+    auto m = std::make_shared<Measured>();
     m->font = font;
     m->metrics = std::make_unique<QFontMetricsF>(font);
     // pixels stand for size20 twentieths of a point, that is size20 twips.
     m->twipsPerPixel = double(size20_) / pixels;
     current_ = m.get();
     fonts_.insert(key, m.get());
+    KeepShared(key, m);
     owned_.push_back(std::move(m));
+}
+
+namespace {
+
+struct SharedFonts {
+    QHash<QString, std::shared_ptr<void>> fonts;
+    bool dropRegistered = false;
+};
+SharedFonts& Shared() {
+    static SharedFonts shared;
+    return shared;
+}
+// Only the application's thread shares its fonts, which go before the application does.
+bool OnApplicationThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+void DropShared() {
+    Shared().fonts.clear();
+    Shared().dropRegistered = false;
+}
+
+} // namespace
+
+std::shared_ptr<TextMetrics::Measured> TextMetrics::SharedFont(const QString& key) {
+    if (!OnApplicationThread())
+        return nullptr;
+    return std::static_pointer_cast<Measured>(Shared().fonts.value(key));
+}
+
+void TextMetrics::KeepShared(const QString& key, const std::shared_ptr<Measured>& measured) {
+    if (!OnApplicationThread())
+        return;
+    SharedFonts& shared = Shared();
+    if (!shared.dropRegistered) {
+        qAddPostRoutine(DropShared);
+        shared.dropRegistered = true;
+    }
+    shared.fonts.insert(key, measured);
 }
 
 double TextMetrics::LineTwips() const {
@@ -80,8 +127,13 @@ int16_t TextMetrics::PairKerning(char16_t before, char16_t after) const {
     constexpr size_t kChars = Measured::kLastLatin + 1;
     const Measured& m = *current_;
     if (m.pairs.empty())
-        m.pairs.assign(kChars * kChars, Measured::kPairUnknown);
-    int16_t& pair = m.pairs[size_t(before) * kChars + after];
+        m.pairs.resize(kChars);
+    std::unique_ptr<Measured::Followers>& followers = m.pairs[before];
+    if (!followers) {
+        followers = std::make_unique<Measured::Followers>();
+        followers->fill(Measured::kPairUnknown);
+    }
+    int16_t& pair = (*followers)[after];
     if (pair != Measured::kPairUnknown)
         return pair;
     const QChar both[] = {QChar(before), QChar(after)};

@@ -76,7 +76,9 @@ private:
         static constexpr int16_t kPairUnknown = std::numeric_limits<int16_t>::min();
         static constexpr int16_t kPairJoined = kPairUnknown + 1;
         mutable std::array<double, kLastLatin + 1> alone = MakeUnknown();
-        mutable std::vector<int16_t> pairs;
+        // Per first character, met as it comes: the kerning after it of each second one.
+        using Followers = std::array<int16_t, kLastLatin + 1>;
+        mutable std::vector<std::unique_ptr<Followers>> pairs;
     };
     // The bound in pixels, from 1 pixel on; past `limit` the sum stops there. -1 for a script
     // other than Latin.
@@ -100,7 +102,12 @@ private:
     bool currentBold_ = false;
     bool currentItalic_ = false;
     QHash<QString, Measured*> fonts_; // key: name, size, bold, italic
-    std::vector<std::unique_ptr<Measured>> owned_;
+    std::vector<std::shared_ptr<Measured>> owned_;
+    // The fonts measured on the application's thread, shared by every metrics there: the widths
+    // of a font's characters and pairs do not change while the application runs, and a window
+    // opened again need not measure them again. Dropped with the application.
+    static std::shared_ptr<Measured> SharedFont(const QString& key);
+    static void KeepShared(const QString& key, const std::shared_ptr<Measured>& measured);
 };
 
 } // namespace sheet
