@@ -90,13 +90,19 @@ inline QWidget* MakePlain(const QByteArray& c, QWidget* parent) {
 }
 
 // The widgets of `shape` built into `window`, in its order; the grid's place is given to
-// `makeGrid`, which builds it.
+// `makeGrid`, which builds it. With `withoutToolButtons`, the buttons of the tool bars are left to
+// the bars' own actions (nullptr in their places).
 template <typename MakeGrid>
-std::vector<QWidget*> BuildPlain(const std::vector<WidgetShape>& shape, QWidget* window, MakeGrid&& makeGrid) {
+std::vector<QWidget*> BuildPlain(const std::vector<WidgetShape>& shape, QWidget* window, MakeGrid&& makeGrid,
+                                 bool withoutToolButtons = false) {
     std::vector<QWidget*> made;
     made.reserve(shape.size());
     for (const WidgetShape& w : shape) {
         QWidget* parent = w.parent >= 0 ? made[size_t(w.parent)] : window;
+        if (!parent || (withoutToolButtons && w.qtClass == "QToolButton" && qobject_cast<QToolBar*>(parent))) {
+            made.push_back(nullptr);
+            continue;
+        }
         QWidget* one = w.grid ? makeGrid(parent) : MakePlain(w.qtClass, parent);
         one->setGeometry(w.geometry);
         if (w.hidden)
