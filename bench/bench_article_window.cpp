@@ -7,7 +7,8 @@
 // (each text measured by its characters' advances) and, after a key, the current article shown in
 // the panel (its row read by its row id into plain labels and the search box; a jump of the
 // scroll bar leaves the panel to its timer). The former baselines without these steps still run,
-// named for what they leave out.
+// named for what they leave out. The limit of a change of sort key adds what the window must do
+// around its rebuild besides the fill and the panel, on a plain copy of the window's widgets.
 //
 // The window is opened once per base from the real main window; each measured operation starts
 // from a place drawn at random (not timed) so that no run reads the pages the previous one left in
@@ -22,6 +23,7 @@
 #include "bases/files/Temporary.h"
 #include "bench/support/FilledArticleBase.h"
 #include "bench/support/PlainArticlePanel.h"
+#include "bench/support/PlainWindowShape.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -84,6 +86,69 @@ bool MakeBase(int rows) {
 }
 
 // --- the baseline: the same rows by raw queries ---
+
+// What a change of sort key must do around the fill besides the panel, the plainest way: the
+// window's controls switched off for the rebuild and on again, the column headings written with
+// the sort key's mark, the filter combo's text and the key button's caption set, and the window
+// laid out. The controls are a plain copy of the article window's own widgets (their Qt classes,
+// places and tree, read from the opened window), shown, the grid standing for itself.
+class PlainControls {
+public:
+    PlainControls(const ListArtMatrix& w, QWidget* grid) : grid_(grid) {
+        shape_ = benchsupport::ReadShape(w, w.F1BookART);
+        window_.resize(w.size());
+        made_ = benchsupport::BuildPlain(shape_, &window_, [](QWidget* parent) { return new QWidget(parent); });
+        // The widgets the window switches (EnableDisable), found by their names, and its menu and
+        // tool bars.
+        static const char* const kSwitched[] = {"Frame1",  "Text1",    "Command2", "Combo1",   "TreeView1",
+                                                "VScroll1", "Command1", "Text4",    "Combo2",   "Command3"};
+        for (size_t i = 0; i < shape_.size(); ++i) {
+            const auto& one = shape_[i];
+            for (const char* name : kSwitched)
+                if (one.name == QLatin1String(name))
+                    switched_.push_back(made_[i]);
+            if (one.qtClass == "QToolBar" || one.qtClass == "QMenuBar")
+                switched_.push_back(made_[i]);
+            if (one.name == QLatin1String("Label2"))
+                wait_ = made_[i];
+            if (one.name == QLatin1String("Command2"))
+                button_ = qobject_cast<QPushButton*>(made_[i]);
+            if (one.name == QLatin1String("Combo1"))
+                combo_ = qobject_cast<QComboBox*>(made_[i]);
+        }
+        window_.show();
+    }
+    size_t Switched() const { return switched_.size() + 1; }
+    void Switch(bool on) {
+        if (wait_)
+            wait_->setVisible(!on);
+        for (QWidget* w : switched_)
+            w->setEnabled(on);
+        grid_->setEnabled(on);
+    }
+    // The headings of the 16 columns, the sort key's marked, then the texts and the places.
+    void AfterFill(sheet::Workbook& book, int k) {
+        for (int c = 1; c <= 16; ++c)
+            book.Display().SetColHeadingText(
+                c, QStringLiteral("Colonne %1%2\n").arg(c).arg(c == k + 2 ? QStringLiteral(" >>") : QString()));
+        if (combo_)
+            combo_->setCurrentText(QStringLiteral("Tous les articles"));
+        if (button_)
+            button_->setText(k == 1 ? QStringLiteral("Référence") : QStringLiteral("Libellé"));
+        for (size_t i = 0; i < shape_.size(); ++i)
+            made_[i]->setGeometry(shape_[i].geometry);
+    }
+
+private:
+    QWidget window_;
+    QWidget* grid_;
+    std::vector<benchsupport::WidgetShape> shape_;
+    std::vector<QWidget*> made_;
+    std::vector<QWidget*> switched_;
+    QWidget* wait_ = nullptr;
+    QPushButton* button_ = nullptr;
+    QComboBox* combo_ = nullptr;
+};
 
 class Raw {
 public:
@@ -226,6 +291,16 @@ public:
         if (sqlite3_step(byRid_) == SQLITE_ROW)
             panel_->Show(byRid_, 1 + T::kIndexFields[size_t(k)][0]);
     }
+    // A change of sort key with the rest of its work: the controls switched off, the view, the
+    // headings, texts and places, the controls on again.
+    void ViewWithControls(int k, const Place& at) {
+        controls_->Switch(false);
+        View(k, at);
+        controls_->AfterFill(book_, k);
+        controls_->Switch(true);
+    }
+    void BuildControls(const ListArtMatrix& w) { controls_ = std::make_unique<PlainControls>(w, &control_); }
+    size_t ControlsSwitched() const { return controls_ ? controls_->Switched() : 0; }
     // The typed search: the first and last keys, the first article at least the text, its view.
     void Search(const QByteArray& text) {
         Reset(first_), Reset(last_), Reset(seek_);
@@ -301,6 +376,7 @@ private:
                  *count_ = nullptr, *before_ = nullptr;
     qlonglong maxRid_ = 1;
     std::unique_ptr<benchsupport::PlainArticlePanel> panel_;
+    std::unique_ptr<PlainControls> controls_;
     std::unique_ptr<QFontMetricsF> metrics_;
     std::vector<double> advances_;
     int pixels_ = 1;
@@ -406,6 +482,12 @@ void BM_SortKeyChange(benchmark::State& state) {
 void BM_RawSortKeyChange(benchmark::State& state) {
     RawAt(state, 1, [](Raw& raw, const Raw::Place& at) { raw.View(1, at); });
 }
+// The limit of a change of sort key: the same work with what the window must do around the
+// rebuild besides the fill and the panel (its controls off and on, headings, texts, places).
+void BM_RawSortKeyChangeWithControls(benchmark::State& state) {
+    RawAt(state, 1, [](Raw& raw, const Raw::Place& at) { raw.ViewWithControls(1, at); });
+    state.counters["switched"] = double(g_raw[int(state.range(0))]->ControlsSwitched());
+}
 void BM_RawSortKeyChange_NoFitNoPanel(benchmark::State& state) {
     RawAt(state, 1, [](Raw& raw, const Raw::Place& at) { raw.View(1, at, 25, Raw::Work::CellsOnly); });
 }
@@ -507,6 +589,7 @@ ZX6_BOTH(ScrollJump);
 BENCHMARK(BM_RawScrollJump_NoFit)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawScrollJump_NoBackWalk)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(SortKeyChange);
+BENCHMARK(BM_RawSortKeyChangeWithControls)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSortKeyChange_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(TypedSearch);
 ZX6_BOTH(ChooseArticle);
@@ -531,6 +614,8 @@ std::vector<benchsupport::Ratio> Ratios() {
             ratios.emplace_back("BM_ScrollJump/" + std::to_string(n), lighter + std::to_string(n));
     ratios.emplace_back("BM_SortKeyChange/" + std::to_string(kSizes[1]),
                         "BM_RawSortKeyChange_NoFitNoPanel/" + std::to_string(kSizes[1]));
+    ratios.emplace_back("BM_SortKeyChange/" + std::to_string(kSizes[1]),
+                        "BM_RawSortKeyChangeWithControls/" + std::to_string(kSizes[1]));
     for (const char* op : {"ScrollJump", "SortKeyChange", "TypedSearch", "ChooseArticle", "ApplyFilter", "FirstPosition"})
         both(std::string("BM_") + op, std::string("BM_Raw") + op);
     return ratios;
@@ -563,6 +648,7 @@ int main(int argc, char** argv) {
                     return false;
                 g_window[rows] = w;
                 g_raw[rows] = std::make_unique<Raw>(rows);
+                g_raw[rows]->BuildControls(*w);
                 if (!QFile::copy(NativeOf(rows), g_native + QLatin1Char('/') + PositionCopy(rows)))
                     return false;
             }

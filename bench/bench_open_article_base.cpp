@@ -6,8 +6,10 @@
 // with the 50 rows), shown in the main window's area. The window's opening counts the articles of
 // its scroll range only up to the range's end (32,767).
 #include "bases/articles/ListArtMatrix.h"
+#include "bases/files/DatabaseWindowFiles.h"
 #include "bases/files/ForMainOnly_DatabaseWindows.h"
 #include "bases/files/Temporary.h"
+#include "bench/support/PlainWindowShape.h"
 #include "bench/support/ProgramBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/Timing.h"
@@ -20,27 +22,17 @@
 #include "platform/fs/Path.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
+#include "platform/ui/toolbars/ToolBarsControl.h"
 #include "tests/support/ArticleBaseFiller.h"
 #include "tests/support/ProgramUnderTest.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
 #include <QTableWidget>
-#include <QTextEdit>
-#include <QToolBar>
-#include <QToolButton>
-#include <QTreeWidget>
+#include <QIcon>
+#include <QPixmap>
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -100,93 +92,92 @@ void RawFirstRows(int rows) {
         std::fprintf(stderr, "raw read %d rows\n", read);
 }
 
-// The widgets of the article window, read once from a window opened by the opener: the nearest Qt
-// class of each, and its place.
-struct WidgetShape {
-    QByteArray qtClass;
-    QRect geometry;
-    int parent = -1; // index of the parent in the list, -1 for the window itself
-    bool grid = false;
-    bool hidden = false;
-};
-std::vector<WidgetShape> g_shape;
+// The widgets of the article window, read once from a window opened by the opener.
+std::vector<benchsupport::WidgetShape> g_shape;
 QSize g_windowSize;
 
-QByteArray QtClassOf(const QObject* o) {
-    for (const QMetaObject* m = o->metaObject(); m; m = m->superClass())
-        if (m->className()[0] == 'Q')
-            return m->className();
-    return "QWidget";
-}
+// The window's two small files (its state and its filter history), the designs of its tools and
+// the texts of its transfer modes, found once from a first opening.
+QString g_stateFile, g_historyFile;
+QStringList g_tools;
+const char* const kTransferModes[] = {"Toutes les données de la base source",
+                                      "Temps et types de la base virtuelle",
+                                      "PV forcés de la base virtuelle",
+                                      "Temps, types et PV forcés de la base virtuelle",
+                                      "Les données de la base source sauf le libellé",
+                                      "Temps, types et libellés de la base virtuelle",
+                                      "PV forcés et libellés de la base virtuelle",
+                                      "Temps, types, PV et libellés de la base virtuelle"};
 
-// The grid stands for itself: its inner parts are the table widget's own.
-void ReadShape(ListArtMatrix& window) {
-    g_shape.clear();
-    g_windowSize = window.size();
-    QHash<const QWidget*, int> index;
-    for (QWidget* w : window.findChildren<QWidget*>()) {
-        if (w != window.F1BookART && window.F1BookART->isAncestorOf(w))
+// What the opening must do besides building the widgets and reading the first rows, the plainest
+// way: the state and history files read, the tool bar given its tools (an action with a picture
+// and a tip each, the picture drawn once), the transfer modes and the filter history put in their
+// combos, the base's header row read, and the first article shown in the panel's labels and the
+// search box.
+void PlainRestOfTheOpening(sqlite3* db, sqlite3_stmt* first, const std::vector<QWidget*>& made) {
+    static const QIcon* const picture = [] {
+        QPixmap p(16, 16);
+        p.fill(Qt::darkCyan);
+        return new QIcon(p);
+    }();
+    QFile state(g_stateFile), history(g_historyFile);
+    const QByteArray stateLines = state.open(QIODevice::ReadOnly) ? state.readAll() : QByteArray();
+    const QByteArray historyLines = history.open(QIODevice::ReadOnly) ? history.readAll() : QByteArray();
+    std::vector<QLabel*> labels;
+    QLineEdit* search = nullptr;
+    for (size_t i = 0; i < made.size(); ++i) {
+        if (!made[i])
             continue;
-        const int parent = index.value(w->parentWidget(), -1);
-        index.insert(w, int(g_shape.size()));
-        g_shape.push_back({QtClassOf(w), w->geometry(), parent, w == window.F1BookART, w->isHidden()});
+        if (auto* bar = qobject_cast<QToolBar*>(made[i]))
+            for (const QString& tool : g_tools)
+                bar->addAction(*picture, tool)->setToolTip(tool);
+        if (auto* combo = qobject_cast<QComboBox*>(made[i])) {
+            if (g_shape[i].name == QLatin1String("Combo2"))
+                for (const char* mode : kTransferModes)
+                    combo->addItem(QString::fromUtf8(mode));
+            else
+                combo->addItems(QString::fromUtf8(historyLines).split(QLatin1Char('\n')));
+        }
+        if (auto* label = qobject_cast<QLabel*>(made[i]); label && g_shape[i].parent >= 0 &&
+                                                           g_shape[size_t(g_shape[i].parent)].name == QLatin1String("Frame1"))
+            labels.push_back(label);
+        if (auto* edit = qobject_cast<QLineEdit*>(made[i]); edit && g_shape[i].name == QLatin1String("Text1"))
+            search = edit;
     }
-}
-
-QWidget* MakePlain(const QByteArray& c, QWidget* parent) {
-    if (c == "QLabel")
-        return new QLabel(QStringLiteral("Libellé"), parent);
-    if (c == "QPushButton")
-        return new QPushButton(QStringLiteral("OK"), parent);
-    if (c == "QToolButton")
-        return new QToolButton(parent);
-    if (c == "QCheckBox")
-        return new QCheckBox(QStringLiteral("Case"), parent);
-    if (c == "QRadioButton")
-        return new QRadioButton(QStringLiteral("Choix"), parent);
-    if (c == "QComboBox")
-        return new QComboBox(parent);
-    if (c == "QLineEdit")
-        return new QLineEdit(parent);
-    if (c == "QTextEdit" || c == "QPlainTextEdit" || c == "QTextBrowser")
-        return new QTextEdit(parent);
-    if (c == "QScrollBar")
-        return new QScrollBar(parent);
-    if (c == "QProgressBar")
-        return new QProgressBar(parent);
-    if (c == "QTreeWidget" || c == "QTreeView")
-        return new QTreeWidget(parent);
-    if (c == "QToolBar")
-        return new QToolBar(parent);
-    if (c == "QMenuBar")
-        return new QMenuBar(parent);
-    if (c == "QFrame")
-        return new QFrame(parent);
-    return new QWidget(parent);
+    sqlite3_stmt* header = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM Header", -1, &header, nullptr);
+    while (header && sqlite3_step(header) == SQLITE_ROW)
+        benchmark::DoNotOptimize(sqlite3_column_text(header, 0));
+    sqlite3_finalize(header);
+    // The first article: its fields in the panel's labels, its description in the box.
+    const int fields = sqlite3_column_count(first);
+    for (size_t i = 0; i < labels.size() && i < 13 && int(i) + 1 < fields; ++i)
+        labels[i]->setText(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(first, int(i) + 1))));
+    if (search) {
+        const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(first, 1)));
+        search->setText(key);
+        search->setSelection(0, int(key.size()));
+    }
+    benchmark::DoNotOptimize(stateLines.size());
 }
 
 // The plain Qt counterpart of the opening: the first 50 rows read as RawFirstRows reads them, with
-// every field, into a table widget, and the other widgets of the window built around it.
-void PlainWindowWithFirstRows(int rows) {
+// every field, into a table widget, and the other widgets of the window built around it; with
+// `whole`, the rest of what the opening must do too (PlainRestOfTheOpening).
+void PlainWindowWithFirstRows(int rows, bool whole = false) {
     sqlite3* db = nullptr;
     sqlite3_stmt* s = OpenFirstRows(rows, db);
     auto* window = new QWidget;
     window->resize(g_windowSize);
-    std::vector<QWidget*> made;
-    made.reserve(g_shape.size());
     QTableWidget* grid = nullptr;
-    for (const WidgetShape& w : g_shape) {
-        QWidget* parent = w.parent >= 0 ? made[size_t(w.parent)] : window;
-        QWidget* made1 = w.grid ? (grid = new QTableWidget(50, 16, parent)) : MakePlain(w.qtClass, parent);
-        made1->setGeometry(w.geometry);
-        if (w.hidden)
-            made1->hide();
-        made.push_back(made1);
-    }
+    const std::vector<QWidget*> made = benchsupport::BuildPlain(
+        g_shape, window, [&](QWidget* parent) { return grid = new QTableWidget(50, 16, parent); }, whole);
     if (!grid)
         grid = new QTableWidget(50, 16, window);
     int row = 0;
     while (sqlite3_step(s) == SQLITE_ROW && row < 50) {
+        if (row == 0 && whole)
+            PlainRestOfTheOpening(db, s, made);
         for (int c = 0; c < 16 && c < sqlite3_column_count(s); ++c)
             grid->setItem(row, c,
                           new QTableWidgetItem(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)))));
@@ -242,6 +233,15 @@ void BM_RawOpenFirstRowsAndPlainWidgets(benchmark::State& state) {
     ClosePlainWindows();
 }
 
+// The limit of the opening: the same plain window with the rest of what the opening must do.
+void BM_RawOpenFirstRowsAndPlainWindow(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    benchsupport::Measure(state, g_baseline[rows], [] { ClosePlainWindows(); },
+                          [&] { PlainWindowWithFirstRows(rows, true); });
+    state.counters["tools"] = double(g_tools.size());
+    ClosePlainWindows();
+}
+
 void BM_RawOpenAndFirstRows_NoWindowNoCount(benchmark::State& state) {
     const int rows = int(state.range(0));
     for (auto _ : state)
@@ -269,6 +269,7 @@ void BM_WholeQuickCheck(benchmark::State& state) {
 
 BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOpenFirstRowsAndPlainWidgets)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOpenFirstRowsAndPlainWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOpenAndFirstRows_NoWindowNoCount)
     ->Arg(10000)
     ->Arg(100000)
@@ -298,8 +299,16 @@ int main(int argc, char** argv) {
         bool direct = true;
         ForMainOnly::OpenDatabaseWindow(QStringLiteral("03 - ") + NameOf(10000), direct, &g_program->Main());
         DialogText10.clear();
-        if (auto* w = qobject_cast<ListArtMatrix*>(ArticleBaseSlots[0].ArticleBaseWindows))
-            ReadShape(*w);
+        if (auto* w = qobject_cast<ListArtMatrix*>(ArticleBaseSlots[0].ArticleBaseWindows)) {
+            g_windowSize = w->size();
+            g_shape = benchsupport::ReadShape(*w, w->F1BookART);
+            g_stateFile = fs::ToNative(DatabaseWindowFiles::StateFilePath(w->ZeFullBaseName, w->MyPathNum,
+                                                                          QStringLiteral(".STS")));
+            g_historyFile = fs::ToNative(DatabaseWindowFiles::HistoryFilePath(w->ZeFullBaseName, w->MyPathNum,
+                                                                              QStringLiteral(".FLT")));
+            for (const auto& tool : w->SSActiveToolBars1->AllTools())
+                g_tools << tool->Name();
+        }
         CloseWindows();
         if (g_shape.empty())
             std::fprintf(stderr, "the article window did not open\n");
@@ -312,6 +321,7 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_OpenDatabaseWindow/10000");
     reporter.PrintRatio("BM_OpenDatabaseWindow/10000", "BM_RawOpenFirstRowsAndPlainWidgets/10000");
     reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenFirstRowsAndPlainWidgets/1000000");
+    reporter.PrintRatio("BM_OpenDatabaseWindow/1000000", "BM_RawOpenFirstRowsAndPlainWindow/1000000");
     reporter.PrintRatio("BM_OpenDatabaseWindow/100000", "BM_RawOpenAndFirstRows_NoWindowNoCount/100000");
     reporter.PrintRatio("BM_BaseChecksAtOpening/100000", "BM_OpenDatabaseWindow/100000", 3);
     reporter.PrintRatio("BM_BaseChecksAtOpening/1000000", "BM_OpenDatabaseWindow/1000000", 3);

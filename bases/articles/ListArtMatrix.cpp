@@ -60,6 +60,32 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text = {}
     return l;
 }
 
+// A label in its own colours, boxed by a line of its text's colour: by its palette, not a style
+// sheet, which gives each widget a style of its own to build.
+void Colour(QLabel* l, const QColor& background, const QColor& text, bool boxed) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, text);
+    l->setPalette(p);
+    l->setAutoFillBackground(true);
+    if (boxed) {
+        l->setFrameShape(QFrame::Box);
+        l->setLineWidth(1);
+    }
+}
+
+// The red light of the search box, drawn once.
+QPixmap RedLight(int size) {
+    QPixmap p(size, size);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(Qt::red);
+    g.drawEllipse(QRectF(0, 0, size, size));
+    return p;
+}
+
 // A pointer picture: an arrow with a mark of its role.
 QPixmap PointerPicture(const QColor& mark, bool box) {
     QPixmap p(32, 32);
@@ -193,7 +219,8 @@ void ListArtMatrix::BuildControls() {
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->SetMaxLength(50);
     Shape1 = MakeLabel(Frame1, QStringLiteral("Shape1"));
-    Shape1->setStyleSheet(QStringLiteral("background: red; border-radius: 5px;"));
+    static const QPixmap* const redLight = new QPixmap(RedLight(150 / winsys::kTwipsPerPixel));
+    Shape1->setPixmap(*redLight);
     Shape1->hide();
     Command1 = new QPushButton(T("Filtre"), Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -241,15 +268,14 @@ void ListArtMatrix::BuildControls() {
         Place(Image1[i], 10300, 60, 480, 480);
 
     Text4 = MakeLabel(this, QStringLiteral("Text4"));
-    Text4->setAutoFillBackground(true);
-    Text4->setStyleSheet(QStringLiteral("background: #ffffe1; border: 1px solid black;"));
+    Colour(Text4, QColor(0xff, 0xff, 0xe1), Qt::black, true);
     Text4->hide();
     Text2 = MakeLabel(this, QStringLiteral("Text2"));
-    Text2->setStyleSheet(QStringLiteral("background: #ffffe1; border: 1px solid black;"));
+    Colour(Text2, QColor(0xff, 0xff, 0xe1), Qt::black, true);
     Text2->hide();
     SSPanel1 = MakeLabel(this, QStringLiteral("SSPanel1"));
     SSPanel1->setAlignment(Qt::AlignCenter);
-    SSPanel1->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    Colour(SSPanel1, Qt::black, Qt::white, false);
     SSPanel1->hide();
     Frame2 = new QFrame(this);
     Frame2->setObjectName(QStringLiteral("Frame2"));

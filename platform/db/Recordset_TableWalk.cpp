@@ -61,6 +61,11 @@ uint32_t FigureB(uint32_t shape) {
     return (shape >> 12) & 0xff;
 }
 
+// Whether a key field can hold a Null, which sorts below every value.
+bool Nullable(const FieldInfo& f) {
+    return !f.required && f.type != dbBoolean;
+}
+
 QString KeyName(const Recordset::Impl& d, size_t j) {
     return QuoteId(d.table.fields[size_t(d.sel.keyCols[j])].name);
 }
@@ -284,15 +289,16 @@ void Recordset::Impl::PrepareBackward() {
                                                .toUtf8());
     }
     // A row whose j-th key is Null while the keys before it equal the current ones sorts
-    // before the current row, yet the row-value comparison cannot see it: one indexed probe
-    // per such group tells whether the plain query suffices.
+    // before the current row, yet the row-value comparison of the first-key group cannot see it:
+    // one indexed probe per such group tells whether the plain query suffices. Rows whose first
+    // key is Null come after every other (Predecessors reads them last), so they need no probe.
     QStringList probes;
     QString prefix;
     walk.nullProbeParams = -1;
     for (size_t j = 0; j < k; ++j) {
         const FieldInfo& f = table.fields[size_t(sel.keyCols[j])];
         const QString col = QuoteId(f.name);
-        if (!f.required && f.type != dbBoolean) {
+        if (j > 0 && Nullable(f)) {
             probes << QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2%3 IS NULL)")
                           .arg(QuoteId(table.name), prefix, col);
             walk.nullProbeParams = int(j);
@@ -314,8 +320,9 @@ bool Recordset::Impl::NullGroupsBelow(const std::vector<QVariant>& key) {
     return s.Step() && sqlite3_column_int(s.get(), 0) != 0;
 }
 
-// The rows before `from`, nearest first, when no Null key can come between them: as for the
-// rows after it, the bulk comes from a plain range of the index.
+// The rows before `from`, nearest first, when no Null key can come between them but in the first
+// key: as for the rows after it, the bulk comes from a plain range of the index, and the rows of a
+// Null first key, the lowest of the index, come last.
 std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::vector<Row>&& recycled) {
     PrepareBackward();
     std::vector<Row> rows = std::move(recycled);
@@ -340,6 +347,9 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
         n = byRid ? ReadByRid(s, limit - int(n), rows, n) : ReadInto(s, rows, n, LastOfBatch(n, limit - int(n)));
     }
     rows.resize(n);
+    if (int(n) < limit && k > 0 && Nullable(table.fields[size_t(sel.keyCols[0])]))
+        for (Row& r : Band({}, Range::IsNull, {}, true, limit - int(n)))
+            rows.push_back(std::move(r));
     return rows;
 }
 

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QTextLayout>
+#include <QThread>
 #include <QVarLengthArray>
 #include <cmath>
 #include <limits>
@@ -52,13 +55,60 @@ void TextMetrics::SetFont(const QString& name, int size20, bool bold, bool itali
     font.setPixelSize(pixels);
     font.setBold(bold);
     font.setItalic(italic);
-    auto m = std::make_unique<Measured>();
+    if (std::shared_ptr<Measured> shared = SharedFont(key)) {
+        current_ = shared.get();
+        fonts_.insert(key, shared.get());
+        owned_.push_back(std::move(shared));
+        return;
+    }
+    auto m = std::make_shared<Measured>();
+    m->font = font;
     m->metrics = std::make_unique<QFontMetricsF>(font);
     // pixels stand for size20 twentieths of a point, that is size20 twips.
     m->twipsPerPixel = double(size20_) / pixels;
     current_ = m.get();
     fonts_.insert(key, m.get());
+    KeepShared(key, m);
     owned_.push_back(std::move(m));
+}
+
+namespace {
+
+struct SharedFonts {
+    QHash<QString, std::shared_ptr<void>> fonts;
+    bool dropRegistered = false;
+};
+SharedFonts& Shared() {
+    static SharedFonts shared;
+    return shared;
+}
+// Only the application's thread shares its fonts, which go before the application does.
+bool OnApplicationThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+void DropShared() {
+    Shared().fonts.clear();
+    Shared().dropRegistered = false;
+}
+
+} // namespace
+
+std::shared_ptr<TextMetrics::Measured> TextMetrics::SharedFont(const QString& key) {
+    if (!OnApplicationThread())
+        return nullptr;
+    return std::static_pointer_cast<Measured>(Shared().fonts.value(key));
+}
+
+void TextMetrics::KeepShared(const QString& key, const std::shared_ptr<Measured>& measured) {
+    if (!OnApplicationThread())
+        return;
+    SharedFonts& shared = Shared();
+    if (!shared.dropRegistered) {
+        qAddPostRoutine(DropShared);
+        shared.dropRegistered = true;
+    }
+    shared.fonts.insert(key, measured);
 }
 
 double TextMetrics::LineTwips() const {
@@ -73,10 +123,44 @@ double TextMetrics::WidthTwips(const QString& line) const {
     return Pixels(line) * current_->twipsPerPixel;
 }
 
-double TextMetrics::PlainPixels(QStringView line) const {
+int16_t TextMetrics::PairKerning(char16_t before, char16_t after) const {
     constexpr size_t kChars = Measured::kLastLatin + 1;
     const Measured& m = *current_;
+    if (m.pairs.empty())
+        m.pairs.resize(kChars);
+    std::unique_ptr<Measured::Followers>& followers = m.pairs[before];
+    if (!followers) {
+        followers = std::make_unique<Measured::Followers>();
+        followers->fill(Measured::kPairUnknown);
+    }
+    int16_t& pair = (*followers)[after];
+    if (pair != Measured::kPairUnknown)
+        return pair;
+    const QChar both[] = {QChar(before), QChar(after)};
+    const QString text(both, 2);
+    const double kerning = (m.metrics->horizontalAdvance(text) - m.alone[before] - m.alone[after]) * 64;
+    pair = 0;
+    if (kerning != 0) {
+        // A pair set apart from its sum is kerned when it keeps its two glyphs; one that the
+        // font joins into a ligature, or whose figure is not whole 64ths, is laid out with its
+        // text.
+        QTextLayout layout(text, m.font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        qsizetype glyphs = 0;
+        for (const QGlyphRun& run : line.glyphRuns())
+            glyphs += run.glyphIndexes().size();
+        const bool whole = kerning == std::round(kerning) && std::abs(kerning) < 16384;
+        pair = glyphs == 2 && whole ? int16_t(kerning) : Measured::kPairJoined;
+    }
+    return pair;
+}
+
+double TextMetrics::PlainPixels(QStringView line) const {
+    const Measured& m = *current_;
     double pixels = 0;
+    int kerning = 0;
     char16_t before = 0;
     for (const QChar c : line) {
         const char16_t u = c.unicode();
@@ -87,20 +171,15 @@ double TextMetrics::PlainPixels(QStringView line) const {
         if (advance < 0)
             advance = m.metrics->horizontalAdvance(QString(c));
         if (before != 0) {
-            if (m.pairs.empty())
-                m.pairs.assign(kChars * kChars, 0);
-            uint8_t& pair = m.pairs[size_t(before) * kChars + u];
-            if (pair == 0) {
-                const QChar both[] = {QChar(before), c};
-                pair = m.metrics->horizontalAdvance(QString(both, 2)) == m.alone[before] + advance ? 1 : 2;
-            }
-            if (pair != 1)
+            const int16_t pair = PairKerning(before, u);
+            if (pair == Measured::kPairJoined)
                 return -1;
+            kerning += pair;
         }
         pixels += advance;
         before = u;
     }
-    return pixels;
+    return pixels + kerning / 64.0;
 }
 
 double TextMetrics::Pixels(QStringView line) const {
@@ -147,6 +226,13 @@ double TextMetrics::BoundTwips(const QString& line) const {
     if (!real_ || !current_)
         return WidthTwips(line);
     const double pixels = BoundPixels(line, std::numeric_limits<double>::infinity());
+    return pixels < 0 ? -1 : pixels * current_->twipsPerPixel;
+}
+
+double TextMetrics::SummedWidthTwips(const QString& line) const {
+    if (!real_ || !current_)
+        return WidthTwips(line);
+    const double pixels = PlainPixels(line);
     return pixels < 0 ? -1 : pixels * current_->twipsPerPixel;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
+#include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QString>
 #include <QStringView>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -45,9 +47,13 @@ public:
     // A width the line surely does not pass, from the same advances taken one by one (with the
     // fixed metrics, the width itself); -1 when the line must be laid out to know.
     double BoundTwips(const QString& line) const;
+    // The line's advance when its characters and their pairs give it without laying it out (with
+    // the fixed metrics, always); -1 when only laying it out would tell.
+    double SummedWidthTwips(const QString& line) const;
 
 private:
     struct Measured {
+        QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
         double twipsPerPixel = 1;
         // Pixels, filled as they are met: the characters, and the texts (whole lines, the words
@@ -61,13 +67,18 @@ private:
         }
         mutable QHash<QString, double> texts;
         // A text laid out as one run advances by its glyphs' advances, changed only where the font
-        // pairs a character with its neighbour (kerning, a ligature): a Latin text whose every
-        // pair of neighbours lays out as the sum of its two characters is as wide as the sum of
-        // their advances, each one laid out alone, and the layout's figures are whole 64ths of a
-        // pixel, so that the sum is the layout's to the last bit. The pairs, met as they come:
-        // 0 unknown, 1 laid out as their sum, 2 not.
+        // pairs a character with its neighbour: kerning moves the pair's second glyph by a
+        // figure of the pair alone, a ligature joins the two into another glyph. A Latin text
+        // none of whose pairs joins is as wide as the sum of its characters' advances, each laid
+        // out alone, and of its pairs' kerning; the layout's figures are whole 64ths of a pixel,
+        // so that the sum is the layout's to the last bit. Each pair's kerning in 64ths of a
+        // pixel, met as it comes, or one of the marks below.
+        static constexpr int16_t kPairUnknown = std::numeric_limits<int16_t>::min();
+        static constexpr int16_t kPairJoined = kPairUnknown + 1;
         mutable std::array<double, kLastLatin + 1> alone = MakeUnknown();
-        mutable std::vector<uint8_t> pairs;
+        // Per first character, met as it comes: the kerning after it of each second one.
+        using Followers = std::array<int16_t, kLastLatin + 1>;
+        mutable std::vector<std::unique_ptr<Followers>> pairs;
     };
     // The bound in pixels, from 1 pixel on; past `limit` the sum stops there. -1 for a script
     // other than Latin.
@@ -76,9 +87,11 @@ private:
     // Pixels of a line in the current font: from its characters when they pair plainly,
     // otherwise laid out, and kept.
     double Pixels(QStringView line) const;
-    // The sum of the characters' own advances when every pair of neighbours lays out as its
-    // two characters do alone; -1 when the line must be laid out.
+    // The sum of the characters' own advances and of their pairs' kerning when no pair of
+    // neighbours is joined; -1 when the line must be laid out.
     double PlainPixels(QStringView line) const;
+    // The kerning of a pair in 64ths of a pixel, or kPairJoined, measured once.
+    int16_t PairKerning(char16_t before, char16_t after) const;
 
     bool real_ = false;
     double lineScale_ = 1;
@@ -89,7 +102,12 @@ private:
     bool currentBold_ = false;
     bool currentItalic_ = false;
     QHash<QString, Measured*> fonts_; // key: name, size, bold, italic
-    std::vector<std::unique_ptr<Measured>> owned_;
+    std::vector<std::shared_ptr<Measured>> owned_;
+    // The fonts measured on the application's thread, shared by every metrics there: the widths
+    // of a font's characters and pairs do not change while the application runs, and a window
+    // opened again need not measure them again. Dropped with the application.
+    static std::shared_ptr<Measured> SharedFont(const QString& key);
+    static void KeepShared(const QString& key, const std::shared_ptr<Measured>& measured);
 };
 
 } // namespace sheet

@@ -168,9 +168,10 @@ void WorkbookLayout::SetColWidthAuto(int row1, int col1, int row2, int col2, int
                         f.font.size20 ? f.font.size20 : wb().defaultFontSize20_, f.font.bold, f.font.italic);
     };
     std::vector<double> widest(kMaxCols + 1, 0.0);
-    // A column is as wide as its widest line: the lines are bounded from their characters' advances
-    // first, and laid out, widest bound first, only while one of them may still pass the widest
-    // line laid out. A page of short texts then lays out a few lines a column, not all of them.
+    // A column is as wide as its widest line. Most lines' widths come from their characters' and
+    // pairs' advances, without laying them out; the others (ligatures, other scripts) are bounded
+    // from their characters' advances first, and laid out, widest bound first, only while one of
+    // them may still pass the widest line known.
     struct Line {
         double bound;
         int col;
@@ -187,13 +188,23 @@ void WorkbookLayout::SetColWidthAuto(int row1, int col1, int row2, int col2, int
             if (text.isEmpty())
                 continue;
             setFont(wb().styles_.At(c.style));
-            for (const QString& line : text.split(u'\n')) {
+            const auto measure = [&](const QString& line) {
+                // Most lines are as wide as their characters and pairs say: no need of a bound.
+                if (const double summed = metrics.SummedWidthTwips(line); summed >= 0) {
+                    widest[c.col] = std::max(widest[c.col], summed + kTextPaddingWidth);
+                    return;
+                }
                 const double bound = metrics.BoundTwips(line);
                 if (bound < 0)
                     widest[c.col] = std::max(widest[c.col], metrics.WidthTwips(line) + kTextPaddingWidth);
                 else if (bound + kTextPaddingWidth > widest[c.col])
                     lines.push_back({bound, c.col, c.style, line});
-            }
+            };
+            if (!text.contains(u'\n'))
+                measure(text);
+            else
+                for (const QString& line : text.split(u'\n'))
+                    measure(line);
         }
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.bound > b.bound; });
     for (const Line& line : lines) {

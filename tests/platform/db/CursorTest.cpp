@@ -297,6 +297,74 @@ TEST_F(CursorTest, DynasetBatchesFollowWritesFromAnyConnection) {
 
 // Order positions of a table, got and set, against the model, on a table large enough that most
 // rows lie between two rungs of the percent ladder; they follow rows added later.
+// An index whose first key alone may be Null, as the description of an article base: the walk
+// back takes the plain range of the index and then the rows of a Null first key, the lowest of
+// all, in the model order, from the last row, from a seek in the middle, by short and long reads.
+TEST_F(DbTest, BackwardWalksOverANullableFirstKeyReachTheNullsLast) {
+    DatabasePtr d = Create();
+    db::Field b(QStringLiteral("B"), dbLong);
+    b.SetRequired(true);
+    db::Field c = TextField(QStringLiteral("C"), 10);
+    c.SetRequired(true);
+    MakeTable(*d, QStringLiteral("Articles"), {TextField(QStringLiteral("A"), 10), b, c},
+              {{QStringLiteral("Three"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}});
+    struct Model {
+        QVariant a;
+        int b;
+        QString c;
+        qlonglong rid;
+    };
+    std::vector<Model> model;
+    {
+        auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+        for (int i = 0; i < 300; ++i) {
+            Model m{i % 10 == 3 ? QVariant() : QVariant(QStringLiteral("a%1").arg(i % 37)), i % 4,
+                    QStringLiteral("c%1").arg(i % 3), 0};
+            rs->AddNew();
+            rs->Fields(0) = m.a;
+            rs->Fields(1) = m.b;
+            rs->Fields(2) = m.c;
+            rs->Update();
+            m.rid = rs->LastModified().section(QLatin1Char(':'), 1).toLongLong();
+            model.push_back(m);
+        }
+    }
+    std::sort(model.begin(), model.end(), [](const Model& x, const Model& y) {
+        if (IsNull(x.a) != IsNull(y.a))
+            return IsNull(x.a);
+        if (!IsNull(x.a))
+            if (const int t = compareText(x.a.toString(), y.a.toString()))
+                return t < 0;
+        if (x.b != y.b)
+            return x.b < y.b;
+        if (const int t = compareText(x.c, y.c))
+            return t < 0;
+        return x.rid < y.rid;
+    });
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    rs->SetIndex(QStringLiteral("Three"));
+    for (const int ahead : {0, 25, 200}) {
+        rs->SetReadAhead(ahead);
+        for (const size_t from : {model.size() - 1, model.size() / 2, size_t(40)}) {
+            rs->Seek(QStringLiteral("="), {model[from].a.isNull() ? QVariant(QStringLiteral("a0")) : model[from].a,
+                                           model[from].b, model[from].c});
+            if (model[from].a.isNull())
+                continue;
+            // The seek finds the first of equal keys.
+            size_t at = from;
+            while (at > 0 && !IsNull(model[at - 1].a) && model[at - 1].a == model[at].a &&
+                   model[at - 1].b == model[at].b && model[at - 1].c == model[at].c)
+                --at;
+            std::vector<qlonglong> got, want;
+            for (; !rs->BOF(); rs->MovePrevious())
+                got.push_back(rs->Bookmark().section(QLatin1Char(':'), 1).toLongLong());
+            for (size_t i = at + 1; i-- > 0;)
+                want.push_back(model[i].rid);
+            EXPECT_EQ(got, want) << "read ahead " << ahead << ", from " << from;
+        }
+    }
+}
+
 TEST_F(CursorTest, OrderPositionsOfATableFollowTheIndex) {
     auto rs = Indexed();
     for (int i = 0; i < 2600; ++i) {

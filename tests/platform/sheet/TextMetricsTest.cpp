@@ -5,6 +5,7 @@
 #include "platform/sheet/Workbook.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,56 @@ TEST(TextMetrics, ATextIsAsWideAsTheFontLaysItOut) {
                     }
                 }
             }
+}
+
+// Kerned pairs are summed, not laid out, and the sum is the laid-out width to the last bit in
+// every font of the system, plain or bold, upright or italic; a text with a pair the font joins
+// into one glyph (a ligature) is left to the layout.
+TEST(TextMetrics, KernedTextsAreSummedToTheirLaidOutWidthInEveryFont) {
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                            " .,;:-'/()&%\"éèàùçôâûÉÀÈœŒæ«»°²µ·AVATWaYoTeLTPFr.y,");
+    QStringList families = QFontDatabase::families();
+    families << QStringLiteral("Arial") << QStringLiteral("Ms Sans Serif");
+    int summed = 0;
+    for (const QString& family : families)
+        for (const int style : {0, 1, 2, 3}) {
+            const bool bold = style & 1, italic = style & 2;
+            QFont font(family);
+            font.setPixelSize(32);
+            font.setBold(bold);
+            font.setItalic(italic);
+            const QFontMetricsF laid(font);
+            sheet::TextMetrics metrics;
+            metrics.SetFont(family, 160, bold, italic);
+            uint32_t seed = 20260203;
+            for (int n = 0; n < 300; ++n) {
+                QString text = QStringLiteral("Article numéro %1 ").arg(n);
+                for (int i = int((seed = seed * 1103515245 + 12345) >> 16) % 24; i > 0; --i)
+                    text += alphabet[int((seed = seed * 1103515245 + 12345) >> 16) % alphabet.size()];
+                const double width = laid.horizontalAdvance(text) * 160 / 32.0;
+                const double sum = metrics.SummedWidthTwips(text);
+                SCOPED_TRACE((family + QLatin1Char(' ') + text).toStdString());
+                if (sum >= 0) {
+                    ++summed;
+                    EXPECT_EQ(sum, width);
+                }
+                EXPECT_EQ(metrics.WidthTwips(text), width);
+            }
+        }
+    // Most texts come from the sum.
+    EXPECT_GT(summed, int(families.size()) * 4 * 300 / 2);
+
+    sheet::TextMetrics metrics;
+    metrics.SetFont(QStringLiteral("DejaVu Sans"), 160, false, false);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(32);
+    const QFontMetricsF laid(font);
+    // "ro" is kerned in that font, and "ffi" joined.
+    const QString kerned = QStringLiteral("Article numéro 123456");
+    ASSERT_NE(laid.horizontalAdvance(kerned), laid.horizontalAdvance(QStringLiteral("Article num\u00e9r")) +
+                                                  laid.horizontalAdvance(QStringLiteral("o 123456")));
+    EXPECT_EQ(metrics.SummedWidthTwips(kerned), laid.horizontalAdvance(kerned) * 5);
+    EXPECT_EQ(metrics.SummedWidthTwips(QStringLiteral("office")), -1);
 }
 
 // Widths are kept from one measure to the next: each font keeps its own.
