@@ -116,10 +116,12 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
         lastOut = patchStyle(style);
         return lastOut;
     };
+    // A row's records are in column order: only those of the range's columns are visited.
     auto patchCellsOfRow = [&](RowRec& row) {
-        for (CellRec& c : row.cells)
-            if (c.col >= range.col1 && c.col <= range.col2)
-                c.style = patch(c.style);
+        auto c = std::lower_bound(row.cells.begin(), row.cells.end(), range.col1,
+                                  [](const CellRec& rec, int col) { return int(rec.col) < col; });
+        for (; c != row.cells.end() && c->col <= range.col2; ++c)
+            c->style = patch(c->style);
     };
     if (range.IsWholeCols()) {
         // Rows with a format of their own would hide the new column format: give their cells one.
