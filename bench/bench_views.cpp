@@ -6,6 +6,7 @@
 // record read, the line cursors opened again, the total row written, the totals compared with the
 // task's own for the close into the bill); and the switch's limit, every step it must take done
 // the plainest fast way (BM_LimitSwitchStepsDoneRaw).
+#include "bench/support/BuildUpLaidBench.h"
 #include "bench/support/QuotationWindowBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/TestScript.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TreeView.h"
-#include "quotefile/MinuteFieldCatalogue.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
@@ -195,16 +195,12 @@ struct SwitchWork {
         bool enabled[2];
     };
     std::vector<ToolState> tools;
-    struct Shown {
-        int col;
-        QByteArray field;
-    };
-    std::vector<Shown> shown;
+    benchsupport::Laid laid;
+    std::vector<bool> formulaColumn;
     std::vector<int> totalCols;
     int lastCol = 0, descCol = 0, unitCol = 0, qtyCol = 0, fitCol = 0;
     int firstRow = 0, firstLine = 0, totalRow = 0, billRow = 0;
     QString caption0, caption1;
-    QByteArray linesQuery;
 };
 
 std::vector<std::pair<QAction*, std::pair<bool, bool>>> ToolStates() {
@@ -219,31 +215,21 @@ bool FindSwitchWork(SwitchWork& w) {
     g_window->MenuStrip(QStringLiteral("M"));
     const auto inM = ToolStates();
     PosteBuildUp& buildUp = g_window->BuildUp();
-    const sheet::Workbook& book = *g_window->State().BuildUpBook;
     w.lastCol = std::max(buildUp.TheLastBoundCol, 1);
     const auto col = [&](int field) { return int(buildUp.GetTheColFromField(int16_t(field))); };
     w.descCol = col(BuildUpFields::Description);
     w.unitCol = col(BuildUpFields::Unit);
     w.qtyCol = col(BuildUpFields::Quantity);
     w.fitCol = w.descCol > 0 ? w.descCol : PosteBuildUp::TaskKeyColumn;
-    QByteArray select = "SELECT TaskIndex, LineNumber";
-    for (int c = 4; c <= w.lastCol; ++c) {
-        const int field = buildUp.GetTheStoredColInt(c);
-        if (field < 0 || field >= int(MinuteFieldCatalogue.size()) || MinuteFieldCatalogue[size_t(field)].FieldName.isEmpty())
-            continue;
-        const QByteArray name = MinuteFieldCatalogue[size_t(field)].FieldName.toUtf8();
-        w.shown.push_back({c, name});
-        select += ", \"" + name + "\"";
-    }
-    w.linesQuery = select + " FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber";
+    w.laid = benchsupport::ReadLaid(buildUp);
+    w.formulaColumn = benchsupport::FormulaColumns(buildUp, w.laid);
     for (BuildUpFields::Field f : BuildUpFields::Totals)
         if (const int c = col(f); c > 0)
             w.totalCols.push_back(c);
-    for (int r = 1, last = book.LastDataRow(); r <= last; ++r)
-        if (book.TextSRC(0, r, PosteBuildUp::TaskKeyColumn) == g_task && book.NumberSRC(0, r, PosteBuildUp::LineColumn) > 0) {
-            if (w.firstLine == 0)
-                w.firstLine = r;
-            w.totalRow = r + 1;
+    for (const benchsupport::Laid::Task& t : w.laid.tasks)
+        if (t.key == g_task.toUtf8()) {
+            w.firstLine = t.firstRow;
+            w.totalRow = t.firstRow + t.lines;
         }
     w.firstRow = 2;
     w.caption0 = g_window->Info[0]->text();
@@ -301,16 +287,17 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
     const QString node = g_window->Tree().CatalogTree->SelectedItem();
     int lines = 0;
     {
-        // One connection, as the window's own reads and writes its lines.
+        // One connection, as the window's own reads and writes its lines, opened as the program
+        // opens its files (one thread, no locking of the connection per call).
         const benchsupport::RawQuery header(
             copy,
             "UPDATE Minute SET Familly = ?2, TotalSupply = ?3, TotalTime = ?4, TotalAmountForTime = ?5, TotalCost = ?6 "
             "WHERE TaskIndex = ?1 AND LineNumber = 0",
-            SQLITE_OPEN_READWRITE);
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
         sqlite3* db = header.Connection();
         sqlite3_stmt* linesStatement = nullptr;
         sqlite3_stmt* recordStatement = nullptr;
-        sqlite3_prepare_v2(db, w.linesQuery.constData(), -1, &linesStatement, nullptr);
+        sqlite3_prepare_v2(db, benchsupport::LaidColumnsQuery(w.laid).constData(), -1, &linesStatement, nullptr);
         sqlite3_prepare_v2(db, "SELECT * FROM WordProc WHERE WPRIndex = ?", -1, &recordStatement, nullptr);
         const auto finalize = qScopeGuard([&] {
             sqlite3_finalize(linesStatement);
@@ -388,30 +375,10 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
             // The lines, every shown field.
             sqlite3_stmt* s = linesStatement;
             sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
-            int row = w.firstLine;
-            lines = 0;
             std::fill(std::begin(totals), std::end(totals), 0.0);
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                book.SetTextSRC(1, row, PosteBuildUp::TaskKeyColumn,
-                                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
-                book.SetNumberSRC(1, row, PosteBuildUp::LineColumn, sqlite3_column_double(s, 1));
-                for (size_t i = 0; i < w.shown.size(); ++i) {
-                    const int c = int(i) + 2;
-                    switch (sqlite3_column_type(s, c)) {
-                    case SQLITE_NULL:
-                        break;
-                    case SQLITE_TEXT:
-                        book.SetTextSRC(1, row, w.shown[i].col,
-                                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                                          sqlite3_column_bytes(s, c)));
-                        break;
-                    default:
-                        book.SetNumberSRC(1, row, w.shown[i].col, sqlite3_column_double(s, c));
-                    }
-                }
-                ++row;
-                ++lines;
-            }
+            lines = benchsupport::WriteQueriedRows(book, s, w.laid, w.formulaColumn, w.firstLine);
+            for (const benchsupport::Laid::Formula& f : w.laid.formulas)
+                book.SetFormulaSRC(1, f.row, f.col, f.text);
             sqlite3_reset(s);
             if (lines == 0) {
                 static std::string error;
@@ -461,7 +428,7 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
     }
     QFile::remove(copyName);
     state.counters["lines"] = lines;
-    state.counters["fields"] = double(w.shown.size());
+    state.counters["fields"] = double(w.laid.columns.size());
     state.counters["tools"] = double(w.tools.size());
 }
 
