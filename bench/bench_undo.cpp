@@ -56,6 +56,9 @@ bool OpenQuotationInBuildUpView() {
     g_window->BuildUp().OpenQuotation(key, false);
     if (!ForMainOnly::ReloadMinuteGrid(*g_window, 400, 4, false, 400, 400, g_task, 380))
         return false;
+    // The lines priced as the program prices them, as in any file it wrote: the builder's stored
+    // totals are not the pricing's, and the first undo would otherwise pay for writing them all.
+    g_window->BuildUp().MinuteRecalcTask(true);
     // The baseline works on its own copy, so that neither side waits for the other's locks.
     const QString working = fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths);
     const QString copy = working + QStringLiteral(".baseline");
