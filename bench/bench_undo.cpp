@@ -2,6 +2,7 @@
 // 1,000 lines (the point rolled back, the sheet reopened on the task where the user was, its
 // totals computed again), against a baseline in the same run: a raw ROLLBACK TO SAVEPOINT of the
 // same insert on a copy of the same file, followed by a raw query reading that task's lines.
+#include "bench/support/BuildUpLaidBench.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -10,17 +11,22 @@
 #include "platform/basic/TestClock.h"
 #include "platform/db/Collation.h"
 #include "platform/db/Database.h"
+#include "core/Wendrix.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
+#include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/RecalcRun.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 #include "quotewin/shell/Poste.h"
 #include "tests/support/ProgramUnderTest.h"
 #include "tests/support/QuotationBuilder.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
@@ -50,6 +56,9 @@ bool OpenQuotationInBuildUpView() {
     g_window->BuildUp().OpenQuotation(key, false);
     if (!ForMainOnly::ReloadMinuteGrid(*g_window, 400, 4, false, 400, 400, g_task, 380))
         return false;
+    // The lines priced as the program prices them, as in any file it wrote: the builder's stored
+    // totals are not the pricing's, and the first undo would otherwise pay for writing them all.
+    g_window->BuildUp().MinuteRecalcTask(true);
     // The baseline works on its own copy, so that neither side waits for the other's locks.
     const QString working = fs::ToNative(ForMainOnly::Slot(CurrentQuotationSlot).QuotationFilePaths);
     const QString copy = working + QStringLiteral(".baseline");
@@ -97,6 +106,19 @@ bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The window's insertion of the 50 lines into the task, by a prepared statement.
+void InsertRaw(sqlite3_stmt* insert, const QByteArray& task) {
+    for (int i = 1; i <= kInserted; ++i) {
+        const QByteArray text = QStringLiteral("Ligne insérée %1").arg(i).toUtf8();
+        sqlite3_bind_text(insert, 1, task.constData(), int(task.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, kTaskLines + i);
+        sqlite3_bind_text(insert, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 4, i);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+}
+
 // The same insert under a savepoint, rolled back, and the task's lines read with the fields the
 // sheet shows.
 void BM_BaselineRollbackToSavepointAndRead(benchmark::State& state) {
@@ -132,15 +154,7 @@ void BM_BaselineRollbackToSavepointAndRead(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Exec(db, "SAVEPOINT undo_point");
-        for (int i = 1; i <= kInserted; ++i) {
-            const QByteArray text = QStringLiteral("Ligne insérée %1").arg(i).toUtf8();
-            sqlite3_bind_text(insert, 1, task.constData(), int(task.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(insert, 2, kTaskLines + i);
-            sqlite3_bind_text(insert, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 4, i);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
+        InsertRaw(insert, task);
         state.ResumeTiming();
         Exec(db, "ROLLBACK TO SAVEPOINT undo_point");
         Exec(db, "RELEASE SAVEPOINT undo_point");
@@ -167,15 +181,152 @@ void BM_BaselineRollbackToSavepointAndRead(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
+// The fields the recalculation reads of a line to price it, and the totals it compares with
+// what the line holds, after the laid columns in the limit's one read of the lines.
+constexpr BuildUpFields::Field kPricedFrom[] = {
+    BuildUpFields::Quantity,   BuildUpFields::PricePerUnit, BuildUpFields::PriceOff,  BuildUpFields::CoeffOnPrice,
+    BuildUpFields::TimePerUnit, BuildUpFields::CoeffOnTime, BuildUpFields::FreeDouble2, BuildUpFields::SupplyKind,
+    BuildUpFields::LocalDouble, BuildUpFields::TimeKind,    BuildUpFields::TotalSupply, BuildUpFields::TotalTime,
+    BuildUpFields::TotalAmountForTime, BuildUpFields::TotalCost};
+
+// The limit of the undo: what it must do, each step the plainest fast way on the copy's held
+// connection. The point rolled back; the task's lines read once with every laid field and the
+// fields that price them; each line's laid fields written into the real sheet by a plain loop
+// and the line priced by the program's own rule and compared with the totals it holds (nothing
+// differs, so nothing is written, as in the undo); the line formulas, the total row's sums, the
+// borders over the laid area, the zone colour above the lines and the total row's format, the
+// row heights fitted and one recalculation of the sheet; the sum of the lines compared with the
+// task's record.
+void BM_LimitUndoStepsDoneRaw(benchmark::State& state) {
+    PosteBuildUp& buildUp = g_window->BuildUp();
+    sheet::Workbook& book = buildUp.Book();
+    const benchsupport::Laid laid = benchsupport::ReadLaid(buildUp);
+    const std::vector<bool> formulaColumn = benchsupport::FormulaColumns(buildUp, laid);
+    benchsupport::Laid::Task task;
+    for (const benchsupport::Laid::Task& t : laid.tasks)
+        if (t.key == g_task.toUtf8())
+            task = t;
+    const int lastCol = std::max(buildUp.TheLastBoundCol, 1);
+    const int descCol = buildUp.GetTheColFromField(BuildUpFields::Description);
+    const int totalRow = task.firstRow + task.lines;
+    std::vector<int> summed;
+    for (int c = 1; c <= lastCol; ++c)
+        if (book.FormulaSRC(1, totalRow, c).startsWith(QStringLiteral("SUM"), Qt::CaseInsensitive))
+            summed.push_back(c);
+    std::vector<int> extra;
+    for (BuildUpFields::Field f : kPricedFrom)
+        extra.push_back(f);
+    ForMainOnly::Recalc::PricingTables tables;
+    tables.Load(ForMainOnly::Slot(CurrentQuotationSlot));
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* lines = nullptr;
+    sqlite3_stmt* record = nullptr;
+    const auto close = qScopeGuard([&] {
+        sqlite3_finalize(insert);
+        sqlite3_finalize(lines);
+        sqlite3_finalize(record);
+        sqlite3_close(db);
+    });
+    // Opened as the program opens its files: one thread, no locking of the connection per call.
+    if (task.lines != kTaskLines || descCol <= 0 ||
+        sqlite3_open_v2(g_baselineCopy.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+        state.SkipWithError("the laid task or the copy was not found");
+        return;
+    }
+    db::detail::RegisterFunctions(db);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity) VALUES (?1, ?2, ?3, ?4)", -1,
+        &insert, nullptr);
+    sqlite3_prepare_v2(db, benchsupport::LaidColumnsQuery(laid, extra).constData(), -1, &lines, nullptr);
+    sqlite3_prepare_v2(db, "SELECT WPRPRDataFromMinute FROM WordProc WHERE WPRIndex = ?1", -1, &record, nullptr);
+    if (!insert || !lines || !record) {
+        static std::string error;
+        error = sqlite3_errmsg(db);
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const QByteArray key = g_task.toUtf8();
+    const int from = int(laid.columns.size());
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The undo point is the window's transaction: rolled back whole, nothing was committed.
+        Exec(db, "BEGIN IMMEDIATE");
+        InsertRaw(insert, key);
+        state.ResumeTiming();
+        Exec(db, "ROLLBACK");
+        book.SetRepaint(false);
+        book.Calc().SetAutoRecalc(false);
+        double cost = 0;
+        int differing = 0;
+        sqlite3_bind_text(lines, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        rows = benchsupport::WriteQueriedRows(book, lines, laid, formulaColumn, task.firstRow, [&](sqlite3_stmt* s) {
+            const auto number = [&](int k) { return sqlite3_column_double(s, from + k); };
+            ForMainOnly::Recalc::LineInput in;
+            in.quantity = number(0);
+            in.pricePerUnit = number(1);
+            in.priceOff = number(2);
+            in.coeffOnPrice = number(3);
+            in.timePerUnit = number(4);
+            in.coeffOnTime = number(5);
+            in.forcedPrice = number(6);
+            in.supplyKind = std::clamp(int(number(7)), 0, 99);
+            in.currency = std::clamp(int(number(8)), 0, 99);
+            in.timeKind = std::clamp(int(number(9)), 0, 99);
+            const ForMainOnly::Recalc::LinePrice p = ForMainOnly::Recalc::PriceLine(in, tables);
+            const double held[] = {number(10), number(11), number(12), number(13)};
+            const double priced[] = {p.supply, p.hours, p.labour, p.cost};
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(held[k] - priced[k]) > 1e-9)
+                    ++differing;
+            cost += p.cost;
+        });
+        sqlite3_reset(lines);
+        benchmark::DoNotOptimize(differing);
+        for (const benchsupport::Laid::Formula& f : laid.formulas)
+            book.SetFormulaSRC(1, f.row, f.col, f.text);
+        for (int c : summed) {
+            const QString letters = Wendrix::GetColumnLetters(c);
+            book.SetFormulaSRC(1, totalRow, c,
+                               QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(task.firstRow).arg(totalRow - 1));
+        }
+        book.Formats().FormatRange(1, sheet::Range{1, 1, totalRow, lastCol}, [](sheet::CellFormat& f) {
+            f.borders[sheet::kLeft].style = 1;
+            f.borders[sheet::kRight].style = 1;
+        });
+        for (const sheet::Range& zone : {sheet::Range{1, 1, task.firstRow - 1, lastCol},
+                                         sheet::Range{totalRow, 1, totalRow, lastCol}})
+            book.Formats().FormatRange(1, zone, [](sheet::CellFormat& f) {
+                f.fill.pattern = 1;
+                f.locked = true;
+            });
+        book.Layout().SetRowHeightAuto(1, descCol, totalRow, descCol, true, 1);
+        book.Calc().Recalc();
+        book.Calc().SetAutoRecalc(true);
+        book.SetRepaint(true);
+        sqlite3_bind_text(record, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        if (sqlite3_step(record) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_double(record, 0) != cost);
+        sqlite3_reset(record);
+    }
+    if (rows != kTaskLines)
+        state.SkipWithError("the limit did not lay the task's lines");
+    state.counters["rows"] = rows;
+}
+
 BENCHMARK(BM_RollBackTheTrans)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRollbackToSavepointAndRead)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitUndoStepsDoneRaw)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     return benchsupport::RunWindowBenchmarks(
         argc, argv, g_program, [] { return OpenQuotationInBuildUpView(); },
-        {{"BM_RollBackTheTrans/iterations:20", "BM_BaselineRollbackToSavepointAndRead/iterations:20"}},
+        {{"BM_RollBackTheTrans/iterations:20", "BM_BaselineRollbackToSavepointAndRead/iterations:20"},
+         {"BM_RollBackTheTrans/iterations:20", "BM_LimitUndoStepsDoneRaw/iterations:20"}},
         [] {
             QFile::remove(QFile::decodeName(g_baselineCopy));
             g_window = nullptr;

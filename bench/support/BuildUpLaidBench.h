@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -66,11 +67,15 @@ inline Laid ReadLaid(PosteBuildUp& b) {
 
 
 // The rows a prepared query of laid columns steps through written into the sheet from `row` on by
-// a plain loop, the formula columns' cells left; how many rows were written.
+// a plain loop, the formula columns' cells left; how many rows were written. `each`, when given,
+// is handed every row of the statement as it comes (the columns after the laid ones are its own).
 inline int WriteQueriedRows(sheet::Workbook& book, sqlite3_stmt* s, const Laid& laid,
-                            const std::vector<bool>& formulaColumn, int row) {
+                            const std::vector<bool>& formulaColumn, int row,
+                            const std::function<void(sqlite3_stmt*)>& each = {}) {
     int rows = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
+        if (each)
+            each(s);
         for (size_t i = 0; i < laid.columns.size(); ++i) {
             const int c = laid.columns[i].first;
             if (formulaColumn[size_t(c)])
@@ -93,11 +98,13 @@ inline int WriteQueriedRows(sheet::Workbook& book, sqlite3_stmt* s, const Laid& 
     return rows;
 }
 
-// The query of the laid columns of one task's lines, in order.
-inline QByteArray LaidColumnsQuery(const Laid& laid) {
+// The query of the laid columns of one task's lines, in order; `extra` fields after them.
+inline QByteArray LaidColumnsQuery(const Laid& laid, const std::vector<int>& extra = {}) {
     QByteArray sql = "SELECT ";
     for (size_t i = 0; i < laid.columns.size(); ++i)
         sql += (i ? ", " : "") + MinuteFieldCatalogue[size_t(laid.columns[i].second)].FieldName.toUtf8();
+    for (int field : extra)
+        sql += ", " + MinuteFieldCatalogue[size_t(field)].FieldName.toUtf8();
     sql += " FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY LineNumber";
     return sql;
 }

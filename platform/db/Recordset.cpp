@@ -130,7 +130,7 @@ void Recordset::Impl::Prepare() {
     // selection is for.
     if (dyn.snap)
         return;
-    SetKeys(sel.keyCols);
+    BuildSelection();
 }
 
 void Recordset::Impl::BuildSelection() {
@@ -150,6 +150,11 @@ void Recordset::Impl::BuildSelection() {
         sel.selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
     }
     loadSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(sel.selectList, QuoteId(table.name)).toUtf8());
+    BuildKeySelection();
+}
+
+void Recordset::Impl::BuildKeySelection() {
+    sel.planStale = true;
     sel.keySelect.clear();
     sel.keyAsRead.clear();
     for (auto* sql : {&walk.prevGroupSql, &walk.prevBelowSql})
@@ -443,7 +448,9 @@ void Recordset::Impl::ConvertInto(QVariant& slot, const detail::RawColumn& c, in
 
 void Recordset::Impl::SetKeys(std::vector<int> cols) {
     sel.keyCols = std::move(cols);
-    BuildSelection();
+    // The fields read with each row do not depend on the order: on a wide table the select list
+    // is most of the selection's cost.
+    BuildKeySelection();
 }
 
 bool Recordset::Impl::LoadByRid(int64_t rid, Row& r) {

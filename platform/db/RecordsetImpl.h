@@ -253,6 +253,8 @@ struct Recordset::Impl final : detail::KeyWaiter {
     void Want(int f);
     // The select list, the load statement and the key columns for the current selection.
     void BuildSelection();
+    // The key columns' places among the columns read and the queries that depend on the order.
+    void BuildKeySelection();
     std::shared_ptr<detail::Connection> waitingOn;
     void StartWaiting();
     void StopWaiting();

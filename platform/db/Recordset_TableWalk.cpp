@@ -423,13 +423,21 @@ void Recordset::SetIndex(const QString& name) {
     CheckOpen();
     if (kind_ != dbOpenTable)
         Raise(err::NotAllowedForType);
+    const int asked = name.isEmpty() ? -1 : d_->table.IndexIndex(name);
+    if (asked < 0 && !name.isEmpty())
+        Raise(err::NotAnIndex, name);
+    // The index in force asked again, as callers do to be sure of the order before a walk: the
+    // keys, the queries and the rows read ahead are those of that index already, and the current
+    // record is read again only when a write since it was read may have changed it.
+    if (asked == d_->indexPos && d_->pos != Pos::Deleted) {
+        d_->RefreshCurrent();
+        return;
+    }
     if (name.isEmpty()) {
         d_->indexPos = -1;
         d_->SetKeys({});
     } else {
-        int i = d_->table.IndexIndex(name);
-        if (i < 0)
-            Raise(err::NotAnIndex, name);
+        const int i = asked;
         d_->indexPos = i;
         std::vector<int> cols;
         for (const QString& f : d_->table.indexes[size_t(i)].fields)

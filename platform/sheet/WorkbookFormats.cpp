@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/sheet/TextMetrics.h"
 #include "platform/sheet/Workbook.h"
@@ -75,11 +76,21 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
     Worksheet& ws = wb().SheetAt(sheet);
     StyleTable& styles = wb().styles_;
     QHash<uint32_t, uint32_t> memo;
+    // A range of many cells meets the few styles of its columns again and again: those the table
+    // held when the range began are found by their number (the style patched, plus one; 0 when
+    // not met yet) rather than hashed.
+    std::vector<uint32_t> seen;
+    const double cells = (double(range.row2) - range.row1 + 1) * (double(range.col2) - range.col1 + 1);
+    if (!key && cells >= 256 && double(styles.Count()) <= 4 * cells)
+        seen.assign(styles.Count(), 0);
     const uint32_t number = key ? styles.ChangeNumber(*key) : 0;
     auto patchStyle = [&](uint32_t style) {
         if (key) {
             if (const uint32_t* known = styles.Derived(style, number))
                 return *known;
+        } else if (style < seen.size()) {
+            if (seen[style] != 0)
+                return seen[style] - 1;
         } else if (auto it = memo.constFind(style); it != memo.constEnd()) {
             return *it;
         }
@@ -88,6 +99,8 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
         const uint32_t n = styles.Intern(f);
         if (key)
             styles.KeepDerived(style, number, n);
+        else if (style < seen.size())
+            seen[style] = n + 1;
         else
             memo.insert(style, n);
         return n;
@@ -103,10 +116,12 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
         lastOut = patchStyle(style);
         return lastOut;
     };
+    // A row's records are in column order: only those of the range's columns are visited.
     auto patchCellsOfRow = [&](RowRec& row) {
-        for (CellRec& c : row.cells)
-            if (c.col >= range.col1 && c.col <= range.col2)
-                c.style = patch(c.style);
+        auto c = std::lower_bound(row.cells.begin(), row.cells.end(), range.col1,
+                                  [](const CellRec& rec, int col) { return int(rec.col) < col; });
+        for (; c != row.cells.end() && c->col <= range.col2; ++c)
+            c->style = patch(c->style);
     };
     if (range.IsWholeCols()) {
         // Rows with a format of their own would hide the new column format: give their cells one.

@@ -123,7 +123,16 @@ void WorkbookLayout::SetRowHeightAuto(int row1, int col1, int row2, int col2, bo
     Worksheet& ws = wb().SheetAt(sheet);
     TextMetrics& metrics = Metrics();
     // The words of a text are measured from their characters' advances, or laid out once and
-    // kept by the metrics: a text met again costs about what looking it up would.
+    // kept by the metrics: a text met again costs about what looking it up would. Cells of one
+    // style follow one another down a column: its font, the height of one line and whether a
+    // text shows as it is stored are worked out once for the run.
+    uint32_t runStyle = 0;
+    bool inRun = false;
+    bool textAsStored = false;
+    int oneLine = 0;
+    const auto linesHeight = [&metrics](int lines) {
+        return int(std::lround(lines * metrics.LineTwips())) + (metrics.Real() ? TextMetrics::kPadding : 0);
+    };
     const int last = std::min(range.row2, ws.RowCount());
     for (int r = range.row1; r <= last; ++r) {
         RowRec& row = ws.RowRef(r);
@@ -132,20 +141,30 @@ void WorkbookLayout::SetRowHeightAuto(int row1, int col1, int row2, int col2, bo
             if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
                 continue;
             const CellFormat& f = wb().styles_.At(c.style);
-            const QString text = wb().TextSRC(sheet, r, c.col);
+            if (!inRun || c.style != runStyle) {
+                inRun = true;
+                runStyle = c.style;
+                metrics.SetFont(f.font.name.isEmpty() ? wb().defaultFontName_ : f.font.name,
+                                f.font.size20 ? f.font.size20 : wb().defaultFontSize20_, f.font.bold,
+                                f.font.italic);
+                oneLine = linesHeight(1);
+                // A code of one section without a text placeholder, or the placeholder alone.
+                const QString& code = wb().styles_.Code(f.numberFormat);
+                textAsStored = code == u"@" || (!code.contains(u';') && !code.contains(u'@'));
+            }
+            const bool storedText = CellKind(c.kind) == CellKind::Text && !(c.flags & kHasFormula);
+            const QString text = textAsStored && storedText ? ws.Text(c) : wb().TextSRC(sheet, r, c.col);
             if (text.isEmpty())
                 continue;
-            const int width = std::max(1, ColWidthTwips(c.col, sheet) - kTextPaddingWidth);
-            metrics.SetFont(f.font.name.isEmpty() ? wb().defaultFontName_ : f.font.name,
-                            f.font.size20 ? f.font.size20 : wb().defaultFontSize20_, f.font.bold,
-                            f.font.italic);
-            const auto linesHeight = [&metrics](int lines) {
-                return int(std::lround(lines * metrics.LineTwips())) +
-                       (metrics.Real() ? TextMetrics::kPadding : 0);
-            };
+            const bool oneParagraph = !text.contains(u'\n');
+            if (oneParagraph && !f.alignment.wrap) {
+                height = std::max(height, oneLine);
+                continue;
+            }
             // Most cells hold one line that fits: told apart without laying the text out.
-            if (!text.contains(u'\n') && (!f.alignment.wrap || metrics.SurelyFits(text, width))) {
-                height = std::max(height, linesHeight(1));
+            const int width = std::max(1, ColWidthTwips(c.col, sheet) - kTextPaddingWidth);
+            if (oneParagraph && metrics.SurelyFits(text, width)) {
+                height = std::max(height, oneLine);
                 continue;
             }
             height = std::max(height, linesHeight(metrics.Lines(text, f.alignment.wrap, width)));

@@ -612,6 +612,71 @@ TEST_F(RecordsetTest, DynasetsSnapshotsAndFinds) {
     EXPECT_EQ(ErrorOf([&] { snap->MoveFirst(); }), err::ObjectClosed);
 }
 
+// An index asked again keeps the cursor where it stands, with the row as this process last wrote
+// it; a change of index keeps the current record and walks on in the new order, both ways.
+TEST_F(RecordsetTest, AnIndexAskedAgainKeepsTheRowAndAnotherOneWalksOnInItsOrder) {
+    // K ascending is T descending.
+    MakeTable(*d, QStringLiteral("Twice"), {Field(QStringLiteral("K"), dbLong), TextField(QStringLiteral("T"), 10)},
+              {{QStringLiteral("ByK"), {QStringLiteral("K")}}, {QStringLiteral("ByT"), {QStringLiteral("T")}}});
+    for (int k = 0; k < 20; ++k)
+        d->Execute(QStringLiteral("INSERT INTO Twice (K, T) VALUES (?, ?)"), {k, QStringLiteral("t%1").arg(99 - k)});
+    auto rs = d->OpenRecordset(QStringLiteral("Twice"));
+    auto k = [&] { return rs->Fields(QStringLiteral("K")).Value().toInt(); };
+    rs->SetIndex(QStringLiteral("ByK"));
+    rs->MoveFirst();
+    for (int i = 0; i < 5; ++i)
+        rs->MoveNext();
+    ASSERT_EQ(k(), 5);
+    // Written meanwhile by a statement and by another cursor.
+    d->Execute(QStringLiteral("UPDATE Twice SET T = 'same' WHERE K = 5"));
+    rs->SetIndex(QStringLiteral("byk"));
+    EXPECT_EQ(rs->Index(), QStringLiteral("ByK"));
+    EXPECT_EQ(k(), 5);
+    EXPECT_EQ(rs->Fields(QStringLiteral("T")).Value().toString(), QStringLiteral("same"));
+    {
+        auto other = d->OpenRecordset(QStringLiteral("Twice"));
+        other->SetIndex(QStringLiteral("ByK"));
+        other->Seek(QStringLiteral("="), 5);
+        other->Edit();
+        other->Fields(QStringLiteral("T")) = QStringLiteral("t94");
+        other->Update();
+    }
+    rs->SetIndex(QStringLiteral("ByK"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("T")).Value().toString(), QStringLiteral("t94"));
+    rs->MoveNext();
+    EXPECT_EQ(k(), 6);
+    rs->MovePrevious();
+    EXPECT_EQ(k(), 5);
+    // Another index: the same row, then the neighbours in T's order.
+    rs->SetIndex(QStringLiteral("ByT"));
+    EXPECT_EQ(k(), 5);
+    rs->MoveNext();
+    EXPECT_EQ(k(), 4);
+    rs->SetIndex(QStringLiteral("ByT"));
+    rs->MovePrevious();
+    rs->MovePrevious();
+    EXPECT_EQ(k(), 6);
+    rs->SetIndex(QStringLiteral("ByK"));
+    EXPECT_EQ(k(), 6);
+    rs->MovePrevious();
+    EXPECT_EQ(k(), 5);
+    // A seek in the index asked again.
+    rs->SetIndex(QStringLiteral("ByK"));
+    rs->Seek(QStringLiteral(">="), 12);
+    EXPECT_EQ(k(), 12);
+    // The storage order, asked twice, and a name that is no index.
+    rs->SetIndex(QStringLiteral("ByT"));
+    rs->SetIndex({});
+    rs->SetIndex({});
+    EXPECT_EQ(rs->Index(), QString());
+    EXPECT_EQ(k(), 12);
+    rs->MoveNext();
+    EXPECT_EQ(k(), 13);
+    EXPECT_EQ(ErrorOf([&] { rs->SetIndex(QStringLiteral("Nope")); }), err::NotAnIndex);
+    EXPECT_EQ(rs->Index(), QString());
+    EXPECT_EQ(k(), 13);
+}
+
 TEST_F(RecordsetTest, EmptyRecordsetAndUpdateWithoutEdit) {
     MakeTable(*d, QStringLiteral("Empty"), {Field(QStringLiteral("X"), dbLong)});
     auto rs = d->OpenRecordset(QStringLiteral("Empty"));

@@ -222,6 +222,34 @@ TEST_F(Formats, AutomaticRowHeightFitsWrappedTextOfTheGivenColumns) {
     EXPECT_EQ(book.Layout().RowHeight(3), WorkbookLayout::kStandardRowHeight);
 }
 
+// The height follows the text a cell shows, whether it is typed, a formula's result, held as
+// text by its format or lengthened by its format's text section; cells of several styles in turn.
+TEST_F(Formats, AutomaticRowHeightFitsTheTextEachCellShows) {
+    const QString longText(40, u'x');
+    book.Layout().SetColWidthTwips(1, 1, 960);
+    book.Selections().SetSelection(1, 1, 6, 1);
+    book.Formats().SetAlignment(-1, 1, -1, -1);
+    book.SetTextRC(1, 1, longText);
+    book.SetFormulaRC(2, 1, QStringLiteral("A1"));
+    book.SetTextRC(3, 1, longText);
+    book.SetTextRC(4, 1, QStringLiteral("Lot"));
+    book.SetNumberRC(5, 1, 123);
+    book.SetTextRC(6, 1, QStringLiteral("Lot"));
+    book.Selections().SetSelection(3, 1, 3, 1);
+    book.Formats().SetNumberFormat(QStringLiteral("@"));
+    book.Selections().SetSelection(4, 1, 5, 1);
+    book.Formats().SetNumberFormat(QStringLiteral("0;-0;0;@\" et tout le reste de sa longue description\""));
+    book.Layout().SetRowHeight(1, 6, 900);
+    book.Layout().SetRowHeightAuto(1, 1, 6, 1);
+    const int tall = book.Layout().RowHeight(1);
+    EXPECT_GT(tall, 3 * WorkbookLayout::kStandardRowHeight);
+    EXPECT_EQ(book.Layout().RowHeight(2), tall);
+    EXPECT_EQ(book.Layout().RowHeight(3), tall);
+    EXPECT_GT(book.Layout().RowHeight(4), 2 * WorkbookLayout::kStandardRowHeight);
+    EXPECT_EQ(book.Layout().RowHeight(5), WorkbookLayout::kStandardRowHeight);
+    EXPECT_EQ(book.Layout().RowHeight(6), WorkbookLayout::kStandardRowHeight);
+}
+
 TEST_F(Formats, AutomaticRowHeightWithoutDefaultsKeepsTheHeightsOfRowsWithNothingToFit) {
     struct Case {
         bool defaults;
