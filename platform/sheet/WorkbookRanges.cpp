@@ -586,11 +586,12 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
     // the range's.
     std::vector<formula::CellKey> sorted;
     std::vector<const formula::Formula*> sortedFormulas;
-    auto moveFormula = [&](CellRec& c, int dr, int dc) {
+    auto moveFormula = [&](CellRec& c, int dr, int dc, int row) {
         FormulaSlot* f = ws.Formula(c);
         if (!f || !f->compiled || (!dr && !dc))
             return;
         f->compiled = std::make_shared<formula::Formula>(f->compiled->Copied(dr, dc));
+        sorted.push_back(formula::CellKey{ws.id, row, int(c.col)});
         sortedFormulas.push_back(f->compiled.get());
     };
     if (byRows) {
@@ -599,12 +600,8 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
             taken[i] = ws.Extract(range.row1 + i, range.col1, range.col2);
         for (int i = 0; i < n; ++i) {
             auto recs = std::move(taken[order[i]]);
-            for (CellRec& c : recs) {
-                const size_t before = sortedFormulas.size();
-                moveFormula(c, i - order[i], 0);
-                if (sortedFormulas.size() > before)
-                    sorted.push_back(formula::CellKey{ws.id, range.row1 + i, int(c.col)});
-            }
+            for (CellRec& c : recs)
+                moveFormula(c, i - order[i], 0, range.row1 + i);
             ws.Place(range.row1 + i, std::move(recs));
         }
     } else {
@@ -622,12 +619,10 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
             }
             std::sort(placed.begin(), placed.end(),
                       [](const CellRec& a, const CellRec& b) { return a.col < b.col; });
+            // Taken in the order of their new columns, where each came from.
             for (CellRec& c : placed) {
-                const size_t before = sortedFormulas.size();
                 const int now = c.col - range.col1;
-                moveFormula(c, 0, now - order[size_t(now)]);
-                if (sortedFormulas.size() > before)
-                    sorted.push_back(formula::CellKey{ws.id, r, int(c.col)});
+                moveFormula(c, 0, now - order[size_t(now)], r);
             }
             ws.Place(r, std::move(placed));
         }
