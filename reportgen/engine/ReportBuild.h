@@ -90,11 +90,13 @@ public:
     // ---- Folded branches (ReportBuild_Folds.cpp): the fold marks of the bill's tree checked
     // against the quotation and copied, the report rows of each folded branch marked, and the
     // marked runs closed up onto their branch's line.
-    void CheckFoldMarks();
-    // The rows of each folded branch marked, then closed up.
-    void FoldBranches(int M);
+    // Gives the last row of the bill's edition sheet it read (0 when there was nothing to check):
+    // the folds that follow read the same bill.
+    int CheckFoldMarks();
+    // The rows of each folded branch marked, then closed up; `billLastRow` as the check gave it.
+    void FoldBranches(int M, int billLastRow);
     // The number of rows marked to be removed.
-    int MarkFoldedBranches(int M);
+    int MarkFoldedBranches(int M, int billLastRow);
     // Closes every marked run onto the line above it. In the bill report a run ends on its
     // first unmarked row, and the rows removed leave the report's row count; otherwise it ends
     // on the first unmarked row whose designation begins with "SOUS TOTAL".

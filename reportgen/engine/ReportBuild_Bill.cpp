@@ -244,11 +244,11 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     WordsUnderTotalLines(M, Tl);
 
     // 14. Check of the folded branches.
-    CheckFoldMarks();
+    const int billLastRow = CheckFoldMarks();
 
     // 19. Folded branches, marked while the rows above the grand total are still those of the
     // bill and closed before the words of the priced lines take their rows.
-    FoldBranches(M);
+    FoldBranches(M, billLastRow);
 
     // 15. Amounts in words under priced lines and sub-totals.
     WordsUnderPricedLines();

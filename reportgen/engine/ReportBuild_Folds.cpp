@@ -60,15 +60,17 @@ void ResetFoldMarks(sheet::Workbook& templ, sheet::Workbook& bill) {
 
 } // namespace
 
-void ReportBuild::CheckFoldMarks() {
+int ReportBuild::CheckFoldMarks() {
     if (!state_.KeepFoldState)
-        return;
+        return 0;
     sheet::Workbook& bill = *state_.Book[3];
     sheet::Workbook& templ = *state_.Book[2];
     const bool fromTemplate = state_.RestoringKeptLayout;
     bool mismatch = false;
+    int lastRow = 0;
     try {
-        const int records = bill.LastDataRow(kEditionSheet) - 3;
+        lastRow = bill.LastDataRow(kEditionSheet);
+        const int records = lastRow - 3;
         for (int k = 0; k <= records; ++k) {
             const QString mark = fromTemplate ? FoldMark(templ, 2, k + 3) : FoldMark(bill, kTreeSheet, k + 3);
             if (mark == kEndOfMarks)
@@ -92,7 +94,7 @@ void ReportBuild::CheckFoldMarks() {
                        ui::vbExclamation, QString());
         state_.KeepFoldState = false;
         ResetFoldMarks(templ, bill);
-        return;
+        return lastRow;
     }
     for (int r = 3; r <= kLastMarkRow; ++r) {
         if (bill.TextSRC(kTreeSheet, r, 10).isEmpty())
@@ -105,16 +107,17 @@ void ReportBuild::CheckFoldMarks() {
             continue;
         bill.SetTextSRC(kTreeSheet, r, kFoldColumn, mark);
     }
+    return lastRow;
 }
 
-int ReportBuild::MarkFoldedBranches(int M) {
+int ReportBuild::MarkFoldedBranches(int M, int billLastRow) {
     if (!state_.KeepFoldState)
         return 0;
     sheet::Workbook& bill = *state_.Book[3];
     const sheet::Workbook& templ = *state_.Book[2];
     sheet::Workbook& report = *state_.Book[1];
     const bool fromTemplate = state_.RestoringKeptLayout;
-    const int records = bill.LastDataRow(kEditionSheet) - 3;
+    const int records = billLastRow - 3;
     int marked = 0;
     for (int k = 0; k <= records; ++k) {
         const QString mark = fromTemplate ? FoldMark(templ, 2, k + 3) : FoldMark(bill, kTreeSheet, k + 3);
@@ -178,11 +181,11 @@ void ReportBuild::CloseFoldedBranches(bool billReport) {
     }
 }
 
-void ReportBuild::FoldBranches(int M) {
+void ReportBuild::FoldBranches(int M, int billLastRow) {
     if (!state_.KeepFoldState)
         return;
     // The bill report's rows carry no mark but those just made: with none, no branch closes.
-    if (MarkFoldedBranches(M) == 0)
+    if (MarkFoldedBranches(M, billLastRow) == 0)
         return;
     // Closed at once for every report type: the build-up lines laid later under the remaining
     // rows never see the sub-tasks of a folded branch, whose own sub-totals would otherwise end
