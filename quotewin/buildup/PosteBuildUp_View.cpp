@@ -49,6 +49,17 @@ QString Amount(double value) {
     return basic::Format(value, QStringLiteral("### ### ### ### ##0.00"));
 }
 
+// A label's text colour, set only when the label does not hold it already in every state: each
+// palette set anew makes Qt resolve and polish the label again, on every opening and layout.
+void SetTextColour(ui::Label* label, const QColor& colour) {
+    const QPalette& p = label->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        if (!p.isBrushSet(g, QPalette::WindowText) || p.brush(g, QPalette::WindowText) != QBrush(colour)) {
+            label->SetForeColor(colour);
+            return;
+        }
+}
+
 } // namespace
 
 bool BuildUpFields::InNomenclature(const Poste& window) {
@@ -164,17 +175,17 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         // Each value in the middle of its column, under its caption.
         for (ui::Label* l : window_.ShowTotal)
             if (l) {
-                l->SetForeColor(Qt::black);
+                SetTextColour(l, Qt::black);
                 l->setAlignment(Qt::AlignCenter);
             }
         for (ui::Label* l : window_.ShowInfo1)
             if (l)
-                l->SetForeColor(Qt::black);
+                SetTextColour(l, Qt::black);
         for (ui::Label* l : {window_.Label8, window_.TheUserLabel})
             if (l)
                 l->setAlignment(Qt::AlignCenter);
         if (window_.TheUserLabel)
-            window_.TheUserLabel->SetForeColor(Qt::black);
+            SetTextColour(window_.TheUserLabel, Qt::black);
         for (QScrollBar* bar : {window_.VScroll1, window_.VScroll2})
             if (bar)
                 bar->raise();
@@ -201,10 +212,10 @@ void PosteBuildUp::ShowTaskHeader(db::Recordset& task) {
         const QString owner = basic::Trim(TextOf(task.Fields(L("TheTaskOwner"))));
         if (owner.isEmpty()) {
             user->SetCaption(T("Tous"));
-            user->SetForeColor(Qt::black);
+            SetTextColour(user, Qt::black);
         } else {
             user->SetCaption(owner);
-            user->SetForeColor(owner.toUpper() == state_.TheGlobalSharingUSER ? Qt::red : Qt::black);
+            SetTextColour(user, owner.toUpper() == state_.TheGlobalSharingUSER ? Qt::red : Qt::black);
         }
     }
 }
@@ -269,7 +280,7 @@ void PosteBuildUpView::ShowMinuteTotals() {
     const auto show = [&](size_t i, const QString& text, Qt::GlobalColor colour) {
         if (ui::Label* l = window_.ShowTotal[i]) {
             l->SetCaption(text);
-            l->SetForeColor(colour);
+            SetTextColour(l, colour);
         }
     };
     const QString money = QLatin1Char(' ') + window_.MasterMoney;
@@ -325,10 +336,10 @@ void PosteBuildUpView::ShowMinuteTotals() {
         if (ui::Label* l = window_.ShowInfo1[7]) {
             if (buildUp_.ShowAllLinesDebug) {
                 l->SetCaption(T("DEBUG MODE ACTIVATED"));
-                l->SetForeColor(Qt::red);
+                SetTextColour(l, Qt::red);
             } else {
                 l->SetCaption(book.TextSRC(1, row, PosteBuildUp::LineColumn));
-                l->SetForeColor(Qt::black);
+                SetTextColour(l, Qt::black);
             }
         }
     });
