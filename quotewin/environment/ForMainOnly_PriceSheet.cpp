@@ -26,6 +26,7 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
 
+#include <QHash>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -58,19 +59,32 @@ using BuildUpFields::T;
 
 const QString CR = QStringLiteral("\r");
 
-// The ordinal of each named field of a recordset, found once.
-void Resolve(db::Recordset& records, std::initializer_list<std::pair<const char*, int*>> names) {
-    for (const auto& [name, ordinal] : names) {
-        *ordinal = -1;
-        for (int i = 0; i < records.FieldCount(); ++i)
-            if (db::SameName(records.Fields(i).Name(), QString::fromLatin1(name))) {
-                *ordinal = i;
-                break;
-            }
-        if (*ordinal < 0)
-            basic::Raise(3265, QString::fromLatin1(name));
+// The ordinals of a recordset's fields by their names, case folded as the database layer compares
+// them, the first of two equal names kept: a task record has some 400 fields to find, and a
+// search through all of them for each would run at every recalculation of one task.
+class FieldOrdinals {
+public:
+    explicit FieldOrdinals(db::Recordset& records) {
+        byName_.reserve(records.FieldCount());
+        for (int i = 0; i < records.FieldCount(); ++i) {
+            const QString key = records.Fields(i).Name().toCaseFolded();
+            if (!byName_.contains(key))
+                byName_.insert(key, i);
+        }
     }
-}
+    void Resolve(std::initializer_list<std::pair<const char*, int*>> names) const {
+        for (const auto& [name, ordinal] : names) {
+            const QString wanted = QString::fromLatin1(name);
+            const auto found = byName_.constFind(wanted.toCaseFolded());
+            if (found == byName_.constEnd())
+                basic::Raise(3265, wanted);
+            *ordinal = *found;
+        }
+    }
+
+private:
+    QHash<QString, int> byName_;
+};
 
 double Checked(double value) {
     if (!std::isfinite(value))
@@ -605,20 +619,21 @@ bool ReportSequence(Run& run, int expected, int16_t position) {
 } // namespace
 
 TaskFields::TaskFields(db::Recordset& tasks) {
-    Resolve(tasks, {{"WPRIndex", &WPRIndex},
-                    {"WPRPosOnScreen", &WPRPosOnScreen},
-                    {"WPRUnit", &WPRUnit},
-                    {"WPRQuantity", &WPRQuantity},
-                    {"WPRByTotal", &WPRByTotal},
-                    {"WPRDataIsWrong", &WPRDataIsWrong},
-                    {"WPRPRDataFromMinute", &WPRPRDataFromMinute},
-                    {"WPRPVFromMinute", &WPRPVFromMinute},
-                    {"WPRTotalPVFromMinute", &WPRTotalPVFromMinute}});
+    const FieldOrdinals ordinals(tasks);
+    ordinals.Resolve({{"WPRIndex", &WPRIndex},
+                      {"WPRPosOnScreen", &WPRPosOnScreen},
+                      {"WPRUnit", &WPRUnit},
+                      {"WPRQuantity", &WPRQuantity},
+                      {"WPRByTotal", &WPRByTotal},
+                      {"WPRDataIsWrong", &WPRDataIsWrong},
+                      {"WPRPRDataFromMinute", &WPRPRDataFromMinute},
+                      {"WPRPVFromMinute", &WPRPVFromMinute},
+                      {"WPRTotalPVFromMinute", &WPRTotalPVFromMinute}});
     for (int k = 0; k < KindCount; ++k) {
         const QByteArray digits = QByteArray::number(k).rightJustified(2, '0');
         const QByteArray hours = "WPRHoursK" + digits;
         const QByteArray supply = "WPRSupplyK" + digits;
-        Resolve(tasks, {{hours.constData(), &WPRHoursK[size_t(k)]}, {supply.constData(), &WPRSupplyK[size_t(k)]}});
+        ordinals.Resolve({{hours.constData(), &WPRHoursK[size_t(k)]}, {supply.constData(), &WPRSupplyK[size_t(k)]}});
     }
 }
 
