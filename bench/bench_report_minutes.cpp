@@ -37,9 +37,12 @@
 #include <QFile>
 #include <QPointer>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -368,7 +371,15 @@ int main(int argc, char** argv) {
     g_program = std::make_unique<testsupport::ProgramUnderTest>();
     for (const auto& [tasks, blocks] : {std::pair{200, false}, std::pair{1000, false}, std::pair{2000, false}, std::pair{2000, true}})
         Build(tasks, blocks);
-    benchmark::Initialize(&argc, argv);
+    // The kinds case and its baseline each sync 2,000 commits, whose cost follows the load of the
+    // disk from one minute to the next: their repetitions are interleaved, so that both are timed
+    // over the same stretch, unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strstr(a, "random_interleaving"); }))
+        args.insert(args.begin() + 1, interleaved);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string m = "MinutesCase/BM_MinutesReport/";
