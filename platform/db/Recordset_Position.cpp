@@ -288,7 +288,11 @@ int64_t Recordset::Impl::PlaceOfRid(int64_t rid) {
 }
 
 QString Recordset::Impl::BookmarkOf(int64_t rid) const {
-    return dyn.snap ? QStringLiteral("S:%1").arg(rid) : QStringLiteral("%1:%2").arg(table.id).arg(rid);
+    // A grid page asks for fifty of them: written in one piece, without parsing a pattern.
+    QString mark = dyn.snap ? QStringLiteral("S") : QString::number(table.id);
+    mark += QLatin1Char(':');
+    mark += QString::number(rid);
+    return mark;
 }
 
 // --- Recordset ---
