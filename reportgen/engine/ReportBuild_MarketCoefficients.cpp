@@ -15,7 +15,6 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 
-#include <QHash>
 #include <cmath>
 
 namespace {
@@ -38,15 +37,8 @@ QString RecordIndex(db::Recordset& tasks) {
     return tasks.Fields(QStringLiteral("WPRIndex")).asText().trimmed().toUpper();
 }
 
-// A price as a number, Null as 0, or nothing when it holds text.
-std::optional<double> NumberOf(const QVariant& v) {
-    bool number = false;
-    const double d = v.isNull() ? 0 : v.toDouble(&number);
-    return number || v.isNull() ? std::optional<double>(d) : std::nullopt;
-}
-
 std::optional<double> Price(db::Recordset& tasks, const char* field) {
-    return NumberOf(tasks.Fields(QString::fromLatin1(field)).Value());
+    return MarketCoefficients::PriceOf(tasks.Fields(QString::fromLatin1(field)).Value());
 }
 
 } // namespace
@@ -82,31 +74,25 @@ void ReportBuild::CopyForcedPrices() {
     sheet::Workbook& report = *state_.Book[1];
     // The forced prices of every task in one read, by index: a seek per bill line would cost as
     // much again as the rest of the bill report.
-    struct Forced {
-        std::optional<double> unit;
-        std::optional<double> total;
-    };
-    QHash<QString, Forced> forced;
+    MarketCoefficients::ForcedPrices forced;
     state_.QuotationDatabase->ReadRows(
         QStringLiteral(
             "SELECT WPRIndex, WPRForcedSellingPricePerUnit, WPRForcedSellingTotalPrice FROM WordProc"),
-        {}, [&](const db::RowView& row) {
-            forced.insert(row.Text(0).trimmed().toUpper(), {NumberOf(row.Value(1)), NumberOf(row.Value(2))});
-        });
+        {}, [&](const db::RowView& row) { forced.Add(row); });
     const int last = report.LastDataRow(1);
     for (int r = 3; r <= last; ++r) {
         const QString index = report.TextSRC(1, r, 10);
         if (index.size() != 16)
             continue;
-        const QString key = index.trimmed().toUpper();
-        const auto found = forced.constFind(key);
+        const MarketCoefficients::ForcedPrices::Prices* found = forced.Find(index);
+        const bool root = found && found->root;
         // A bill line whose task is missing keeps the prices the bill gave it; so does one whose
         // prices are not numbers: a row is never left with one of them forced.
-        if (found == forced.constEnd() || (key != kRootIndex && (!found->unit || !found->total))) {
+        if (!found || (!root && (!found->unit || !found->total))) {
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, r, 1)), ui::vbCritical, QString());
             continue;
         }
-        if (key == kRootIndex) {
+        if (root) {
             report.SetTextSRC(1, r, 1, kRootIndex);
             continue;
         }
