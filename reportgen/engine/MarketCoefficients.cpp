@@ -35,10 +35,14 @@ QString ValueField(int n) {
 }
 
 std::optional<std::vector<Coefficient>> Named(db::Recordset& task) {
+    return Named([&](const QString& field) { return task.Fields(field).Value(); });
+}
+
+std::optional<std::vector<Coefficient>> Named(const std::function<QVariant(const QString& field)>& field) {
     std::vector<Coefficient> named;
     for (int n = 1; n <= kCount; ++n) {
-        const QVariant name = task.Fields(NameField(n)).Value();
-        const QVariant value = task.Fields(ValueField(n)).Value();
+        const QVariant name = field(NameField(n));
+        const QVariant value = field(ValueField(n));
         Coefficient c;
         c.name = name.isNull() ? QString() : name.toString();
         if (!value.isNull()) {

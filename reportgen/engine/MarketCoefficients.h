@@ -3,6 +3,7 @@
 #include <QVariant>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,8 @@ QString ValueField(int n);
 // Null or 0 value as 1, and a value other than 1 without a name is named "Coefficient non nommé".
 // Nothing when a field holds what is not a coefficient (a value that is no number).
 std::optional<std::vector<Coefficient>> Named(db::Recordset& task);
+// The same of the values `field` gives for the fields named as NameField and ValueField say.
+std::optional<std::vector<Coefficient>> Named(const std::function<QVariant(const QString& field)>& field);
 
 // The text of a coefficient shown as a percentage: (value - 1) x 100 with at most four decimals, a
 // point as the separator, "+" in front when positive, then " %".

@@ -37,10 +37,6 @@ QString RecordIndex(db::Recordset& tasks) {
     return tasks.Fields(QStringLiteral("WPRIndex")).asText().trimmed().toUpper();
 }
 
-std::optional<double> Price(db::Recordset& tasks, const char* field) {
-    return MarketCoefficients::PriceOf(tasks.Fields(QString::fromLatin1(field)).Value());
-}
-
 } // namespace
 
 int ReportBuild::RoundingDecimals(int rounding) {
@@ -115,21 +111,39 @@ void ReportBuild::LayCoefficientBlock() {
         return;
     report.SetTextSRC(1, R, 1, QString());
     // The marker stands on the root's row only; the closing pass has marked its task index "WAS"
-    // meanwhile, so the root is sought by its own index.
-    if (!SeekTask(tasks, kRootIndex)) {
+    // meanwhile, so the root is sought by its own index. The seek is the task table's on its
+    // master index (the first record not below the root's index), made as one query of the
+    // fields the block needs: a seek of the table's records reads all their fields, and those of
+    // the records after it.
+    if (tasks.Index().compare(kMasterIndex, Qt::CaseInsensitive) != 0)
+        tasks.SetIndex(kMasterIndex);
+    QStringList fields{QStringLiteral("WPRIndex"), QStringLiteral("WPRForcedSellingTotalPrice")};
+    for (int n = 1; n <= MarketCoefficients::kCount; ++n)
+        fields << MarketCoefficients::NameField(n) << MarketCoefficients::ValueField(n);
+    const QString sql = QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM WordProc WHERE WPRIndex >= ?1 ORDER BY WPRIndex, WPRPosOnScreen, _rid "
+                                       "LIMIT 1");
+    bool found = false;
+    QString index;
+    std::optional<double> before;
+    std::optional<std::vector<MarketCoefficients::Coefficient>> named;
+    state_.QuotationDatabase->ReadRows(sql, {kRootIndex}, [&](const db::RowView& row) {
+        found = true;
+        index = row.Text(0).trimmed().toUpper();
+        before = MarketCoefficients::PriceOf(row.Value(1));
+        named = MarketCoefficients::Named([&](const QString& field) { return row.Value(int(fields.indexOf(field))); });
+    });
+    if (!found) {
         ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R, 1)), ui::vbCritical, QString());
         return;
     }
-    if (RecordIndex(tasks) != kRootIndex) {
+    if (index != kRootIndex) {
         if (!state_.CoeffAnomalyShown)
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R - 1, 1)), ui::vbCritical,
                        QString());
         state_.CoeffAnomalyShown = true;
         return;
     }
-    const std::optional<std::vector<MarketCoefficients::Coefficient>> named =
-        MarketCoefficients::Named(tasks);
-    const std::optional<double> before = Price(tasks, "WPRForcedSellingTotalPrice");
     if (!named || !before) {
         if (!state_.CoeffAnomalyShown)
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R, 1)), ui::vbCritical, QString());
