@@ -109,10 +109,6 @@ std::optional<double> PriceOf(const QVariant& value) {
     return number || value.isNull() ? std::optional<double>(d) : std::nullopt;
 }
 
-size_t ForcedPrices::KeyHash::operator()(const Key& k) const {
-    return qHashBits(k.chars.data(), size_t(k.size) * sizeof(char16_t), 0);
-}
-
 // The key of a text of characters below 0x80, trimmed and in upper case as QString's trimmed()
 // and toUpper() make it; nothing for any other text or one longer than a key.
 template <typename Char>
@@ -157,17 +153,26 @@ void ForcedPrices::Add(const db::RowView& row) {
     if (!key)
         key = KeyOf(row.Text(0), normalised);
     Prices p{PriceOf(row.Value(1)), PriceOf(row.Value(2)), key && *key == root};
-    if (key)
-        plain_.insert_or_assign(*key, p);
-    else
+    if (key) {
+        sorted_ = sorted_ && (keyed_.empty() || !(*key < keyed_.back().first));
+        keyed_.emplace_back(*key, p);
+    } else
         others_.insert(normalised, p);
 }
 
 const ForcedPrices::Prices* ForcedPrices::Find(const QString& index) const {
     QString normalised;
     if (const std::optional<Key> key = KeyOf(index, normalised)) {
-        const auto found = plain_.find(*key);
-        return found == plain_.end() ? nullptr : &found->second;
+        const auto byKey = [](const std::pair<Key, Prices>& a, const std::pair<Key, Prices>& b) {
+            return a.first < b.first;
+        };
+        if (!sorted_) {
+            std::stable_sort(keyed_.begin(), keyed_.end(), byKey);
+            sorted_ = true;
+        }
+        // The last of equal keys: the row read last.
+        const auto after = std::upper_bound(keyed_.begin(), keyed_.end(), std::pair<Key, Prices>{*key, {}}, byKey);
+        return after != keyed_.begin() && std::prev(after)->first == *key ? &std::prev(after)->second : nullptr;
     }
     const auto found = others_.constFind(normalised);
     return found == others_.constEnd() ? nullptr : &*found;

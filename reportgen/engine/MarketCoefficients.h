@@ -5,7 +5,6 @@
 #include <array>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace db {
@@ -75,16 +74,16 @@ private:
     struct Key {
         std::array<char16_t, 16> chars{};
         int size = 0;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const;
+        auto operator<=>(const Key&) const = default;
     };
     template <typename Char>
     static std::optional<Key> PlainKey(const Char* text, qsizetype size);
     static std::optional<Key> KeyOf(const QString& text, QString& normalised);
 
-    std::unordered_map<Key, Prices, KeyHash> plain_;
+    // In the order read until the first search, then by key (the order read kept among equal
+    // keys): one allocation for all the tasks, not one each.
+    mutable std::vector<std::pair<Key, Prices>> keyed_;
+    mutable bool sorted_ = true;
     QHash<QString, Prices> others_; // an index that is longer or not plain
 };
 
