@@ -3,9 +3,13 @@
 #include "core/Localize.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
+#include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+
+#include <algorithm>
+#include <string_view>
 
 namespace MarketCoefficients {
 
@@ -13,6 +17,11 @@ namespace {
 
 QString TwoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// What QChar::isSpace says of a character below 0x80.
+bool PlainSpace(unsigned c) {
+    return c == 0x20 || (c >= 0x09 && c <= 0x0d);
 }
 
 } // namespace
@@ -26,10 +35,14 @@ QString ValueField(int n) {
 }
 
 std::optional<std::vector<Coefficient>> Named(db::Recordset& task) {
+    return Named([&](const QString& field) { return task.Fields(field).Value(); });
+}
+
+std::optional<std::vector<Coefficient>> Named(const std::function<QVariant(const QString& field)>& field) {
     std::vector<Coefficient> named;
     for (int n = 1; n <= kCount; ++n) {
-        const QVariant name = task.Fields(NameField(n)).Value();
-        const QVariant value = task.Fields(ValueField(n)).Value();
+        const QVariant name = field(NameField(n));
+        const QVariant value = field(ValueField(n));
         Coefficient c;
         c.name = name.isNull() ? QString() : name.toString();
         if (!value.isNull()) {
@@ -88,6 +101,81 @@ void SignedIncrementFormat(sheet::Workbook& report, int r1, int r2) {
                                          QStringLiteral(";0"));
     } catch (const basic::Error&) {
     }
+}
+
+std::optional<double> PriceOf(const QVariant& value) {
+    bool number = false;
+    const double d = value.isNull() ? 0 : value.toDouble(&number);
+    return number || value.isNull() ? std::optional<double>(d) : std::nullopt;
+}
+
+// The key of a text of characters below 0x80, trimmed and in upper case as QString's trimmed()
+// and toUpper() make it; nothing for any other text or one longer than a key.
+template <typename Char>
+std::optional<ForcedPrices::Key> ForcedPrices::PlainKey(const Char* text, qsizetype size) {
+    qsizetype b = 0;
+    qsizetype e = size;
+    while (b < e && unsigned(text[b]) < 0x80 && PlainSpace(unsigned(text[b])))
+        ++b;
+    while (e > b && unsigned(text[e - 1]) < 0x80 && PlainSpace(unsigned(text[e - 1])))
+        --e;
+    if (e - b > qsizetype(std::tuple_size_v<decltype(Key::chars)>))
+        return std::nullopt;
+    Key k;
+    k.size = int(e - b);
+    for (qsizetype i = b; i < e; ++i) {
+        const unsigned c = unsigned(text[i]) & (sizeof(Char) == 1 ? 0xffu : 0xffffu);
+        if (c >= 0x80)
+            return std::nullopt;
+        k.chars[size_t(i - b)] = char16_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return k;
+}
+
+std::optional<ForcedPrices::Key> ForcedPrices::KeyOf(const QString& text, QString& normalised) {
+    if (std::optional<Key> k = PlainKey(text.utf16(), text.size()))
+        return k;
+    normalised = text.trimmed().toUpper();
+    if (normalised.size() > qsizetype(std::tuple_size_v<decltype(Key::chars)>))
+        return std::nullopt;
+    Key k;
+    k.size = int(normalised.size());
+    std::copy_n(normalised.utf16(), normalised.size(), k.chars.begin());
+    return k;
+}
+
+void ForcedPrices::Add(const db::RowView& row) {
+    static const Key root = *PlainKey(u"0100000000000000", 16);
+    std::optional<Key> key;
+    QString normalised;
+    if (std::string_view bytes; row.Utf8(0, bytes))
+        key = PlainKey(bytes.data(), qsizetype(bytes.size()));
+    if (!key)
+        key = KeyOf(row.Text(0), normalised);
+    Prices p{PriceOf(row.Value(1)), PriceOf(row.Value(2)), key && *key == root};
+    if (key) {
+        sorted_ = sorted_ && (keyed_.empty() || !(*key < keyed_.back().first));
+        keyed_.emplace_back(*key, p);
+    } else
+        others_.insert(normalised, p);
+}
+
+const ForcedPrices::Prices* ForcedPrices::Find(const QString& index) const {
+    QString normalised;
+    if (const std::optional<Key> key = KeyOf(index, normalised)) {
+        const auto byKey = [](const std::pair<Key, Prices>& a, const std::pair<Key, Prices>& b) {
+            return a.first < b.first;
+        };
+        if (!sorted_) {
+            std::stable_sort(keyed_.begin(), keyed_.end(), byKey);
+            sorted_ = true;
+        }
+        // The last of equal keys: the row read last.
+        const auto after = std::upper_bound(keyed_.begin(), keyed_.end(), std::pair<Key, Prices>{*key, {}}, byKey);
+        return after != keyed_.begin() && std::prev(after)->first == *key ? &std::prev(after)->second : nullptr;
+    }
+    const auto found = others_.constFind(normalised);
+    return found == others_.constEnd() ? nullptr : &*found;
 }
 
 QString AnomalyText(const QString& line) {

@@ -1,10 +1,15 @@
 #pragma once
+#include <QHash>
+#include <QVariant>
 #include <QString>
+#include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace db {
 class Recordset;
+class RowView;
 }
 namespace sheet {
 class Workbook;
@@ -29,6 +34,8 @@ QString ValueField(int n);
 // Null or 0 value as 1, and a value other than 1 without a name is named "Coefficient non nommé".
 // Nothing when a field holds what is not a coefficient (a value that is no number).
 std::optional<std::vector<Coefficient>> Named(db::Recordset& task);
+// The same of the values `field` gives for the fields named as NameField and ValueField say.
+std::optional<std::vector<Coefficient>> Named(const std::function<QVariant(const QString& field)>& field);
 
 // The text of a coefficient shown as a percentage: (value - 1) x 100 with at most four decimals, a
 // point as the separator, "+" in front when positive, then " %".
@@ -43,6 +50,42 @@ double WriteRows(sheet::Workbook& report, int first, double amount,
 // Column 8 of rows r1 to r2 shows the sign of each increment: "+" f ";-" f ";0" on the format f it
 // had; a format the sheet refuses leaves the one it had.
 void SignedIncrementFormat(sheet::Workbook& report, int r1, int r2);
+
+// A price as a number, Null as 0, or nothing when it holds text that is no number.
+std::optional<double> PriceOf(const QVariant& value);
+
+// The forced selling prices of the tasks by index, the index trimmed and in upper case on both
+// sides. The indexes of a quotation are 16 plain characters: they are kept and compared as such,
+// without a text made for each task and each bill line.
+class ForcedPrices {
+public:
+    struct Prices {
+        std::optional<double> unit; // nothing when the field holds what is no number
+        std::optional<double> total;
+        bool root = false; // the quotation's root, "0100000000000000"
+    };
+    // A row of index, forced price per unit and forced total price; a later row of the same
+    // index replaces an earlier one.
+    void Add(const db::RowView& row);
+    // The prices of the task whose index is `index`, or nothing when no task has it.
+    const Prices* Find(const QString& index) const;
+
+private:
+    struct Key {
+        std::array<char16_t, 16> chars{};
+        int size = 0;
+        auto operator<=>(const Key&) const = default;
+    };
+    template <typename Char>
+    static std::optional<Key> PlainKey(const Char* text, qsizetype size);
+    static std::optional<Key> KeyOf(const QString& text, QString& normalised);
+
+    // In the order read until the first search, then by key (the order read kept among equal
+    // keys): one allocation for all the tasks, not one each.
+    mutable std::vector<std::pair<Key, Prices>> keyed_;
+    mutable bool sorted_ = true;
+    QHash<QString, Prices> others_; // an index that is longer or not plain
+};
 
 // The anomaly of a task whose coefficients cannot be found, naming the bill line `line`.
 QString AnomalyText(const QString& line);

@@ -15,7 +15,6 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 
-#include <QHash>
 #include <cmath>
 
 namespace {
@@ -36,17 +35,6 @@ bool SeekTask(db::Recordset& tasks, const QString& index) {
 
 QString RecordIndex(db::Recordset& tasks) {
     return tasks.Fields(QStringLiteral("WPRIndex")).asText().trimmed().toUpper();
-}
-
-// A price as a number, Null as 0, or nothing when it holds text.
-std::optional<double> NumberOf(const QVariant& v) {
-    bool number = false;
-    const double d = v.isNull() ? 0 : v.toDouble(&number);
-    return number || v.isNull() ? std::optional<double>(d) : std::nullopt;
-}
-
-std::optional<double> Price(db::Recordset& tasks, const char* field) {
-    return NumberOf(tasks.Fields(QString::fromLatin1(field)).Value());
 }
 
 } // namespace
@@ -82,31 +70,25 @@ void ReportBuild::CopyForcedPrices() {
     sheet::Workbook& report = *state_.Book[1];
     // The forced prices of every task in one read, by index: a seek per bill line would cost as
     // much again as the rest of the bill report.
-    struct Forced {
-        std::optional<double> unit;
-        std::optional<double> total;
-    };
-    QHash<QString, Forced> forced;
+    MarketCoefficients::ForcedPrices forced;
     state_.QuotationDatabase->ReadRows(
         QStringLiteral(
             "SELECT WPRIndex, WPRForcedSellingPricePerUnit, WPRForcedSellingTotalPrice FROM WordProc"),
-        {}, [&](const db::RowView& row) {
-            forced.insert(row.Text(0).trimmed().toUpper(), {NumberOf(row.Value(1)), NumberOf(row.Value(2))});
-        });
+        {}, [&](const db::RowView& row) { forced.Add(row); });
     const int last = report.LastDataRow(1);
     for (int r = 3; r <= last; ++r) {
         const QString index = report.TextSRC(1, r, 10);
         if (index.size() != 16)
             continue;
-        const QString key = index.trimmed().toUpper();
-        const auto found = forced.constFind(key);
+        const MarketCoefficients::ForcedPrices::Prices* found = forced.Find(index);
+        const bool root = found && found->root;
         // A bill line whose task is missing keeps the prices the bill gave it; so does one whose
         // prices are not numbers: a row is never left with one of them forced.
-        if (found == forced.constEnd() || (key != kRootIndex && (!found->unit || !found->total))) {
+        if (!found || (!root && (!found->unit || !found->total))) {
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, r, 1)), ui::vbCritical, QString());
             continue;
         }
-        if (key == kRootIndex) {
+        if (root) {
             report.SetTextSRC(1, r, 1, kRootIndex);
             continue;
         }
@@ -129,21 +111,39 @@ void ReportBuild::LayCoefficientBlock() {
         return;
     report.SetTextSRC(1, R, 1, QString());
     // The marker stands on the root's row only; the closing pass has marked its task index "WAS"
-    // meanwhile, so the root is sought by its own index.
-    if (!SeekTask(tasks, kRootIndex)) {
+    // meanwhile, so the root is sought by its own index. The seek is the task table's on its
+    // master index (the first record not below the root's index), made as one query of the
+    // fields the block needs: a seek of the table's records reads all their fields, and those of
+    // the records after it.
+    if (tasks.Index().compare(kMasterIndex, Qt::CaseInsensitive) != 0)
+        tasks.SetIndex(kMasterIndex);
+    QStringList fields{QStringLiteral("WPRIndex"), QStringLiteral("WPRForcedSellingTotalPrice")};
+    for (int n = 1; n <= MarketCoefficients::kCount; ++n)
+        fields << MarketCoefficients::NameField(n) << MarketCoefficients::ValueField(n);
+    const QString sql = QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM WordProc WHERE WPRIndex >= ?1 ORDER BY WPRIndex, WPRPosOnScreen, _rid "
+                                       "LIMIT 1");
+    bool found = false;
+    QString index;
+    std::optional<double> before;
+    std::optional<std::vector<MarketCoefficients::Coefficient>> named;
+    state_.QuotationDatabase->ReadRows(sql, {kRootIndex}, [&](const db::RowView& row) {
+        found = true;
+        index = row.Text(0).trimmed().toUpper();
+        before = MarketCoefficients::PriceOf(row.Value(1));
+        named = MarketCoefficients::Named([&](const QString& field) { return row.Value(int(fields.indexOf(field))); });
+    });
+    if (!found) {
         ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R, 1)), ui::vbCritical, QString());
         return;
     }
-    if (RecordIndex(tasks) != kRootIndex) {
+    if (index != kRootIndex) {
         if (!state_.CoeffAnomalyShown)
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R - 1, 1)), ui::vbCritical,
                        QString());
         state_.CoeffAnomalyShown = true;
         return;
     }
-    const std::optional<std::vector<MarketCoefficients::Coefficient>> named =
-        MarketCoefficients::Named(tasks);
-    const std::optional<double> before = Price(tasks, "WPRForcedSellingTotalPrice");
     if (!named || !before) {
         if (!state_.CoeffAnomalyShown)
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R, 1)), ui::vbCritical, QString());

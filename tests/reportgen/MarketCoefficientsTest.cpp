@@ -327,4 +327,48 @@ TEST_F(MarketCoefficientsTest, TheCoefficientFieldsStandWhereTheTablesOrderPutsT
     EXPECT_EQ((*named)[1].value, 0.9);
 }
 
+// The forced prices are found by index as a trimmed, upper-case comparison of texts finds them,
+// whatever the index holds: spaces around it, lower case, letters outside plain ASCII, a text
+// that grows when put in upper case, one longer than an index; a later row of the same index
+// replaces an earlier one, a price that is no number reads as none and a Null as 0.
+TEST_F(MarketCoefficientsTest, ForcedPricesAreFoundByTheTrimmedUpperCaseIndex) {
+    Start(0);
+    MarketCoefficients::ForcedPrices forced;
+    g_->QuotationDatabase->ReadRows(
+        QStringLiteral("SELECT column1, column2, column3 FROM (VALUES "
+                       "('0100000000000000', 1, 1000), "
+                       "(' 0101000000000000  ', 2.5, 'beaucoup'), "
+                       "('0101a20000000000', NULL, 4), "
+                       "('0101é30000000000', 5, 6), "
+                       "('010200000000000ß', 7, 8), "
+                       "('01030000000000001', 9, 10), "
+                       "('0104000000000000', 11, 12), "
+                       "('0104000000000000', 13, 14), "
+                       "(NULL, 15, 16))"),
+        {}, [&](const db::RowView& row) { forced.Add(row); });
+    struct Case {
+        const char* index;
+        std::optional<double> unit;
+        std::optional<double> total;
+        bool root;
+    };
+    const Case cases[] = {
+        {"0100000000000000", 1, 1000, true},   {"0101000000000000", 2.5, std::nullopt, false},
+        {"0101A20000000000", 0, 4, false},      {"0101a20000000000", 0, 4, false},
+        {"0101É30000000000", 5, 6, false},      {"010200000000000ß", 7, 8, false},
+        {"010200000000000SS", 7, 8, false},     {"0104000000000000", 13, 14, false},
+        {"   0104000000000000 ", 13, 14, false}, {"", 15, 16, false},
+    };
+    for (const Case& c : cases) {
+        const MarketCoefficients::ForcedPrices::Prices* p = forced.Find(QString::fromUtf8(c.index));
+        ASSERT_NE(p, nullptr) << c.index;
+        EXPECT_EQ(p->unit, c.unit) << c.index;
+        EXPECT_EQ(p->total, c.total) << c.index;
+        EXPECT_EQ(p->root, c.root) << c.index;
+    }
+    for (const char* missing : {"0103000000000000", "0101É3000000000", "0105000000000000", "0101a2000000000"})
+        EXPECT_EQ(forced.Find(QString::fromUtf8(missing)), nullptr) << missing;
+    EXPECT_NE(forced.Find(QStringLiteral("01030000000000001")), nullptr);
+}
+
 } // namespace
