@@ -49,17 +49,6 @@ QString Amount(double value) {
     return basic::Format(value, QStringLiteral("### ### ### ### ##0.00"));
 }
 
-// A label's text colour, set only when the label does not hold it already in every state: each
-// palette set anew makes Qt resolve and polish the label again, on every opening and layout.
-void SetTextColour(ui::Label* label, const QColor& colour) {
-    const QPalette& p = label->palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        if (!p.isBrushSet(g, QPalette::WindowText) || p.brush(g, QPalette::WindowText) != QBrush(colour)) {
-            label->SetForeColor(colour);
-            return;
-        }
-}
-
 } // namespace
 
 bool BuildUpFields::InNomenclature(const Poste& window) {
@@ -175,17 +164,17 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         // Each value in the middle of its column, under its caption.
         for (ui::Label* l : window_.ShowTotal)
             if (l) {
-                SetTextColour(l, Qt::black);
+                l->SetForeColor(Qt::black);
                 l->setAlignment(Qt::AlignCenter);
             }
         for (ui::Label* l : window_.ShowInfo1)
             if (l)
-                SetTextColour(l, Qt::black);
+                l->SetForeColor(Qt::black);
         for (ui::Label* l : {window_.Label8, window_.TheUserLabel})
             if (l)
                 l->setAlignment(Qt::AlignCenter);
         if (window_.TheUserLabel)
-            SetTextColour(window_.TheUserLabel, Qt::black);
+            window_.TheUserLabel->SetForeColor(Qt::black);
         for (QScrollBar* bar : {window_.VScroll1, window_.VScroll2})
             if (bar)
                 bar->raise();
@@ -212,10 +201,10 @@ void PosteBuildUp::ShowTaskHeader(db::Recordset& task) {
         const QString owner = basic::Trim(TextOf(task.Fields(L("TheTaskOwner"))));
         if (owner.isEmpty()) {
             user->SetCaption(T("Tous"));
-            SetTextColour(user, Qt::black);
+            user->SetForeColor(Qt::black);
         } else {
             user->SetCaption(owner);
-            SetTextColour(user, owner.toUpper() == state_.TheGlobalSharingUSER ? Qt::red : Qt::black);
+            user->SetForeColor(owner.toUpper() == state_.TheGlobalSharingUSER ? Qt::red : Qt::black);
         }
     }
 }
@@ -280,7 +269,7 @@ void PosteBuildUpView::ShowMinuteTotals() {
     const auto show = [&](size_t i, const QString& text, Qt::GlobalColor colour) {
         if (ui::Label* l = window_.ShowTotal[i]) {
             l->SetCaption(text);
-            SetTextColour(l, colour);
+            l->SetForeColor(colour);
         }
     };
     const QString money = QLatin1Char(' ') + window_.MasterMoney;
@@ -336,10 +325,10 @@ void PosteBuildUpView::ShowMinuteTotals() {
         if (ui::Label* l = window_.ShowInfo1[7]) {
             if (buildUp_.ShowAllLinesDebug) {
                 l->SetCaption(T("DEBUG MODE ACTIVATED"));
-                SetTextColour(l, Qt::red);
+                l->SetForeColor(Qt::red);
             } else {
                 l->SetCaption(book.TextSRC(1, row, PosteBuildUp::LineColumn));
-                SetTextColour(l, Qt::black);
+                l->SetForeColor(Qt::black);
             }
         }
     });

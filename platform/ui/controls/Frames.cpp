@@ -16,7 +16,17 @@ template <class Signal> void EmitMouse(QMouseEvent* event, Qt::MouseButtons butt
            ToTwips(p.y()));
 }
 
+// A colour the widget holds already in every state is left as it is: a palette set anew makes Qt
+// resolve and polish the widget again, which a window that sets its colours at every opening and
+// layout pays each time.
 void SetRole(QWidget* w, QPalette::ColorRole role, const QColor& color) {
+    const QPalette& held = w->palette();
+    const QBrush brush(color);
+    bool same = true;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        same = same && held.isBrushSet(g, role) && held.brush(g, role) == brush;
+    if (same)
+        return;
     QPalette p = w->palette();
     p.setColor(role, color);
     w->setPalette(p);
