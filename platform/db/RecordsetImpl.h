@@ -161,6 +161,9 @@ struct WalkState {
     // position.
     std::vector<Row> spare;
     Row jumpRow;
+    // Rows that no batch holds now (a batch that came short, a walk past its end), kept with their
+    // buffers for the next batches: a walk repeated over the same rows allocates nothing.
+    std::vector<Row> stock;
     // Backward walks: the predecessor queries (the rest of the first-key group, then the lower first
     // keys) and the probe for rows that they cannot see, per index.
     // [0]: the selected fields, [1]: the row ids alone (see ReadByRid).
@@ -388,6 +391,10 @@ struct Recordset::Impl final : detail::KeyWaiter {
     size_t QueryInto(uint32_t shape, WhereText where, const QVariantList& params, bool desc, int limit,
                      std::vector<Row>& rows, size_t n);
     detail::Sql& SelectSql(uint32_t shape, WhereText where, int params, bool desc, bool ridsOnly = false);
+    // `rows` grown towards `upTo` rows from the stock, whose buffers the rows read reuse.
+    void Restock(std::vector<Row>& rows, size_t upTo);
+    // `rows` cut to `count`, the rows beyond it going to the stock.
+    void Recycle(std::vector<Row>& rows, size_t count);
     // The rows whose ids `s` returns (its only column), at most `limit`, stored from rows[n] on in
     // that order but read from the table in row-id order; the new count.
     size_t ReadByRid(Stmt& s, int limit, std::vector<Row>& rows, size_t n);

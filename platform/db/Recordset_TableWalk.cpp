@@ -148,6 +148,23 @@ detail::Sql& Recordset::Impl::SelectSql(uint32_t shape, WhereText where, int par
     return walk.selectSql.back().second;
 }
 
+void Recordset::Impl::Restock(std::vector<Row>& rows, size_t upTo) {
+    while (rows.size() < upTo && !walk.stock.empty()) {
+        rows.push_back(std::move(walk.stock.back()));
+        walk.stock.pop_back();
+    }
+}
+
+void Recordset::Impl::Recycle(std::vector<Row>& rows, size_t count) {
+    // As many rows as the longest batch of a walk: what a walk of this table holds at once anyway.
+    const size_t kept = size_t(MaxBatch());
+    if (rows.size() > count && walk.stock.capacity() < kept)
+        walk.stock.reserve(kept);
+    for (size_t j = count; j < rows.size() && walk.stock.size() < kept; ++j)
+        walk.stock.push_back(std::move(rows[j]));
+    rows.resize(count);
+}
+
 std::vector<Row> Recordset::Impl::Band(const std::vector<QVariant>& eq, Range range, const QVariant& rangeValue,
                                        bool desc, int limit, std::vector<Row>&& recycled) {
     QVariantList params(eq.begin(), eq.end());
@@ -159,7 +176,7 @@ std::vector<Row> Recordset::Impl::Band(const std::vector<QVariant>& eq, Range ra
 
 std::vector<Row> Recordset::Impl::Query(uint32_t shape, WhereText where, const QVariantList& params, bool desc,
                                         int limit, std::vector<Row>&& recycled) {
-    recycled.resize(QueryInto(shape, where, params, desc, limit, recycled, 0));
+    Recycle(recycled, QueryInto(shape, where, params, desc, limit, recycled, 0));
     return std::move(recycled);
 }
 
@@ -167,6 +184,7 @@ size_t Recordset::Impl::QueryInto(uint32_t shape, WhereText where, const QVarian
                                   int limit, std::vector<Row>& rows, size_t n) {
     conn->BeforeRead();
     const bool byRid = ReadsByRid(limit);
+    Restock(rows, n + size_t(std::max(limit, 0)));
     detail::Sql& sql = SelectSql(shape, where, int(params.size()), desc, byRid);
     Stmt s = conn->Prepare(sql.text, sql.slot);
     s.BindAll(params);
@@ -244,7 +262,7 @@ std::vector<Row> Recordset::Impl::Neighbours(const Row& from, int dir, int limit
         size_t n = QueryInto(Shape(kRestOfGroup), WhereOf, params, false, limit, rows, 0);
         if (int(n) < limit)
             n = QueryInto(Shape(kAboveFirst), WhereOf, {key[0]}, false, limit - int(n), rows, n);
-        rows.resize(n);
+        Recycle(rows, n);
         return rows;
     }
     // Prefix groups: same full key and a further row id, then shorter and shorter prefixes.
@@ -329,6 +347,7 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
     size_t n = 0;
     const size_t k = sel.keyCols.size();
     const bool byRid = ReadsByRid(limit);
+    Restock(rows, size_t(std::max(limit, 0)));
     {
         conn->BeforeRead();
         detail::Sql& sql = walk.prevGroupSql[byRid ? 1 : 0];
@@ -346,7 +365,7 @@ std::vector<Row> Recordset::Impl::Predecessors(const Row& from, int limit, std::
         s.Bind(2, QVariant(limit - int(n)));
         n = byRid ? ReadByRid(s, limit - int(n), rows, n) : ReadInto(s, rows, n, LastOfBatch(n, limit - int(n)));
     }
-    rows.resize(n);
+    Recycle(rows, n);
     if (int(n) < limit && k > 0 && Nullable(table.fields[size_t(sel.keyCols[0])]))
         for (Row& r : Band({}, Range::IsNull, {}, true, limit - int(n)))
             rows.push_back(std::move(r));
@@ -444,7 +463,7 @@ void Recordset::SetIndex(const QString& name) {
             cols.push_back(d_->table.FieldIndex(f));
         d_->SetKeys(std::move(cols));
     }
-    d_->walk.ahead.clear();
+    d_->Recycle(d_->walk.ahead, 0);
     // The current record stays current; its key is re-read in the new index's terms.
     if (d_->pos == Pos::On || d_->pos == Pos::Deleted) {
         Row r;

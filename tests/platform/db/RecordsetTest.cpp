@@ -677,6 +677,89 @@ TEST_F(RecordsetTest, AnIndexAskedAgainKeepsTheRowAndAnotherOneWalksOnInItsOrder
     EXPECT_EQ(k(), 13);
 }
 
+// Walks repeated over the same rows, as a sheet's recalculation walks its task again and again,
+// refill the rows of spent batches: each row read shows its own values, whatever the row whose
+// buffers it took held (a Null, a text, another type, a large field), in every order and after
+// short batches, a walk past the end, seeks and index changes.
+TEST_F(RecordsetTest, WalksRepeatedOverTheirRowsShowEachRowsOwnValues) {
+    Field memo(QStringLiteral("M"), dbMemo);
+    memo.SetAllowZeroLength(true);
+    MakeTable(*d, QStringLiteral("Again"),
+              {Field(QStringLiteral("K"), dbLong), TextField(QStringLiteral("T"), 30), Field(QStringLiteral("N"), dbDouble),
+               memo, Field(QStringLiteral("G"), dbLong)},
+              {{QStringLiteral("ByK"), {QStringLiteral("K")}},
+               {QStringLiteral("ByGK"), {QStringLiteral("G"), QStringLiteral("K")}}});
+    constexpr int kRows = 1500;
+    struct Want {
+        QVariant t, n, m;
+    };
+    std::vector<Want> want(kRows);
+    {
+        auto w = d->OpenRecordset(QStringLiteral("Again"));
+        for (int k = 0; k < kRows; ++k) {
+            Want& r = want[size_t(k)];
+            r.t = k % 5 == 0 ? QVariant() : QVariant(QStringLiteral("texte %1").arg(k, k % 3 ? 1 : 12, 10, QLatin1Char('0')));
+            r.n = k % 7 == 0 ? QVariant() : QVariant(k * 0.25);
+            r.m = k % 4 == 0 ? QVariant() : QVariant(QStringLiteral("mémo %1").arg(k));
+            w->AddNew();
+            w->Fields(0) = k;
+            w->Fields(1) = r.t;
+            w->Fields(2) = r.n;
+            w->Fields(3) = r.m;
+            w->Fields(4) = k % 3;
+            w->Update();
+        }
+    }
+    auto rs = d->OpenRecordset(QStringLiteral("Again"));
+    const auto check = [&](bool memos, const char* what) {
+        const int k = rs->Fields(0).Value().toInt();
+        const Want& r = want[size_t(k)];
+        const QVariant t = rs->Fields(1).Value(), n = rs->Fields(2).Value();
+        ASSERT_EQ(IsNull(t), IsNull(r.t)) << what << ' ' << k;
+        ASSERT_EQ(t.toString(), r.t.toString()) << what << ' ' << k;
+        ASSERT_EQ(IsNull(n), IsNull(r.n)) << what << ' ' << k;
+        ASSERT_EQ(n.toDouble(), r.n.toDouble()) << what << ' ' << k;
+        if (memos) {
+            const QVariant m = rs->Fields(3).Value();
+            ASSERT_EQ(IsNull(m), IsNull(r.m)) << what << ' ' << k;
+            ASSERT_EQ(m.toString(), r.m.toString()) << what << ' ' << k;
+        }
+    };
+    // From a seek to the end, forwards, or to the first row, backwards: the last batch of each
+    // comes short and the walk goes past the end.
+    const auto walk = [&](int from, int dir, bool memos, const char* what) {
+        rs->Seek(dir > 0 ? QStringLiteral(">=") : QStringLiteral("<="), from);
+        int k = from, seen = 0;
+        for (; dir > 0 ? !rs->EOF_() : !rs->BOF(); dir > 0 ? rs->MoveNext() : rs->MovePrevious(), k += dir) {
+            ASSERT_EQ(rs->Fields(0).Value().toInt(), k) << what;
+            check(memos, what);
+            ++seen;
+        }
+        EXPECT_EQ(seen, dir > 0 ? kRows - from : from + 1) << what;
+    };
+    rs->SetIndex(QStringLiteral("ByK"));
+    for (int round = 0; round < 3; ++round) {
+        walk(0, 1, round > 0, "whole walk");
+        walk(900, 1, round > 1, "from the middle");
+        walk(1000, -1, true, "backwards");
+        walk(kRows - 70, 1, false, "a short walk");
+    }
+    // Another order, in which the rows come otherwise grouped, and back.
+    rs->SetIndex(QStringLiteral("ByGK"));
+    int seen = 0, group = 0, before = -1;
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext(), ++seen) {
+        const int k = rs->Fields(0).Value().toInt(), g = rs->Fields(4).Value().toInt();
+        ASSERT_EQ(g, k % 3);
+        ASSERT_TRUE(g > group || (g == group && k > before)) << k;
+        group = g;
+        before = k;
+        check(true, "by group");
+    }
+    EXPECT_EQ(seen, kRows);
+    rs->SetIndex(QStringLiteral("ByK"));
+    walk(0, 1, true, "after the other order");
+}
+
 TEST_F(RecordsetTest, EmptyRecordsetAndUpdateWithoutEdit) {
     MakeTable(*d, QStringLiteral("Empty"), {Field(QStringLiteral("X"), dbLong)});
     auto rs = d->OpenRecordset(QStringLiteral("Empty"));
