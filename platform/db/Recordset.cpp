@@ -257,6 +257,10 @@ void Recordset::Impl::BuildPlan() const {
     for (int f : sel.smallFields)
         sel.plan.push_back({f, table.fields[size_t(f)].type, sel.used[size_t(f)] && !sel.keepsRaw[size_t(f)]});
     sel.planStale = false;
+    static uint32_t plans = 0;
+    if (++plans == 0)
+        ++plans;
+    sel.planNumber = plans;
 }
 
 void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
@@ -268,12 +272,17 @@ void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
     r.rid = sqlite3_column_int64(s, 0);
     if (r.v.size() != n)
         r.v.resize(n);
-    r.raw.resize(n);
     r.bytes.clear();
     r.keyReady = false;
+    // A row read again under the same plan, its unselected fields untouched since, needs them
+    // cleared no more.
+    if (r.readBy != sel.planNumber || r.raw.size() != n) {
+        r.raw.resize(n);
+        for (int f : sel.unselected)
+            r.raw[size_t(f)].flags = 0;
+        r.readBy = sel.planNumber;
+    }
     detail::RawField* raws = r.raw.data();
-    for (int f : sel.unselected)
-        raws[f].flags = 0;
     int col = 1;
     for (const detail::ColumnPlan& p : sel.plan) {
         const detail::RawColumn c = detail::ReadRawColumn(s, col++, p.type);

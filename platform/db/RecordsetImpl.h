@@ -74,11 +74,17 @@ struct Row {
     // only for the fields it looks at. Empty for a row copied whole (a snapshot's).
     std::vector<RawField> raw;
     std::vector<char> bytes; // swapped at every move: three pointers, where a string swaps its inline buffer
+    // The plan (SelectionState::planNumber) the row was last read under while its unselected
+    // fields hold no flag; 0 when one may: the next read then clears them, which touches every
+    // field of a wide row.
+    uint32_t readBy = 0;
 
     bool IsLoaded(size_t i) const { return raw.empty() || (raw[i].flags & RawField::kLoaded); }
     void MarkLoaded(size_t i) {
-        if (!raw.empty())
+        if (!raw.empty()) {
             raw[i].flags = RawField::kLoaded;
+            readBy = 0;
+        }
     }
     bool IsPending(size_t i) const { return !raw.empty() && (raw[i].flags & RawField::kPending); }
 };
@@ -92,6 +98,7 @@ inline void swap(Row& a, Row& b) noexcept {
     std::swap(a.keyLost, b.keyLost);
     a.raw.swap(b.raw);
     a.bytes.swap(b.bytes);
+    std::swap(a.readBy, b.readBy);
 }
 
 enum class Pos { Before, After, On, None, Deleted };
@@ -123,6 +130,9 @@ struct SelectionState {
     // either changes (MarkUsed, BuildSelection).
     mutable std::vector<ColumnPlan> plan;
     mutable bool planStale = true;
+    // The plan's number, unique among every recordset's plans: a row read under it holds no
+    // flag on the unselected fields until one of them is loaded (Row::readBy).
+    mutable uint32_t planNumber = 0;
     bool narrowed = false;
     uint64_t landings = 0;
     QString selectList;           // "_rid" and the selected fields
