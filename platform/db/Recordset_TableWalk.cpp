@@ -156,8 +156,11 @@ void Recordset::Impl::Restock(std::vector<Row>& rows, size_t upTo) {
 }
 
 void Recordset::Impl::Recycle(std::vector<Row>& rows, size_t count) {
-    // As many rows as the longest batch of a walk: what a walk of this table holds at once anyway.
-    const size_t kept = size_t(MaxBatch());
+    // As many rows as the longest batch of a walk, what a walk of this table holds at once anyway,
+    // but no more fields in all than a few megabytes hold: a wide table keeps fewer.
+    constexpr size_t kStockFields = size_t(detail::kBatchFields) * 8;
+    const size_t kept = std::min(size_t(MaxBatch()),
+                                 std::max(size_t(detail::kFirstBatch), kStockFields / std::max<size_t>(1, table.fields.size())));
     if (rows.size() > count && walk.stock.capacity() < kept)
         walk.stock.reserve(kept);
     for (size_t j = count; j < rows.size() && walk.stock.size() < kept; ++j)
