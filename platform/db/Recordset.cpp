@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtDebug>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -257,10 +258,12 @@ void Recordset::Impl::BuildPlan() const {
     for (int f : sel.smallFields)
         sel.plan.push_back({f, table.fields[size_t(f)].type, sel.used[size_t(f)] && !sel.keepsRaw[size_t(f)]});
     sel.planStale = false;
-    static uint32_t plans = 0;
-    if (++plans == 0)
-        ++plans;
-    sel.planNumber = plans;
+    // Recordsets of other threads number their plans from the same count; 0 stays unused.
+    static std::atomic<uint32_t> plans{0};
+    uint32_t number = ++plans;
+    while (number == 0)
+        number = ++plans;
+    sel.planNumber = number;
 }
 
 void Recordset::Impl::ReadRow(sqlite3_stmt* s, Row& r) const {
