@@ -5,9 +5,14 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
+namespace db {
+class RowView;
+}
 namespace sheet {
 class Workbook;
 }
@@ -141,4 +146,13 @@ private:
     // query (ReportBuild_Details.cpp); forgotten at each pass of the build.
     struct DetailLines;
     std::shared_ptr<DetailLines> detailLines_;
+    // Every build-up line in one walk of the table as stored, for a report that lays them under
+    // its bill rows: each row with a task index is handed to `row` with the columns where `fields`
+    // stand in it (the task index at 0, the line number at 1) and the number of its stored index
+    // (0, 1, ... as the walk first meets them), and each task's lines are kept for the detail,
+    // which thus lays the very lines the bill rows summed. False, nothing read, for a report
+    // without detail.
+    bool ReadLinesForDetail(
+        std::span<const char* const> fields,
+        const std::function<void(const db::RowView&, std::span<const int>, uint32_t)>& row);
 };

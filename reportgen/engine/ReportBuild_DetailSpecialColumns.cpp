@@ -142,7 +142,8 @@ QString T(const QString& text) {
 const QString kLastRowMark = QStringLiteral("THELASTROW");
 
 // The definition of a column 10 to 50 taken apart, again only when its text changed: the detail
-// reads it for every line.
+// reads it for every line. The kept copy holds the characters of the text it was made from, which
+// cannot change while it holds them: a text at the same characters is equal without comparing.
 const DetailSpecialColumns::Definition& DefinitionOf(int column, const QString& text) {
     struct Parsed {
         QString text;
@@ -150,10 +151,11 @@ const DetailSpecialColumns::Definition& DefinitionOf(int column, const QString& 
     };
     static std::array<Parsed, 51> parsed;
     Parsed& p = parsed[size_t(column)];
-    if (!p.definition || p.text != text) {
-        p.text = text;
+    if (p.definition && p.text.constData() == text.constData() && p.text.size() == text.size())
+        return *p.definition;
+    if (!p.definition || p.text != text)
         p.definition.emplace(text);
-    }
+    p.text = text;
     return *p.definition;
 }
 
@@ -240,9 +242,10 @@ void ReportBuild::WriteSubTotalSpecialFormulas(int emptyRow, int lastDetailRow, 
             continue;
         }
         const QString x = Wendrix::GetColumnLetters(c);
-        report.SetFormulaSRC(
-            1, subTotalRow, c,
-            QStringLiteral("SUM(%1%2:%1%3)*D%4").arg(x).arg(emptyRow).arg(lastDetailRow).arg(subTotalRow));
+        report.SetFormulaSRC(1, subTotalRow, c,
+                             QStringLiteral("SUM(") + x + QString::number(emptyRow) + u':' + x +
+                                 QString::number(lastDetailRow) + QStringLiteral(")*D") +
+                                 QString::number(subTotalRow));
     }
 }
 

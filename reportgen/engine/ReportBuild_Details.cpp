@@ -22,8 +22,11 @@
 
 #include <QApplication>
 #include <QHash>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -95,23 +98,36 @@ enum class LineField {
     Familly,
     DatabaseSource,
     Supplier,
-    UserDefinedField
+    UserDefinedField,
+    Count
 };
+
+const std::array<const char*, size_t(LineField::Count)> kLineFieldNames{
+    "TaskIndex",   "LineNumber",       "Description",  "Reference",    "Unit",
+    "FreeField",   "Quantity",         "TotalCost",    "PricePerUnit", "TimePerUnit",
+    "PriceOff",    "LocalDouble",      "CoeffOnPrice", "TimeKind",     "CoeffOnTime",
+    "FreeDouble1", "FreeDouble2",      "LineSellingPrice", "SupplyKind", "TotalSupply",
+    "KSPForSupply", "TotalAmountForTime", "KSPForTime", "TotalTime",   "Familly",
+    "DatabaseSource", "Supplier",      "UserDefinedField"};
+
+// The fields the detail reads of a line, in the order of LineField.
+QString LineFields(bool special, bool market) {
+    const LineField end = market ? LineField::Count : special ? LineField::Familly : LineField::SupplyKind;
+    QString fields;
+    for (int f = 0; f < int(end); ++f) {
+        if (f > 0)
+            fields += QStringLiteral(", ");
+        fields += QLatin1String(kLineFieldNames[size_t(f)]);
+    }
+    return fields;
+}
 
 // The lines of the tasks from ?1 on (of the task ?1 alone, for a task longer than a batch), in task
 // and line order, ?2 lines at most: the report lays the tasks in that order as a rule, so that one
 // query serves many of them. The fields of the special columns and of the market detail are read
 // only for the reports that show them; they follow the others in the order of LineField.
 QString LinesQuery(bool special, bool market, bool oneTask) {
-    QString fields = QStringLiteral(
-        "TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
-        "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
-        "LineSellingPrice");
-    if (special || market)
-        fields += QStringLiteral(", SupplyKind, TotalSupply, KSPForSupply, TotalAmountForTime, KSPForTime, TotalTime");
-    if (market)
-        fields += QStringLiteral(", Familly, DatabaseSource, Supplier, UserDefinedField");
-    return QStringLiteral("SELECT ") + fields + QStringLiteral(" FROM Minute WHERE TaskIndex ") +
+    return QStringLiteral("SELECT ") + LineFields(special, market) + QStringLiteral(" FROM Minute WHERE TaskIndex ") +
            (oneTask ? QStringLiteral("= ?1") : QStringLiteral(">= ?1")) +
            QStringLiteral(" ORDER BY TaskIndex, LineNumber LIMIT ?2");
 }
@@ -226,13 +242,93 @@ struct ReportBuild::DetailLines {
     }
     TaskBatches<TaskLines> batches;
     LineTexts texts;
+    // Every task's lines from one walk of the whole table, by upper-case task index, when that
+    // walk was made: the batches are not read then.
+    std::optional<QHash<QString, TaskLines>> all;
 
-    // The lines of `task` (upper case).
+    // The lines of `task` (upper case), given once: none afterwards.
     TaskLines Of(db::Database& file, const QString& task) {
+        if (all) {
+            const auto found = all->find(task);
+            if (found == all->end())
+                return TaskLines();
+            TaskLines lines = std::move(found.value());
+            all->erase(found);
+            return lines;
+        }
         return batches.Of(file, task,
                           [&](const db::RowView& row, TaskLines& lines) { ReadLine(row, lines, texts); });
     }
+
+    // Every line of the table in one walk, in the batches' order, each row with a task index
+    // handed to `also` as well, with the number of its stored index (TaskNumbers). The walk
+    // orders and groups the lines as the batches do (by the upper case of the stored index), so
+    // each task gets the lines the batches would give it, in the same order. A task index that is
+    // neither a text nor Null leaves the detail to the batches, as before.
+    void ReadAll(db::Database& file, const std::function<void(const db::RowView&, uint32_t)>& also) {
+        TaskNumbers stored;
+        QHash<QString, uint32_t> slotOfKey;
+        std::vector<QString> keys;
+        std::vector<TaskLines> gathered;
+        std::vector<uint32_t> slotOfStored;
+        bool usable = true;
+        const QString sql = QStringLiteral("SELECT ") + LineFields(texts.special, texts.market) +
+                            QStringLiteral(" FROM Minute ORDER BY TaskIndex, LineNumber");
+        file.ReadRows(sql, {}, [&](const db::RowView& row) {
+            std::string_view bytes;
+            if (!row.Utf8(int(LineField::TaskIndex), bytes)) {
+                // A line without a task index is no task's.
+                usable = usable && row.IsNull(int(LineField::TaskIndex));
+                return;
+            }
+            bool added = false;
+            const uint32_t n = stored.Of(bytes, added);
+            also(row, n);
+            if (!usable)
+                return;
+            if (added) {
+                const QString key = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toUpper();
+                auto found = slotOfKey.find(key);
+                if (found == slotOfKey.end()) {
+                    found = slotOfKey.insert(key, uint32_t(gathered.size()));
+                    keys.push_back(key);
+                    gathered.emplace_back();
+                }
+                slotOfStored.push_back(found.value());
+            }
+            ReadLine(row, gathered[slotOfStored[n]], texts);
+        });
+        if (!usable)
+            return;
+        QHash<QString, TaskLines> tasks;
+        tasks.reserve(qsizetype(gathered.size()));
+        for (size_t i = 0; i < gathered.size(); ++i)
+            tasks.emplace(keys[i], std::move(gathered[i]));
+        all = std::move(tasks);
+    }
 };
+
+bool ReportBuild::ReadLinesForDetail(
+    std::span<const char* const> fields,
+    const std::function<void(const db::RowView&, std::span<const int>, uint32_t)>& row) {
+    if (!state_.WithMinutesDetail && !state_.MarketBordereau)
+        return false;
+    // The kind columns' fields are among the detail's, which reads the special columns' figures.
+    std::vector<int> columns;
+    for (const char* field : fields) {
+        const auto found = std::find_if(kLineFieldNames.begin(), kLineFieldNames.end(),
+                                        [&](const char* name) { return std::strcmp(name, field) == 0; });
+        if (found == kLineFieldNames.end() || found - kLineFieldNames.begin() >= int(LineField::Familly))
+            return false;
+        columns.push_back(int(found - kLineFieldNames.begin()));
+    }
+    auto lines = std::make_shared<DetailLines>(state_.DisplayRefOn || state_.FamiliesWithBase, true,
+                                               state_.MarketBordereau);
+    lines->ReadAll(*state_.QuotationDatabase, [&](const db::RowView& r, uint32_t task) { row(r, columns, task); });
+    if (lines->all)
+        detailLines_ = std::move(lines);
+    return true;
+}
 
 namespace {
 

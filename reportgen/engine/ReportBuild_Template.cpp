@@ -17,6 +17,7 @@
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
+#include "reportgen/engine/TaskBatches.h"
 
 #include <QHash>
 #include <algorithm>
@@ -337,62 +338,76 @@ uint16_t FieldsRead(const KindCode& code) {
 
 // Every build-up line of the quotation with the fields `read` (bits of KindField), each task's
 // lines in the order of the index on task and line, one after the other. The report holds every
-// task of the bill, so the whole table is what the columns sum: one walk of it as stored reads
-// each page once, where the index's order looks each line up on its own.
+// task of the bill, so the whole table is what the columns sum. A report that lays the lines
+// under its bill rows reads them all anyway: its walk, in that order, serves both (`Add` each
+// row, then `Finish`). Else one walk of the table as stored (`Read`) reads each page once, where
+// the index's order looks each line up on its own.
 class AllKindLines {
 public:
-    AllKindLines(db::Database& file, uint16_t read) {
-        std::vector<size_t> fields;
-        QString sql = QStringLiteral("SELECT TaskIndex, LineNumber");
+    explicit AllKindLines(uint16_t read) {
         for (size_t i = 0; i < kKindFieldCount; ++i)
-            if (read & (1u << i)) {
-                fields.push_back(i);
-                sql += QStringLiteral(", ") + QLatin1String(kKindFieldNames[i]);
-            }
-        sql += QStringLiteral(" FROM Minute ORDER BY rowid");
-        // The task of each line, numbered as the walk first meets it.
-        std::vector<uint32_t> taskOf;
+            if (read & (1u << i))
+                fields_.push_back(i);
         lines_.reserve(4096);
-        taskOf.reserve(4096);
-        std::string current;
-        uint32_t task = 0;
+        taskOf_.reserve(4096);
+    }
+
+    void Read(db::Database& file) {
+        QString sql = QStringLiteral("SELECT TaskIndex, LineNumber");
+        std::array<int, kKindFieldCount> columns{};
+        for (size_t k = 0; k < fields_.size(); ++k) {
+            sql += QStringLiteral(", ") + QLatin1String(kKindFieldNames[fields_[k]]);
+            columns[fields_[k]] = int(k) + 2;
+        }
+        sql += QStringLiteral(" FROM Minute ORDER BY rowid");
+        TaskNumbers stored;
         file.ReadRows(sql, {}, [&](const db::RowView& row) {
             std::string_view bytes;
             // A line without a task index is no task's.
-            if (!row.Utf8(0, bytes))
-                return;
-            if (tasks_.isEmpty() || bytes != current) {
-                current.assign(bytes);
-                const QString index = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-                auto found = tasks_.find(index);
-                if (found == tasks_.end())
-                    found = tasks_.insert(index, Range{uint32_t(tasks_.size()), 0});
-                task = found->begin;
-            }
-            taskOf.push_back(task);
-            KindLine& l = lines_.emplace_back();
-            l.lineNull = !row.Number(1, l.line);
-            // A number is taken as it is stored; only a text goes through the conversion a field
-            // makes.
-            for (size_t k = 0; k < fields.size(); ++k) {
-                const size_t i = fields[k];
-                const int column = int(k) + 2;
-                const uint16_t bit = uint16_t(1u << i);
-                if (row.Utf8(column, bytes)) {
-                    bool ok = false;
-                    l.numbers[i] = row.Value(column).toDouble(&ok);
-                    if (!ok)
-                        l.mismatches |= bit;
-                } else if (!row.Number(column, l.numbers[i])) {
-                    l.nulls |= bit;
-                }
-            }
+            bool added = false;
+            if (row.Utf8(0, bytes))
+                Add(row, columns, stored.Of(bytes, added));
         });
+    }
+
+    // One line, its task index at column 0, its line number at 1, each field of KindField at its
+    // place in `columns`; `stored` numbers its task index as stored (TaskNumbers).
+    void Add(const db::RowView& row, std::span<const int> columns, uint32_t stored) {
+        std::string_view bytes;
+        if (stored == taskOfStored_.size()) {
+            row.Utf8(0, bytes);
+            // Two stored forms may make one text: they are one task, as they are for Take.
+            const QString index = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+            auto found = tasks_.find(index);
+            if (found == tasks_.end())
+                found = tasks_.insert(index, Range{uint32_t(tasks_.size()), 0});
+            taskOfStored_.push_back(found->begin);
+        }
+        taskOf_.push_back(taskOfStored_[stored]);
+        KindLine& l = lines_.emplace_back();
+        l.lineNull = !row.Number(1, l.line);
+        // A number is taken as it is stored; only a text goes through the conversion a field
+        // makes.
+        for (const size_t i : fields_) {
+            const int column = columns[i];
+            const uint16_t bit = uint16_t(1u << i);
+            if (row.Utf8(column, bytes)) {
+                bool ok = false;
+                l.numbers[i] = row.Value(column).toDouble(&ok);
+                if (!ok)
+                    l.mismatches |= bit;
+            } else if (!row.Number(column, l.numbers[i])) {
+                l.nulls |= bit;
+            }
+        }
+    }
+
+    void Finish() {
         // The lines of each task together, in line order; lines of equal numbers (Nulls) keep the
         // order they were stored in, as the index keeps them. As a rule the walk meets them so.
         const auto before = [&](size_t a, size_t b) {
-            if (taskOf[a] != taskOf[b])
-                return taskOf[a] < taskOf[b];
+            if (taskOf_[a] != taskOf_[b])
+                return taskOf_[a] < taskOf_[b];
             const KindLine& x = lines_[a];
             const KindLine& y = lines_[b];
             return x.lineNull != y.lineNull ? x.lineNull : !x.lineNull && x.line < y.line;
@@ -407,21 +422,23 @@ public:
             sortedTasks.reserve(lines_.size());
             for (size_t i : order) {
                 sorted.push_back(lines_[i]);
-                sortedTasks.push_back(taskOf[i]);
+                sortedTasks.push_back(taskOf_[i]);
             }
             lines_ = std::move(sorted);
-            taskOf = std::move(sortedTasks);
+            taskOf_ = std::move(sortedTasks);
         }
         // Each task's range, where its number stood for it until now.
         std::vector<Range> ranges(size_t(tasks_.size()), Range{0, 0});
-        for (size_t i = 0; i < taskOf.size(); ++i) {
-            Range& r = ranges[taskOf[i]];
+        for (size_t i = 0; i < taskOf_.size(); ++i) {
+            Range& r = ranges[taskOf_[i]];
             if (r.begin == r.end)
                 r.begin = uint32_t(i);
             r.end = uint32_t(i + 1);
         }
         for (Range& r : tasks_)
             r = ranges[r.begin];
+        taskOf_ = {};
+        taskOfStored_ = {};
     }
 
     // The lines of the task whose index is stored as `task`, given once: none afterwards.
@@ -439,8 +456,13 @@ private:
         uint32_t begin;
         uint32_t end;
     };
+    std::vector<size_t> fields_;
     KindLines lines_;
     QHash<QString, Range> tasks_;
+    // The task of each line, numbered as the walk first meets it, until the walk is finished;
+    // the task of each stored form of an index.
+    std::vector<uint32_t> taskOf_;
+    std::vector<uint32_t> taskOfStored_;
 };
 
 // The value one build-up line adds to a kind column, or nothing when the line is not counted.
@@ -545,8 +567,16 @@ void ReportBuild::FillSpecialColumns() {
         const QString task = report.TextSRC(1, r, 110);
         if (task.size() != 16)
             continue;
-        if (!taskLines)
-            taskLines.emplace(*state_.QuotationDatabase, read);
+        if (!taskLines) {
+            taskLines.emplace(read);
+            // The walk that sums the lines keeps them for the detail too, when one follows.
+            if (!ReadLinesForDetail(kKindFieldNames,
+                                    [&](const db::RowView& row, std::span<const int> columns, uint32_t task) {
+                                        taskLines->Add(row, columns, task);
+                                    }))
+                taskLines->Read(*state_.QuotationDatabase);
+            taskLines->Finish();
+        }
         const std::span<const KindLine> lines = taskLines->Take(task);
         if (lines.empty())
             continue;

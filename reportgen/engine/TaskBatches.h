@@ -5,8 +5,51 @@
 
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
+
+// The tasks of a walk of the build-up lines as stored, numbered 0, 1, ... as the walk first meets
+// them. The stored order mixes the lines of many tasks (a line added to each task in turn), so
+// each row is told its task by the stored bytes of its index, without making a text of them: the
+// task of the row before or the one the walk met after it, as a rule, else a look-up.
+class TaskNumbers {
+public:
+    // The number of the task stored as `bytes`; `added` when the walk meets it for the first time.
+    uint32_t Of(std::string_view bytes, bool& added) {
+        added = false;
+        if (Is(last_, bytes))
+            return last_;
+        if (Is(last_ + 1, bytes))
+            return ++last_;
+        if (const auto found = numbers_.find(std::string(bytes)); found != numbers_.end())
+            return last_ = found->second;
+        added = true;
+        last_ = uint32_t(starts_.size());
+        starts_.push_back(uint32_t(bytes_.size()));
+        bytes_.append(bytes);
+        ends_.push_back(uint32_t(bytes_.size()));
+        numbers_.emplace(std::string(bytes), last_);
+        return last_;
+    }
+
+private:
+    bool Is(uint32_t number, std::string_view bytes) const {
+        return number < starts_.size() &&
+               std::string_view(bytes_).substr(starts_[number], ends_[number] - starts_[number]) == bytes;
+    }
+
+    // Every index met, one after the other, for the guesses; the look-up for the rest.
+    std::string bytes_;
+    std::vector<uint32_t> starts_;
+    std::vector<uint32_t> ends_;
+    std::unordered_map<std::string, uint32_t> numbers_;
+    uint32_t last_ = 0;
+};
 
 // The build-up lines of one task after another, read a batch of tasks at a time: the report walks
 // the tasks in index order as a rule, so that one query serves many of them. `Lines` gathers the

@@ -515,6 +515,15 @@ protected:
         g->Pages().RemovePageHeadersFrom(0);
         return g;
     }
+    // Column J of the template shown, summing the supply costs of the kinds `items` lists.
+    static sheet::Workbook& ShowKindColumn(ReportGen& g, const QString& items) {
+        sheet::Workbook& t = *g.Book[2];
+        t.Layout().SetColHidden(10, 10, false, 1);
+        t.Layout().SetColWidthTwips(10, 10, 1200, 1);
+        t.SetTextSRC(1, 2, 10, QStringLiteral("FO-PR"));
+        t.SetTextSRC(1, 3, 10, items);
+        return t;
+    }
     static int RowOf(const sheet::Workbook& b, const QString& label) {
         for (int r = 1; r <= b.LastDataRow(1); ++r)
             if (b.TextSRC(1, r, 1) == label || b.TextSRC(1, r, 2) == label)
@@ -878,11 +887,7 @@ TEST_F(ReportDetailTest, KindColumnsAddATasksLinesInLineOrderWhateverOrderTheyAr
     file.Execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, SupplyKind, TotalSupply) "
                                 "VALUES (?1, 1001, 'Appoint', 7, 4)"),
                  {kByTotal});
-    sheet::Workbook& t = *g->Book[2];
-    t.Layout().SetColHidden(10, 10, false, 1);
-    t.Layout().SetColWidthTwips(10, 10, 1200, 1);
-    t.SetTextSRC(1, 2, 10, QStringLiteral("FO-PR"));
-    t.SetTextSRC(1, 3, 10, QStringLiteral("ID:07"));
+    sheet::Workbook& t = ShowKindColumn(*g, QStringLiteral("ID:07"));
     t.SetSheet(1);
     t.Selections().SetSelection(4, 10, 4, 10);
     t.Formats().SetNumberFormat(QStringLiteral("0.00"));
@@ -893,6 +898,46 @@ TEST_F(ReportDetailTest, KindColumnsAddATasksLinesInLineOrderWhateverOrderTheyAr
     // Dalle is priced by its total: its sum 0 + 4 shows per unit of its quantity 4.
     EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Dalle")), 10), 1);
     EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Chape")), 10), 8);
+}
+
+// A report that lays the build-up lines under its bill rows reads them once for the kind columns'
+// sums and for the detail: each task's detail rows come in line order whatever order the lines
+// are stored in, each with its figure in the kind column.
+TEST_F(ReportDetailTest, TheDetailAndTheKindColumnsReadTheSameLinesInLineOrder) {
+    ReportGen* g = Built();
+    ASSERT_NE(g, nullptr);
+    db::Database& file = *g->QuotationDatabase;
+    // Dalle's first line moved after its last, and a line of its stored after every other line.
+    file.Execute(QStringLiteral("UPDATE Minute SET LineNumber = 8 WHERE TaskIndex = ?1 AND LineNumber = 1"), {kByTotal});
+    file.Execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Reference, Unit, FreeField, "
+                                "Quantity, TotalCost, PricePerUnit, TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, "
+                                "TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, LineSellingPrice, SupplyKind, "
+                                "TotalSupply) VALUES (?1, 7, 'Appoint', '', 'u', '          ', 1, 6, 0, 0, 0, 0, 0, 0, "
+                                "0, 0, 0, 0, 1, 6)"),
+                 {kByTotal});
+    ShowKindColumn(*g, QStringLiteral("ID:01"));
+    g->Build().SetReportTypeFlags(0);
+    ui::TestScript::ClearLog();
+    g->Timer1_Timer();
+    g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    const sheet::Workbook& r = *g->Book[1];
+    const int dalle = RowOf(r, QStringLiteral("Dalle"));
+    ASSERT_GT(dalle, 0);
+    QStringList shown;
+    for (int row = dalle + 1; row <= r.LastDataRow(1); ++row) {
+        const QString label = r.TextSRC(1, row, 2);
+        if (label.startsWith(QStringLiteral("Sous total")))
+            break;
+        if (!label.trimmed().isEmpty())
+            shown << label;
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Ferraillage"), QStringLiteral("Main d'oeuvre"),
+                                  QStringLiteral("Coffrage"), QStringLiteral("Appoint"), QStringLiteral("Béton")}));
+    const int beton = RowOf(r, QStringLiteral("Béton"));
+    ASSERT_GT(beton, 0);
+    EXPECT_EQ(r.NumberSRC(1, beton, 10), 10);
+    EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Appoint")), 10), 6);
 }
 
 TEST_F(ReportDetailTest, AFailedBuildAsksItsQuestionAndLeavesAWindowThatCanBeClosed) {
