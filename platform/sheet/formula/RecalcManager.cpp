@@ -93,6 +93,29 @@ bool ReadsNothing(const Formula& f) {
     return true;
 }
 
+// A formula that reads single cells only, none of them a formula's, through no name, and is not
+// volatile: nothing another evaluation stores changes its result, so it may be evaluated before
+// every other, in any order.
+bool ReadsOnlyPlainCells(const CellKey& cell, const Formula& f, const DependencyManager& deps) {
+    if (f.IsVolatile())
+        return false;
+    for (const Formula::Token& t : f.Tokens()) {
+        if (t.kind == Formula::TokKind::Name)
+            return false;
+        if (t.kind != Formula::TokKind::Ref)
+            continue;
+        const Formula::TokenRef& r = t.ref;
+        // A reference that cannot be read reads nothing.
+        if (r.sheet == Formula::kUnknownSheet)
+            continue;
+        if (r.row1 != r.row2 || r.col1 != r.col2)
+            return false;
+        if (deps.HoldsFormula(CellKey{r.sheet == Formula::kHostSheet ? cell.sheet : r.sheet, r.row1, r.col1}))
+            return false;
+    }
+    return true;
+}
+
 // Clears a flag on every way out of a recalculation.
 struct RunningGuard {
     bool& flag;
@@ -697,16 +720,18 @@ void RecalcManager::RunAll() {
         fullPlanValid_ = false;
         // The workbook lists its formulas sheet by sheet, row by row, as they lie in memory.
         // Searched from the last back, the order comes out the same way wherever the dependencies
-        // allow it, and the evaluation walks memory forward. Those that read nothing go first,
-        // in the workbook's order, without being looked up in the index.
+        // allow it, and the evaluation walks memory forward. Those that read no formula's cell
+        // go first, in the workbook's order, without being searched for their place: nothing
+        // they read is computed here (a report's row formulas, tens of thousands of them, read
+        // only the row's figures).
         std::vector<CellKey> cells;
-        std::vector<CellKey> readingNothing;
+        std::vector<CellKey> first;
         cells.reserve(deps_.Count());
         host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
-            (ReadsNothing(f) ? readingNothing : cells).push_back(cell);
+            (ReadsNothing(f) || ReadsOnlyPlainCells(cell, f, deps_) ? first : cells).push_back(cell);
         });
         std::reverse(cells.begin(), cells.end());
-        Order(cells, fullPlan_, &readingNothing);
+        Order(cells, fullPlan_, &first);
         fullPlan_.hints.assign(fullPlan_.cells.size(), RecalcHost::CellHint{});
         fullPlanVersion_ = deps_.Version();
         fullPlanValid_ = true;
