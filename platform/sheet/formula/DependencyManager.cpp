@@ -76,17 +76,27 @@ void DependencyManager::Add(const CellKey& cell, const Formula& formula, const C
 DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const Formula& formula,
                                                       const CellAccess& access) const {
     Entry e;
-    std::vector<Area> areas = formula.References(cell.sheet);
-    for (const QString& n : formula.Names()) {
-        e.names.push_back(n.toUpper());
-        ExpandName(n, cell.sheet, access, areas, 0);
-    }
-    for (const Area& a : areas) {
-        const Rect& r = a.rect;
+    const auto file = [&](int sheet, const Rect& r) {
         if (r.row1 == r.row2 && r.col1 == r.col2)
-            e.cells.push_back(In(CellKey{a.sheet, r.row1, r.col1}));
+            e.cells.push_back(In(CellKey{sheet, r.row1, r.col1}));
         else
-            e.areas.push_back(Area{a.sheet, In(a.sheet, r)});
+            e.areas.push_back(Area{sheet, In(sheet, r)});
+    };
+    // What Formula::References gives, read off the formula's own items: most formulas are
+    // registered by the ten thousand, and a list made for each costs its making.
+    for (const Formula::RefItem& r : formula.Refs()) {
+        if (r.invalid || r.sheet == Formula::kUnknownSheet)
+            continue;
+        file(r.sheet == Formula::kHostSheet ? cell.sheet : r.sheet, Rect{r.a.row, r.a.col, r.b.row, r.b.col});
+    }
+    if (formula.UsesNames()) {
+        std::vector<Area> named;
+        for (const QString& n : formula.Names()) {
+            e.names.push_back(n.toUpper());
+            ExpandName(n, cell.sheet, access, named, 0);
+        }
+        for (const Area& a : named)
+            file(a.sheet, a.rect);
     }
     return e;
 }

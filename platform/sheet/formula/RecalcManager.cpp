@@ -33,7 +33,12 @@ void Prefetch(const RecalcHost::CellHint& hint) {
 // numbering a cell costs a probe or two in an array rather than a node of a hash map.
 class NodeNumbers {
 public:
-    explicit NodeNumbers(size_t expected) { Allocate(expected * 2); }
+    // Numbers none, with room for `expected` cells; the table of an earlier use is kept when it
+    // is large enough.
+    void Reset(size_t expected) {
+        count_ = 0;
+        Allocate(expected * 2);
+    }
 
     // The number of `cell`; a cell met for the first time takes `next`.
     int NumberOf(const CellKey& cell, int next) {
@@ -83,6 +88,29 @@ private:
     size_t mask_ = 0;
     size_t count_ = 0;
 };
+
+} // namespace
+
+// What ordering works in, kept from one recalculation to the next: a workbook recalculated after
+// every few cells written would otherwise make and free it each time.
+struct RecalcManager::OrderScratch {
+    NodeNumbers id;
+    std::vector<CellKey> nodes;
+    std::vector<int> index, low;
+    std::vector<char> onStack, selfLoop;
+    std::vector<int> stack;
+    std::vector<int> found;
+    std::vector<uint32_t> foundEnds;
+    struct Frame {
+        int v;
+        size_t begin, end, next;
+    };
+    std::vector<Frame> frames;
+    std::vector<int> succ;
+    std::vector<CellKey> readers;
+};
+
+namespace {
 
 // A formula without a reference or a name among its tokens: it reads no cell, and its entry in
 // the index is empty.
@@ -134,6 +162,8 @@ void RecalcHost::ForEachFormulaIn(const Area& area,
 }
 
 RecalcManager::RecalcManager(RecalcHost& host) : host_(host) {}
+
+RecalcManager::~RecalcManager() = default;
 
 void RecalcManager::Register(const CellKey& cell) {
     const Formula* f = host_.FormulaAt(cell);
@@ -517,8 +547,13 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan,
         }
     }
 
-    std::vector<CellKey> nodes;
-    NodeNumbers id(formulas.size());
+    if (!scratch_)
+        scratch_ = std::make_unique<OrderScratch>();
+    OrderScratch& work = *scratch_;
+    NodeNumbers& id = work.id;
+    std::vector<CellKey>& nodes = work.nodes;
+    id.Reset(formulas.size());
+    nodes.clear();
     nodes.reserve(formulas.size());
     auto idOf = [&](const CellKey& k) -> int {
         const int n = id.NumberOf(k, static_cast<int>(nodes.size()));
@@ -538,22 +573,27 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan,
     }
     const size_t initial = nodes.size();
 
-    std::vector<int> index, low;
-    std::vector<char> onStack, selfLoop;
-    std::vector<int> stack;
+    std::vector<int>& index = work.index;
+    std::vector<int>& low = work.low;
+    std::vector<char>& onStack = work.onStack;
+    std::vector<char>& selfLoop = work.selfLoop;
+    std::vector<int>& stack = work.stack;
     // The components as Tarjan yields them, readers before what they read, each in the order its
     // cells leave the stack.
-    std::vector<int> found;
-    std::vector<uint32_t> foundEnds;
+    std::vector<int>& found = work.found;
+    std::vector<uint32_t>& foundEnds = work.foundEnds;
     int counter = 0;
     // The successors of every frame on one shared stack: a frame owns succ[begin, end).
-    struct Frame {
-        int v;
-        size_t begin, end, next;
-    };
-    std::vector<Frame> frames;
-    std::vector<int> succ;
-    std::vector<CellKey> scratch;
+    using Frame = OrderScratch::Frame;
+    std::vector<Frame>& frames = work.frames;
+    std::vector<int>& succ = work.succ;
+    std::vector<CellKey>& scratch = work.readers;
+    for (auto* v : {&index, &low, &stack, &found, &succ})
+        v->clear();
+    onStack.clear();
+    selfLoop.clear();
+    foundEnds.clear();
+    frames.clear();
 
     auto grow = [&] {
         while (index.size() < nodes.size()) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
 class RecalcManager {
 public:
     explicit RecalcManager(RecalcHost& host);
+    ~RecalcManager();
 
     // The workbook stored (or replaced) the formula of `cell` / removed it.
     void FormulaSet(const CellKey& cell);
@@ -219,6 +221,8 @@ private:
                  const std::vector<QString>& changedNames, bool recalcThem);
     void RegisterAll();
 
+    struct OrderScratch;
+    mutable std::unique_ptr<OrderScratch> scratch_;
     RecalcHost& host_;
     DependencyManager deps_;
     std::vector<CellKey> pendingCells_;
