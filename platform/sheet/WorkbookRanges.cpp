@@ -438,7 +438,7 @@ bool WorkbookRanges::ClearBlock(int s, const Range& range, ClearKind kind, bool 
                 m.end());
     }
     const int last = std::min(range.row2, ws.RowCount());
-    bool hadFormula = false;
+    std::vector<formula::CellKey> removed;
     for (int r = range.row1; r <= last; ++r) {
         // Records released or restyled only: a formula left behind opened rows goes as it is.
         auto& cells = ws.RowRecords()[size_t(r) - 1].cells;
@@ -449,7 +449,8 @@ bool WorkbookRanges::ClearBlock(int s, const Range& range, ClearKind kind, bool 
         auto it = from;
         for (; it != cells.end() && it->col <= range.col2; ++it) {
             if (contents) {
-                hadFormula = hadFormula || (it->flags & kHasFormula);
+                if (it->flags & kHasFormula)
+                    removed.push_back(formula::CellKey{ws.id, r, int(it->col)});
                 ws.Release(*it);
             }
             const uint32_t fallback = ws.FallbackStyle(r, it->col);
@@ -480,15 +481,22 @@ bool WorkbookRanges::ClearBlock(int s, const Range& range, ClearKind kind, bool 
         }
     }
     ws.Compact();
-    if (!notify)
+    if (!notify) {
         wb().Touched(s, range);
-    else if (hadFormula) {
-        wb().Calc().FormulasReplaced({formula::Area{ws.id, ToRect(range)}});
+    } else if (!removed.empty()) {
+        // The formulas removed are told one by one, with the block's readers: no walk of the
+        // index over the block looks for them again.
+        formula::RecalcManager& recalc = wb().access_->Recalc();
+        auto hold = recalc.Defer();
+        for (const formula::CellKey& cell : removed)
+            recalc.FormulaRemoved(cell);
+        recalc.AreaChanged(formula::Area{ws.id, ToRect(range)});
+        hold.Release();
         wb().Touched(s, range);
     } else {
         wb().ValuesChanged(s, range);
     }
-    return hadFormula;
+    return !removed.empty();
 }
 
 // ---- sort -------------------------------------------------------------------------------------

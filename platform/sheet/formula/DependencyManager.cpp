@@ -76,17 +76,27 @@ void DependencyManager::Add(const CellKey& cell, const Formula& formula, const C
 DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const Formula& formula,
                                                       const CellAccess& access) const {
     Entry e;
-    std::vector<Area> areas = formula.References(cell.sheet);
-    for (const QString& n : formula.Names()) {
-        e.names.push_back(n.toUpper());
-        ExpandName(n, cell.sheet, access, areas, 0);
-    }
-    for (const Area& a : areas) {
-        const Rect& r = a.rect;
+    const auto file = [&](int sheet, const Rect& r) {
         if (r.row1 == r.row2 && r.col1 == r.col2)
-            e.cells.push_back(In(CellKey{a.sheet, r.row1, r.col1}));
+            e.cells.push_back(In(CellKey{sheet, r.row1, r.col1}));
         else
-            e.areas.push_back(Area{a.sheet, In(a.sheet, r)});
+            e.areas.push_back(Area{sheet, In(sheet, r)});
+    };
+    // What Formula::References gives, read off the formula's own items: most formulas are
+    // registered by the ten thousand, and a list made for each costs its making.
+    for (const Formula::RefItem& r : formula.Refs()) {
+        if (r.invalid || r.sheet == Formula::kUnknownSheet)
+            continue;
+        file(r.sheet == Formula::kHostSheet ? cell.sheet : r.sheet, Rect{r.a.row, r.a.col, r.b.row, r.b.col});
+    }
+    if (formula.UsesNames()) {
+        std::vector<Area> named;
+        for (const QString& n : formula.Names()) {
+            e.names.push_back(n.toUpper());
+            ExpandName(n, cell.sheet, access, named, 0);
+        }
+        for (const Area& a : named)
+            file(a.sheet, a.rect);
     }
     return e;
 }
@@ -134,8 +144,10 @@ void DependencyManager::Link(const CellKey& cell, Entry&& e) {
     LinkReadings(cell, e);
     const auto [entry, made] = entries_.try_emplace(cell);
     *entry = std::move(e);
-    if (made)
+    if (made) {
         placed_.insert(cell);
+        CountFormulas(cell, 1);
+    }
 }
 
 void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas,
@@ -158,6 +170,8 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
             entries_.erase(filed[i]);
         throw;
     }
+    for (const CellKey& cell : filed)
+        CountFormulas(cell, 1);
     // The index by position is filled beside the others, which it shares nothing with, on a core
     // of its own when the formulas are many. In the workbook's order, mostly its own, most
     // inserts land at its end.
@@ -246,8 +260,10 @@ void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula
         return;
     entries_.AppendNew(fresh.size(), [&](size_t i) { return fresh[i]; });
     // Each lands just before the cell it was found before: no insertion searches the tree.
-    for (size_t i = 0; i < fresh.size(); ++i)
+    for (size_t i = 0; i < fresh.size(); ++i) {
         placed_.insert(places[i], fresh[i]);
+        CountFormulas(fresh[i], 1);
+    }
 }
 
 void DependencyManager::AddEach(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas,
@@ -315,8 +331,10 @@ void DependencyManager::AddEach(const std::vector<CellKey>& cells, const std::ve
         }
     }
     // Each lands just before the cell it was found before: no insertion searches the tree.
-    for (size_t i = 0; i < fresh.size(); ++i)
+    for (size_t i = 0; i < fresh.size(); ++i) {
         placed_.insert(places[i], fresh[i]);
+        CountFormulas(fresh[i], 1);
+    }
 }
 
 DependencyManager::Registration DependencyManager::RegistrationOf(const CellKey& cell) const {
@@ -381,6 +399,7 @@ void DependencyManager::RemoveFiled(const CellKey& filed) {
     Unregister(filed, *e);
     entries_.erase(filed);
     placed_.erase(filed);
+    CountFormulas(filed, -1);
 }
 
 std::vector<std::pair<CellKey, DependencyManager::Entry>>
@@ -394,6 +413,7 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
         if (!taken)
             continue;
         placed_.erase(cell);
+        CountFormulas(cell, -1);
         Entry& e = *taken;
         read.insert(read.end(), e.cells.begin(), e.cells.end());
         for (const CellKey& k : e.cells)
@@ -527,7 +547,12 @@ void DependencyManager::RemoveFiledRows(int sheetId, int first, int last) {
     // Many: whether a formula leaves is read off its key, and every index is walked once.
     const auto gone = [&](const CellKey& k) { return k.sheet == sheetId && k.row >= first && k.row <= last; };
     placed_.erase(from, to);
-    entries_.EraseIf([&](const CellKey& k, Entry&) { return gone(k); });
+    entries_.EraseIf([&](const CellKey& k, Entry&) {
+        if (!gone(k))
+            return false;
+        CountFormulas(k, -1);
+        return true;
+    });
     cellReaders_.EraseIf([&](const CellKey& read, CellList& readers) {
         const size_t before = readers.size();
         readers.EraseIf(gone);
@@ -552,6 +577,7 @@ void DependencyManager::Clear() {
     entries_.clear();
     placed_.clear();
     cellReaders_.clear();
+    formulasInColumn_.clear();
     readsInColumn_.clear();
     areasInColumn_.clear();
     forward_.clear();

@@ -68,6 +68,8 @@ public:
     // order) holds while it stays the same.
     uint64_t Version() const { return version_; }
     bool Contains(const CellKey& cell) const { return entries_.contains(In(cell)); }
+    // Same, answered without a look-up for a cell of a column that holds no registered formula.
+    bool HoldsFormula(const CellKey& cell) const { return Counted(formulasInColumn_, cell) && Contains(cell); }
     // Whether `cell` is registered, and if so whether its formula reads any cell or name.
     enum class Registration { None, ReadsNothing, Reads };
     Registration RegistrationOf(const CellKey& cell) const;
@@ -188,6 +190,8 @@ private:
     // Whether an area read by a formula covers cells of the column of `cell`: for a cell of any
     // other column areaReaders_ is not looked at.
     bool ColumnReadAsArea(const CellKey& cell) const { return Counted(areasInColumn_, cell); }
+    // The registered formulas of the column of `filed` grew or shrank by `delta`.
+    void CountFormulas(const CellKey& filed, int delta) { Count(formulasInColumn_, filed.sheet, filed.col, delta); }
     // The readings of cells of `read`'s column grew or shrank by `delta`.
     void CountReadings(const CellKey& read, int delta) { Count(readsInColumn_, read.sheet, read.col, delta); }
     // The area readers listed in the buckets of column `col` grew or shrank by `delta`.
@@ -202,6 +206,8 @@ private:
     CellMap<Entry> entries_;
     std::set<CellKey, ByRow> placed_; // the keys of entries_
     CellMap<CellList> cellReaders_;   // in the order the readers came
+    // By sheet and column, how many entries entries_ holds.
+    ColumnCounts formulasInColumn_;
     // By sheet and column, how many (cell read, reader) pairs cellReaders_ holds.
     ColumnCounts readsInColumn_;
     // (cell read, reader) of the readings Forward says, in the order of the cells read: what

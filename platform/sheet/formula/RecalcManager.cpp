@@ -33,7 +33,12 @@ void Prefetch(const RecalcHost::CellHint& hint) {
 // numbering a cell costs a probe or two in an array rather than a node of a hash map.
 class NodeNumbers {
 public:
-    explicit NodeNumbers(size_t expected) { Allocate(expected * 2); }
+    // Numbers none, with room for `expected` cells; the table of an earlier use is kept when it
+    // is large enough.
+    void Reset(size_t expected) {
+        count_ = 0;
+        Allocate(expected * 2);
+    }
 
     // The number of `cell`; a cell met for the first time takes `next`.
     int NumberOf(const CellKey& cell, int next) {
@@ -84,12 +89,58 @@ private:
     size_t count_ = 0;
 };
 
+} // namespace
+
+// What ordering works in, kept from one recalculation to the next: a workbook recalculated after
+// every few cells written would otherwise make and free it each time.
+struct RecalcManager::OrderScratch {
+    NodeNumbers id;
+    std::vector<CellKey> nodes;
+    std::vector<int> index, low;
+    std::vector<char> onStack, selfLoop;
+    std::vector<int> stack;
+    std::vector<int> found;
+    std::vector<uint32_t> foundEnds;
+    struct Frame {
+        int v;
+        size_t begin, end, next;
+    };
+    std::vector<Frame> frames;
+    std::vector<int> succ;
+    std::vector<CellKey> readers;
+};
+
+namespace {
+
 // A formula without a reference or a name among its tokens: it reads no cell, and its entry in
 // the index is empty.
 bool ReadsNothing(const Formula& f) {
     for (const Formula::Token& t : f.Tokens())
         if (t.kind == Formula::TokKind::Ref || t.kind == Formula::TokKind::Name)
             return false;
+    return true;
+}
+
+// A formula that reads single cells only, none of them a formula's, through no name, and is not
+// volatile: nothing another evaluation stores changes its result, so it may be evaluated before
+// every other, in any order.
+bool ReadsOnlyPlainCells(const CellKey& cell, const Formula& f, const DependencyManager& deps) {
+    if (f.IsVolatile())
+        return false;
+    for (const Formula::Token& t : f.Tokens()) {
+        if (t.kind == Formula::TokKind::Name)
+            return false;
+        if (t.kind != Formula::TokKind::Ref)
+            continue;
+        const Formula::TokenRef& r = t.ref;
+        // A reference that cannot be read reads nothing.
+        if (r.sheet == Formula::kUnknownSheet)
+            continue;
+        if (r.row1 != r.row2 || r.col1 != r.col2)
+            return false;
+        if (deps.HoldsFormula(CellKey{r.sheet == Formula::kHostSheet ? cell.sheet : r.sheet, r.row1, r.col1}))
+            return false;
+    }
     return true;
 }
 
@@ -111,6 +162,8 @@ void RecalcHost::ForEachFormulaIn(const Area& area,
 }
 
 RecalcManager::RecalcManager(RecalcHost& host) : host_(host) {}
+
+RecalcManager::~RecalcManager() = default;
 
 void RecalcManager::Register(const CellKey& cell) {
     const Formula* f = host_.FormulaAt(cell);
@@ -494,8 +547,13 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan,
         }
     }
 
-    std::vector<CellKey> nodes;
-    NodeNumbers id(formulas.size());
+    if (!scratch_)
+        scratch_ = std::make_unique<OrderScratch>();
+    OrderScratch& work = *scratch_;
+    NodeNumbers& id = work.id;
+    std::vector<CellKey>& nodes = work.nodes;
+    id.Reset(formulas.size());
+    nodes.clear();
     nodes.reserve(formulas.size());
     auto idOf = [&](const CellKey& k) -> int {
         const int n = id.NumberOf(k, static_cast<int>(nodes.size()));
@@ -515,22 +573,27 @@ void RecalcManager::Order(const std::vector<CellKey>& formulas, Plan& plan,
     }
     const size_t initial = nodes.size();
 
-    std::vector<int> index, low;
-    std::vector<char> onStack, selfLoop;
-    std::vector<int> stack;
+    std::vector<int>& index = work.index;
+    std::vector<int>& low = work.low;
+    std::vector<char>& onStack = work.onStack;
+    std::vector<char>& selfLoop = work.selfLoop;
+    std::vector<int>& stack = work.stack;
     // The components as Tarjan yields them, readers before what they read, each in the order its
     // cells leave the stack.
-    std::vector<int> found;
-    std::vector<uint32_t> foundEnds;
+    std::vector<int>& found = work.found;
+    std::vector<uint32_t>& foundEnds = work.foundEnds;
     int counter = 0;
     // The successors of every frame on one shared stack: a frame owns succ[begin, end).
-    struct Frame {
-        int v;
-        size_t begin, end, next;
-    };
-    std::vector<Frame> frames;
-    std::vector<int> succ;
-    std::vector<CellKey> scratch;
+    using Frame = OrderScratch::Frame;
+    std::vector<Frame>& frames = work.frames;
+    std::vector<int>& succ = work.succ;
+    std::vector<CellKey>& scratch = work.readers;
+    for (auto* v : {&index, &low, &stack, &found, &succ})
+        v->clear();
+    onStack.clear();
+    selfLoop.clear();
+    foundEnds.clear();
+    frames.clear();
 
     auto grow = [&] {
         while (index.size() < nodes.size()) {
@@ -697,16 +760,18 @@ void RecalcManager::RunAll() {
         fullPlanValid_ = false;
         // The workbook lists its formulas sheet by sheet, row by row, as they lie in memory.
         // Searched from the last back, the order comes out the same way wherever the dependencies
-        // allow it, and the evaluation walks memory forward. Those that read nothing go first,
-        // in the workbook's order, without being looked up in the index.
+        // allow it, and the evaluation walks memory forward. Those that read no formula's cell
+        // go first, in the workbook's order, without being searched for their place: nothing
+        // they read is computed here (a report's row formulas, tens of thousands of them, read
+        // only the row's figures).
         std::vector<CellKey> cells;
-        std::vector<CellKey> readingNothing;
+        std::vector<CellKey> first;
         cells.reserve(deps_.Count());
         host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
-            (ReadsNothing(f) ? readingNothing : cells).push_back(cell);
+            (ReadsNothing(f) || ReadsOnlyPlainCells(cell, f, deps_) ? first : cells).push_back(cell);
         });
         std::reverse(cells.begin(), cells.end());
-        Order(cells, fullPlan_, &readingNothing);
+        Order(cells, fullPlan_, &first);
         fullPlan_.hints.assign(fullPlan_.cells.size(), RecalcHost::CellHint{});
         fullPlanVersion_ = deps_.Version();
         fullPlanValid_ = true;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
 class RecalcManager {
 public:
     explicit RecalcManager(RecalcHost& host);
+    ~RecalcManager();
 
     // The workbook stored (or replaced) the formula of `cell` / removed it.
     void FormulaSet(const CellKey& cell);
@@ -201,9 +203,9 @@ private:
         // Per cell, where its last evaluation found it; empty for an order used once.
         std::vector<RecalcHost::CellHint> hints;
     };
-    // `first`, when given: formulas that read no cell and no name, evaluated before the others in
-    // that order, each a group of its own. Such a formula is nobody's reader, so no other is
-    // reached through it; `formulas` then leaves them out.
+    // `first`, when given: formulas that read no formula's cell and no name, evaluated before the
+    // others in that order, each a group of its own. Such a formula reads no other, so it is
+    // never reached from one; `formulas` then leaves them out.
     void Order(const std::vector<CellKey>& formulas, Plan& plan,
                const std::vector<CellKey>* first = nullptr) const;
     void Execute(Plan& plan);
@@ -219,6 +221,8 @@ private:
                  const std::vector<QString>& changedNames, bool recalcThem);
     void RegisterAll();
 
+    struct OrderScratch;
+    mutable std::unique_ptr<OrderScratch> scratch_;
     RecalcHost& host_;
     DependencyManager deps_;
     std::vector<CellKey> pendingCells_;

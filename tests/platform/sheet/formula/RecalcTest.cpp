@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 using namespace formulatest;
 
 namespace {
@@ -98,6 +101,44 @@ TEST_F(Recalc, CircularReferencesWithoutAndWithIteration) {
     ASSERT_TRUE(book.Get(s, 2, 1).IsNumber());
     EXPECT_NEAR(book.Get(s, 2, 1).NumberValue(), 40.0 / 3, 0.01);
     EXPECT_EQ(book.Get(s, 4, 1), Value::Number(100)); // stops at the maximum of iterations
+}
+
+// A full recalculation takes formulas that read only figures before the others: each must
+// still come after every formula it reads, through a column holding other formulas, another
+// sheet, a cell whose formula gave way to a figure, and beside a circular reference.
+TEST_F(Recalc, FormulasReadingOnlyFiguresComeFirstAndTheirReadersAfterThem) {
+    const int t = book.AddSheet(QStringLiteral("Feuil2"));
+    book.recalc.SetAutoRecalc(false);
+    book.SetNumber(s, 1, 1, 1);
+    book.SetNumber(s, 2, 1, 2);
+    book.SetNumber(s, 3, 1, 3);
+    book.SetFormula(s, 1, 2, QStringLiteral("C2*2"));    // reads a formula lying below it
+    book.SetFormula(s, 2, 3, QStringLiteral("A2+1"));    // figures only
+    book.SetNumber(s, 1, 5, 7);
+    book.SetFormula(s, 1, 4, QStringLiteral("E1+A1"));   // a figure of a column holding a formula
+    book.SetFormula(s, 5, 5, QStringLiteral("A3*3"));
+    book.SetFormula(s, 1, 6, QStringLiteral("E5+1"));    // that formula
+    book.SetFormula(t, 1, 1, QStringLiteral("Feuil1!A1*100"));
+    book.SetFormula(s, 1, 7, QStringLiteral("Feuil2!A1+1")); // another sheet's formula
+    book.SetFormula(s, 1, 8, QStringLiteral("H2+A1"));
+    book.SetFormula(s, 2, 8, QStringLiteral("H1"));
+    book.SetFormula(s, 3, 9, QStringLiteral("I4"));      // an empty cell
+    book.SetFormula(s, 4, 10, QStringLiteral("B1+D1+F1+G1"));
+    // Row, column, result on the first sheet.
+    using Results = std::vector<std::tuple<int, int, double>>;
+    const auto recalcGives = [&](const Results& results) {
+        book.recalc.Recalc();
+        for (const auto& [row, col, result] : results)
+            EXPECT_EQ(book.Get(s, row, col), Value::Number(result)) << "row " << row << ", column " << col;
+        EXPECT_EQ(book.recalc.CircularCells().size(), 2u);
+    };
+    recalcGives({{1, 2, 6}, {1, 4, 8}, {1, 6, 10}, {1, 7, 101}, {3, 9, 0}, {4, 10, 6 + 8 + 10 + 101}});
+
+    // The formula E5 gives way to a figure and C2 takes one that reads a formula.
+    book.SetNumber(s, 5, 5, 20);
+    book.SetFormula(s, 2, 3, QStringLiteral("D1+A2"));
+    book.SetNumber(s, 1, 1, 4);
+    recalcGives({{1, 4, 11}, {2, 3, 13}, {1, 2, 26}, {1, 6, 21}, {1, 7, 401}, {4, 10, 26 + 11 + 21 + 401}});
 }
 
 TEST_F(Recalc, IterationLimitsAreRefused) {

@@ -421,6 +421,42 @@ TEST_F(WorkbookFormulas, ManualRecalculationWaitsThroughStructureChanges) {
     EXPECT_EQ(book.NumberSRC(1, 3, 1), 30);
 }
 
+// Formulas cleared leave their readers recalculated, by a cell or through an area, at once or
+// when a manual recalculation comes; a circular reference through a cleared formula is gone; a
+// cleared cell given a figure later is read as such.
+TEST_F(WorkbookFormulas, ClearedFormulasLeaveTheirReadersAsAFullRecalculationDoes) {
+    for (const bool automatic : {true, false}) {
+        Workbook b;
+        b.Calc().SetAutoRecalc(automatic);
+        for (int r = 1; r <= 5; ++r) {
+            b.SetNumberSRC(1, r, 1, r);
+            b.SetFormulaSRC(1, r, 2, QStringLiteral("=A%1*2").arg(r));
+        }
+        b.SetFormulaSRC(1, 3, 2, QStringLiteral("=A3*2+D1*0"));
+        b.SetFormulaSRC(1, 1, 3, QStringLiteral("=SUM(B1:B5)"));
+        b.SetFormulaSRC(1, 1, 4, QStringLiteral("=B3+1"));
+        b.SetFormulaSRC(1, 6, 2, QStringLiteral("=B4*10"));
+        // B3 and D1 read each other: left alone.
+        b.Calc().Recalc();
+        b.Ranges().ClearCells(1, Range{2, 2, 4, 2}, ClearKind::Contents);
+        if (!automatic) {
+            EXPECT_EQ(b.NumberSRC(1, 6, 2), 80) << "manual";
+            b.Calc().RecalcPending();
+        }
+        EXPECT_EQ(b.NumberSRC(1, 1, 3), 2 + 10) << automatic;
+        EXPECT_EQ(b.NumberSRC(1, 1, 4), 1) << automatic;
+        EXPECT_EQ(b.NumberSRC(1, 6, 2), 0) << automatic;
+        b.SetNumberSRC(1, 3, 2, 7);
+        b.SetNumberSRC(1, 2, 1, 100);
+        b.Calc().RecalcPending();
+        const std::vector<QString> held = FormulaResults(b);
+        EXPECT_EQ(b.NumberSRC(1, 1, 4), 8) << automatic;
+        EXPECT_EQ(b.NumberSRC(1, 1, 3), 2 + 7 + 10) << automatic;
+        b.Calc().Recalc();
+        EXPECT_EQ(FormulaResults(b), held) << automatic;
+    }
+}
+
 TEST_F(WorkbookFormulas, ChangesWaitingInManualModeFollowAMove) {
     book.SetNumberSRC(1, 1, 1, 2);
     book.SetFormulaSRC(1, 1, 2, QStringLiteral("A1*10"));
