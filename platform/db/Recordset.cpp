@@ -813,8 +813,17 @@ RecordsetPtr Recordset::Clone() {
     t.dyn.sourceParams = s.dyn.sourceParams;
     t.pos = Pos::None;
     t.bof = t.eof = false;
-    if (!t.dyn.snap)
-        t.BuildSelection(); // the clone's own statements, and its own wait for key changes
+    if (!t.dyn.snap) {
+        // The selection is the source's: the clone needs only its own key statements and its own
+        // wait for key changes, and takes the texts of the order's queries as they stand.
+        t.BuildKeySelection();
+        t.walk.selectSql = s.walk.selectSql;
+        t.walk.prevGroupSql = s.walk.prevGroupSql;
+        t.walk.prevBelowSql = s.walk.prevBelowSql;
+        t.walk.nullProbeSql = s.walk.nullProbeSql;
+        t.walk.nullProbeParams = s.walk.nullProbeParams;
+        t.dyn.windowSql = s.dyn.windowSql;
+    }
     return c;
 }
 

@@ -749,6 +749,31 @@ TEST_F(RecordsetTest, TheOpeningAndAStepBackAfterASeekReadWhatTheyLandOnAndWalks
         rs->MoveNext();
     }
     EXPECT_TRUE(rs->EOF_());
+    // A clone walks in its source's order from a place of its own, and in another order too.
+    const db::RecordsetPtr twin = rs->Clone();
+    const auto twinK = [&] { return twin->Fields(QStringLiteral("K")).Value().toInt(); };
+    EXPECT_EQ(twin->Index(), QStringLiteral("ByT"));
+    twin->Seek(QStringLiteral(">="), QStringLiteral("t%1").arg(999 - 50));
+    EXPECT_EQ(twinK(), 50);
+    twin->MovePrevious();
+    EXPECT_EQ(twinK(), 51);
+    twin->MoveNext();
+    twin->MoveNext();
+    EXPECT_EQ(twinK(), 49);
+    EXPECT_EQ(twin->Fields(QStringLiteral("T")).Value().toString(), QStringLiteral("t950"));
+    EXPECT_TRUE(rs->EOF_());
+    twin->SetIndex(QStringLiteral("ByK"));
+    twin->MovePrevious();
+    EXPECT_EQ(twinK(), 48);
+    // A clone of a cursor just opened walks the whole table.
+    const db::RecordsetPtr opened = d->OpenRecordset(QStringLiteral("Walked"));
+    const db::RecordsetPtr copy = opened->Clone();
+    copy->MoveFirst();
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(copy->Fields(QStringLiteral("W")).Value().toString(), QStringLiteral("w%1").arg(i));
+        copy->MoveNext();
+    }
+    EXPECT_TRUE(copy->EOF_());
 }
 
 TEST_F(RecordsetTest, EmptyRecordsetAndUpdateWithoutEdit) {
