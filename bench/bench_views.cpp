@@ -20,6 +20,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/controls/Frames.h"
+#include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/controls/TreeView.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
@@ -285,6 +286,9 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
     QWidget* sheetOfLines = g_window->F1Book1(2);
     const QByteArray task = g_task.toUtf8();
     const QString node = g_window->Tree().CatalogTree->SelectedItem();
+    // The strip of the views shows the view entered, as a choice of no one's: no click for it.
+    ui::TabStrip& strip = *g_window->TabStrip1[1];
+    const QSignalBlocker quietStrip(&strip);
     int lines = 0;
     {
         // One connection, as the window's own reads and writes its lines, opened as the program
@@ -297,29 +301,37 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
         sqlite3* db = header.Connection();
         sqlite3_stmt* linesStatement = nullptr;
         sqlite3_stmt* recordStatement = nullptr;
+        // A line cursor opened again runs the statement the window's connection keeps prepared
+        // for it: prepared here once, as the connection's cache of statements prepares it once.
+        sqlite3_stmt* cursorStatement = nullptr;
         sqlite3_prepare_v2(db, benchsupport::LaidColumnsQuery(w.laid).constData(), -1, &linesStatement, nullptr);
         sqlite3_prepare_v2(db, "SELECT * FROM WordProc WHERE WPRIndex = ?", -1, &recordStatement, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT * FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY TaskIndex, LineNumber",
+                           -1, &cursorStatement, nullptr);
         const auto finalize = qScopeGuard([&] {
             sqlite3_finalize(linesStatement);
             sqlite3_finalize(recordStatement);
+            sqlite3_finalize(cursorStatement);
         });
-        if (benchsupport::SkippedFor(header, state) || !linesStatement || !recordStatement) {
+        if (benchsupport::SkippedFor(header, state) || !linesStatement || !recordStatement || !cursorStatement) {
             if (header.Error().empty())
                 state.SkipWithError("the statements could not be prepared");
             QFile::remove(copyName);
             return;
         }
-        const char* cursor =
-            "SELECT * FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY TaskIndex, LineNumber";
+        // The stored total's column, found once as a program knows its fields.
+        int storedColumn = -1;
+        for (int c = 0, n = sqlite3_column_count(recordStatement); c < n; ++c)
+            if (std::string_view(sqlite3_column_name(recordStatement, c)) == "WPRPRDataFromMinute")
+                storedColumn = c;
         double stored = 0;
         double totals[5] = {};
         const auto readRecord = [&] {
             sqlite3_stmt* r = recordStatement;
             sqlite3_bind_text(r, 1, task.constData(), int(task.size()), SQLITE_STATIC);
-            if (sqlite3_step(r) == SQLITE_ROW)
-                for (int c = 0, n = sqlite3_column_count(r); c < n; ++c)
-                    if (std::string_view(sqlite3_column_name(r, c)) == "WPRPRDataFromMinute")
-                        stored = sqlite3_column_double(r, c);
+            if (sqlite3_step(r) == SQLITE_ROW && storedColumn >= 0)
+                stored = sqlite3_column_double(r, storedColumn);
             sqlite3_reset(r);
         };
         const auto writeHeader = [&](const char* mark) {
@@ -349,11 +361,9 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
             readRecord();
             close();
             for (int k = 0; k < 2; ++k) {
-                sqlite3_stmt* c = nullptr;
-                sqlite3_prepare_v2(db, cursor, -1, &c, nullptr);
-                sqlite3_bind_text(c, 1, task.constData(), int(task.size()), SQLITE_STATIC);
-                sqlite3_step(c);
-                sqlite3_finalize(c);
+                sqlite3_bind_text(cursorStatement, 1, task.constData(), int(task.size()), SQLITE_STATIC);
+                sqlite3_step(cursorStatement);
+                sqlite3_reset(cursorStatement);
             }
             writeHeader("-");
             billGrid->setVisible(false);
@@ -414,6 +424,7 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
                 totals[t] = book.NumberSRC(1, w.totalRow, w.totalCols[size_t(std::min<int>(t, int(w.totalCols.size()) - 1))]);
             sheetOfLines->setVisible(true);
             g_window->SSPanel2->setVisible(true);
+            strip.SetSelectedItem(4);
             // Back to B.
             close();
             ShowToolsOf(w, 0);
@@ -423,6 +434,7 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
             readRecord();
             g_window->Tree().CatalogTree->SetSelectedItem(node);
             bill.SetActiveCell(w.billRow, bill.Col(2), 2);
+            strip.SetSelectedItem(3);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <sqlite3.h>
+#include <utility>
 
 namespace db {
 
@@ -151,6 +152,9 @@ void Recordset::Impl::BuildSelection() {
         sel.selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
     }
     loadSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(sel.selectList, QuoteId(table.name)).toUtf8());
+    // Every query text holds the select list.
+    walk.keptOrders.clear();
+    dyn.windowSql.Clear();
     BuildKeySelection();
 }
 
@@ -162,8 +166,9 @@ void Recordset::Impl::BuildKeySelection() {
         for (detail::Sql& text : *sql)
             text.Clear();
     walk.nullProbeSql.clear();
+    walk.nullProbeParams = -1;
     walk.selectSql.clear();
-    dyn.windowSql.Clear();
+    walk.queriesIndex = indexPos;
     sel.keepsRaw.assign(table.fields.size(), 0);
     sel.keysFetched = false;
     QString fetched;
@@ -460,9 +465,32 @@ void Recordset::Impl::ConvertInto(QVariant& slot, const detail::RawColumn& c, in
 
 void Recordset::Impl::SetKeys(std::vector<int> cols) {
     sel.keyCols = std::move(cols);
+    // The queries of the order left are kept for a return to it, those of the order taken back
+    // when it was walked before.
+    auto& kept = walk.keptOrders;
+    const auto keptFor = [&](int index) {
+        return std::find_if(kept.begin(), kept.end(), [index](const auto& o) { return o.index == index; });
+    };
+    auto left = keptFor(walk.queriesIndex);
+    if (left == kept.end())
+        left = kept.emplace(kept.end());
+    left->index = walk.queriesIndex;
+    left->selectSql = std::move(walk.selectSql);
+    left->prevGroupSql = std::move(walk.prevGroupSql);
+    left->prevBelowSql = std::move(walk.prevBelowSql);
+    left->nullProbeSql = std::move(walk.nullProbeSql);
+    left->nullProbeParams = walk.nullProbeParams;
     // The fields read with each row do not depend on the order: on a wide table the select list
     // is most of the selection's cost.
     BuildKeySelection();
+    if (const auto taken = keptFor(indexPos); taken != kept.end()) {
+        walk.selectSql = std::move(taken->selectSql);
+        walk.prevGroupSql = std::move(taken->prevGroupSql);
+        walk.prevBelowSql = std::move(taken->prevBelowSql);
+        walk.nullProbeSql = std::move(taken->nullProbeSql);
+        walk.nullProbeParams = taken->nullProbeParams;
+        kept.erase(taken);
+    }
 }
 
 bool Recordset::Impl::LoadByRid(int64_t rid, Row& r) {
@@ -797,8 +825,17 @@ RecordsetPtr Recordset::Clone() {
     t.dyn.sourceParams = s.dyn.sourceParams;
     t.pos = Pos::None;
     t.bof = t.eof = false;
-    if (!t.dyn.snap)
-        t.BuildSelection(); // the clone's own statements, and its own wait for key changes
+    if (!t.dyn.snap) {
+        // The selection is the source's: the clone needs only its own key statements and its own
+        // wait for key changes, and takes the texts of the order's queries as they stand.
+        t.BuildKeySelection();
+        t.walk.selectSql = s.walk.selectSql;
+        t.walk.prevGroupSql = s.walk.prevGroupSql;
+        t.walk.prevBelowSql = s.walk.prevBelowSql;
+        t.walk.nullProbeSql = s.walk.nullProbeSql;
+        t.walk.nullProbeParams = s.walk.nullProbeParams;
+        t.dyn.windowSql = s.dyn.windowSql;
+    }
     return c;
 }
 
@@ -852,7 +889,12 @@ RecordsetPtr Recordset::OpenTable(std::shared_ptr<Connection> conn, const TableI
         d.dyn.keys = std::make_shared<std::vector<int64_t>>();
         rs->Requery();
     } else {
+        // The opening lands on the first record and reads no further: most callers choose an
+        // index or seek before they walk, which drops whatever the opening read ahead. A walk
+        // from here reads its first batch at its first move.
+        const int readAhead = std::exchange(d.readAhead, 1);
         d.First(1);
+        d.readAhead = readAhead;
     }
     return rs;
 }

@@ -34,6 +34,7 @@ constexpr int kFirstBatch = 64;
 constexpr int kMaxBatch = 512;
 constexpr int kLongestBatch = 2048;
 constexpr int kBatchFields = 8192;
+constexpr int kStepBackAfterSeek = 2;
 // Rows of a dynaset read by one query around the position: few for a jump, more and more while a
 // walk goes on window after window, up to a walk's longest batch (Impl::MaxBatch).
 constexpr int kWindow = 64;
@@ -186,6 +187,19 @@ struct WalkState {
     bool walkInRidOrder = false;
     QString nullProbeSql;
     int nullProbeParams = -1; // -1: no key field can hold a Null
+    // The index whose order the queries above are for, and those of the orders walked before
+    // while the selection stays the same: a cursor that goes back and forth between two indexes
+    // builds each text once, and the connection finds its statement by its kept place.
+    struct OrderQueries {
+        int index = -1;
+        std::vector<std::pair<uint32_t, Sql>> selectSql;
+        std::array<Sql, 2> prevGroupSql;
+        std::array<Sql, 2> prevBelowSql;
+        QString nullProbeSql;
+        int nullProbeParams = -1;
+    };
+    int queriesIndex = -1;
+    std::vector<OrderQueries> keptOrders;
 };
 
 // A dynaset's fixed set of row ids and the window of its rows read around the position, or a
@@ -310,7 +324,16 @@ struct Recordset::Impl final : detail::KeyWaiter {
     // Rows read from the file, and a fixed read-ahead asked for by the caller (0: adaptive).
     mutable uint64_t rowsRead = 0;
     int readAhead = 0;
-    int Batch() const { return readAhead > 0 ? readAhead : walk.batch; }
+    int Batch() const {
+        if (readAhead > 0)
+            return readAhead;
+        // A step back straight after a seek (a step forward counts itself before it reads, a walk
+        // back has read its own batch): the caller wants the row before the one found, not a
+        // batch of wide rows it will not walk. Two, so that a walk that goes on grows its batch.
+        if (walk.movesSinceSeek == 0 && (walk.ahead.empty() || walk.aheadDir > 0))
+            return detail::kStepBackAfterSeek;
+        return walk.batch;
+    }
     // The longest batch of a walk for rows of this table.
     int MaxBatch() const {
         const int perRow = std::max(1, int(table.fields.size()));

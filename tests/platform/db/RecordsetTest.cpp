@@ -760,6 +760,105 @@ TEST_F(RecordsetTest, WalksRepeatedOverTheirRowsShowEachRowsOwnValues) {
     walk(0, 1, true, "after the other order");
 }
 
+// Opening lands on the first record and a step back from a seek lands on the record before it,
+// each reading no batch it would not walk; walks that go on from there, and walks in two orders
+// taken in turn, still meet every record once in their order.
+TEST_F(RecordsetTest, TheOpeningAndAStepBackAfterASeekReadWhatTheyLandOnAndWalksGoOn) {
+    constexpr int kRows = 300;
+    MakeTable(*d, QStringLiteral("Walked"),
+              {Field(QStringLiteral("K"), dbLong), TextField(QStringLiteral("T"), 10), TextField(QStringLiteral("W"), 20)},
+              {{QStringLiteral("ByK"), {QStringLiteral("K")}}, {QStringLiteral("ByT"), {QStringLiteral("T")}}});
+    for (int k = 0; k < kRows; ++k)
+        d->Execute(QStringLiteral("INSERT INTO Walked (K, T, W) VALUES (?, ?, ?)"),
+                   {k, QStringLiteral("t%1").arg(999 - k), QStringLiteral("w%1").arg(k)});
+    auto rs = d->OpenRecordset(QStringLiteral("Walked"));
+    auto k = [&] { return rs->Fields(QStringLiteral("K")).Value().toInt(); };
+    EXPECT_EQ(rs->RowsRead(), 1u);
+    EXPECT_EQ(k(), 0);
+    // Walked whole from the opening.
+    for (int i = 1; i < kRows; ++i) {
+        rs->MoveNext();
+        ASSERT_EQ(k(), i);
+    }
+    rs->MoveNext();
+    EXPECT_TRUE(rs->EOF_());
+    // A step back from a seek, then a walk back to the top.
+    rs->SetIndex(QStringLiteral("ByK"));
+    rs->Seek(QStringLiteral("<="), 150);
+    const uint64_t before = rs->RowsRead();
+    rs->MovePrevious();
+    EXPECT_EQ(k(), 149);
+    EXPECT_LE(rs->RowsRead() - before, 2u);
+    for (int i = 148; i >= 0; --i) {
+        rs->MovePrevious();
+        ASSERT_EQ(k(), i);
+    }
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->BOF());
+    // After a seek forward, one step back and on again forward.
+    rs->Seek(QStringLiteral(">="), 200);
+    rs->MovePrevious();
+    EXPECT_EQ(k(), 199);
+    for (int i = 200; i < 210; ++i) {
+        rs->MoveNext();
+        ASSERT_EQ(k(), i);
+    }
+    // Two orders in turn, each walked both ways and sought, a field read for the first time
+    // along the way.
+    for (int round = 0; round < 3; ++round) {
+        rs->SetIndex(QStringLiteral("ByT"));
+        rs->Seek(QStringLiteral(">="), QStringLiteral("t%1").arg(999 - 100 - round));
+        ASSERT_EQ(k(), 100 + round) << round;
+        rs->MoveNext();
+        EXPECT_EQ(k(), 99 + round) << round;
+        rs->MovePrevious();
+        rs->MovePrevious();
+        EXPECT_EQ(k(), 101 + round) << round;
+        rs->SetIndex(QStringLiteral("ByK"));
+        EXPECT_EQ(k(), 101 + round) << round;
+        rs->MoveNext();
+        EXPECT_EQ(k(), 102 + round) << round;
+        if (round == 2) {
+            EXPECT_EQ(rs->Fields(QStringLiteral("W")).Value().toString(), QStringLiteral("w104"));
+        }
+        rs->MovePrevious();
+        EXPECT_EQ(k(), 101 + round) << round;
+    }
+    rs->SetIndex(QStringLiteral("ByT"));
+    rs->MoveFirst();
+    for (int i = kRows - 1; i >= 0; --i) {
+        ASSERT_EQ(k(), i);
+        ASSERT_EQ(rs->Fields(QStringLiteral("W")).Value().toString(), QStringLiteral("w%1").arg(i));
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->EOF_());
+    // A clone walks in its source's order from a place of its own, and in another order too.
+    const db::RecordsetPtr twin = rs->Clone();
+    const auto twinK = [&] { return twin->Fields(QStringLiteral("K")).Value().toInt(); };
+    EXPECT_EQ(twin->Index(), QStringLiteral("ByT"));
+    twin->Seek(QStringLiteral(">="), QStringLiteral("t%1").arg(999 - 50));
+    EXPECT_EQ(twinK(), 50);
+    twin->MovePrevious();
+    EXPECT_EQ(twinK(), 51);
+    twin->MoveNext();
+    twin->MoveNext();
+    EXPECT_EQ(twinK(), 49);
+    EXPECT_EQ(twin->Fields(QStringLiteral("T")).Value().toString(), QStringLiteral("t950"));
+    EXPECT_TRUE(rs->EOF_());
+    twin->SetIndex(QStringLiteral("ByK"));
+    twin->MovePrevious();
+    EXPECT_EQ(twinK(), 48);
+    // A clone of a cursor just opened walks the whole table.
+    const db::RecordsetPtr opened = d->OpenRecordset(QStringLiteral("Walked"));
+    const db::RecordsetPtr copy = opened->Clone();
+    copy->MoveFirst();
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(copy->Fields(QStringLiteral("W")).Value().toString(), QStringLiteral("w%1").arg(i));
+        copy->MoveNext();
+    }
+    EXPECT_TRUE(copy->EOF_());
+}
+
 TEST_F(RecordsetTest, EmptyRecordsetAndUpdateWithoutEdit) {
     MakeTable(*d, QStringLiteral("Empty"), {Field(QStringLiteral("X"), dbLong)});
     auto rs = d->OpenRecordset(QStringLiteral("Empty"));
