@@ -192,3 +192,16 @@ void ReportBuild::FoldBranches(int M, int billLastRow) {
     // the run early.
     CloseFoldedBranches(true);
 }
+
+bool ReportBuild::AnyBranchFolded() const {
+    if (!state_.KeepFoldState)
+        return false;
+    const std::pair<const sheet::Workbook*, int> marks[] = {{state_.Book[3].get(), kTreeSheet}, {state_.Book[2].get(), 2}};
+    for (const auto& [book, sheetIndex] : marks) {
+        const int rows = book->SheetAt(sheetIndex).RowCount();
+        for (int r = 3; r <= rows; ++r)
+            if (HoldsFoldColumn(*book, sheetIndex, r) && book->TextSRC(sheetIndex, r, kFoldColumn) == kFolded)
+                return true;
+    }
+    return false;
+}
