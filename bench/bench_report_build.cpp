@@ -21,6 +21,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
+#include "reportgen/engine/ReportBuild.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ReportGen.h"
 #include "printing/ReportHandOver.h"
@@ -163,15 +164,16 @@ void BM_RawQueryIntoSheet_NoTemplateFormatsOrFormulas(benchmark::State& state) {
         state.SkipWithError("the query did not return every line");
 }
 
-// The work the first screen cannot leave out while the bill report is laid whole before the first
-// page, done the plainest fast way: the bill's rows the report keeps copied with their formats
-// (cells, styles, row heights: one copy of the sheet's rows, the engine's cheapest), framed, filled
-// white and given the coefficient column's format once each, their task rows numbered for the
-// detail; then the first batch of build-up lines read by one raw
-// query (the detail's fields and batch size, the connection held open) and the lines of the tasks
-// the first screen shows written under their bill rows, nine values a line, into rows opened under
-// each task. Setup (outside the timed loop): one first screen of the report, for the row it stops
-// at.
+// The work the first screen cannot leave out, done the plainest fast way. The bill report is laid
+// in parts: the first screen needs the bill's headings and first rows (as many as the report lays
+// before the first page) and its bottom (the total lines and the free area), with their cells and
+// formats (one copy of the sheet's first rows, the engine's cheapest, and the bottom's cells
+// copied), framed, filled white and given the coefficient column's format once each, their task
+// rows numbered for the detail; then the first batch of build-up lines read by one raw query (the
+// detail's fields and batch size, the connection held open) and the lines of the tasks the first
+// screen shows written under their bill rows, nine values a line, into rows opened under each task.
+// The rows between wait, as they do in the report, but here without even their heights. Setup
+// (outside the timed loop): one first screen of the report, for the row it stops at.
 BENCHMARK_DEFINE_F(ReportCase, BM_RawFirstScreen)(benchmark::State& state) {
     Generator& g = *generator;
     if (!g) {
@@ -197,28 +199,37 @@ BENCHMARK_DEFINE_F(ReportCase, BM_RawFirstScreen)(benchmark::State& state) {
         double figures[6];
     };
     int laid = 0;
+    // The first rows and the bottom, as runs of rows.
+    const int firstRows = std::min(M - 1, 2 + ReportBuild::kFirstBillRows);
+    const std::pair<int, int> runs[] = {{1, firstRows}, {M, lastRow}};
     for (auto _ : state) {
         sheet::Workbook book;
-        book.Ranges().CopySheetFrom(bill, 2, 1, 3, 12, lastRow);
-        book.Selections().SetSelection(1, 1, framed, 9, 1);
-        sheet::BorderChange frame;
-        frame.outline = 2;
-        frame.bottom = 0;
-        book.Formats().SetBorders(frame);
-        book.Selections().SetSelection(3, 1, framed, 9, 1);
-        book.Formats().SetPattern(0, 0xFFFFFF, 0xFFFFFF);
-        book.Selections().SetSelection(1, 7, lastRow, 7, 1);
-        book.Formats().SetNumberFormat(QStringLiteral("0.0000"));
+        book.Ranges().CopySheetFrom(bill, 2, 1, 3, 12, firstRows);
+        book.Ranges().CopyCells(1, sheet::Range{M, 1, lastRow, 12}, bill, 2, sheet::Range{M, 1, lastRow, 12},
+                                sheet::CopyKind::Formats);
+        book.Ranges().CopyCells(1, sheet::Range{M, 1, lastRow, 12}, bill, 2, sheet::Range{M, 1, lastRow, 12},
+                                sheet::CopyKind::Values);
         int order = 10000;
         QString first;
-        for (int r = 3; r <= lastRow; ++r) {
-            const QString mark = book.TextSRC(1, r, 10);
-            if (mark.size() > 2) {
-                book.SetNumberSRC(1, r, 11, order);
-                order += 10000;
+        for (const auto& [r1, r2] : runs) {
+            sheet::BorderChange frame;
+            frame.outline = 2;
+            frame.bottom = 0;
+            book.Selections().SetSelection(r1, 1, std::min(r2, framed), 9, 1);
+            book.Formats().SetBorders(frame);
+            book.Selections().SetSelection(std::max(3, r1), 1, std::min(r2, framed), 9, 1);
+            book.Formats().SetPattern(0, 0xFFFFFF, 0xFFFFFF);
+            book.Selections().SetSelection(r1, 7, r2, 7, 1);
+            book.Formats().SetNumberFormat(QStringLiteral("0.0000"));
+            for (int r = std::max(3, r1); r <= r2; ++r) {
+                const QString mark = book.TextSRC(1, r, 10);
+                if (mark.size() > 2) {
+                    book.SetNumberSRC(1, r, 11, order);
+                    order += 10000;
+                }
+                if (first.isEmpty() && mark.size() == 16)
+                    first = mark;
             }
-            if (first.isEmpty() && mark.size() == 16)
-                first = mark;
         }
         // The first batch, each task's lines apart.
         QHash<QString, std::vector<Line>> lines;

@@ -104,16 +104,27 @@ void Worksheet::KeepPendingAfter(const std::vector<std::pair<int, int>>& opened,
 
 const CellRec* Worksheet::Find(int row, int col) const {
     const RowRec* r = HeldRowAt(row);
-    if (!r)
+    if (!r || r->cells.empty())
         return nullptr;
-    auto it = Lower(r->cells, col);
-    if (it == r->cells.end() || it->col != col)
+    // A wide row's first and last records are read where they lie: a cell at either end of the
+    // row, or outside it, needs no search through the records between, each from memory.
+    const std::vector<CellRec>& cells = r->cells;
+    const CellRec* found = nullptr;
+    if (col <= cells.front().col) {
+        found = col == cells.front().col ? &cells.front() : nullptr;
+    } else if (col >= cells.back().col) {
+        found = col == cells.back().col ? &cells.back() : nullptr;
+    } else {
+        const auto it = Lower(cells, col);
+        found = it->col == col ? &*it : nullptr;
+    }
+    if (!found)
         return nullptr;
     // A value, or a formula's last result, reads the same whether the formula is up to date or
     // not; what it holds is brought up to date before anyone can reach it.
-    if ((it->flags & kHasFormula) && row >= later_.from) [[unlikely]]
+    if ((found->flags & kHasFormula) && row >= later_.from) [[unlikely]]
         SettleThrough(row);
-    return &*it;
+    return found;
 }
 
 CellRec* Worksheet::Find(int row, int col) {

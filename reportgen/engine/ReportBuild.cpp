@@ -616,7 +616,7 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     if (!state_.ShowOnlyTheMinutes && !templ.Layout().ColHidden(2, 1) &&
         templ.Layout().ColWidthTwips(2, 1) > 3000) {
         report.Layout().SetColWidthTwips(2, 2, templ.Layout().ColWidthTwips(2, 1), 1);
-        report.Layout().SetRowHeightAuto(1, 2, std::max(1, report.LastDataRow(1)), 2, true, 1);
+        FitRowHeightsToDesignations();
     }
     SetupTemplateColumns();
     state_.IntegrityCheckFailed = false;

@@ -80,6 +80,31 @@ public:
 
     // ---- Bill report (ReportBuild_Bill.cpp)
     void BuildBordereauReport(bool withMinutesDetail);
+    // The bill report laid in parts: the build lays the bill's first rows and its bottom (the total
+    // lines and the free area); the rows between wait, empty but for their heights and formats,
+    // at their place. The pagination lays them as its walk reaches them; whatever reads the report
+    // as a whole lays them first (LayWholeBill). A report whose passes read or write across the
+    // whole bill (folds, amounts in words, special columns, market coefficients, options) is laid
+    // whole by the build.
+    void LayWholeBill();
+    // The bill rows laid by the build before the first page, past its two headings: the first
+    // screen shows some of them. The rest come in runs that grow as the walk goes on.
+    static constexpr int kFirstBillRows = 64;
+    bool BillRowsPending() const { return billParts_ && billParts_->pending > 0; }
+    // The sheet row of the first bill row not laid yet, 0 when none waits.
+    int PendingBillRow() const;
+    // The next rows of the bill laid at their place.
+    void LayMoreBillRows();
+    // The bill's rows after `row` laid down to the first one that carries a mark of the working
+    // column 110: the build-up detail of the task on `row` ends where that row begins.
+    void LayBillPastRow(int row);
+    // The rows' heights fitted to their designations (column 2), the bill's rows not laid yet as
+    // they come: a row's height depends on its own designation only.
+    void FitRowHeightsToDesignations();
+    // The closing pass's marks of the rows r1 to r2 (column 110), a node becoming "WAS" first;
+    // `previous` the depth of the last task row met above them, `inOptions` whether the options
+    // title was met.
+    void MarkClosingRows(int r1, int r2, int& previous, bool& inOptions);
 
     // ---- Amounts in words in the bill report (ReportBuild_Words.cpp), M the grand-total row
     // and T the total lines under it as the bill gives them. Each inserted row counts in
@@ -102,6 +127,8 @@ public:
     void FoldBranches(int M, int billLastRow);
     // The number of rows marked to be removed.
     int MarkFoldedBranches(int M, int billLastRow);
+    // Fold states are kept and a mark of the bill's tree or of the profile folds a branch.
+    bool AnyBranchFolded() const;
     // Closes every marked run onto the line above it. In the bill report a run ends on its
     // first unmarked row, and the rows removed leave the report's row count; otherwise it ends
     // on the first unmarked row whose designation begins with "SOUS TOTAL".
@@ -141,6 +168,39 @@ public:
     void TotalDetailSpecialColumns();
 
 private:
+    // The rows of the bill not laid yet, and what their passes carry from the rows above them.
+    struct BillParts {
+        int pending = 0;      // bill rows not laid yet
+        int nextBillRow = 0;  // the first of them, in the bill's edition sheet
+        int tailRows = 0;     // the report's rows from the first bottom row to its last data row
+        QString tailLabel;    // that first bottom row's designation, to find it again
+        int order = 0;        // the next task row's order number
+        int previousLevel = 0; // the depth of the last task row laid, for the closing pass
+        bool inOptions = false;
+        int chunk = 0;        // rows laid at the next call
+        std::vector<uint32_t> styles; // bill style -> report style, once mapped
+        std::vector<int> orderedTail; // the bottom's rows numbered, from its first row
+        int closingTailRows = 0;      // the bottom's rows the closing pass marks
+        bool heightsFitted = false;   // the rows laid take the heights of their designations
+    };
+    std::shared_ptr<BillParts> billParts_;
+    // The bill rows from nextBillRow on, `count` of them, laid at their sheet row.
+    void LayBillRows(int count);
+    // Whether the bill report is laid in parts (its grand-total row M, its options title O and
+    // whether an options area follows it).
+    bool LaidInParts(int M, int O, bool optionsSection) const;
+    // The heights and formats of the bill's rows r1 to r2 on the report's same rows.
+    void CopyBillRowLooks(int r1, int r2);
+    // The cells of the bill's rows (columns 1 to 12) from `sheetRow1` on, their figures as values.
+    void CopyBillRowCells(int billRow1, int billRow2, int sheetRow1);
+    // Steps 5 and 7 of the build on the report rows r1 to r2: the order numbers (`order` the next
+    // one) and depths, then the working columns moved to 110 to 112.
+    void NumberTaskRows(int r1, int r2, int& order);
+    void MoveWorkingColumns(int r1, int r2);
+    // Where the bottom lies and which of its rows are numbered, once it is laid from row M.
+    void KeepBillBottom(int M);
+    // The report cell styles of the bill's cells, interned as a copy of the bill interns them.
+    uint32_t BillStyle(uint32_t billStyle);
     void ShowDetailSpecialColumnsError(bool& shown);
     // The build-up lines of the tasks that follow the last one laid, read ahead by one ordered
     // query (ReportBuild_Details.cpp); forgotten at each pass of the build.

@@ -8,6 +8,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
 #include "platform/ui/Events.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
@@ -61,28 +62,39 @@ void FrameRowsOfBill(sheet::Workbook& book, int r1, int r2, int last) {
     book.Selections().SetSelection(1, 1, last, 9, 1);
 }
 
-// The rows `r1` to `r2` inside the bill's outline (neither its first nor its last row), given what
-// the outline and then the white fill give them, each cell in one step.
-void OutlineAndFillInsideTheBill(sheet::Workbook& book, int r1, int r2) {
+// The white fill and the outline's sides of the bill's rows r1 to r2 inside its outline, each
+// cell in one step, on the sheet given and without moving the selection.
+void OutlineAndFillRows(sheet::Workbook& book, int sheetIndex, int r1, int r2) {
     if (r2 < r1)
         return;
     const sheet::Color none = book.Formats().MakeColor(0);
-    const sheet::Color medium = none;
     const sheet::Fill fill{0, book.Formats().MakeColor(0xFFFFFF), book.Formats().MakeColor(0xFFFFFF)};
     for (const auto& [c1, c2] : {std::pair{1, 1}, std::pair{2, 8}, std::pair{9, 9}}) {
-        book.Selections().SetSelection(r1, c1, r2, c2, 1);
         const bool left = c1 == 1;
         const bool right = c2 == 9;
-        book.Formats().FormatRange(0, sheet::Range{r1, c1, r2, c2}, [&](sheet::CellFormat& f) {
+        book.Formats().FormatRange(sheetIndex, sheet::Range{r1, c1, r2, c2}, [&](sheet::CellFormat& f) {
             if (left)
-                f.borders[sheet::kLeft] = sheet::BorderSide{int8_t(kMedium), medium};
+                f.borders[sheet::kLeft] = sheet::BorderSide{int8_t(kMedium), none};
             if (right)
-                f.borders[sheet::kRight] = sheet::BorderSide{int8_t(kMedium), medium};
+                f.borders[sheet::kRight] = sheet::BorderSide{int8_t(kMedium), none};
             f.borders[sheet::kBottom] = sheet::BorderSide{int8_t(kNone), sheet::Color{}};
             f.fill = fill;
         });
     }
 }
+
+// The rows `r1` to `r2` inside the bill's outline (neither its first nor its last row), given what
+// the outline and then the white fill give them, each cell in one step; the selection ends as
+// drawing them one column group after the other leaves it.
+void OutlineAndFillInsideTheBill(sheet::Workbook& book, int r1, int r2) {
+    if (r2 < r1)
+        return;
+    OutlineAndFillRows(book, 1, r1, r2);
+    book.Selections().SetSelection(r1, 9, r2, 9, 1);
+}
+
+// The most bill rows laid at once as the walk goes on.
+constexpr int kMostBillRowsAtOnce = 2048;
 
 } // namespace
 
@@ -138,6 +150,23 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         }
     const bool optionsSection = O > 0 && K - O > 3;
     state_.ReportRowCount = optionsSection ? K : M + F;
+    // Laid in parts: the first rows, then the bottom; the rows between wait at their place.
+    billParts_.reset();
+    const int P = LaidInParts(M, O, optionsSection) ? 2 + kFirstBillRows : 0;
+    // The bill's rows laid now, as runs of rows: all of them, or the first ones and the bottom.
+    std::vector<std::pair<int, int>> laid;
+    const auto laidRuns = [&](int r1, int r2) {
+        laid.clear();
+        if (P == 0) {
+            laid.emplace_back(r1, r2);
+        } else {
+            laid.emplace_back(r1, std::min(r2, P));
+            laid.emplace_back(std::max(r1, M), r2);
+        }
+        laid.erase(std::remove_if(laid.begin(), laid.end(), [](const auto& run) { return run.second < run.first; }),
+                   laid.end());
+        return laid;
+    };
 
     // 4. Copy and frame. From row 3 on the report holds the bill's figures, never its formulas:
     // they are copied as such, and none of them is registered and recalculated to be overwritten.
@@ -147,7 +176,20 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         // below: they are not copied.
         const sheet::PageSetup page = report.Print().Page(1);
         const bool cut = state_.ReportRowCount < sheet::kMaxRows && state_.ReportRowCount >= 1;
-        report.Ranges().CopySheetFrom(bill, 2, 1, 3, kLastBillColumn, cut ? state_.ReportRowCount : sheet::kMaxRows);
+        if (P == 0) {
+            report.Ranges().CopySheetFrom(bill, 2, 1, 3, kLastBillColumn,
+                                          cut ? state_.ReportRowCount : sheet::kMaxRows);
+        } else {
+            // The copy of the first rows takes in the styles of the rows it leaves out, in their
+            // order; the rows then all take their heights and formats, the bottom its cells.
+            report.Ranges().CopySheetFrom(bill, 2, 1, 3, kLastBillColumn, P);
+            billParts_ = std::make_shared<BillParts>();
+            CopyBillRowLooks(P + 1, state_.ReportRowCount);
+            CopyBillRowCells(M, state_.ReportRowCount, M);
+            billParts_->nextBillRow = P + 1;
+            billParts_->pending = M - 1 - P;
+            billParts_->chunk = kFirstBillRows;
+        }
         report.Print().SetPageSetup(page, 1);
     }
     report.Protection().SetProtected(false, 1);
@@ -157,7 +199,7 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     const bool outlineAndFillAtOnce = M >= 4 && !(optionsSection && O <= M + Tl);
     if (outlineAndFillAtOnce) {
         FrameRowsOfBill(report, 1, 2, M + Tl);
-        OutlineAndFillInsideTheBill(report, 3, M - 1);
+        OutlineAndFillInsideTheBill(report, 3, P == 0 ? M - 1 : P);
         FrameRowsOfBill(report, M, M + Tl, M + Tl);
     } else {
         Frame(report, 1, 1, M + Tl, 9, kMedium, kKept, kKept, kKept, kNone);
@@ -177,26 +219,20 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
 
     // 5. Working columns: order numbers and tree depths.
     int last = report.LastDataRow(1);
-    report.Ranges().ClearCells(1, sheet::Range{1, 11, std::max(1, last), 11}, sheet::ClearKind::Contents);
-    report.Ranges().ClearCells(1, sheet::Range{1, 254, std::max(1, last), 254}, sheet::ClearKind::Contents);
     int order = 10000;
-    for (int r = 3; r <= last; ++r) {
-        const QString mark = report.TextSRC(1, r, 10);
-        if (mark.size() > 2) {
-            report.SetNumberSRC(1, r, 11, order);
-            order += 10000;
-        }
-        if (mark.size() == 16)
-            report.SetNumberSRC(1, r, 254, IndexLevel(mark));
+    for (const auto& [r1, r2] : laidRuns(1, std::max(1, last))) {
+        NumberTaskRows(r1, r2, order);
+        // The rows between are numbered on from the first rows' last number.
+        if (billParts_ && r2 < M)
+            billParts_->order = order;
     }
 
     // 6. Forced prices of a market quotation.
     CopyForcedPrices();
 
     // 7. The working data beyond the shown columns.
-    report.Ranges().CopyCells(1, sheet::Range{1, 110, std::max(1, last), 112}, report, 1,
-                              sheet::Range{1, 10, std::max(1, last), 12}, sheet::CopyKind::Values);
-    report.Ranges().ClearCells(1, sheet::Range{1, 10, std::max(1, last), 109}, sheet::ClearKind::Contents);
+    for (const auto& [r1, r2] : laidRuns(1, std::max(1, last)))
+        MoveWorkingColumns(r1, r2);
 
     // 8. Total lines.
     if (M >= 1) {
@@ -255,10 +291,22 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
 
     // 16. The coefficient column, and the closing pass of the special columns.
     last = report.LastDataRow(1);
-    report.Selections().SetSelection(1, 7, std::max(1, last), 7, 1);
-    report.Formats().SetNumberFormat(QStringLiteral("0.0000"));
-    if (!closingDone)
-        FillSpecialColumnValues(state_.ReportRowCount, true, 0, false);
+    if (P == 0) {
+        report.Selections().SetSelection(1, 7, std::max(1, last), 7, 1);
+        report.Formats().SetNumberFormat(QStringLiteral("0.0000"));
+        if (!closingDone)
+            FillSpecialColumnValues(state_.ReportRowCount, true, 0, false);
+    } else {
+        for (const auto& [r1, r2] : laidRuns(1, std::max(1, last))) {
+            report.Selections().SetSelection(r1, 7, r2, 7, 1);
+            report.Formats().SetNumberFormat(QStringLiteral("0.0000"));
+        }
+        // The first rows' marks, whose depth and options the rows between take on. The bottom's
+        // (the root's on the grand total) follow the last task's depth: they are marked when
+        // the last rows between are laid, before anything reads them.
+        MarkClosingRows(3, P, billParts_->previousLevel, billParts_->inOptions);
+        billParts_->closingTailRows = state_.ReportRowCount - M + 1;
+    }
 
     // 17. Coefficient lines of a market quotation.
     LayCoefficientBlock();
@@ -271,7 +319,205 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     report.Selections().SetSelection(1, 1, 1, 1, 1);
     report.SetMaxRow(std::max(1, state_.ReportRowCount), 1);
     report.Calc().Recalc();
+    if (billParts_)
+        KeepBillBottom(M);
     state_.Book[2]->SetRepaint(templRepaint);
     report.SetRepaint(true);
     bill.SetRepaint(false);
+}
+
+// ---- The bill laid in parts ------------------------------------------------------------------
+
+bool ReportBuild::LaidInParts(int M, int O, bool optionsSection) const {
+    // Whatever reads or writes across the whole bill lays it whole: a folded branch, the amounts
+    // in words, the special columns, the market coefficients, an options area. An options title
+    // in the bottom, without its area, marks only the bottom's rows.
+    const int words = state_.ReportedCurLetterMode;
+    if (!state_.WithMinutesDetail || state_.MarketBordereau || state_.ShowOnlyTheMinutes || AnyBranchFolded() ||
+        words == 1 || words == 2 || words == 3 || words == 5 || CoefficientsOnWholeBill() || CoefficientsPerTask() ||
+        optionsSection || (O > 0 && O < M) || M - 1 - (2 + kFirstBillRows) < kFirstBillRows)
+        return false;
+    const sheet::Workbook& t = *state_.Book[2];
+    for (int c = 10; c <= 50; ++c)
+        if (IsFormulaColumn(t, c) || (!t.Layout().ColHidden(c, 1) && t.Layout().ColWidthTwips(c, 1) > 50))
+            return false;
+    return true;
+}
+
+uint32_t ReportBuild::BillStyle(uint32_t billStyle) {
+    constexpr uint32_t kUnmapped = ~uint32_t(0);
+    std::vector<uint32_t>& styles = billParts_->styles;
+    if (billStyle >= styles.size())
+        styles.resize(size_t(billStyle) + 1, kUnmapped);
+    if (styles[billStyle] == kUnmapped) {
+        const sheet::Workbook& bill = *state_.Book[3];
+        sheet::Workbook& report = *state_.Book[1];
+        sheet::CellFormat f = bill.Styles().At(billStyle);
+        f.numberFormat = report.Styles().InternCode(bill.Styles().Code(f.numberFormat));
+        styles[billStyle] = report.Styles().Intern(f);
+    }
+    return styles[billStyle];
+}
+
+void ReportBuild::CopyBillRowLooks(int r1, int r2) {
+    const sheet::Worksheet& from = state_.Book[3]->SheetAt(2);
+    sheet::Worksheet& to = state_.Book[1]->SheetAt(1);
+    for (int r = r1; r <= r2; ++r) {
+        const sheet::RowRec* row = from.RowAt(r);
+        sheet::RowRec& laid = to.TouchRow(r);
+        if (row) {
+            laid.height = row->height;
+            laid.hidden = row->hidden;
+            laid.hasStyle = row->hasStyle;
+        }
+        laid.style = BillStyle(row ? row->style : 0);
+    }
+    to.Compact();
+}
+
+void ReportBuild::CopyBillRowCells(int billRow1, int billRow2, int sheetRow1) {
+    const sheet::Worksheet& from = state_.Book[3]->SheetAt(2);
+    sheet::Worksheet& to = state_.Book[1]->SheetAt(1);
+    std::vector<uint16_t> cols;
+    std::vector<const sheet::CellRec*> cells;
+    // The rows written are brought up to date with what moved above them first.
+    to.RowAt(sheetRow1 + billRow2 - billRow1);
+    for (int r = billRow1; r <= billRow2; ++r) {
+        const sheet::RowRec* row = from.RowAt(r);
+        if (!row)
+            continue;
+        cols.clear();
+        cells.clear();
+        for (const sheet::CellRec& c : row->cells) {
+            if (c.col > kLastBillColumn)
+                break;
+            cols.push_back(c.col);
+            cells.push_back(&c);
+        }
+        // As the copy of the first rows writes them: the figures, never the formulas.
+        to.TouchRun(sheetRow1 + r - billRow1, cols.data(), cols.size(), [&](sheet::CellRec& rec, size_t i) {
+            rec.style = BillStyle(cells[i]->style);
+            to.SetValueOf(rec, from, *cells[i]);
+        });
+    }
+}
+
+void ReportBuild::NumberTaskRows(int r1, int r2, int& order) {
+    sheet::Workbook& report = *state_.Book[1];
+    report.Ranges().ClearCells(1, sheet::Range{r1, 11, r2, 11}, sheet::ClearKind::Contents);
+    report.Ranges().ClearCells(1, sheet::Range{r1, 254, r2, 254}, sheet::ClearKind::Contents);
+    for (int r = std::max(3, r1); r <= r2; ++r) {
+        const QString mark = report.TextSRC(1, r, 10);
+        if (mark.size() > 2) {
+            report.SetNumberSRC(1, r, 11, order);
+            order += 10000;
+        }
+        if (mark.size() == 16)
+            report.SetNumberSRC(1, r, 254, IndexLevel(mark));
+    }
+}
+
+void ReportBuild::MoveWorkingColumns(int r1, int r2) {
+    sheet::Workbook& report = *state_.Book[1];
+    report.Ranges().CopyCells(1, sheet::Range{r1, 110, r2, 112}, report, 1, sheet::Range{r1, 10, r2, 12},
+                              sheet::CopyKind::Values);
+    report.Ranges().ClearCells(1, sheet::Range{r1, 10, r2, 109}, sheet::ClearKind::Contents);
+}
+
+void ReportBuild::KeepBillBottom(int M) {
+    const sheet::Workbook& report = *state_.Book[1];
+    const int last = report.LastDataRow(1);
+    billParts_->tailRows = last - M + 1;
+    billParts_->tailLabel = report.TextSRC(1, M, 2);
+    for (int r = M; r <= last; ++r)
+        if (report.TryNumberSRC(1, r, 111).value_or(0) != 0)
+            billParts_->orderedTail.push_back(r - M);
+}
+
+int ReportBuild::PendingBillRow() const {
+    if (!BillRowsPending())
+        return 0;
+    return state_.Book[1]->LastDataRow(1) - billParts_->tailRows + 1 - billParts_->pending;
+}
+
+void ReportBuild::LayBillRows(int count) {
+    BillParts& parts = *billParts_;
+    count = std::min(count, parts.pending);
+    if (count <= 0)
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    const int s = PendingBillRow();
+    const int e = s + count - 1;
+    // The rows wait between the last one laid and the bottom, which nothing moves before the walk
+    // has passed them.
+    const sheet::RowRec* waiting = report.SheetAt(1).RowAt(s);
+    if (s < 1 || (waiting && !waiting->cells.empty()) ||
+        report.TextSRC(1, s + parts.pending, 2) != parts.tailLabel)
+        basic::Raise(basic::err::InvalidProcedureCall, QStringLiteral("Les lignes du bordereau ne se retrouvent pas."));
+    const bool repaint = report.RepaintOn();
+    report.SetRepaint(false);
+    const auto recalcHeld = report.Calc().DeferRecalc();
+    // Steps 4 to 16 of the build on these rows, in their order.
+    CopyBillRowCells(parts.nextBillRow, parts.nextBillRow + count - 1, s);
+    OutlineAndFillRows(report, 1, s, e);
+    NumberTaskRows(s, e, parts.order);
+    MoveWorkingColumns(s, e);
+    report.Ranges().CopyCells(1, sheet::Range{s, 5, e, 6}, report, 1, sheet::Range{s, 8, e, 8},
+                              sheet::CopyKind::Formats);
+    const uint16_t coefficient = report.Styles().InternCode(QStringLiteral("0.0000"));
+    report.Formats().FormatRange(1, sheet::Range{s, 7, e, 7},
+                                 [&](sheet::CellFormat& f) { f.numberFormat = coefficient; });
+    MarkClosingRows(s, e, parts.previousLevel, parts.inOptions);
+    if (parts.heightsFitted)
+        report.Layout().SetRowHeightAuto(s, 2, e, 2, true, 1);
+    parts.nextBillRow += count;
+    parts.pending -= count;
+    if (parts.pending == 0) {
+        // The bottom's order numbers and closing marks follow the last task's.
+        const int bottom = e + 1;
+        for (int offset : parts.orderedTail) {
+            report.SetNumberSRC(1, bottom + offset, 111, parts.order);
+            parts.order += 10000;
+        }
+        MarkClosingRows(bottom, bottom + parts.closingTailRows - 1, parts.previousLevel, parts.inOptions);
+    }
+    report.SetRepaint(repaint);
+}
+
+void ReportBuild::LayMoreBillRows() {
+    if (!BillRowsPending())
+        return;
+    LayBillRows(billParts_->chunk);
+    billParts_->chunk = std::min(kMostBillRowsAtOnce, billParts_->chunk * 2);
+}
+
+void ReportBuild::LayWholeBill() {
+    if (BillRowsPending())
+        LayBillRows(billParts_->pending);
+}
+
+void ReportBuild::LayBillPastRow(int row) {
+    const sheet::Workbook& report = *state_.Book[1];
+    int r = row + 1;
+    while (BillRowsPending()) {
+        if (r >= PendingBillRow())
+            LayMoreBillRows();
+        else if (!report.TextSRC(1, r, 110).trimmed().isEmpty())
+            return;
+        else
+            ++r;
+    }
+}
+
+void ReportBuild::FitRowHeightsToDesignations() {
+    sheet::Workbook& report = *state_.Book[1];
+    const int last = std::max(1, report.LastDataRow(1));
+    if (!BillRowsPending()) {
+        report.Layout().SetRowHeightAuto(1, 2, last, 2, true, 1);
+        return;
+    }
+    const int waiting = PendingBillRow();
+    report.Layout().SetRowHeightAuto(1, 2, waiting - 1, 2, true, 1);
+    report.Layout().SetRowHeightAuto(waiting + billParts_->pending, 2, last, 2, true, 1);
+    billParts_->heightsFitted = true;
 }

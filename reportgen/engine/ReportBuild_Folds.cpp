@@ -68,8 +68,11 @@ int ReportBuild::CheckFoldMarks() {
     const bool fromTemplate = state_.RestoringKeptLayout;
     bool mismatch = false;
     int lastRow = 0;
+    // Only a folded branch can belong to another tree; with none, no branch is marked either.
+    const bool folded = AnyBranchFolded();
     try {
-        lastRow = bill.LastDataRow(kEditionSheet);
+        if (folded)
+            lastRow = bill.LastDataRow(kEditionSheet);
         const int records = lastRow - 3;
         for (int k = 0; k <= records; ++k) {
             const QString mark = fromTemplate ? FoldMark(templ, 2, k + 3) : FoldMark(bill, kTreeSheet, k + 3);
@@ -182,7 +185,7 @@ void ReportBuild::CloseFoldedBranches(bool billReport) {
 }
 
 void ReportBuild::FoldBranches(int M, int billLastRow) {
-    if (!state_.KeepFoldState)
+    if (!state_.KeepFoldState || billLastRow == 0)
         return;
     // The bill report's rows carry no mark but those just made: with none, no branch closes.
     if (MarkFoldedBranches(M, billLastRow) == 0)
@@ -191,4 +194,17 @@ void ReportBuild::FoldBranches(int M, int billLastRow) {
     // rows never see the sub-tasks of a folded branch, whose own sub-totals would otherwise end
     // the run early.
     CloseFoldedBranches(true);
+}
+
+bool ReportBuild::AnyBranchFolded() const {
+    if (!state_.KeepFoldState)
+        return false;
+    const std::pair<const sheet::Workbook*, int> marks[] = {{state_.Book[3].get(), kTreeSheet}, {state_.Book[2].get(), 2}};
+    for (const auto& [book, sheetIndex] : marks) {
+        const int rows = book->SheetAt(sheetIndex).RowCount();
+        for (int r = 3; r <= rows; ++r)
+            if (HoldsFoldColumn(*book, sheetIndex, r) && book->TextSRC(sheetIndex, r, kFoldColumn) == kFolded)
+                return true;
+    }
+    return false;
 }

@@ -53,6 +53,9 @@ bool IsReadableQuotation(const QString& path) {
 } // namespace
 
 bool ReportBuild::LoadQuotationData() {
+    // The report's rows still to lay are those of the bill read before.
+    LayWholeBill();
+    billParts_.reset();
     state_.QuotationHasOptions = false;
     try {
         PassThroughReportGen::ReadReportHandOver(*state_.Book[3]);

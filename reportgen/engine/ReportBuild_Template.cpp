@@ -619,36 +619,20 @@ void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Co
     // What reads the values and marks written here is recalculated once they are all in; no row
     // reads a formula's result on the way.
     const auto recalcHeld = report.Calc().DeferRecalc();
-    // The marks of the task rows: a row closing a deeper branch, and the last row, read "WAS".
+    // The marks of the task rows (MarkClosingRows): a row closing a deeper branch, and the last
+    // row, read "WAS".
     bool inOptions = false;
     int previous = 0;
-    const auto markRow = [&](int r, const QString& m) {
-        if (report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle)
-            inOptions = true;
-        if (m == QLatin1String("LAST ROW")) {
-            report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
-            return;
-        }
-        if (m.isEmpty() || m == QLatin1String("WAS") || m == QLatin1String("NODE") || m.size() != 16)
-            return;
-        const int level = IndexLevel(m);
-        if (level < previous &&
-            (!inOptions || report.TextSRC(1, r, 2).toUpper().startsWith(QLatin1String("SOUS TOTAL POSTE"))))
-            report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
-        previous = level;
-    };
     // Without a column to fill, one walk: each row is marked as the second walk below would mark
     // it, after its node became "WAS"; a row's marks depend on no row below it.
+    if (Column <= 0 && MarkRows) {
+        MarkClosingRows(3, LastRow, previous, inOptions);
+        return;
+    }
     if (Column <= 0) {
-        for (int r = 3; r <= LastRow; ++r) {
-            QString m = report.TextSRC(1, r, 110).trimmed();
-            if (m == QLatin1String("NODE")) {
+        for (int r = 3; r <= LastRow; ++r)
+            if (report.TextSRC(1, r, 110).trimmed() == QLatin1String("NODE"))
                 report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
-                m = QStringLiteral("WAS");
-            }
-            if (MarkRows)
-                markRow(r, m);
-        }
         return;
     }
     const int decimals = DecimalsOfFormat(t.Formats().NumberFormatSRC(1, 4, Column));
@@ -668,8 +652,31 @@ void ReportBuild::FillSpecialColumnValues(int32_t LastRow, bool MarkRows, int Co
             report.SetFormulaSRC(1, r, 115 + level, Wendrix::GetColumnLetters(Column) + QString::number(r));
         }
     }
-    if (!MarkRows)
-        return;
-    for (int r = 3; r <= LastRow; ++r)
-        markRow(r, report.TextSRC(1, r, 110).trimmed());
+    // Every node is "WAS" by now: the marks as the walk above would leave them.
+    if (MarkRows)
+        MarkClosingRows(3, LastRow, previous, inOptions);
+}
+
+void ReportBuild::MarkClosingRows(int r1, int r2, int& previous, bool& inOptions) {
+    sheet::Workbook& report = *state_.Book[1];
+    for (int r = r1; r <= r2; ++r) {
+        QString m = report.TextSRC(1, r, 110).trimmed();
+        if (m == QLatin1String("NODE")) {
+            report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
+            m = QStringLiteral("WAS");
+        }
+        if (report.TextSRC(1, r, 1) == state_.OptionsHeaderTitle)
+            inOptions = true;
+        if (m == QLatin1String("LAST ROW")) {
+            report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
+            continue;
+        }
+        if (m.isEmpty() || m == QLatin1String("WAS") || m.size() != 16)
+            continue;
+        const int level = IndexLevel(m);
+        if (level < previous &&
+            (!inOptions || report.TextSRC(1, r, 2).toUpper().startsWith(QLatin1String("SOUS TOTAL POSTE"))))
+            report.SetTextSRC(1, r, 110, QStringLiteral("WAS"));
+        previous = level;
+    }
 }

@@ -225,6 +225,9 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
                                    bool PaginateWithTheArray, int32_t upToRow) {
     if (upToRow > 0)
         ForForcedRowCur = upToRow;
+    // A walk to the end reads the whole report: the bill's rows not laid yet come first.
+    if (ForForcedRowCur >= 65535)
+        engine_.Build().LayWholeBill();
     sheet::Workbook& report = *state_.Book[1];
     sheet::Workbook& templ = *state_.Book[2];
     // A manual break asked where the walk starts: its mark row would be opened only for the walk
@@ -236,8 +239,11 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
                      markRow < report.LastUsedRow(1) && markRow <= PaginationStopRow(ForForcedRowCur);
     if (markRow != 0 && !markAhead)
         PlaceManualMark(markRow);
-    if (state_.PaginationBlocked)
+    // A blocked report is what the build and the walk made of it: the bill's rows come whole.
+    if (state_.PaginationBlocked) {
+        engine_.Build().LayWholeBill();
         return;
+    }
     const bool detail = state_.WithMinutesDetail || state_.MarketBordereau;
     const bool panelShown = window_.StatusPanelShown();
     const bool sheetShown = window_.ReportShown();
@@ -392,6 +398,11 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
                 state_.LastLineMade = t;
                 break;
             }
+            // The bill's rows not laid yet, laid as the walk reaches them.
+            if (engine_.Build().BillRowsPending() && t - net >= engine_.Build().PendingBillRow()) {
+                lay();
+                engine_.Build().LayMoreBillRows();
+            }
             // The mark row read where it would be: a manual break, nothing else on it.
             const bool markHere = std::exchange(markAhead, false);
             // Build-up details laid as the walk reaches their bill line.
@@ -399,6 +410,8 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
                 const QString mark = text(t, 110);
                 if (mark.size() == 16 || mark.trimmed() == QLatin1String("WAS")) {
                     lay();
+                    // The task's detail ends where the next marked row of the bill begins.
+                    engine_.Build().LayBillPastRow(t);
                     engine_.Build().ExpandMinuteDetails(t, t, 0);
                 }
             }
@@ -500,6 +513,8 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         throw;
     }
 
+    if (state_.PaginationBlocked)
+        engine_.Build().LayWholeBill();
     report.SetActiveCell(savedView.activeRow, savedView.activeCol, 1);
     report.SetRepaint(true);
     report.SetMaxRow(report.LastUsedRow(1) > 0 ? report.LastUsedRow(1) : sheet::kMaxRows, 1);
@@ -609,6 +624,9 @@ void ReportPages::RemovePageHeadersFrom(int32_t FromRow) {
 void ReportPages::RemovePageHeadersFrom(int32_t FromRow, const AreaMarks& marks) {
     if (!state_.TemplateReady)
         return;
+    // The headers go down to the report's end. Laying the bill's rows moves no row: the marks
+    // found before stand.
+    engine_.Build().LayWholeBill();
     sheet::Workbook& report = *state_.Book[1];
     report.SetRepaint(false);
     const sheet::SheetView savedView = report.Display().View(1);

@@ -6,6 +6,8 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
+#include "reportgen/engine/ReportBuild.h"
+#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
 
@@ -21,6 +23,8 @@ QString T(const QString& text) {
 } // namespace
 
 void ReportPages::RecordKeptBreaks() {
+    // The page breaks are edited over the whole report.
+    engine_.Build().LayWholeBill();
     KeptBreakRows.clear();
     KeptBreakManual.clear();
     const sheet::Workbook& report = *state_.Book[1];
@@ -169,6 +173,8 @@ int32_t ReportPages::ManualBreakRefusedAt(int32_t c, const AreaMarks& marks) con
 }
 
 void ReportPages::InsertManualPageBreak() {
+    // The page breaks are edited over the whole report.
+    engine_.Build().LayWholeBill();
     PageEditGuard guard(state_, window_);
     sheet::Workbook& report = *state_.Book[1];
     const std::vector<sheet::Range> selection = report.Selections().Selection(1);
@@ -235,6 +241,8 @@ ReportPages::DragLimits ReportPages::DragLimitsOf(int32_t breakRow) const {
 }
 
 bool ReportPages::MovePageBreak(int32_t draggedRow, int32_t a, const DragLimits& limits) {
+    // The page breaks are edited over the whole report.
+    engine_.Build().LayWholeBill();
     PageEditGuard guard(state_, window_);
     sheet::Workbook& report = *state_.Book[1];
     const std::vector<sheet::Range> selection = report.Selections().Selection(1);
@@ -294,6 +302,8 @@ bool ReportPages::MovePageBreak(int32_t draggedRow, int32_t a, const DragLimits&
 }
 
 void ReportPages::RemoveManualPageBreak(int32_t breakRow) {
+    // The page breaks are edited over the whole report.
+    engine_.Build().LayWholeBill();
     PageEditGuard guard(state_, window_);
     sheet::Workbook& report = *state_.Book[1];
     report.SetRepaint(false);

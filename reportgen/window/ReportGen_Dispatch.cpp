@@ -331,6 +331,11 @@ void ReportGen::SSActiveToolBars1_ToolClick(ui::Tool& tool) {
 
 void ReportGen::RunTool(const QString& id, bool pressed) {
     const auto is = [&](const char* candidate) { return id == QString::fromUtf8(candidate); };
+    // A command may read or change the report anywhere (print, export, the macros, the profile,
+    // the page breaks, the columns): the bill's rows the pagination has not reached yet are laid
+    // first. Zooming pages on from the screen as the walk does.
+    if (!OneOf(id, {"ID_Fermer", "ID_ZoomAvant", "ID_ZoomArrière", "ID_Help"}))
+        Build().LayWholeBill();
     // The two selection commands answer "OK" in DialogText1 when the user confirmed.
     const auto confirmed = [] { return DialogText1 == QStringLiteral("OK"); };
     const auto focusReport = [this] {

@@ -329,6 +329,7 @@ void ReportOutputs::ExportaFileDirectly(const QString& ExportFile, bool& ErrorOc
 
 void ReportOutputs::ExportCommand(bool forMail) {
     w_.RebuildBeforeOutput();
+    w_.Build().LayWholeBill();
     ExportForMail = forMail;
     ExportFileReady = false;
     ExportToExcel();

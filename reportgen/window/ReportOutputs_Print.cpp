@@ -92,6 +92,8 @@ void ReportOutputs::AfterConfigPrinter() {
 }
 
 void ReportOutputs::ShowPreview() {
+    // The preview counts and shows every page of the report.
+    w_.Build().LayWholeBill();
     Preview dialog(w_);
     ui::ShowModal(dialog, w_);
 }

@@ -56,6 +56,8 @@ void ReportOutputs::LayOutMasterDocument(const QString& folder) {
 }
 
 void ReportOutputs::ExportToWord() {
+    // A selection of whole columns reaches every row of the report.
+    w_.Build().LayWholeBill();
     sheet::Workbook& report = *s_.Book[1];
     const std::vector<sheet::Range>& ranges = report.Selections().Selection(kWordSheet);
     const sheet::Range sel = ranges.empty() ? sheet::Range::Cell(1, 1) : ranges.front();

@@ -126,14 +126,8 @@ TEST_F(ReportOutputsTest, TheExportWritesTheReportAsAWorkbookOpenedByTheDesktop)
             launches << r.program;
         return true;
     });
-    ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) {
-        if (d.Check6->isChecked())
-            d.Check6->click();
-        d.Command4->click();
-    });
     // The selling prices fresh: the export goes on.
-    PassedGlobalPVIsWrong = false;
-    g_->Outputs().ExportCommand(false);
+    ExportAsWorkbook();
     ASSERT_EQ(launches, QStringList{fs::ToNative(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"))})
         << testsupport::ScriptLog();
     ExpectTheReportIn(TempFolder + QStringLiteral("ZXXLTEMP.xlsx"));

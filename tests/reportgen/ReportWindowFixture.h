@@ -14,12 +14,14 @@
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "quotewin/tree/PosteTree.h"
 #include "reportgen/engine/ReportGenEngine.h"
+#include "reportgen/window/ExportWhat.h"
 #include "reportgen/window/Preview.h"
 #include "reportgen/window/ReportGen.h"
 #include "reportgen/window/ReportOutputs.h"
 #include "tests/support/OpenQuotationFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QPointer>
 #include <functional>
@@ -84,6 +86,17 @@ protected:
         });
         PassedGlobalPVIsWrong = false;
         g_->Outputs().PrintCommand(false);
+    }
+    // The report exported as a workbook, its first choice of the export dialog left off, with
+    // prices that need no recalculation.
+    void ExportAsWorkbook() {
+        ui::TestScript::AnswerFormAs<ExportWhat>([](ExportWhat& d) {
+            if (d.Check6->isChecked())
+                d.Check6->click();
+            d.Command4->click();
+        });
+        PassedGlobalPVIsWrong = false;
+        g_->Outputs().ExportCommand(false);
     }
     // The detail stopped by a sheet that could not hold it: the overflow message alone, the
     // pagination blocked, the window left usable.
