@@ -412,6 +412,8 @@ void ReportBuild::BuildReportPass(bool& profileStage) {
     state_.ReportSheetShown = false;
     state_.BuildInProgress = true;
     detailLines_.reset();
+    // The report is made anew: no row of an earlier bill waits in it.
+    billParts_.reset();
     if (state_.WeReGettingAnOldOne) {
         window_.SetTitle(T(QStringLiteral("Impression - Générateur d'états")));
         state_.LastLineMade = 0;

@@ -10,6 +10,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
 #include "platform/ui/Events.h"
+#include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
@@ -449,11 +450,15 @@ void ReportBuild::LayBillRows(int count) {
     const int s = PendingBillRow();
     const int e = s + count - 1;
     // The rows wait between the last one laid and the bottom, which nothing moves before the walk
-    // has passed them.
+    // has passed them. A report sheet that holds something else there (a stored report shown in
+    // its place) has no bill row waiting.
     const sheet::RowRec* waiting = report.SheetAt(1).RowAt(s);
     if (s < 1 || (waiting && !waiting->cells.empty()) ||
-        report.TextSRC(1, s + parts.pending, 2) != parts.tailLabel)
-        basic::Raise(basic::err::InvalidProcedureCall, QStringLiteral("Les lignes du bordereau ne se retrouvent pas."));
+        report.TextSRC(1, s + parts.pending, 2) != parts.tailLabel) {
+        qCWarning(lcReportgen) << "bill: the rows waiting are not found at row" << s << "; none is laid";
+        billParts_.reset();
+        return;
+    }
     const bool repaint = report.RepaintOn();
     report.SetRepaint(false);
     const auto recalcHeld = report.Calc().DeferRecalc();
@@ -487,8 +492,9 @@ void ReportBuild::LayBillRows(int count) {
 void ReportBuild::LayMoreBillRows() {
     if (!BillRowsPending())
         return;
-    LayBillRows(billParts_->chunk);
-    billParts_->chunk = std::min(kMostBillRowsAtOnce, billParts_->chunk * 2);
+    const int chunk = billParts_->chunk;
+    billParts_->chunk = std::min(kMostBillRowsAtOnce, chunk * 2);
+    LayBillRows(chunk);
 }
 
 void ReportBuild::LayWholeBill() {

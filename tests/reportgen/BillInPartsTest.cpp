@@ -11,6 +11,7 @@
 #include "reportgen/engine/ReportBuild.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportPages.h"
+#include "reportgen/engine/ReportSnapshots.h"
 #include "reportgen/window/ReportGen.h"
 #include "tests/platform/ui/print/PdfText.h"
 #include "tests/reportgen/ProgramsOnPath.h"
@@ -227,6 +228,30 @@ TEST_F(BillInPartsTest, EveryReaderOfTheWholeReportSeesTheWholeBillAndTheSameRep
     g_->RunTool(QStringLiteral("ID_SeeAllCols"), false);
     EXPECT_FALSE(g_->Build().BillRowsPending());
     EXPECT_TRUE(HoldsLastTask());
+}
+
+TEST_F(BillInPartsTest, AStoredReportShownInThePlaceOfOneLaidInPartsStaysAsStored) {
+    // A whole report stored.
+    FirstScreen();
+    ASSERT_FALSE(HasFatalFailure());
+    ToTheEnd();
+    ASSERT_EQ(g_->Engine().Snapshots().Store(QStringLiteral("Entier"), QString()), QString());
+    std::vector<ReportSnapshots::Line> lines;
+    ASSERT_TRUE(g_->Engine().Snapshots().List(lines));
+    ASSERT_EQ(lines.size(), 1u);
+    QByteArray report;
+    QByteArray templ;
+    ASSERT_EQ(g_->Engine().Snapshots().Read(lines[0].rowId, report, templ), QString());
+
+    // Shown over a report whose bill's rows wait: no bill row comes into the stored sheet.
+    FirstScreen();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(g_->Engine().Snapshots().Show(report, templ), QString());
+    const QStringList stored = Cells();
+    g_->Pages().PositionPageBreaks(false, 65535, true, false);
+    g_->Build().LayWholeBill();
+    EXPECT_FALSE(g_->Build().BillRowsPending());
+    EXPECT_EQ(FirstDifference(Cells(), stored), QString());
 }
 
 } // namespace
