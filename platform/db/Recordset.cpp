@@ -119,6 +119,16 @@ void AppendBytes(std::vector<char>& out, const char* p, size_t n) {
         d[i] = p[i];
 }
 
+// The texts of the queries of one order, from a recordset's walk or from those it keeps for
+// another order, into either: moved from a temporary, copied from a recordset still in use.
+template <class To, class From> void TakeOrderQueries(To& to, From&& from) {
+    to.selectSql = std::forward<From>(from).selectSql;
+    to.prevGroupSql = std::forward<From>(from).prevGroupSql;
+    to.prevBelowSql = std::forward<From>(from).prevBelowSql;
+    to.nullProbeSql = std::forward<From>(from).nullProbeSql;
+    to.nullProbeParams = from.nullProbeParams;
+}
+
 } // namespace
 
 // --- reading rows ---
@@ -463,20 +473,12 @@ void Recordset::Impl::SetKeys(std::vector<int> cols) {
     if (left == kept.end())
         left = kept.emplace(kept.end());
     left->index = walk.queriesIndex;
-    left->selectSql = std::move(walk.selectSql);
-    left->prevGroupSql = std::move(walk.prevGroupSql);
-    left->prevBelowSql = std::move(walk.prevBelowSql);
-    left->nullProbeSql = std::move(walk.nullProbeSql);
-    left->nullProbeParams = walk.nullProbeParams;
+    TakeOrderQueries(*left, std::move(walk));
     // The fields read with each row do not depend on the order: on a wide table the select list
     // is most of the selection's cost.
     BuildKeySelection();
     if (const auto taken = keptFor(indexPos); taken != kept.end()) {
-        walk.selectSql = std::move(taken->selectSql);
-        walk.prevGroupSql = std::move(taken->prevGroupSql);
-        walk.prevBelowSql = std::move(taken->prevBelowSql);
-        walk.nullProbeSql = std::move(taken->nullProbeSql);
-        walk.nullProbeParams = taken->nullProbeParams;
+        TakeOrderQueries(walk, std::move(*taken));
         kept.erase(taken);
     }
 }
@@ -817,11 +819,7 @@ RecordsetPtr Recordset::Clone() {
         // The selection is the source's: the clone needs only its own key statements and its own
         // wait for key changes, and takes the texts of the order's queries as they stand.
         t.BuildKeySelection();
-        t.walk.selectSql = s.walk.selectSql;
-        t.walk.prevGroupSql = s.walk.prevGroupSql;
-        t.walk.prevBelowSql = s.walk.prevBelowSql;
-        t.walk.nullProbeSql = s.walk.nullProbeSql;
-        t.walk.nullProbeParams = s.walk.nullProbeParams;
+        TakeOrderQueries(t.walk, s.walk);
         t.dyn.windowSql = s.dyn.windowSql;
     }
     return c;
