@@ -148,7 +148,14 @@ void Recordset::Impl::BuildSelection() {
     sel.planStale = true;
     sel.smallFields.clear();
     sel.unselected.clear();
-    sel.selectList = QStringLiteral("\"_rid\"");
+    // Written in one buffer: every cursor opened on a wide table builds it, and a list of
+    // quoted names made one by one costs an allocation per field.
+    QString& list = sel.selectList;
+    list = QStringLiteral("\"_rid\"");
+    qsizetype length = list.size();
+    for (const FieldInfo& f : table.fields)
+        length += f.name.size() + 3;
+    list.reserve(length);
     // Narrowed, the key fields are selected only when read: a walk reads the key of a row only
     // to go on from it, which most rows never need.
     for (size_t i = 0; i < table.fields.size(); ++i) {
@@ -158,7 +165,15 @@ void Recordset::Impl::BuildSelection() {
             continue;
         }
         sel.smallFields.push_back(int(i));
-        sel.selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
+        const QString& name = table.fields[i].name;
+        list += QLatin1Char(',');
+        if (name.contains(QLatin1Char('"'))) {
+            list += QuoteId(name);
+        } else {
+            list += QLatin1Char('"');
+            list += name;
+            list += QLatin1Char('"');
+        }
     }
     loadSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(sel.selectList, QuoteId(table.name)).toUtf8());
     // Every query text holds the select list.
