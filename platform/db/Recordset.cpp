@@ -120,6 +120,16 @@ void AppendBytes(std::vector<char>& out, const char* p, size_t n) {
         d[i] = p[i];
 }
 
+// The texts of the queries of one order, from a recordset's walk or from those it keeps for
+// another order, into either: moved from a temporary, copied from a recordset still in use.
+template <class To, class From> void TakeOrderQueries(To& to, From&& from) {
+    to.selectSql = std::forward<From>(from).selectSql;
+    to.prevGroupSql = std::forward<From>(from).prevGroupSql;
+    to.prevBelowSql = std::forward<From>(from).prevBelowSql;
+    to.nullProbeSql = std::forward<From>(from).nullProbeSql;
+    to.nullProbeParams = from.nullProbeParams;
+}
+
 } // namespace
 
 // --- reading rows ---
@@ -139,7 +149,14 @@ void Recordset::Impl::BuildSelection() {
     sel.planStale = true;
     sel.smallFields.clear();
     sel.unselected.clear();
-    sel.selectList = QStringLiteral("\"_rid\"");
+    // Written in one buffer: every cursor opened on a wide table builds it, and a list of
+    // quoted names made one by one costs an allocation per field.
+    QString& list = sel.selectList;
+    list = QStringLiteral("\"_rid\"");
+    qsizetype length = list.size();
+    for (const FieldInfo& f : table.fields)
+        length += f.name.size() + 3;
+    list.reserve(length);
     // Narrowed, the key fields are selected only when read: a walk reads the key of a row only
     // to go on from it, which most rows never need.
     for (size_t i = 0; i < table.fields.size(); ++i) {
@@ -149,7 +166,15 @@ void Recordset::Impl::BuildSelection() {
             continue;
         }
         sel.smallFields.push_back(int(i));
-        sel.selectList += QLatin1Char(',') + QuoteId(table.fields[i].name);
+        const QString& name = table.fields[i].name;
+        list += QLatin1Char(',');
+        if (name.contains(QLatin1Char('"'))) {
+            list += QuoteId(name);
+        } else {
+            list += QLatin1Char('"');
+            list += name;
+            list += QLatin1Char('"');
+        }
     }
     loadSql.Set(QStringLiteral("SELECT %1 FROM %2 WHERE \"_rid\" = ?1").arg(sel.selectList, QuoteId(table.name)).toUtf8());
     // Every query text holds the select list.
@@ -475,20 +500,12 @@ void Recordset::Impl::SetKeys(std::vector<int> cols) {
     if (left == kept.end())
         left = kept.emplace(kept.end());
     left->index = walk.queriesIndex;
-    left->selectSql = std::move(walk.selectSql);
-    left->prevGroupSql = std::move(walk.prevGroupSql);
-    left->prevBelowSql = std::move(walk.prevBelowSql);
-    left->nullProbeSql = std::move(walk.nullProbeSql);
-    left->nullProbeParams = walk.nullProbeParams;
+    TakeOrderQueries(*left, std::move(walk));
     // The fields read with each row do not depend on the order: on a wide table the select list
     // is most of the selection's cost.
     BuildKeySelection();
     if (const auto taken = keptFor(indexPos); taken != kept.end()) {
-        walk.selectSql = std::move(taken->selectSql);
-        walk.prevGroupSql = std::move(taken->prevGroupSql);
-        walk.prevBelowSql = std::move(taken->prevBelowSql);
-        walk.nullProbeSql = std::move(taken->nullProbeSql);
-        walk.nullProbeParams = taken->nullProbeParams;
+        TakeOrderQueries(walk, std::move(*taken));
         kept.erase(taken);
     }
 }
@@ -829,11 +846,7 @@ RecordsetPtr Recordset::Clone() {
         // The selection is the source's: the clone needs only its own key statements and its own
         // wait for key changes, and takes the texts of the order's queries as they stand.
         t.BuildKeySelection();
-        t.walk.selectSql = s.walk.selectSql;
-        t.walk.prevGroupSql = s.walk.prevGroupSql;
-        t.walk.prevBelowSql = s.walk.prevBelowSql;
-        t.walk.nullProbeSql = s.walk.nullProbeSql;
-        t.walk.nullProbeParams = s.walk.nullProbeParams;
+        TakeOrderQueries(t.walk, s.walk);
         t.dyn.windowSql = s.dyn.windowSql;
     }
     return c;
