@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -49,6 +50,15 @@ private:
     std::vector<uint32_t> ends_;
     std::unordered_map<std::string, uint32_t> numbers_;
     uint32_t last_ = 0;
+};
+
+// The numbers a walk of the build-up lines read of one row, by the row's column: each value as
+// `db::RowView::Number(column, value)` gives it, and whether it was Null (bit `column`). `read`:
+// every number field of the row was read so.
+struct RowNumbers {
+    std::array<double, 32> values{};
+    uint32_t nulls = 0;
+    bool read = false;
 };
 
 // The build-up lines of one task after another, read a batch of tasks at a time: the report walks
