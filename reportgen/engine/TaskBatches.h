@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ public:
             return last_;
         if (Is(last_ + 1, bytes))
             return ++last_;
-        if (const auto found = numbers_.find(std::string(bytes)); found != numbers_.end())
+        if (const auto found = numbers_.find(bytes); found != numbers_.end())
             return last_ = found->second;
         added = true;
         last_ = uint32_t(starts_.size());
@@ -48,7 +49,12 @@ private:
     std::string bytes_;
     std::vector<uint32_t> starts_;
     std::vector<uint32_t> ends_;
-    std::unordered_map<std::string, uint32_t> numbers_;
+    // Looked up by the bytes as they stand in the row.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+    std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> numbers_;
     uint32_t last_ = 0;
 };
 
