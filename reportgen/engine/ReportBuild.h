@@ -16,6 +16,7 @@ class RowView;
 namespace sheet {
 class Workbook;
 }
+struct RowNumbers;
 struct SpecialLineFigures;
 
 // The build of the report (ReportBuild.cpp): the driver that every rebuild runs, its passes, the
@@ -206,13 +207,13 @@ private:
     // query (ReportBuild_Details.cpp); forgotten at each pass of the build.
     struct DetailLines;
     std::shared_ptr<DetailLines> detailLines_;
-    // Every build-up line in one walk of the table as stored, for a report that lays them under
-    // its bill rows: each row with a task index is handed to `row` with the columns where `fields`
-    // stand in it (the task index at 0, the line number at 1) and the number of its stored index
-    // (0, 1, ... as the walk first meets them), and each task's lines are kept for the detail,
-    // which thus lays the very lines the bill rows summed. False, nothing read, for a report
-    // without detail.
-    bool ReadLinesForDetail(
-        std::span<const char* const> fields,
-        const std::function<void(const db::RowView&, std::span<const int>, uint32_t)>& row);
+    // Every build-up line in one walk of the table, for a report that lays them under its bill
+    // rows: each row with a task index is handed to `row` with the columns where `fields` stand in
+    // it (the task index at 0, the line number at 1), the number of its stored index (0, 1, ... as
+    // the walk first meets them) and the numbers the detail read of it, and each task's lines are
+    // kept for the detail, which thus lays the very lines the bill rows summed
+    // (ReportBuild_Details.cpp). False, nothing read, for a report without detail.
+    bool ReadLinesForDetail(std::span<const char* const> fields,
+                            const std::function<void(const db::RowView&, std::span<const int>, uint32_t,
+                                                     const RowNumbers&)>& row);
 };

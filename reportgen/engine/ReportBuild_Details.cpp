@@ -157,7 +157,8 @@ struct LineTexts {
 };
 
 // One row of the query into the task's lines.
-void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
+// The numbers read go into `numbers` too, when given.
+void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts, RowNumbers* numbers = nullptr) {
     const auto null = [&](LineField f) { return row.IsNull(int(f)); };
     if (null(LineField::LineNumber)) {
         task.nullRead = true;
@@ -176,7 +177,15 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
             return;
         }
     const auto text = [&](LineField f) { return row.Text(int(f)); };
-    const auto number = [&](LineField f) { return row.Number(int(f)); };
+    // A special column's field, 0 for a Null.
+    const auto number = [&](LineField f) {
+        double value = 0;
+        if (!row.Number(int(f), value) && numbers)
+            numbers->nulls |= 1u << unsigned(f);
+        if (numbers)
+            numbers->values[size_t(f)] = value;
+        return value;
+    };
     // Room for a task's usual lines at its first: a line is large to move.
     if (task.lines.empty())
         task.lines.reserve(32);
@@ -189,12 +198,15 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
         {LineField::CoeffOnPrice, &l.coeffOnPrice}, {LineField::TimeKind, &l.timeKind},
         {LineField::CoeffOnTime, &l.coeffOnTime},   {LineField::FreeDouble1, &l.freeDouble1},
         {LineField::FreeDouble2, &l.freeDouble2},   {LineField::LineSellingPrice, &l.lineSellingPrice}};
-    for (const auto& [field, value] : figures)
+    for (const auto& [field, value] : figures) {
         if (!row.Number(int(field), *value)) {
             task.lines.pop_back();
             task.nullRead = true;
             return;
         }
+        if (numbers)
+            numbers->values[size_t(field)] = *value;
+    }
     l.description = text(LineField::Description);
     if (texts.references)
         l.reference = text(LineField::Reference);
@@ -220,6 +232,8 @@ void ReadLine(const db::RowView& row, TaskLines& task, LineTexts& texts) {
     f.totalCost = l.totalCost;
     f.lineSellingPrice = l.lineSellingPrice;
     f.freeDouble2 = l.freeDouble2;
+    if (numbers)
+        numbers->read = true;
     if (!texts.market)
         return;
     MarketLineFields& m = l.market;
@@ -261,11 +275,15 @@ struct ReportBuild::DetailLines {
     }
 
     // Every line of the table in one walk, in the batches' order, each row with a task index
-    // handed to `also` as well, with the number of its stored index (TaskNumbers). The walk
+    // handed to `also` as well, with the number of its stored index (TaskNumbers) and the numbers
+    // read of it. The walk
     // orders and groups the lines as the batches do (by the upper case of the stored index), so
     // each task gets the lines the batches would give it, in the same order. A task index that is
     // neither a text nor Null leaves the detail to the batches, as before.
-    void ReadAll(db::Database& file, const std::function<void(const db::RowView&, uint32_t)>& also) {
+    void ReadAll(db::Database& file,
+                 const std::function<void(const db::RowView&, uint32_t, const RowNumbers&)>& also) {
+        RowNumbers numbers;
+        const RowNumbers none;
         TaskNumbers stored;
         QHash<QString, uint32_t> slotOfKey;
         std::vector<QString> keys;
@@ -283,9 +301,10 @@ struct ReportBuild::DetailLines {
             }
             bool added = false;
             const uint32_t n = stored.Of(bytes, added);
-            also(row, n);
-            if (!usable)
+            if (!usable) {
+                also(row, n, none);
                 return;
+            }
             if (added) {
                 const QString key = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toUpper();
                 auto found = slotOfKey.find(key);
@@ -296,7 +315,10 @@ struct ReportBuild::DetailLines {
                 }
                 slotOfStored.push_back(found.value());
             }
-            ReadLine(row, gathered[slotOfStored[n]], texts);
+            numbers.nulls = 0;
+            numbers.read = false;
+            ReadLine(row, gathered[slotOfStored[n]], texts, &numbers);
+            also(row, n, numbers);
         });
         if (!usable)
             return;
@@ -310,7 +332,7 @@ struct ReportBuild::DetailLines {
 
 bool ReportBuild::ReadLinesForDetail(
     std::span<const char* const> fields,
-    const std::function<void(const db::RowView&, std::span<const int>, uint32_t)>& row) {
+    const std::function<void(const db::RowView&, std::span<const int>, uint32_t, const RowNumbers&)>& row) {
     if (!state_.WithMinutesDetail && !state_.MarketBordereau)
         return false;
     // The kind columns' fields are among the detail's, which reads the special columns' figures.
@@ -324,7 +346,9 @@ bool ReportBuild::ReadLinesForDetail(
     }
     auto lines = std::make_shared<DetailLines>(state_.DisplayRefOn || state_.FamiliesWithBase, true,
                                                state_.MarketBordereau);
-    lines->ReadAll(*state_.QuotationDatabase, [&](const db::RowView& r, uint32_t task) { row(r, columns, task); });
+    lines->ReadAll(*state_.QuotationDatabase, [&](const db::RowView& r, uint32_t task, const RowNumbers& numbers) {
+        row(r, columns, task, numbers);
+    });
     if (lines->all)
         detailLines_ = std::move(lines);
     return true;

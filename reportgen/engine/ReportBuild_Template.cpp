@@ -361,18 +361,20 @@ public:
         }
         sql += QStringLiteral(" FROM Minute ORDER BY rowid");
         TaskNumbers stored;
+        const RowNumbers none;
         file.ReadRows(sql, {}, [&](const db::RowView& row) {
             std::string_view bytes;
             // A line without a task index is no task's.
             bool added = false;
             if (row.Utf8(0, bytes))
-                Add(row, columns, stored.Of(bytes, added));
+                Add(row, columns, stored.Of(bytes, added), none);
         });
     }
 
     // One line, its task index at column 0, its line number at 1, each field of KindField at its
-    // place in `columns`; `stored` numbers its task index as stored (TaskNumbers).
-    void Add(const db::RowView& row, std::span<const int> columns, uint32_t stored) {
+    // place in `columns`; `stored` numbers its task index as stored (TaskNumbers). The numbers
+    // the walk read already are taken as it read them.
+    void Add(const db::RowView& row, std::span<const int> columns, uint32_t stored, const RowNumbers& numbers) {
         std::string_view bytes;
         if (stored == taskOfStored_.size()) {
             row.Utf8(0, bytes);
@@ -396,6 +398,11 @@ public:
                 l.numbers[i] = row.Value(column).toDouble(&ok);
                 if (!ok)
                     l.mismatches |= bit;
+            } else if (numbers.read) {
+                if (numbers.nulls & (1u << unsigned(column)))
+                    l.nulls |= bit;
+                else
+                    l.numbers[i] = numbers.values[size_t(column)];
             } else if (!row.Number(column, l.numbers[i])) {
                 l.nulls |= bit;
             }
@@ -571,9 +578,8 @@ void ReportBuild::FillSpecialColumns() {
             taskLines.emplace(read);
             // The walk that sums the lines keeps them for the detail too, when one follows.
             if (!ReadLinesForDetail(kKindFieldNames,
-                                    [&](const db::RowView& row, std::span<const int> columns, uint32_t task) {
-                                        taskLines->Add(row, columns, task);
-                                    }))
+                                    [&](const db::RowView& row, std::span<const int> columns, uint32_t task,
+                                        const RowNumbers& numbers) { taskLines->Add(row, columns, task, numbers); }))
                 taskLines->Read(*state_.QuotationDatabase);
             taskLines->Finish();
         }

@@ -5,7 +5,9 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -26,7 +28,7 @@ public:
             return last_;
         if (Is(last_ + 1, bytes))
             return ++last_;
-        if (const auto found = numbers_.find(std::string(bytes)); found != numbers_.end())
+        if (const auto found = numbers_.find(bytes); found != numbers_.end())
             return last_ = found->second;
         added = true;
         last_ = uint32_t(starts_.size());
@@ -47,8 +49,22 @@ private:
     std::string bytes_;
     std::vector<uint32_t> starts_;
     std::vector<uint32_t> ends_;
-    std::unordered_map<std::string, uint32_t> numbers_;
+    // Looked up by the bytes as they stand in the row.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+    std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> numbers_;
     uint32_t last_ = 0;
+};
+
+// The numbers a walk of the build-up lines read of one row, by the row's column: each value as
+// `db::RowView::Number(column, value)` gives it, and whether it was Null (bit `column`). `read`:
+// every number field of the row was read so.
+struct RowNumbers {
+    std::array<double, 32> values{};
+    uint32_t nulls = 0;
+    bool read = false;
 };
 
 // The build-up lines of one task after another, read a batch of tasks at a time: the report walks

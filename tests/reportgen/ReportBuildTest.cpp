@@ -940,6 +940,38 @@ TEST_F(ReportDetailTest, TheDetailAndTheKindColumnsReadTheSameLinesInLineOrder) 
     EXPECT_EQ(r.NumberSRC(1, RowOf(r, QStringLiteral("Appoint")), 10), 6);
 }
 
+// In the one read of a report with detail, a Null fails the build only where a kind column reads
+// it, as in the kind columns' own read: a line of another kind is never asked for its figure.
+TEST_F(ReportDetailTest, ANullFigureFailsTheBuildWithDetailOnlyWhereAKindColumnReadsIt) {
+    struct Case {
+        double supplyKind;
+        bool fails;
+    };
+    for (const Case& c : {Case{2, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.supplyKind);
+        ReportGen* g = Built();
+        ASSERT_NE(g, nullptr);
+        g->QuotationDatabase->Execute(
+            QStringLiteral("UPDATE Minute SET SupplyKind = ?2, TotalSupply = NULL WHERE TaskIndex = ?1 AND LineNumber = 1"),
+            {kByTotal, c.supplyKind});
+        ShowKindColumn(*g, QStringLiteral("ID:01"));
+        g->Build().SetReportTypeFlags(0);
+        ui::TestScript::ClearLog();
+        if (c.fails)
+            ui::TestScript::Answer(ui::vbNo);
+        g->Timer1_Timer();
+        EXPECT_EQ(g->BuildFailed, c.fails);
+        const auto messages = ui::TestScript::Messages();
+        ASSERT_EQ(messages.size(), c.fails ? 1u : 0u) << testsupport::ScriptLog();
+        if (c.fails)
+            EXPECT_EQ(messages[0].title, QStringLiteral("Erreur sur l'état"));
+        else
+            EXPECT_EQ(g->Book[1]->NumberSRC(1, RowOf(*g->Book[1], QStringLiteral("Coffrage")), 10), 0);
+        g->close();
+        ui::DoEvents();
+    }
+}
+
 TEST_F(ReportDetailTest, AFailedBuildAsksItsQuestionAndLeavesAWindowThatCanBeClosed) {
     ReportGen* g = Built();
     ASSERT_NE(g, nullptr);
