@@ -47,24 +47,37 @@ void WalkedLines::Seal(db::Database& database) {
         tasks_.clear();
 }
 
-int WalkedLines::TextNumber(const db::RowView& row, int column) {
+int WalkedLines::TextNumber(const db::RowView& row, int column, int list) {
     std::string_view bytes;
     QByteArray other;
-    if (!row.Utf8(column, bytes)) {
+    const size_t l = size_t(list);
+    const bool text = row.Utf8(column, bytes);
+    if (text && lastNumber_[l] >= 0 && bytes == lastBytes_[l])
+        return lastNumber_[l];
+    lastNumber_[l] = -1;
+    if (!text) {
         // A Null, or a value that is no text, read as RowView::Text reads it.
         other = row.Text(column).toUtf8();
         bytes = std::string_view(other.constData(), size_t(other.size()));
     }
+    int number = 0;
     const auto found = numbers_.find(bytes);
-    if (found != numbers_.end())
-        return found->second;
-    const int number = int(texts_.size());
-    texts_.push_back(other.isNull() ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) : row.Text(column));
-    numbers_.emplace(std::string(bytes), number);
+    if (found != numbers_.end()) {
+        number = found->second;
+    } else {
+        number = int(texts_.size());
+        texts_.push_back(text ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) : row.Text(column));
+        numbers_.emplace(std::string(bytes), number);
+    }
+    if (text) {
+        lastBytes_[l].assign(bytes);
+        lastNumber_[l] = number;
+    }
     return number;
 }
 
 void WalkedLines::Clear() {
+    lastNumber_ = {-1, -1, -1};
     numbers_.clear();
     texts_.clear();
     tasks_.clear();

@@ -67,7 +67,8 @@ public:
     }
     // The number of a text of a column read by the walk: the lines of a quotation name few makers,
     // families and user fields, each decoded once.
-    int TextNumber(const db::RowView& row, int column);
+    // `list` (0 to 2) names the column's list: a line often names what the line before it named.
+    int TextNumber(const db::RowView& row, int column, int list);
     const QString& Text(int number) const { return texts_[size_t(number)]; }
 
 private:
@@ -78,6 +79,8 @@ private:
     };
     std::unordered_map<std::string, int, BytesHash, std::equal_to<>> numbers_;
     std::vector<QString> texts_;
+    std::array<std::string, 3> lastBytes_;
+    std::array<int, 3> lastNumber_{-1, -1, -1};
     QHash<QString, std::vector<WalkedLine>> tasks_;
     RowsMark mark_;
     bool sealed_ = false;

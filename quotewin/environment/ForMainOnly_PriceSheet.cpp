@@ -620,7 +620,7 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
             line.summed = row.Number(listColumn - 1) != 0;
             for (size_t k = 0; k < 3; ++k)
                 if (listsWanted[k] && line.summed)
-                    line.listTexts[k] = walk.TextNumber(row, listColumn + int(k));
+                    line.listTexts[k] = walk.TextNumber(row, listColumn + int(k), int(k));
         }
     });
     if (lastAt > 0)
@@ -913,8 +913,10 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     EnvironFigures::WalkedLines& walk = EnvironFigures::LastWalk();
     std::vector<EnvironFigures::WalkedLine>* kept = nullptr;
     if (run.keeping) {
-        if (keepable)
+        if (keepable) {
             kept = &walk.Begin(task);
+            kept->reserve(read.size());
+        }
         else
             walk.Drop(task);
     }
