@@ -128,6 +128,16 @@ void RowWriter::SetInteger(int slot, int64_t value) {
     v.integer = value;
 }
 
+bool RowWriter::Held(int slot, double& value) const {
+    const FieldInfo& f = *FieldOf(slot);
+    const Value& v = values_[size_t(slot)];
+    // Only the plain numbers read back as they were bound.
+    if ((f.type != dbDouble && f.type != dbSingle) || v.kind != Value::Real)
+        return false;
+    value = v.real;
+    return true;
+}
+
 void RowWriter::SetNull(int slot) {
     const FieldInfo& f = *FieldOf(slot);
     if (f.type == dbBoolean) {

@@ -31,6 +31,8 @@ public:
     void SetNumber(int slot, double value);
     void SetText(int slot, const QString& value);
     void SetNull(int slot);
+    // The number slot `slot` holds as its field will store it; false for a Null or a text.
+    bool Held(int slot, double& value) const;
     // The values set written into row `rowId`; each slot keeps its value for the next row.
     void Write(int64_t rowId);
 

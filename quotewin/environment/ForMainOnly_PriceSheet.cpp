@@ -24,6 +24,7 @@
 #include "quotefile/QuotationSettings.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/EnvironFigures_Walk.h"
 #include "quotewin/shell/Poste.h"
 
 #include <QHash>
@@ -169,6 +170,10 @@ public:
     }
     // The row of the line when it was read by one pass over the sheet, else -1.
     int64_t rowId = -1;
+    // For a walk that keeps its lines for the environment: whether the environment's own read of
+    // the lines would read this one, and its maker, family and user field.
+    bool summed = false;
+    std::array<int, 3> listTexts{};
 
 private:
     static int SlotOf(int ordinal) {
@@ -336,10 +341,14 @@ void WritePrices(Run& run, const LineValues& line, db::Recordset& minute, const 
 // One line: classified, priced when it must be, written when it changed, added to the sheet's
 // sums; `previousMark` is the group mark of the line before, and becomes this one's. A line read
 // by the cursor `minute` is written through it, a line read by one pass over the sheet by its row.
-void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sheet, char16_t& previousMark) {
+// `kept`, when given, gets what the environment's sums read of the line as the file holds it
+// afterwards; false when the line needed a repair, which the walk does not follow there.
+bool PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sheet, char16_t& previousMark,
+              EnvironFigures::WalkedLine* kept = nullptr) {
     const PricingTables& tables = run.tables;
     const bool everything = run.state.CalcReallyEverything;
     RecordEdit edit;
+    bool wrote = false, heldAsWritten = false;
 
     const QString freeField = TextOrEmpty(line, F::FreeField);
     // The group mark, the free field's third character; none (0) in a shorter field.
@@ -422,6 +431,12 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
             written.timeUnit = p.timeUnit;
             WritePrices(run, line, minute, written);
             ++run.linesWritten;
+            // As the file holds them: a field may narrow what it is given.
+            if (kept)
+                heldAsWritten = run.priceWriter && run.priceWriter->Held(0, kept->totalSupply) &&
+                                run.priceWriter->Held(1, kept->totalTime) &&
+                                run.priceWriter->Held(2, kept->totalAmountForTime);
+            wrote = true;
             stored.totalSupply = p.supply;
             stored.totalTime = p.hours;
             stored.totalAmountForTime = p.labour;
@@ -452,7 +467,8 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
             sheet.forced = true;
     }
     // The rare repairs of a line (its kinds, its rounded quantity, its group mark), each a change.
-    if (!edit.Empty())
+    const bool repaired = !edit.Empty();
+    if (repaired)
         ++run.linesWritten;
     if (line.rowId >= 0)
         edit.WriteRow(minute, line.rowId);
@@ -468,6 +484,26 @@ void PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
         ++run.linesWritten;
         run.computed.Apply(minute);
     }
+    if (!kept)
+        return !repaired;
+    if (wrote && !heldAsWritten)
+        return false;
+    if (!wrote) {
+        kept->totalSupply = StoredOrZero(line, F::TotalSupply);
+        kept->totalTime = StoredOrZero(line, F::TotalTime);
+        kept->totalAmountForTime = StoredOrZero(line, F::TotalAmountForTime);
+    }
+    kept->lineNumber = StoredOrZero(line, F::LineNumber);
+    kept->quantity = StoredOrZero(line, F::Quantity);
+    kept->supplyKind = StoredOrZero(line, F::SupplyKind);
+    kept->coeffOnPrice = StoredOrZero(line, F::CoeffOnPrice);
+    kept->priceOff = StoredOrZero(line, F::PriceOff);
+    kept->pricePerUnit = StoredOrZero(line, F::PricePerUnit);
+    kept->currencyLine = StoredOrZero(line, F::LocalDouble);
+    kept->timeKind = StoredOrZero(line, F::TimeKind);
+    kept->timePerUnit = StoredOrZero(line, F::TimePerUnit);
+    kept->coeffOnTime = StoredOrZero(line, F::CoeffOnTime);
+    return !repaired;
 }
 
 // The task's record gets the sheet's selling price and, in pricing modes 1 and 2, its amounts per
@@ -546,36 +582,59 @@ void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
 // of the database the cursor `minute` reads, each with its row for the writes; `count` becomes
 // the number of the task's last line below 10000, as a probe of the index finds it, and the lines
 // beyond the first `count` are dropped.
-std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QString& task, int& count) {
+std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QString& task, int& count,
+                                       bool& keepable) {
+    const int listColumn = 2 + int(LineValues::Ordinals().size());
     if (run.sheetLinesSql.isEmpty()) {
         QString columns = QStringLiteral("\"_rid\"");
         for (int ordinal : LineValues::Ordinals())
             columns += QStringLiteral(",\"%1\"").arg(minute.Fields(ordinal).Name());
         const QString task_ = minute.Fields(F::TaskIndex).Name();
         const QString line_ = minute.Fields(F::LineNumber).Name();
-        run.sheetLinesSql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" >= 1 "
-                                           "ORDER BY \"%2\", \"%3\", \"_rid\"")
-                                .arg(columns, task_, line_);
+        const QString sql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" >= 1 "
+                                           "ORDER BY \"%2\", \"%3\", \"_rid\"");
+        run.sheetLinesSql = sql.arg(columns, task_, line_);
+        // The environment reads the lines numbered 1 to 9999, as the file compares them.
+        columns += QStringLiteral(",\"%1\" BETWEEN 1 AND 9999,\"Supplier\",\"Familly\",\"UserDefinedField\"")
+                       .arg(line_);
+        run.sheetLinesKeptSql = sql.arg(columns, task_, line_);
     }
     std::vector<LineValues> lines;
     lines.reserve(64);
     LineValues::Texts texts;
+    EnvironFigures::WalkedLines& walk = EnvironFigures::LastWalk();
+    const std::array<bool, 3> listsWanted = {walk.makers, walk.families, walk.userFields};
     // The last line below 10000, of this task under the index's comparison.
     const LineValues* last = nullptr;
     size_t lastAt = 0;
-    run.state.MinuteObjectDatabase->ReadRows(run.sheetLinesSql, {task}, [&](const db::RowView& row) {
+    const bool keeping = run.keeping;
+    run.state.MinuteObjectDatabase->ReadRows(keeping ? run.sheetLinesKeptSql : run.sheetLinesSql, {task},
+                                             [&](const db::RowView& row) {
         LineValues& line = lines.emplace_back();
         line.rowId = int64_t(row.Number(0));
         line.ReadFrom(row, 1, texts);
         const LineValues::Value& number = line[F::LineNumber];
         if (!number.null && !number.notANumber && number.number < 10000)
             lastAt = lines.size();
+        if (keeping) {
+            line.summed = row.Number(listColumn - 1) != 0;
+            for (size_t k = 0; k < 3; ++k)
+                if (listsWanted[k] && line.summed)
+                    line.listTexts[k] = walk.TextNumber(row, listColumn + int(k), int(k));
+        }
     });
     if (lastAt > 0)
         last = &lines[lastAt - 1];
     count = 0;
     if (last && !(*last)[F::TaskIndex].null && (*last)[F::TaskIndex].text == task)
         count = Integer(*last, F::LineNumber);
+    // Every line the environment reads of this key must be one the walk prices: of this very key
+    // (the comparison of the query's key lets other spellings in), and not among those dropped.
+    keepable = keeping;
+    for (size_t i = 0; i < lines.size() && keepable; ++i)
+        if (lines[i].summed && (lines[i][F::TaskIndex].null || lines[i][F::TaskIndex].text != task ||
+                                count < 0 || i >= size_t(count)))
+            keepable = false;
     if (count >= 0 && lines.size() > size_t(count))
         lines.resize(size_t(count));
     return lines;
@@ -826,8 +885,9 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     db::Recordset& probe = *run.probe;
     int count = 0;
     std::vector<LineValues> read;
+    bool keepable = false;
     if (byQuery) {
-        read = ReadSheetLines(run, minute, task, count);
+        read = ReadSheetLines(run, minute, task, count, keepable);
     } else {
         probe.Seek(QStringLiteral("<"), task, 10000);
         if (!probe.NoMatch() && probe.Fields(F::TaskIndex).asText() == task)
@@ -849,6 +909,18 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
         minute.Seek(QStringLiteral(">="), task, 1);
     LineValues walked;
     size_t next = 0;
+    // The lines kept for the environment's sums, when this sheet's can stand for the file's.
+    EnvironFigures::WalkedLines& walk = EnvironFigures::LastWalk();
+    std::vector<EnvironFigures::WalkedLine>* kept = nullptr;
+    if (run.keeping) {
+        if (keepable) {
+            kept = &walk.Begin(task);
+            kept->reserve(read.size());
+        }
+        else
+            walk.Drop(task);
+    }
+    const int writtenBefore = run.linesWritten;
     for (int expected = 1; expected <= count && (onePass ? next < read.size() : !minute.NoMatch() && !minute.EOF_());
          ++expected) {
         try {
@@ -866,7 +938,15 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
                     break;
                 }
             }
-            PriceRow(run, *line, minute, sheet, previousMark);
+            EnvironFigures::WalkedLine* keep = kept && line->summed ? &kept->emplace_back() : nullptr;
+            const bool keptWell = PriceRow(run, *line, minute, sheet, previousMark, keep);
+            // Kept in the order of their numbers, which is the environment's order of them.
+            if (kept && (!keptWell || (*line)[F::LineNumber].null || (*line)[F::LineNumber].number != expected)) {
+                kept = nullptr;
+                keepable = false;
+            } else if (keep) {
+                keep->texts = line->listTexts;
+            }
         } catch (const WriteFailure&) {
             throw;
         } catch (const basic::Error& e) {
@@ -887,6 +967,10 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     }
 
     bool stopped = state.GlobalCancel || failed;
+    if (run.keeping && (!keepable || stopped || next != read.size()))
+        walk.Drop(task);
+    if (run.keepLines && run.linesWritten != writtenBefore)
+        run.keeping = true;
     if (!failed) {
         try {
             sheet.CloseGroup(run.tables.priceDecimals);

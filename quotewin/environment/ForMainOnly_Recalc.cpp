@@ -29,6 +29,8 @@
 #include "quotewin/bill/BillArithmetic.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
+#include "quotewin/environment/EnvironCellMap.h"
+#include "quotewin/environment/EnvironFigures_Walk.h"
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/PosteTree.h"
 #include "quotewin/update/ForMainOnly_UpdateLines.h"
@@ -358,6 +360,15 @@ void RecalcMinutes(Poste& w, int16_t silent) {
     run.tables.priceDecimals = MinutePriceDecimals(window->SharedRoundedMinute);
     run.tables.minuteMode = (window->EnvirWord & 0x2000) != 0;
     run.tables.perKind = window->PVMode > 0;
+    // A global recalculation, or the environment's refresh, sums the lines next: the walk keeps
+    // them so that it need not read them again.
+    EnvironFigures::WalkedLines& walked = EnvironFigures::LastWalk();
+    walked.Clear();
+    run.keepLines = run.allTasks && recalculating && (state.FromCalculGlobal || walked.wanted);
+    if (run.keepLines)
+        walked.Start((window->EnvirWord & EnvironCellMap::MakerOptionBit) != 0,
+                     (window->EnvirWord & EnvironCellMap::FamilyOptionBit) != 0,
+                     (window->EnvirWord & EnvironCellMap::UserFieldOptionBit) != 0);
     UpdateRequest update;
     if (updating) {
         UpdatedLineCount = 0;
@@ -406,12 +417,17 @@ void RecalcMinutes(Poste& w, int16_t silent) {
                 }
                 transaction.Commit();
             }
+            if (run.keepLines && !state.GlobalCancel)
+                walked.Seal(*state.MinuteObjectDatabase);
+            else
+                walked.Clear();
             if (report)
                 report->Close(state.GlobalCancel);
         }
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "recalculation: the run stopped:" << e.what();
         ReportRunFailure(e);
+        walked.Clear();
         state.GlobalCancel = true;
         DialogNumber6 = 0;
         run.linePriced = true;

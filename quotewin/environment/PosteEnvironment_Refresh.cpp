@@ -11,6 +11,7 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
@@ -29,6 +30,7 @@
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/environment/EnvironCellMap.h"
 #include "quotewin/environment/EnvironFigures.h"
+#include "quotewin/environment/EnvironFigures_Walk.h"
 #include "quotewin/environment/EnvironSteps.h"
 #include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/environment/RefreshEnv.h"
@@ -39,6 +41,7 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -109,13 +112,11 @@ struct CountedTask {
 };
 
 // The sums of the last walk over the lines, before their lists were cut to size, with what they
-// were made of: the same rows of the same file (nothing written, rolled back or committed by any
-// connection since, the same schema), the same counted tasks and the same options and rates give
-// the same sums, so a refresh after a recalculation that changed nothing reads no line again.
+// were made of: the same rows of the same file, the same counted tasks and the same options and
+// rates give the same sums, so a refresh after a recalculation that changed nothing reads no line
+// again.
 struct LastLines {
-    std::weak_ptr<db::detail::Connection> connection;
-    uint64_t stamp = 0;
-    int64_t version = 0, schema = 0;
+    Fig::RowsMark rows;
     QHash<QString, CountedTask> tasks;
     std::array<double, 100> hourlyRates{};
     std::array<int16_t, 100> hourlyCurrencies{};
@@ -123,80 +124,43 @@ struct LastLines {
 };
 LastLines lastLines;
 
-// What the rows of the file are now; false when it cannot be told.
-bool MarkOfTheRows(db::Database& database, LastLines& mark) {
-    const std::shared_ptr<db::detail::Connection>& c = database.Conn();
-    if (!c)
-        return false;
-    mark.connection = c;
-    mark.stamp = c->LocalStamp();
-    // Asked of the file each time: the connection's kept answer may be a few milliseconds old.
-    int read = 0;
-    for (int64_t* to : {&mark.version, &mark.schema})
-        database.ReadRows(to == &mark.version ? QStringLiteral("PRAGMA data_version")
-                                              : QStringLiteral("PRAGMA schema_version"),
-                          {}, [&](const db::RowView& r) {
-                              *to = int64_t(r.Number(0));
-                              ++read;
-                          });
-    return read == 2;
-}
-
-bool SameRows(const LastLines& a, const LastLines& b) {
-    const std::shared_ptr<db::detail::Connection> ca = a.connection.lock();
-    return ca && ca == b.connection.lock() && a.stamp == b.stamp && a.version == b.version &&
-           a.schema == b.schema;
-}
-
 bool SameOptions(const Fig::Sums& a, const Fig::Sums& b) {
     return a.makersOn == b.makersOn && a.familiesOn == b.familiesOn && a.userFieldsOn == b.userFieldsOn &&
            a.customCounted == b.customCounted;
 }
 
-// The build-up lines of the counted tasks read in one pass in the order of the table's key (a
-// task's lines by number, the tasks in the order of their keys) and added to the sums as they
-// come, each with its task's place in screen order; `shown` is told each task whose lines come.
-// Walking the key's index looks up each line's row apart, but keeping every counted line to sort
-// it in memory costs more than those lookups once the lines really count.
-void ReadAndAddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, Fig::Sums& sums,
-                     const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
-    QString sql = QStringLiteral(
-        "SELECT TaskIndex, LineNumber, Quantity, SupplyKind, TotalSupply, CoeffOnPrice, PriceOff, PricePerUnit, "
-        "LocalDouble, TimeKind, TimePerUnit, TotalTime, TotalAmountForTime, CoeffOnTime, Supplier, Familly, "
-        "UserDefinedField");
-    std::vector<int> custom;
-    for (int j = 0; j < Fig::CustomColumns; ++j)
-        if (sums.customCounted[size_t(j)]) {
-            custom.push_back(j);
+// What the sums read of a line, from rows of `Columns()` then the counted custom columns.
+class LineReader {
+public:
+    LineReader(const Fig::Sums& sums) : sums_(sums) {
+        for (int j = 0; j < Fig::CustomColumns; ++j)
+            if (sums.customCounted[size_t(j)])
+                custom_.push_back(j);
+    }
+    QString Columns() const {
+        QString sql = QStringLiteral(
+            "TaskIndex, LineNumber, Quantity, SupplyKind, TotalSupply, CoeffOnPrice, PriceOff, PricePerUnit, "
+            "LocalDouble, TimeKind, TimePerUnit, TotalTime, TotalAmountForTime, CoeffOnTime, Supplier, Familly, "
+            "UserDefinedField");
+        for (int j : custom_)
             sql += QStringLiteral(", FreeUSERNumField%1").arg(j + 1, 2, 10, QLatin1Char('0'));
-        }
-    sql += QStringLiteral(" FROM Minute WHERE LineNumber BETWEEN 1 AND 9999 ORDER BY TaskIndex, LineNumber");
-    QString lastTask;
-    const CountedTask* task = nullptr;
-    Fig::Line l;
-    // The lines of a task repeat its index, and many their maker, family and user field.
-    db::TextReuse taskText, supplierText, familyText, userFieldText;
-    database.ReadRows(sql, {}, [&](const db::RowView& r) {
+        return sql;
+    }
+    // The row's task index.
+    const QString& Task(const db::RowView& r) { return taskText_.Text(r, 0); }
+    // The line of task `task` added to the sums, unless its quantity is 0.
+    void Add(const db::RowView& r, const CountedTask& task, Fig::Sums& sums, const QuotationSlot& slot) {
         // A number, 0 for a Null, with one look at the column.
         const auto number = [&r](int column) {
             double value = 0;
             r.Number(column, value);
             return value;
         };
-        const QString& index = taskText.Text(r, 0);
-        if (lastTask.isNull() || index != lastTask) {
-            lastTask = index;
-            const auto found = tasks.constFind(index);
-            task = found == tasks.constEnd() ? nullptr : &*found;
-            if (task && shown)
-                shown(task->position);
-        }
-        if (!task)
-            return;
+        Fig::Line& l = line_;
         l.quantity = number(2);
         if (l.quantity == 0)
             return;
-        l.place = (task->rank << 16) | uint64_t(number(1));
+        l.place = (task.rank << 16) | uint64_t(number(1));
         l.supplyKind = int(number(3));
         l.totalSupply = number(4);
         l.coeffOnPrice = number(5);
@@ -208,33 +172,156 @@ void ReadAndAddLines(db::Database& database, const QHash<QString, CountedTask>& 
         l.totalTime = number(11);
         l.totalAmountForTime = number(12);
         l.coeffOnTime = number(13);
-        l.supplier = sums.makersOn ? supplierText.Text(r, 14) : QString();
-        l.family = sums.familiesOn ? familyText.Text(r, 15) : QString();
-        l.userField = sums.userFieldsOn ? userFieldText.Text(r, 16) : QString();
-        for (size_t k = 0; k < custom.size(); ++k) {
+        l.supplier = sums_.makersOn ? supplierText_.Text(r, 14) : QString();
+        l.family = sums_.familiesOn ? familyText_.Text(r, 15) : QString();
+        l.userField = sums_.userFieldsOn ? userFieldText_.Text(r, 16) : QString();
+        for (size_t k = 0; k < custom_.size(); ++k) {
             const int column = int(17 + k);
-            l.custom[size_t(custom[k])] = r.IsNull(column) ? std::nullopt : std::optional<double>(number(column));
+            l.custom[size_t(custom_[k])] = r.IsNull(column) ? std::nullopt : std::optional<double>(number(column));
         }
-        sums.Add(l, task->quantity, slot);
+        sums.Add(l, task.quantity, slot);
+    }
+
+private:
+    const Fig::Sums& sums_;
+    std::vector<int> custom_;
+    Fig::Line line_;
+    // The lines of a task repeat its index, and many their maker, family and user field.
+    db::TextReuse taskText_, supplierText_, familyText_, userFieldText_;
+};
+
+// The build-up lines of the counted tasks read in one pass in the order of the table's key (a
+// task's lines by number, the tasks in the order of their keys) and added to the sums as they
+// come, each with its task's place in screen order; `shown` is told each task whose lines come.
+// Walking the key's index looks up each line's row apart, but keeping every counted line to sort
+// it in memory costs more than those lookups once the lines really count.
+void ReadAndAddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, Fig::Sums& sums,
+                     const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
+    LineReader reader(sums);
+    const QString sql = QStringLiteral("SELECT ") + reader.Columns() +
+                        QStringLiteral(" FROM Minute WHERE LineNumber BETWEEN 1 AND 9999 ORDER BY TaskIndex, LineNumber");
+    QString lastTask;
+    const CountedTask* task = nullptr;
+    database.ReadRows(sql, {}, [&](const db::RowView& r) {
+        const QString& index = reader.Task(r);
+        if (lastTask.isNull() || index != lastTask) {
+            lastTask = index;
+            const auto found = tasks.constFind(index);
+            task = found == tasks.constEnd() ? nullptr : &*found;
+            if (task && shown)
+                shown(task->position);
+        }
+        if (task)
+            reader.Add(r, *task, sums, slot);
     });
 }
 
-// The lines added as ReadAndAddLines adds them, or the sums of the last walk taken again when
-// nothing they were made of has changed since.
+// The lines of the counted tasks added as ReadAndAddLines adds them from the file, those that the
+// walk which has just priced them kept taken from it: the same values in the same order (the
+// tasks in the order of their keys under the file's collation, each task's lines by number), so
+// the same sums to the last bit. A task whose lines the walk did not keep (it wrote none before
+// it, or was not priced) is read alone, its rows in the order the key's index gives them. False,
+// having added nothing, when the walk's lines cannot stand for the file's: the rows moved since,
+// two counted keys the collation does not tell apart (the file's order mixes their lines), a list
+// or a custom column the walk did not read, or most tasks to read anyway.
+bool AddWalkedLines(db::Database& database, const Fig::RowsMark& now, const QHash<QString, CountedTask>& tasks,
+                    Fig::Sums& sums, const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
+    const Fig::WalkedLines& walk = Fig::LastWalk();
+    if (!walk.Valid(now) || (sums.makersOn && !walk.makers) || (sums.familiesOn && !walk.families) ||
+        (sums.userFieldsOn && !walk.userFields))
+        return false;
+    for (const bool counted : sums.customCounted)
+        if (counted)
+            return false;
+    struct Keyed {
+        const QString* key;
+        const CountedTask* task;
+        const std::vector<Fig::WalkedLine>* lines;
+    };
+    std::vector<Keyed> order;
+    order.reserve(size_t(tasks.size()));
+    size_t missing = 0;
+    for (auto it = tasks.constBegin(); it != tasks.constEnd(); ++it) {
+        const std::vector<Fig::WalkedLine>* lines = walk.Of(it.key());
+        if (!lines)
+            ++missing;
+        order.push_back(Keyed{&it.key(), &it.value(), lines});
+    }
+    if (2 * missing > order.size())
+        return false;
+    std::sort(order.begin(), order.end(),
+              [](const Keyed& a, const Keyed& b) { return db::compareText(*a.key, *b.key) < 0; });
+    for (size_t i = 1; i < order.size(); ++i)
+        if (db::compareText(*order[i - 1].key, *order[i].key) == 0)
+            return false;
+    LineReader reader(sums);
+    const QString sql = QStringLiteral("SELECT ") + reader.Columns() +
+                        QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber BETWEEN 1 AND 9999 "
+                                       "ORDER BY LineNumber, _rid");
+    Fig::Line l;
+    for (const Keyed& k : order) {
+        if (!k.lines) {
+            bool first = true;
+            database.ReadRows(sql, {*k.key}, [&](const db::RowView& r) {
+                // Other spellings of the key the comparison lets in are no lines of this task.
+                if (reader.Task(r) != *k.key)
+                    return;
+                if (first && shown)
+                    shown(k.task->position);
+                first = false;
+                reader.Add(r, *k.task, sums, slot);
+            });
+            continue;
+        }
+        if (!k.lines->empty() && shown)
+            shown(k.task->position);
+        for (const Fig::WalkedLine& w : *k.lines) {
+            l.quantity = w.quantity;
+            if (l.quantity == 0)
+                continue;
+            l.place = (k.task->rank << 16) | uint64_t(w.lineNumber);
+            l.supplyKind = int(w.supplyKind);
+            l.totalSupply = w.totalSupply;
+            l.coeffOnPrice = w.coeffOnPrice;
+            l.priceOff = w.priceOff;
+            l.pricePerUnit = w.pricePerUnit;
+            l.currencyLine = int(w.currencyLine);
+            l.timeKind = int(w.timeKind);
+            l.timePerUnit = w.timePerUnit;
+            l.totalTime = w.totalTime;
+            l.totalAmountForTime = w.totalAmountForTime;
+            l.coeffOnTime = w.coeffOnTime;
+            l.supplier = sums.makersOn ? walk.Text(w.texts[0]) : QString();
+            l.family = sums.familiesOn ? walk.Text(w.texts[1]) : QString();
+            l.userField = sums.userFieldsOn ? walk.Text(w.texts[2]) : QString();
+            sums.Add(l, k.task->quantity, slot);
+        }
+    }
+    return true;
+}
+
+// The lines added as ReadAndAddLines adds them, or as the walk that has just priced them kept
+// them, or the sums of the last refresh taken again when nothing they were made of has changed.
 void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, Fig::Sums& sums,
               const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
     LastLines now;
-    const bool marked = MarkOfTheRows(database, now);
-    if (marked && SameRows(lastLines, now) && lastLines.tasks == tasks && SameOptions(lastLines.sums, sums) &&
+    const bool marked = now.rows.Take(database);
+    // The walk's lines serve one refresh: later ones read the file or take these sums again.
+    auto walkUsed = qScopeGuard([] { Fig::LastWalk().Clear(); });
+    if (marked && lastLines.rows.Same(now.rows) && lastLines.tasks == tasks && SameOptions(lastLines.sums, sums) &&
         lastLines.hourlyRates == slot.HourlyRateValues && lastLines.hourlyCurrencies == slot.HourlyRateCurrencies) {
         sums = lastLines.sums;
         return;
     }
     lastLines = LastLines();
-    ReadAndAddLines(database, tasks, sums, slot, shown);
+    const Fig::Sums empty = sums;
+    if (!marked || !AddWalkedLines(database, now.rows, tasks, sums, slot, shown)) {
+        sums = empty;
+        ReadAndAddLines(database, tasks, sums, slot, shown);
+    }
     // Kept only when nothing moved the rows while they were read.
-    LastLines after;
-    if (!marked || !MarkOfTheRows(database, after) || !SameRows(now, after))
+    Fig::RowsMark after;
+    if (!marked || !after.Take(database) || !now.rows.Same(after))
         return;
     now.tasks = tasks;
     now.hourlyRates = slot.HourlyRateValues;
@@ -499,7 +586,11 @@ void PosteEnvironment::GetAllDataForEnvironnement(bool letSheetHidden) {
         DialogText6 = QStringLiteral("CALCALLTASKS");
         DialogText8 = window_.OwnSlot() ? window_.OwnSlot()->CurrentTaskKeys : QString();
         DialogText5 = QStringLiteral("RECALCUL");
-        LogFailureOf("environment: the progress window", [] { Recalcul::Run(); });
+        {
+            // The walk keeps the lines it prices for the sums below.
+            QScopedValueRollback wanted(Fig::LastWalk().wanted, true);
+            LogFailureOf("environment: the progress window", [] { Recalcul::Run(); });
+        }
         recalculated = true;
         DialogText6.clear();
     }

@@ -218,6 +218,13 @@ struct Run {
     std::unique_ptr<db::RowWriter> priceWriter;
     // The query that reads a sheet's lines in one pass, written at the first sheet.
     QString sheetLinesSql;
+    // The walk may keep the lines it prices for the environment's refresh that follows it, and
+    // does from the sheet after the first that wrote a line: a walk that changes nothing leaves
+    // the refresh the sums it made last, and keeps nothing.
+    bool keepLines = false;
+    bool keeping = false;
+    // The query of a sheet's lines that reads what the refresh needs of them too.
+    QString sheetLinesKeptSql;
     QString mode;
     bool allTasks = false;
     PricingTables tables;

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/ProgressBar.h"
@@ -541,6 +543,88 @@ TEST_F(GlobalRecalcTest, TheEnvironmentAfterARecalculationSumsTheLinesAsWritten)
             ui::TestScript::Reset();
             EXPECT_EQ(figures(), after);
         }
+        CloseWindow(w);
+    }
+}
+
+// The statements of the window's file that read every line for the environment's sums.
+class EnvironmentLineReads {
+public:
+    explicit EnvironmentLineReads(Poste* w) : db_(w->State().MinuteObjectDatabase->Conn()->Handle()) {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &EnvironmentLineReads::Trace, this);
+    }
+    ~EnvironmentLineReads() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    EnvironmentLineReads(const EnvironmentLineReads&) = delete;
+    EnvironmentLineReads& operator=(const EnvironmentLineReads&) = delete;
+    int Count() const { return count_; }
+
+private:
+    static int Trace(unsigned, void* self, void* statement, void*) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql && std::strstr(sql, "FROM Minute WHERE LineNumber BETWEEN 1 AND 9999 ORDER BY TaskIndex, LineNumber"))
+            ++static_cast<EnvironmentLineReads*>(self)->count_;
+        return 0;
+    }
+    sqlite3* db_;
+    int count_ = 0;
+};
+
+// The walk of a global recalculation that priced every counted task hands its lines to the
+// environment's refresh, which reads none of them again and writes the figures that a refresh
+// reading the file writes, in pricing modes 0 and 1; the lines are read again once a row moved
+// after the walk.
+TEST_F(GlobalRecalcTest, TheEnvironmentSumsTheLinesThePassPricedWithoutReadingThemAgain) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        // Lines stored against the order of their keys, with makers, families and user fields, and
+        // a second spelling of a maker that the list folds into the first one met.
+        QuotationContent c = Leaves(3);
+        for (int k = 1; k <= 3; ++k)
+            for (int n = 1; n <= 5; ++n)
+                c.lines.push_back(Line(TaskIndex({1, k}), n,
+                                       {{Qty, n == 4 ? 0 : n}, {Price, 10.37 * k + n}, {QStringLiteral("SupplyKind"), n % 3},
+                                        {QStringLiteral("PriceOff"), n == 2 ? 12.5 : 0},
+                                        {QStringLiteral("TimePerUnit"), 0.35 * n}, {QStringLiteral("TimeKind"), 1 + n % 3},
+                                        {QStringLiteral("Supplier"), (k + n) % 3 == 0 ? QStringLiteral("f1") : QStringLiteral("F%1").arg(n % 2)},
+                                        {QStringLiteral("Familly"), QStringLiteral("FAM%1").arg(k)},
+                                        {QStringLiteral("UserDefinedField"), QStringLiteral("U%1").arg(n % 2)}}));
+        std::reverse(c.lines.begin(), c.lines.end());
+        Poste* w = InMode(OpenInViewE(c, QStringLiteral("Walked%1").arg(mode)), mode);
+        ASSERT_NE(w, nullptr);
+        w->EnvirWord = int16_t(w->EnvirWord | 7);
+        RecalculateToTheEnd();
+        const int sheets[] = {Supply, Labour, Makers, Families, UserFields, Currencies};
+        const auto figures = [&] {
+            QStringList cells;
+            for (int s : sheets)
+                for (int r = 1; r <= 260; ++r)
+                    for (int c = 1; c <= 8; ++c)
+                        cells << Text(w, s, r, c);
+            return cells;
+        };
+        // New rates: the walk prices and writes every line.
+        for (int k = 1; k <= 10; ++k)
+            Env(w).SetNumberSRC(Labour, EnvironCellMap::FirstEntryRow + k, EnvironCellMap::LabourRateCol, 41.3 + 3 * k);
+        QStringList walked;
+        {
+            const EnvironmentLineReads reads(w);
+            RecalculateToTheEnd();
+            EXPECT_EQ(reads.Count(), 0) << "the refresh took the walk's lines";
+            walked = figures();
+        }
+        // A line written as it was moves the rows' mark: the next refresh reads the file, here
+        // without pricing the sheets first.
+        Execute(w, QStringLiteral("UPDATE Minute SET Supplier = Supplier WHERE LineNumber = 1"));
+        const int16_t kept = w->PVMode;
+        w->PVMode = 0;
+        {
+            const EnvironmentLineReads reads(w);
+            w->Environment().GetAllDataForEnvironnement(false);
+            ui::TestScript::Reset();
+            EXPECT_EQ(reads.Count(), 1) << "the refresh read the lines";
+        }
+        w->PVMode = kept;
+        EXPECT_EQ(figures(), walked);
         CloseWindow(w);
     }
 }
