@@ -24,6 +24,8 @@ protected:
         int brokenAt = 0;
         // The task whose sheet is priced; its lines are the last of the file for the second.
         QString task = First;
+        // The lines were priced once before their units were set.
+        bool pricedBefore = false;
     };
     struct After {
         QStringList rows;
@@ -71,6 +73,14 @@ protected:
             s.HourlyRateUnitsPerHour[size_t(kind)] = 1;
             s.HourlyRatesInBase[size_t(kind)] = rate;
         }
+        db::DatabasePtr file;
+        if (c.pricedBefore) {
+            if (walk)
+                file = std::exchange(w->State().MinuteObjectDatabase, nullptr);
+            RecalcTask(c.task);
+            if (walk)
+                w->State().MinuteObjectDatabase = file;
+        }
         // Units as the file may hold them for a line without one: Null and an empty text.
         Execute(w, QStringLiteral("UPDATE Minute SET TimeUnit = NULL WHERE TaskIndex = ? AND LineNumber % 3 = 1"),
                 {c.task});
@@ -87,7 +97,6 @@ protected:
         if (c.brokenAt > 0)
             ui::TestScript::Answer(ui::vbOK);
         w->State().CalcReallyEverything = c.everything;
-        db::DatabasePtr file;
         if (walk)
             file = std::exchange(w->State().MinuteObjectDatabase, nullptr);
         RecalcTask(c.task);
@@ -147,6 +156,8 @@ TEST_F(OneSheetReadTest, TheFileAndTheCursorAreAsAWalkOnTheCursorLeavesThem) {
     const std::vector<Case> cases = {
         {"lines of every kind", mixed},
         {"everything recomputed", mixed, true},
+        {"priced before", mixed, false, 0, First, true},
+        {"everything recomputed, priced before", mixed, true, 0, First, true},
         {"the last lines of the file", {{1, {{Q, 2}, {P, 3}}}, {2, {{Q, 1}, {TU, 2}, {TK, 0}}}}, false, 0, Second},
         {"a broken sequence", {{1, {{Q, 2}, {P, 10}, {TK, 0}}}, {2, {{Q, 1}, {P, 4}}}, {4, {{Q, 1}, {P, 7}}}}, false, 3},
         {"a line past 9999 alone", {{10001, {{Q, 1}, {P, 1}}}}}};
