@@ -1,7 +1,7 @@
 // The pricing of one task's build-up sheet: every line's supply, labour, cost and selling price
 // from the quotation's rate tables and coefficients, the sums into the sheet's header line and into
-// its task record. The lines are walked once, in index order: read by one query per sheet when every
-// task is priced, else on the window's table cursor; a line is written only when one of its results
+// its task record. The lines are walked once, in index order: read by one query per sheet, else on
+// the window's table cursor; a line is written only when one of its results
 // changed, unless everything is to be recomputed, and then only the fields whose value moved.
 #include "quotewin/environment/ForMainOnly_Recalc.h"
 #include "quotewin/environment/RecalcRun.h"
@@ -331,7 +331,8 @@ void WritePrices(Run& run, const LineValues& line, db::Recordset& minute, const 
         db::RowWriter& writer = *run.priceWriter;
         for (size_t i = 0; i < p.values.size(); ++i)
             writer.SetNumber(int(i), p.values[i]);
-        writer.SetText(int(p.values.size()), p.timeUnit);
+        // A sheet priced alone stores a unit of no text as its cursor would, an empty text.
+        writer.SetText(int(p.values.size()), p.timeUnit.isNull() && !run.allTasks ? QStringLiteral("") : p.timeUnit);
         writer.Write(line.rowId);
     } catch (const basic::Error& e) {
         throw WriteFailure(e.Number(), e.Description());
@@ -675,9 +676,30 @@ bool ReportSequence(Run& run, int expected, int16_t position) {
     return true;
 }
 
+// The cursor of a sheet read by one query, put where walking the lines on it would have left it:
+// on `line` when the walk stopped there, else on the row after it in the index (the index is
+// unique: the line's key finds its row).
+void PlaceAsTheWalk(db::Recordset& minute, const QString& task, const LineValues& line, bool stoppedOnIt) {
+    minute.Seek(QStringLiteral(">="), task, line[F::LineNumber].number);
+    if (!stoppedOnIt && !minute.NoMatch() && !minute.EOF_())
+        minute.MoveNext();
+}
+
 } // namespace
 
 TaskFields::TaskFields(db::Recordset& tasks) {
+    // The ordinals found last, kept while the task table has the same fields in the same order:
+    // each recalculation of one sheet would fold every name of the record and look up 209 of them.
+    thread_local std::vector<QString> lastNames;
+    thread_local TaskFields last;
+    const int fieldCount = tasks.FieldCount();
+    bool same = lastNames.size() == size_t(fieldCount);
+    for (int i = 0; same && i < fieldCount; ++i)
+        same = tasks.Fields(i).Name() == lastNames[size_t(i)];
+    if (same) {
+        *this = last;
+        return;
+    }
     const FieldOrdinals ordinals(tasks);
     ordinals.Resolve({{"WPRIndex", &WPRIndex},
                       {"WPRPosOnScreen", &WPRPosOnScreen},
@@ -694,6 +716,10 @@ TaskFields::TaskFields(db::Recordset& tasks) {
         const QByteArray supply = "WPRSupplyK" + digits;
         ordinals.Resolve({{hours.constData(), &WPRHoursK[size_t(k)]}, {supply.constData(), &WPRSupplyK[size_t(k)]}});
     }
+    lastNames.resize(size_t(fieldCount));
+    for (int i = 0; i < fieldCount; ++i)
+        lastNames[size_t(i)] = tasks.Fields(i).Name();
+    last = *this;
 }
 
 void PricingTables::Load(const QuotationSlot& slot) {
@@ -874,12 +900,13 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     db::Recordset& minute = *run.window.BuildUp().TableRecordset;
     PosteState& state = run.state;
 
-    // Over every task, the sheet's lines are read by one query of the fields the pricing needs, in
-    // the order of the cursor's index, and each changed line is written by its row; the cursor,
-    // which the open sheet does not read during such a run, stays where it is. One task is walked
-    // on the cursor, which is left after its last line as the build-up sheet expects, and so is a
-    // layout with computed columns, whose formulas read the whole line.
-    const bool byQuery = run.allTasks && !run.computed.Active() &&
+    // The sheet's lines are read by one query of the fields the pricing needs, in the order of the
+    // cursor's index, and each changed line is written by its row. Over every task the cursor, which
+    // the open sheet does not read during such a run, stays where it is; one task leaves it where a
+    // walk would have, after its last line as the build-up sheet expects. The lines are walked on
+    // the cursor for a layout with computed columns, whose formulas read the whole line, and for one
+    // task recomputed whole, whose lines compare a unit of no text as the cursor stores it.
+    const bool byQuery = (run.allTasks || !state.CalcReallyEverything) && !run.computed.Active() &&
                          db::SameName(minute.Index(), L("IndexOnTaskAndLine")) && state.MinuteObjectDatabase &&
                          state.MinuteObjectDatabase->IsOpen();
     db::Recordset& probe = *run.probe;
@@ -965,6 +992,8 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
         if (!onePass)
             minute.MoveNext();
     }
+    if (onePass && !run.allTasks && next > 0)
+        PlaceAsTheWalk(minute, task, read[next - 1], done < int(next) || state.GlobalCancel);
 
     bool stopped = state.GlobalCancel || failed;
     if (run.keeping && (!keepable || stopped || next != read.size()))
