@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,7 +98,8 @@ private:
     bool FoldKindLine(Walk& walk, TaskData& task, size_t line);
     void WritePendingSums(Walk& walk, TaskData& task);
     void EndTaskKindColumns(Walk& walk, TaskData& task);
-    void WriteBack(Walk& walk, TaskData& task);
+    // The task's transaction; `beforeCommit` runs inside it once the task's rows are written.
+    void WriteBack(Walk& walk, TaskData& task, const std::function<void()>& beforeCommit);
     void GroupLine(Walk& walk, TaskData& task, size_t line);
     void ConsolidateGroup(Walk& walk, int32_t lastRow);
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sheet {
@@ -56,6 +57,20 @@ struct WordProcRow {
     QString unit;
     bool byTotal = false;
     int32_t position = 0;
+};
+
+// What a task's block is laid from, as read from the working copy: its lines and its row of the
+// task table.
+struct TaskRows {
+    // The bill row and the task index the rows were read for.
+    int32_t billRow = 0;
+    QString index;
+    // The task has a build-up sheet (its line 0).
+    bool headerLine = false;
+    // The last line's number (the rows its block reserves) and the lines read, up to it.
+    int32_t n = 0;
+    std::vector<MinuteLine> lines;
+    std::optional<WordProcRow> wordProc;
 };
 
 } // namespace ReportMinutesLines
@@ -117,4 +132,6 @@ struct ReportMinutes::Walk {
     // The write-back's update of each field, prepared when first needed and run for every line
     // of every task it writes.
     std::array<std::unique_ptr<db::Statement>, MinuteFieldCount> writeBack;
+    // The next task's rows, read inside the last task's transaction, before its commit.
+    std::optional<ReportMinutesLines::TaskRows> ahead;
 };

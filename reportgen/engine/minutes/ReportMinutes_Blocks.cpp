@@ -130,8 +130,8 @@ void ReportMinutes::WriteTaskBlocks() {
     file.ReadRows(QStringLiteral("SELECT 1 FROM WordProc LIMIT 1"), {}, [&](const db::RowView&) { anyTask = true; });
     if (!anyTask)
         basic::Raise(db::err::NoCurrentRecord);
-    // A task's row of the task table, sought when its block comes: the first screens read no more
-    // of the table than they show. The look-ups of every task share one prepared query.
+    // A task's row of the task table, sought with its lines: the first screens read no more of the
+    // table than they show. The look-ups of every task share one prepared query.
     db::Statement taskQuery(file, QStringLiteral("SELECT WPRQuantity, WPRUnit, WPRByTotal, WPRPosOnScreen FROM "
                                                  "WordProc WHERE WPRIndex = ?1 LIMIT 1"));
     const auto taskRow = [&](const QString& index) {
@@ -169,33 +169,22 @@ void ReportMinutes::WriteTaskBlocks() {
     // Tasks of one quotation have about as many lines each: the next one's are read into room
     // made for the last one's.
     size_t linesBefore = 0;
-    const int lastBillRow = walk.bill.LastUsedRow(1);
-    for (int m = 3; m <= lastBillRow && !walk.stopped; ++m) {
-        const QString index = walk.bill.TextSRC(1, m, 10);
-        if (index.size() != 16)
-            continue;
-        if (!state_.TheMinutesToPrint.isEmpty() && !index.startsWith(state_.TheMinutesToPrint))
-            continue;
-        // A branch whose last tasks have no build-up sheet ends here: its box comes before this
-        // row's block, so that no branch is left open and no total is added to the next branch.
-        if (const int level = Wendrix::GetIndexLevel(index); walk.openLevel > 0 && level < walk.openLevel)
-            CloseBranches(walk, walk.openLevel, level);
-        TaskData task;
-        task.index = index;
-        bool headerLine = false;
-        std::vector<MinuteLine> read;
-        read.reserve(linesBefore);
+    const auto readTask = [&](int32_t billRow, const QString& index) {
+        ReportMinutesLines::TaskRows rows;
+        rows.billRow = billRow;
+        rows.index = index;
+        rows.lines.reserve(linesBefore);
         linesQuery.SetText(1, index);
         linesQuery.Read([&](const db::RowView& row) {
             if (row.IsNull(LineNumber))
                 return true;
             const double number = row.Number(LineNumber);
             if (number == 0) {
-                headerLine = true;
+                rows.headerLine = true;
                 return true;
             }
             if (number <= kEndOfTask)
-                task.n = int32_t(number);
+                rows.n = int32_t(number);
             MinuteLine line;
             for (size_t i = 0; i < wanted.size(); ++i) {
                 const int f = wanted[i];
@@ -206,15 +195,59 @@ void ReportMinutes::WriteTaskBlocks() {
                     line.null[size_t(f)] = !row.Number(int(i), line.number[size_t(f)]);
                 }
             }
-            read.push_back(std::move(line));
+            rows.lines.push_back(std::move(line));
             return true;
         });
-        if (!headerLine)
+        if (!rows.headerLine)
+            return rows;
+        if (rows.lines.size() > size_t(rows.n))
+            rows.lines.resize(size_t(rows.n));
+        linesBefore = rows.lines.size();
+        rows.wordProc = taskRow(index);
+        return rows;
+    };
+    const int lastBillRow = walk.bill.LastUsedRow(1);
+    // The bill row of the next task to report after row m, 0 when none is left.
+    const auto nextTask = [&](int m) {
+        for (++m; m <= lastBillRow; ++m) {
+            const QString index = walk.bill.TextSRC(1, m, 10);
+            if (index.size() == 16 && (state_.TheMinutesToPrint.isEmpty() || index.startsWith(state_.TheMinutesToPrint)))
+                return m;
+        }
+        return 0;
+    };
+    // Inside a task's transaction, once its rows are written and before its commit: the next
+    // task's rows, which that transaction does not change, are read under the lock it holds and
+    // while the file's pages are at hand, rather than after the commit's syncs. A failure to read
+    // them here leaves them to be read, and the failure told, when their block comes.
+    const auto readAhead = [&](int m) {
+        walk.ahead.reset();
+        if (const int next = nextTask(m); next > 0) {
+            try {
+                walk.ahead = readTask(next, walk.bill.TextSRC(1, next, 10));
+            } catch (const basic::Error& e) {
+                qCDebug(lcReportgen) << "minutes report: the next task read after the commit:" << e.what();
+                walk.ahead.reset();
+            }
+        }
+    };
+
+    for (int m = nextTask(2); m > 0 && !walk.stopped; m = nextTask(m)) {
+        const QString index = walk.bill.TextSRC(1, m, 10);
+        // A branch whose last tasks have no build-up sheet ends here: its box comes before this
+        // row's block, so that no branch is left open and no total is added to the next branch.
+        if (const int level = Wendrix::GetIndexLevel(index); walk.openLevel > 0 && level < walk.openLevel)
+            CloseBranches(walk, walk.openLevel, level);
+        ReportMinutesLines::TaskRows rows = walk.ahead && walk.ahead->billRow == m && walk.ahead->index == index
+                                                ? std::move(*walk.ahead)
+                                                : readTask(m, index);
+        walk.ahead.reset();
+        if (!rows.headerLine)
             continue;
-        if (read.size() > size_t(task.n))
-            read.resize(size_t(task.n));
-        task.lines = std::move(read);
-        linesBefore = task.lines.size();
+        TaskData task;
+        task.index = index;
+        task.n = rows.n;
+        task.lines = std::move(rows.lines);
 
         // The first screens only while the window loads: the rest is built before any output.
         if (state_.TheReportGenIsLoaded) {
@@ -237,7 +270,7 @@ void ReportMinutes::WriteTaskBlocks() {
         // them is read as a result: they are recalculated once, when the totals are laid, not
         // after every cell or copy.
         auto recalcHeld = walk.report.Calc().DeferRecalc();
-        if (const std::optional<ReportMinutesLines::WordProcRow> found = taskRow(index)) {
+        if (const std::optional<ReportMinutesLines::WordProcRow>& found = rows.wordProc) {
             task.quantity = found->quantity;
             task.unit = found->unit;
             task.byTotal = found->byTotal;
@@ -260,7 +293,7 @@ void ReportMinutes::WriteTaskBlocks() {
         recalcHeld.Release();
         if (state_.TypesShownAsColumns) {
             try {
-                WriteBack(walk, task);
+                WriteBack(walk, task, [&] { readAhead(m); });
             } catch (const basic::Error& e) {
                 ui::MsgBox(WriteBackFailedMessage(index, e.Description()), ui::vbCritical, QString());
                 walk.r = task.s + task.n + 3;

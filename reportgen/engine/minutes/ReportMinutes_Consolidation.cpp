@@ -220,7 +220,7 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
     }
 }
 
-void ReportMinutes::WriteBack(Walk& walk, TaskData& task) {
+void ReportMinutes::WriteBack(Walk& walk, TaskData& task, const std::function<void()>& beforeCommit) {
     if (task.headUpdates.empty() && task.memberUpdates.empty())
         return;
     db::Database& file = *state_.QuotationDatabase;
@@ -240,6 +240,7 @@ void ReportMinutes::WriteBack(Walk& walk, TaskData& task) {
                 update->SetNumber(3, u.line);
                 update->Run();
             }
+        beforeCommit();
         TheWorkspace->CommitTrans();
     } catch (...) {
         try {
