@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,6 +74,26 @@ struct TaskRows {
     std::optional<WordProcRow> wordProc;
 };
 
+// The one thread besides the main one that a build uses: it makes the write-back's commits, one
+// at a time, while the main thread lays the next block, so that the laying does not wait for the
+// commit's syncs. Nothing else uses the file while a commit runs: the main thread waits for it
+// before it reads or writes the file again, or shows anything.
+class CommitThread {
+public:
+    CommitThread();
+    ~CommitThread();
+    CommitThread(const CommitThread&) = delete;
+    CommitThread& operator=(const CommitThread&) = delete;
+    // Runs `commit`; the last one must have been waited for.
+    void Start(std::function<void()> commit);
+    // Waits for the commit started last and raises what it raised.
+    void Wait();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 } // namespace ReportMinutesLines
 
 struct ReportMinutes::TaskData {
@@ -134,4 +155,13 @@ struct ReportMinutes::Walk {
     std::array<std::unique_ptr<db::Statement>, MinuteFieldCount> writeBack;
     // The next task's rows, read inside the last task's transaction, before its commit.
     std::optional<ReportMinutesLines::TaskRows> ahead;
+    // The task whose commit runs while the next block is laid, and what a failure of it takes back.
+    struct Committing {
+        QString index;
+        int32_t s = 0;
+        int32_t n = 0;
+        bool shouldRepaginate = false;
+    };
+    std::optional<Committing> committing;
+    std::unique_ptr<ReportMinutesLines::CommitThread> commits;
 };

@@ -211,7 +211,8 @@ void ReportMinutes::WriteTaskBlocks() {
     const auto nextTask = [&](int m) {
         for (++m; m <= lastBillRow; ++m) {
             const QString index = walk.bill.TextSRC(1, m, 10);
-            if (index.size() == 16 && (state_.TheMinutesToPrint.isEmpty() || index.startsWith(state_.TheMinutesToPrint)))
+            if (index.size() == 16 &&
+                (state_.TheMinutesToPrint.isEmpty() || index.startsWith(state_.TheMinutesToPrint)))
                 return m;
         }
         return 0;
@@ -232,85 +233,104 @@ void ReportMinutes::WriteTaskBlocks() {
         }
     };
 
-    for (int m = nextTask(2); m > 0 && !walk.stopped; m = nextTask(m)) {
-        const QString index = walk.bill.TextSRC(1, m, 10);
-        // A branch whose last tasks have no build-up sheet ends here: its box comes before this
-        // row's block, so that no branch is left open and no total is added to the next branch.
-        if (const int level = Wendrix::GetIndexLevel(index); walk.openLevel > 0 && level < walk.openLevel)
-            CloseBranches(walk, walk.openLevel, level);
-        ReportMinutesLines::TaskRows rows = walk.ahead && walk.ahead->billRow == m && walk.ahead->index == index
-                                                ? std::move(*walk.ahead)
-                                                : readTask(m, index);
-        walk.ahead.reset();
-        if (!rows.headerLine)
-            continue;
-        TaskData task;
-        task.index = index;
-        task.n = rows.n;
-        task.lines = std::move(rows.lines);
-
-        // The first screens only while the window loads: the rest is built before any output.
-        if (state_.TheReportGenIsLoaded) {
-            state_.ShouldRepaginate = false;
-        } else if (const int32_t limit = FirstDisplayTwips(); limit > 0) {
-            for (; walk.measuredRow < walk.r; ++walk.measuredRow)
-                walk.measuredTwips += walk.report.Layout().RowHidden(walk.measuredRow, 1) ? 0 : walk.report.Layout().RowHeight(walk.measuredRow, 1);
-            if (walk.measuredTwips > limit) {
-                state_.ShouldRepaginate = true;
+    try {
+        for (int m = nextTask(2); m > 0 && !walk.stopped; m = nextTask(m)) {
+            const QString index = walk.bill.TextSRC(1, m, 10);
+            // A branch whose last tasks have no build-up sheet ends here: its box comes before this
+            // row's block, so that no branch is left open and no total is added to the next branch.
+            if (const int level = Wendrix::GetIndexLevel(index); walk.openLevel > 0 && level < walk.openLevel)
+                CloseBranches(walk, walk.openLevel, level);
+            const bool readBefore = walk.ahead && walk.ahead->billRow == m && walk.ahead->index == index;
+            if (!readBefore && !SettleCommit(walk))
                 break;
-            }
-        }
-        if (walk.r + task.n + kBlockMargin + 60 > sheet::kMaxRows) {
-            ui::MsgBox(ReportPages::OverflowMessage(), ui::vbCritical, QString());
-            walk.stopped = true;
-            break;
-        }
+            ReportMinutesLines::TaskRows rows = readBefore ? std::move(*walk.ahead) : readTask(m, index);
+            walk.ahead.reset();
+            if (!rows.headerLine)
+                continue;
+            TaskData task;
+            task.index = index;
+            task.n = rows.n;
+            task.lines = std::move(rows.lines);
 
-        // The block's cells and formulas, its label rows' included, are written before any of
-        // them is read as a result: they are recalculated once, when the totals are laid, not
-        // after every cell or copy.
-        auto recalcHeld = walk.report.Calc().DeferRecalc();
-        if (const std::optional<ReportMinutesLines::WordProcRow>& found = rows.wordProc) {
-            task.quantity = found->quantity;
-            task.unit = found->unit;
-            task.byTotal = found->byTotal;
-            task.billRow = found->position + 3;
-            WriteLabelRows(walk, task.billRow);
-        } else {
-            ui::MsgBox(TreeErrorMessage(), ui::vbCritical, QString());
-            task.billRow = m;
-        }
-        const QString levelIndex = walk.bill.TextSRC(1, task.billRow, 10);
-        task.level = Wendrix::GetIndexLevel(levelIndex.size() == 16 ? levelIndex : index);
-        task.s = walk.r;
-        WriteLines(walk, task);
-        if (state_.TypesShownAsColumns)
-            EndTaskKindColumns(walk, task);
-        WriteUserFormulas(walk, task);
-        if (task.n > 0)
-            PassThroughReportGen::ApplyMinuteRowAttributes(state_, task.s, task.s + task.n - 1, 0);
-        WriteTotals(walk, task);
-        recalcHeld.Release();
-        if (state_.TypesShownAsColumns) {
-            try {
-                WriteBack(walk, task, [&] { readAhead(m); });
-            } catch (const basic::Error& e) {
-                ui::MsgBox(WriteBackFailedMessage(index, e.Description()), ui::vbCritical, QString());
-                walk.r = task.s + task.n + 3;
+            // The first screens only while the window loads: the rest is built before any output.
+            if (state_.TheReportGenIsLoaded) {
+                state_.ShouldRepaginate = false;
+            } else if (const int32_t limit = FirstDisplayTwips(); limit > 0) {
+                for (; walk.measuredRow < walk.r; ++walk.measuredRow)
+                    walk.measuredTwips += walk.report.Layout().RowHidden(walk.measuredRow, 1)
+                                              ? 0
+                                              : walk.report.Layout().RowHeight(walk.measuredRow, 1);
+                if (walk.measuredTwips > limit) {
+                    state_.ShouldRepaginate = true;
+                    break;
+                }
+            }
+            if (walk.r + task.n + kBlockMargin + 60 > sheet::kMaxRows) {
+                if (!SettleCommit(walk))
+                    break;
+                ui::MsgBox(ReportPages::OverflowMessage(), ui::vbCritical, QString());
                 walk.stopped = true;
                 break;
             }
+
+            // The block's cells and formulas, its label rows' included, are written before any of
+            // them is read as a result: they are recalculated once, when the totals are laid, not
+            // after every cell or copy.
+            if (!rows.wordProc && !SettleCommit(walk))
+                break;
+            auto recalcHeld = walk.report.Calc().DeferRecalc();
+            if (const std::optional<ReportMinutesLines::WordProcRow>& found = rows.wordProc) {
+                task.quantity = found->quantity;
+                task.unit = found->unit;
+                task.byTotal = found->byTotal;
+                task.billRow = found->position + 3;
+                WriteLabelRows(walk, task.billRow);
+            } else {
+                ui::MsgBox(TreeErrorMessage(), ui::vbCritical, QString());
+                task.billRow = m;
+            }
+            const QString levelIndex = walk.bill.TextSRC(1, task.billRow, 10);
+            task.level = Wendrix::GetIndexLevel(levelIndex.size() == 16 ? levelIndex : index);
+            task.s = walk.r;
+            WriteLines(walk, task);
+            if (state_.TypesShownAsColumns)
+                EndTaskKindColumns(walk, task);
+            WriteUserFormulas(walk, task);
+            if (walk.stopped)
+                break;
+            if (task.n > 0)
+                PassThroughReportGen::ApplyMinuteRowAttributes(state_, task.s, task.s + task.n - 1, 0);
+            WriteTotals(walk, task);
+            recalcHeld.Release();
+            if (!SettleCommit(walk))
+                break;
+            if (state_.TypesShownAsColumns) {
+                try {
+                    WriteBack(walk, task, [&] { readAhead(m); });
+                } catch (const basic::Error& e) {
+                    ui::MsgBox(WriteBackFailedMessage(index, e.Description()), ui::vbCritical, QString());
+                    walk.r = task.s + task.n + 3;
+                    walk.stopped = true;
+                    break;
+                }
+            }
+            Accumulate(walk, task);
+            StoreBranchLabels(walk, task.billRow, task.level);
+            walk.openLevel = task.level;
+            const QString nextIndex = walk.bill.TextSRC(1, task.billRow + 1, 10);
+            CloseBranches(walk, task.level, nextIndex.size() == 16 ? Wendrix::GetIndexLevel(nextIndex) : 1);
+            if (state_.ShowGrouped && !state_.TypesShownAsColumns && walk.groupHead > 0) {
+                ConsolidateGroup(walk, task.s + task.n - 1);
+                walk.groupHead = 0;
+            }
         }
-        Accumulate(walk, task);
-        StoreBranchLabels(walk, task.billRow, task.level);
-        walk.openLevel = task.level;
-        const QString nextIndex = walk.bill.TextSRC(1, task.billRow + 1, 10);
-        CloseBranches(walk, task.level, nextIndex.size() == 16 ? Wendrix::GetIndexLevel(nextIndex) : 1);
-        if (state_.ShowGrouped && !state_.TypesShownAsColumns && walk.groupHead > 0) {
-            ConsolidateGroup(walk, task.s + task.n - 1);
-            walk.groupHead = 0;
-        }
+    } catch (...) {
+        // A block laid while the last commit ran failed: when that commit failed too, the walk
+        // stops at its task, as it would have before laying the block.
+        if (SettleCommit(walk))
+            throw;
     }
+    SettleCommit(walk);
     // The end of the bill closes what is still open, down to the quotation's total.
     if (!walk.stopped && state_.TheMinutesToPrint.isEmpty() && !state_.ShouldRepaginate && walk.openLevel > 1)
         CloseBranches(walk, walk.openLevel, 1);
@@ -477,6 +497,10 @@ void ReportMinutes::WriteUserFormulas(Walk& walk, TaskData& task) {
         } catch (const basic::Error& e) {
             for (int32_t row = s; row <= end; ++row)
                 report.SetValueSRC(1, row, c, sheet::CellValue::Error(sheet::ErrorValue::Name));
+            // The last commit is waited for before anything is shown; when it failed, this block
+            // is taken away with the rest and the walk stops.
+            if (!FormulaFailureTold && !SettleCommit(walk))
+                return;
             if (!FormulaFailureTold) {
                 FormulaFailureTold = true;
                 ui::MsgBox(FormulaFailedMessage(MinuteColumnFields[1][size_t(c)], e.Description()), ui::vbExclamation,

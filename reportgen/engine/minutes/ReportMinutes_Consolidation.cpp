@@ -11,7 +11,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookLayout.h"
 #include "platform/sheet/WorkbookRanges.h"
+#include "platform/ui/MsgBox.h"
 #include "quotefile/MinuteSheetColumns.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -19,6 +21,10 @@
 #include "reportgen/engine/minutes/ReportMinutesWalk.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 using namespace MinuteFields;
 using ReportMinutesLines::MinuteLine;
@@ -37,6 +43,15 @@ bool NotZeroOrOne(double v) {
 }
 
 constexpr int kTotals[] = {TotalSupply, TotalTime, TotalAmountForTime, TotalCost};
+
+// A task's write-back failed: its transaction is rolled back, as far as it can be.
+void TakeBackWriteBack() {
+    try {
+        TheWorkspace->Rollback();
+    } catch (const basic::Error& e) {
+        qCWarning(lcReportgen) << "minutes report: the write-back could not be taken back:" << e.what();
+    }
+}
 
 } // namespace
 
@@ -241,16 +256,123 @@ void ReportMinutes::WriteBack(Walk& walk, TaskData& task, const std::function<vo
                 update->Run();
             }
         beforeCommit();
-        TheWorkspace->CommitTrans();
+        if (!walk.commits)
+            walk.commits = std::make_unique<ReportMinutesLines::CommitThread>();
+        walk.committing = Walk::Committing{task.index, task.s, task.n, state_.ShouldRepaginate};
+        // The commit syncs the file several times: the next block is laid meanwhile, and the
+        // walk waits for it before it uses the file again (SettleCommit).
+        walk.commits->Start([] {
+            try {
+                TheWorkspace->CommitTrans();
+            } catch (...) {
+                TakeBackWriteBack();
+                throw;
+            }
+        });
     } catch (...) {
-        try {
-            TheWorkspace->Rollback();
-        } catch (const basic::Error& e) {
-            qCWarning(lcReportgen) << "minutes report: the write-back could not be taken back:" << e.what();
-        }
+        walk.committing.reset();
+        TakeBackWriteBack();
         throw;
     }
 }
+
+bool ReportMinutes::SettleCommit(Walk& walk) {
+    if (!walk.committing)
+        return true;
+    const Walk::Committing done = std::move(*walk.committing);
+    walk.committing.reset();
+    try {
+        walk.commits->Wait();
+        return true;
+    } catch (const basic::Error& e) {
+        // What the walk laid after that task goes: the two cells its totals row received, and
+        // every row below it.
+        sheet::Workbook& report = walk.report;
+        const int32_t totals = done.s + done.n + 1;
+        for (int f : {int(Quantity), int(Unit)})
+            if (const int c = ColumnOf(f); c >= 1)
+                report.Ranges().ClearCells(1, sheet::Range::Cell(totals, c), sheet::ClearKind::Contents);
+        if (const int used = report.LastUsedRow(1); used > totals)
+            report.Ranges().DeleteCells(1, sheet::Range::Rows(totals + 1, used), sheet::Shift::Up);
+        state_.ShouldRepaginate = done.shouldRepaginate;
+        ui::MsgBox(WriteBackFailedMessage(done.index, e.Description()), ui::vbCritical, QString());
+        walk.r = totals + 2;
+        walk.stopped = true;
+        return false;
+    }
+}
+
+namespace ReportMinutesLines {
+
+struct CommitThread::State {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::function<void()> job;
+    bool running = false;
+    bool quit = false;
+    std::exception_ptr failure;
+    std::thread thread;
+
+    void Loop() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            changed.wait(hold, [&] { return quit || job; });
+            if (!job)
+                return;
+            std::function<void()> work = std::move(job);
+            job = nullptr;
+            hold.unlock();
+            std::exception_ptr failed;
+            try {
+                work();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            hold.lock();
+            failure = failed;
+            running = false;
+            changed.notify_all();
+        }
+    }
+};
+
+CommitThread::CommitThread() : state_(std::make_unique<State>()) {}
+
+CommitThread::~CommitThread() {
+    {
+        std::unique_lock<std::mutex> hold(state_->lock);
+        state_->changed.wait(hold, [&] { return !state_->running; });
+        state_->quit = true;
+    }
+    state_->changed.notify_all();
+    if (state_->thread.joinable())
+        state_->thread.join();
+}
+
+void CommitThread::Start(std::function<void()> commit) {
+    if (!state_->thread.joinable())
+        state_->thread = std::thread([s = state_.get()] { s->Loop(); });
+    {
+        std::lock_guard<std::mutex> hold(state_->lock);
+        state_->job = std::move(commit);
+        state_->running = true;
+        state_->failure = nullptr;
+    }
+    state_->changed.notify_all();
+}
+
+void CommitThread::Wait() {
+    std::exception_ptr failed;
+    {
+        std::unique_lock<std::mutex> hold(state_->lock);
+        state_->changed.wait(hold, [&] { return !state_->running; });
+        failed = std::exchange(state_->failure, nullptr);
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+} // namespace ReportMinutesLines
 
 void ReportMinutes::GroupLine(Walk& walk, TaskData& task, size_t j) {
     sheet::Workbook& report = walk.report;
