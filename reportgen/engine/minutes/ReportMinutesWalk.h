@@ -153,8 +153,10 @@ struct ReportMinutes::Walk {
     // The write-back's update of each field, prepared when first needed and run for every line
     // of every task it writes.
     std::array<std::unique_ptr<db::Statement>, MinuteFieldCount> writeBack;
-    // The next task's rows, read inside the last task's transaction, before its commit.
+    // Rows of tasks to come, read inside a task's transaction before its commit: by the one that
+    // runs or ran last (ahead, its own until SettleCommit), and by the one before it (ready).
     std::optional<ReportMinutesLines::TaskRows> ahead;
+    std::optional<ReportMinutesLines::TaskRows> ready;
     // The task whose commit runs while the next block is laid, and what a failure of it takes back.
     struct Committing {
         QString index;

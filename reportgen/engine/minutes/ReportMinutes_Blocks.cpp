@@ -217,20 +217,29 @@ void ReportMinutes::WriteTaskBlocks() {
         }
         return 0;
     };
-    // Inside a task's transaction, once its rows are written and before its commit: the next
-    // task's rows, which that transaction does not change, are read under the lock it holds and
-    // while the file's pages are at hand, rather than after the commit's syncs. A failure to read
-    // them here leaves them to be read, and the failure told, when their block comes.
-    const auto readAhead = [&](int m) {
+    // Inside a task's transaction, once its rows are written and before its commit: the rows of
+    // the task after the next one, which that transaction does not change, are read under the lock
+    // it holds, while the next block is laid. A failure to read them here leaves them to be read,
+    // and the failure told, when their block comes.
+    const auto readAhead = [&walk, &readTask](int billRow, const QString& index) {
         walk.ahead.reset();
-        if (const int next = nextTask(m); next > 0) {
-            try {
-                walk.ahead = readTask(next, walk.bill.TextSRC(1, next, 10));
-            } catch (const basic::Error& e) {
-                qCDebug(lcReportgen) << "minutes report: the next task read after the commit:" << e.what();
-                walk.ahead.reset();
-            }
+        if (billRow < 1)
+            return;
+        try {
+            walk.ahead = readTask(billRow, index);
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "minutes report: a task read after the commit:" << e.what();
+            walk.ahead.reset();
         }
+    };
+    // The rows of bill row m taken from `slot` when they were read for it.
+    const auto take = [](std::optional<ReportMinutesLines::TaskRows>& slot, int m, const QString& index,
+                         ReportMinutesLines::TaskRows& rows) {
+        if (!slot || slot->billRow != m || slot->index != index)
+            return false;
+        rows = std::move(*slot);
+        slot.reset();
+        return true;
     };
 
     try {
@@ -240,11 +249,13 @@ void ReportMinutes::WriteTaskBlocks() {
             // row's block, so that no branch is left open and no total is added to the next branch.
             if (const int level = Wendrix::GetIndexLevel(index); walk.openLevel > 0 && level < walk.openLevel)
                 CloseBranches(walk, walk.openLevel, level);
-            const bool readBefore = walk.ahead && walk.ahead->billRow == m && walk.ahead->index == index;
-            if (!readBefore && !SettleCommit(walk))
-                break;
-            ReportMinutesLines::TaskRows rows = readBefore ? std::move(*walk.ahead) : readTask(m, index);
-            walk.ahead.reset();
+            ReportMinutesLines::TaskRows rows;
+            if (!take(walk.ready, m, index, rows)) {
+                if (!SettleCommit(walk))
+                    break;
+                if (!take(walk.ahead, m, index, rows))
+                    rows = readTask(m, index);
+            }
             if (!rows.headerLine)
                 continue;
             TaskData task;
@@ -305,14 +316,17 @@ void ReportMinutes::WriteTaskBlocks() {
             if (!SettleCommit(walk))
                 break;
             if (state_.TypesShownAsColumns) {
-                try {
-                    WriteBack(walk, task, [&] { readAhead(m); });
-                } catch (const basic::Error& e) {
-                    ui::MsgBox(WriteBackFailedMessage(index, e.Description()), ui::vbCritical, QString());
-                    walk.r = task.s + task.n + 3;
-                    walk.stopped = true;
-                    break;
-                }
+                // The rows the last transaction read are those of the next block; rows read before
+                // this task's own writes are not kept.
+                if (walk.ahead)
+                    walk.ready = std::move(walk.ahead);
+                walk.ahead.reset();
+                if (walk.ready && walk.ready->index == index)
+                    walk.ready.reset();
+                const int after = nextTask(m);
+                const int target = after > 0 ? nextTask(after) : 0;
+                const QString targetIndex = target > 0 ? walk.bill.TextSRC(1, target, 10) : QString();
+                WriteBack(walk, task, [readAhead, target, targetIndex] { readAhead(target, targetIndex); });
             }
             Accumulate(walk, task);
             StoreBranchLabels(walk, task.billRow, task.level);

@@ -235,45 +235,43 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
     }
 }
 
-void ReportMinutes::WriteBack(Walk& walk, TaskData& task, const std::function<void()>& beforeCommit) {
+void ReportMinutes::WriteBack(Walk& walk, TaskData& task, std::function<void()> beforeCommit) {
     if (task.headUpdates.empty() && task.memberUpdates.empty())
         return;
-    db::Database& file = *state_.QuotationDatabase;
-    // One transaction per task: the heads receive their sums before the members are zeroed, and a
-    // failure anywhere takes the task's writes back, so no value is lost between the two.
-    TheWorkspace->BeginTrans();
-    try {
-        for (const auto* list : {&task.headUpdates, &task.memberUpdates})
-            for (const TaskData::Update& u : *list) {
+    // The heads receive their sums before the members are zeroed.
+    std::vector<TaskData::Update> updates = std::move(task.headUpdates);
+    updates.insert(updates.end(), task.memberUpdates.begin(), task.memberUpdates.end());
+    task.memberUpdates.clear();
+    if (!walk.commits)
+        walk.commits = std::make_unique<ReportMinutesLines::CommitThread>();
+    // The transaction syncs the file several times when it commits: the next block is laid
+    // meanwhile, and the walk waits for it before it uses the file again (SettleCommit). One
+    // transaction per task: a failure anywhere takes the task's writes back, so no value is lost
+    // between the heads and the members.
+    walk.commits->Start([&walk, file = state_.QuotationDatabase.get(), index = task.index,
+                         updates = std::move(updates), beforeCommit = std::move(beforeCommit)] {
+        TheWorkspace->BeginTrans();
+        try {
+            for (const TaskData::Update& u : updates) {
                 std::unique_ptr<db::Statement>& update = walk.writeBack[size_t(u.field)];
                 if (!update)
                     update = std::make_unique<db::Statement>(
-                        file, QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(u.field)].FieldName +
-                                  QStringLiteral(" = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"));
+                        *file, QStringLiteral("UPDATE Minute SET ") +
+                                   MinuteFieldCatalogue[size_t(u.field)].FieldName +
+                                   QStringLiteral(" = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"));
                 update->SetNumber(1, u.value);
-                update->SetText(2, task.index);
+                update->SetText(2, index);
                 update->SetNumber(3, u.line);
                 update->Run();
             }
-        beforeCommit();
-        if (!walk.commits)
-            walk.commits = std::make_unique<ReportMinutesLines::CommitThread>();
-        walk.committing = Walk::Committing{task.index, task.s, task.n, state_.ShouldRepaginate};
-        // The commit syncs the file several times: the next block is laid meanwhile, and the
-        // walk waits for it before it uses the file again (SettleCommit).
-        walk.commits->Start([] {
-            try {
-                TheWorkspace->CommitTrans();
-            } catch (...) {
-                TakeBackWriteBack();
-                throw;
-            }
-        });
-    } catch (...) {
-        walk.committing.reset();
-        TakeBackWriteBack();
-        throw;
-    }
+            beforeCommit();
+            TheWorkspace->CommitTrans();
+        } catch (...) {
+            TakeBackWriteBack();
+            throw;
+        }
+    });
+    walk.committing = Walk::Committing{task.index, task.s, task.n, state_.ShouldRepaginate};
 }
 
 bool ReportMinutes::SettleCommit(Walk& walk) {
