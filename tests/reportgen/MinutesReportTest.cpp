@@ -468,13 +468,19 @@ TEST_F(MinutesReportTest, AWriteBackTheFileRefusesIsTakenBackAndTheReportStopsTh
     EXPECT_DOUBLE_EQ(stored(3), 2);
 }
 
-// The first task's write-back fails, once at a write and once at its commit, which runs while the
-// next blocks are laid: either way the report stops at that task, the same cell for cell, and the
-// quotation's lines stay as they were.
+// The second task's write-back fails, once at a write while the next block is laid and once at its
+// commit: either way the report stops at that task, the same cell for cell, nothing of the block
+// laid meanwhile is left, and the lines of that task and of the later ones stay as they were.
 TEST_F(MinutesReportTest, AFailedCommitStopsTheReportAtItsTaskAsAFailedWriteDoes) {
     QuotationContent c = Quotation();
     AddBlock(c, kDalle, 3, QStringLiteral("Ragréage"), QStringLiteral("Primaire"));
+    AddBlock(c, kChape, 2, QStringLiteral("Chape tête"), QStringLiteral("Chape membre"));
     AddBlock(c, kTuiles, 2, QStringLiteral("Faîtière"), QStringLiteral("Closoir"));
+    // A block without lines, laid while the transaction of the task before it runs.
+    QuotationLine header;
+    header.task = kVide;
+    header.line = 0;
+    c.lines.push_back(header);
     StartMinutes(c);
     ShowFirstFreeFieldAndSupplyKindOne();
     sqlite3* file = g_->QuotationDatabase->Conn()->Handle();
@@ -490,7 +496,7 @@ TEST_F(MinutesReportTest, AFailedCommitStopsTheReportAtItsTaskAsAFailedWriteDoes
         EXPECT_NE(
             ui::TestScript::FindMessageStartingWith(
                 QStringLiteral("Les valeurs regroupées du poste %1 n'ont pas pu être écrites dans le devis.")
-                    .arg(kDalle)),
+                    .arg(kChape)),
             nullptr)
             << testsupport::ScriptLog();
         ui::TestScript::Reset();
@@ -502,21 +508,28 @@ TEST_F(MinutesReportTest, AFailedCommitStopsTheReportAtItsTaskAsAFailedWriteDoes
             for (int col = 1; col <= g_->LastColumn; ++col)
                 b.cells.push_back(r.FormulaSRC(1, row, col) + QLatin1Char('|') + r.TextSRC(1, row, col));
         }
-        EXPECT_GT(RowOf(QStringLiteral("Ragréage")), 0);
-        EXPECT_EQ(RowOf(QStringLiteral("Mortier")), 0);
+        // The report ends with the failed task's totals, the quantity of the bill left out.
+        const int totals = RowOf(QStringLiteral("Total du poste (ramené à l'unité) :"));
+        EXPECT_GT(RowOf(QStringLiteral("Mortier")), 0);
+        EXPECT_GT(totals, RowOf(QStringLiteral("Mortier")));
+        EXPECT_EQ(b.rows, totals + 1);
+        EXPECT_EQ(r.TextSRC(1, totals + 1, Col(Unit)), QString());
         EXPECT_EQ(RowOf(QStringLiteral("Tuile")), 0);
         EXPECT_EQ(RowOf(QStringLiteral("Totaux pour le devis complet : ")), 0);
         EXPECT_TRUE(r.Protection().Protected(1));
         return b;
     };
-    ASSERT_EQ(sqlite3_exec(file,
-                           "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF FreeUSERNumField01 ON Minute WHEN "
-                           "NEW.LineNumber = 4 BEGIN SELECT RAISE(ABORT, 'disque plein'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
+    const QByteArray refuse =
+        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF FreeUSERNumField01 ON Minute "
+                       "WHEN NEW.TaskIndex = '%1' AND NEW.LineNumber = 3 BEGIN SELECT "
+                       "RAISE(ABORT, 'disque plein'); END")
+            .arg(kChape)
+            .toUtf8();
+    ASSERT_EQ(sqlite3_exec(file, refuse.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(file);
     const Built atWrite = build();
     sqlite3_exec(file, "DROP TRIGGER temp.refuse", nullptr, nullptr, nullptr);
+    // The first task's values are written by now: the second build commits the second task only.
     sqlite3_commit_hook(
         file, [](void*) { return 1; }, nullptr);
     const Built atCommit = build();
@@ -537,8 +550,10 @@ TEST_F(MinutesReportTest, AFailedCommitStopsTheReportAtItsTaskAsAFailedWriteDoes
                           .arg(n))
             .toDouble();
     };
-    EXPECT_DOUBLE_EQ(stored(kDalle, 3), 1);
-    EXPECT_DOUBLE_EQ(stored(kDalle, 4), 2);
+    EXPECT_DOUBLE_EQ(stored(kDalle, 3), 3);
+    EXPECT_DOUBLE_EQ(stored(kDalle, 4), 0);
+    EXPECT_DOUBLE_EQ(stored(kChape, 2), 1);
+    EXPECT_DOUBLE_EQ(stored(kChape, 3), 2);
     EXPECT_DOUBLE_EQ(stored(kTuiles, 2), 1);
     EXPECT_DOUBLE_EQ(stored(kTuiles, 3), 2);
 }
