@@ -140,6 +140,14 @@ protected:
                 return r;
         return 0;
     }
+    // The first free numeric field shown, and the kinds as columns with a group for supply kind 1.
+    void ShowFirstFreeFieldAndSupplyKindOne() {
+        g_->ColumnDefinerWorkArray[36].position = 90;
+        g_->ColumnDefinerWorkArray[36].width = 900;
+        for (auto& row : g_->DisplayInRowsWorkArray)
+            row.fill(0);
+        g_->DisplayInRowsWorkArray[0][0] = 1;
+    }
     double Number(int row, int field) const { return Report().NumberSRC(1, row, Col(field)); }
     QString Formula(int row, int field) const { return Report().FormulaSRC(1, row, Col(field)); }
 
@@ -414,18 +422,21 @@ TEST_F(MinutesReportTest, HeadAndMembersFoldIntoOneRowAndTheirFreeFieldsAreWritt
     EXPECT_DOUBLE_EQ(stored(2, "EncodingFreeNumField").toDouble(), 2);
 }
 
+// A head line `n` holding 1 in its first free numeric field and its member n + 1 holding 2.
+void AddBlock(QuotationContent& c, const QString& task, int n, const QString& head, const QString& member) {
+    c.lines.push_back(
+        Line(task, n, head, 3,
+             {{QStringLiteral("EncodingFreeNumField"), 1.0}, {QStringLiteral("FreeUSERNumField01"), 1.0}}));
+    c.lines.push_back(
+        Line(task, n + 1, member, 3,
+             {{QStringLiteral("EncodingFreeNumField"), 2.0}, {QStringLiteral("FreeUSERNumField01"), 2.0}}));
+}
+
 TEST_F(MinutesReportTest, AWriteBackTheFileRefusesIsTakenBackAndTheReportStopsThere) {
     QuotationContent c = Quotation();
-    c.lines.push_back(Line(kTuiles, 2, QStringLiteral("Faîtière"), 3,
-                           {{QStringLiteral("EncodingFreeNumField"), 1.0}, {QStringLiteral("FreeUSERNumField01"), 1.0}}));
-    c.lines.push_back(Line(kTuiles, 3, QStringLiteral("Closoir"), 3,
-                           {{QStringLiteral("EncodingFreeNumField"), 2.0}, {QStringLiteral("FreeUSERNumField01"), 2.0}}));
+    AddBlock(c, kTuiles, 2, QStringLiteral("Faîtière"), QStringLiteral("Closoir"));
     StartMinutes(c);
-    g_->ColumnDefinerWorkArray[36].position = 90;
-    g_->ColumnDefinerWorkArray[36].width = 900;
-    for (auto& row : g_->DisplayInRowsWorkArray)
-        row.fill(0);
-    g_->DisplayInRowsWorkArray[0][0] = 1;
+    ShowFirstFreeFieldAndSupplyKindOne();
     // The member's zero is refused after the head has taken its sum.
     sqlite3* file = g_->QuotationDatabase->Conn()->Handle();
     ASSERT_EQ(sqlite3_exec(file,
@@ -455,6 +466,96 @@ TEST_F(MinutesReportTest, AWriteBackTheFileRefusesIsTakenBackAndTheReportStopsTh
     };
     EXPECT_DOUBLE_EQ(stored(2), 1);
     EXPECT_DOUBLE_EQ(stored(3), 2);
+}
+
+// The second task's write-back fails, once at a write while the next block is laid and once at its
+// commit: either way the report stops at that task, the same cell for cell, nothing of the block
+// laid meanwhile is left, and the lines of that task and of the later ones stay as they were.
+TEST_F(MinutesReportTest, AFailedCommitStopsTheReportAtItsTaskAsAFailedWriteDoes) {
+    QuotationContent c = Quotation();
+    AddBlock(c, kDalle, 3, QStringLiteral("Ragréage"), QStringLiteral("Primaire"));
+    AddBlock(c, kChape, 2, QStringLiteral("Chape tête"), QStringLiteral("Chape membre"));
+    AddBlock(c, kTuiles, 2, QStringLiteral("Faîtière"), QStringLiteral("Closoir"));
+    // A block without lines, laid while the transaction of the task before it runs.
+    QuotationLine header;
+    header.task = kVide;
+    header.line = 0;
+    c.lines.push_back(header);
+    StartMinutes(c);
+    ShowFirstFreeFieldAndSupplyKindOne();
+    sqlite3* file = g_->QuotationDatabase->Conn()->Handle();
+    struct Built {
+        int rows = 0;
+        std::vector<QString> cells;
+        std::vector<bool> hidden;
+    };
+    const auto build = [&] {
+        ui::TestScript::Answer(ui::vbOK);
+        BuildAlone();
+        EXPECT_EQ(ui::TestScript::Messages().size(), 1u) << testsupport::ScriptLog();
+        EXPECT_NE(
+            ui::TestScript::FindMessageStartingWith(
+                QStringLiteral("Les valeurs regroupées du poste %1 n'ont pas pu être écrites dans le devis.")
+                    .arg(kChape)),
+            nullptr)
+            << testsupport::ScriptLog();
+        ui::TestScript::Reset();
+        Built b;
+        const sheet::Workbook& r = Report();
+        b.rows = r.LastUsedRow(1);
+        for (int row = 1; row <= b.rows + 2; ++row) {
+            b.hidden.push_back(r.Layout().RowHidden(row, 1));
+            for (int col = 1; col <= g_->LastColumn; ++col)
+                b.cells.push_back(r.FormulaSRC(1, row, col) + QLatin1Char('|') + r.TextSRC(1, row, col));
+        }
+        // The report ends with the failed task's totals, the quantity of the bill left out.
+        const int totals = RowOf(QStringLiteral("Total du poste (ramené à l'unité) :"));
+        EXPECT_GT(RowOf(QStringLiteral("Mortier")), 0);
+        EXPECT_GT(totals, RowOf(QStringLiteral("Mortier")));
+        EXPECT_EQ(b.rows, totals + 1);
+        EXPECT_EQ(r.TextSRC(1, totals + 1, Col(Unit)), QString());
+        EXPECT_EQ(RowOf(QStringLiteral("Tuile")), 0);
+        EXPECT_EQ(RowOf(QStringLiteral("Totaux pour le devis complet : ")), 0);
+        EXPECT_TRUE(r.Protection().Protected(1));
+        return b;
+    };
+    const QByteArray refuse =
+        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF FreeUSERNumField01 ON Minute "
+                       "WHEN NEW.TaskIndex = '%1' AND NEW.LineNumber = 3 BEGIN SELECT "
+                       "RAISE(ABORT, 'disque plein'); END")
+            .arg(kChape)
+            .toUtf8();
+    ASSERT_EQ(sqlite3_exec(file, refuse.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(file);
+    const Built atWrite = build();
+    sqlite3_exec(file, "DROP TRIGGER temp.refuse", nullptr, nullptr, nullptr);
+    // The first task's values are written by now: the second build commits the second task only.
+    sqlite3_commit_hook(
+        file, [](void*) { return 1; }, nullptr);
+    const Built atCommit = build();
+    sqlite3_commit_hook(file, nullptr, nullptr);
+    EXPECT_EQ(atCommit.rows, atWrite.rows);
+    EXPECT_EQ(atCommit.hidden, atWrite.hidden);
+    ASSERT_EQ(atCommit.cells.size(), atWrite.cells.size());
+    for (size_t i = 0; i < atWrite.cells.size(); ++i)
+        EXPECT_EQ(atCommit.cells[i], atWrite.cells[i])
+            << "row " << i / size_t(g_->LastColumn) + 1 << ", column " << i % size_t(g_->LastColumn) + 1;
+    g_->close();
+    ui::DoEvents();
+    Current()->CommitAndBeginTrans(true, QString());
+    const auto stored = [&](const QString& task, int n) {
+        return Stored(QStringLiteral(
+                          "SELECT FreeUSERNumField01 FROM Minute WHERE TaskIndex = '%1' AND LineNumber = %2")
+                          .arg(task)
+                          .arg(n))
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(stored(kDalle, 3), 3);
+    EXPECT_DOUBLE_EQ(stored(kDalle, 4), 0);
+    EXPECT_DOUBLE_EQ(stored(kChape, 2), 1);
+    EXPECT_DOUBLE_EQ(stored(kChape, 3), 2);
+    EXPECT_DOUBLE_EQ(stored(kTuiles, 2), 1);
+    EXPECT_DOUBLE_EQ(stored(kTuiles, 3), 2);
 }
 
 TEST_F(MinutesReportTest, GroupedLinesAreSummedIntoTheirHeadWithTheRoundedPrice) {

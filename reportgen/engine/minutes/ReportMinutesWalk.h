@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sheet {
@@ -56,6 +58,40 @@ struct WordProcRow {
     QString unit;
     bool byTotal = false;
     int32_t position = 0;
+};
+
+// What a task's block is laid from, as read from the working copy: its lines and its row of the
+// task table.
+struct TaskRows {
+    // The bill row and the task index the rows were read for.
+    int32_t billRow = 0;
+    QString index;
+    // The task has a build-up sheet (its line 0).
+    bool headerLine = false;
+    // The last line's number (the rows its block reserves) and the lines read, up to it.
+    int32_t n = 0;
+    std::vector<MinuteLine> lines;
+    std::optional<WordProcRow> wordProc;
+};
+
+// The one thread besides the main one that a build uses: it makes the write-back's commits, one
+// at a time, while the main thread lays the next block, so that the laying does not wait for the
+// commit's syncs. Nothing else uses the file while a commit runs: the main thread waits for it
+// before it reads or writes the file again, or shows anything.
+class CommitThread {
+public:
+    CommitThread();
+    ~CommitThread();
+    CommitThread(const CommitThread&) = delete;
+    CommitThread& operator=(const CommitThread&) = delete;
+    // Runs `commit`; the last one must have been waited for.
+    void Start(std::function<void()> commit);
+    // Waits for the commit started last and raises what it raised.
+    void Wait();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace ReportMinutesLines
@@ -117,4 +153,17 @@ struct ReportMinutes::Walk {
     // The write-back's update of each field, prepared when first needed and run for every line
     // of every task it writes.
     std::array<std::unique_ptr<db::Statement>, MinuteFieldCount> writeBack;
+    // Rows of tasks to come, read inside a task's transaction before its commit: by the one that
+    // runs or ran last (ahead, its own until SettleCommit), and by the one before it (ready).
+    std::optional<ReportMinutesLines::TaskRows> ahead;
+    std::optional<ReportMinutesLines::TaskRows> ready;
+    // The task whose commit runs while the next block is laid, and what a failure of it takes back.
+    struct Committing {
+        QString index;
+        int32_t s = 0;
+        int32_t n = 0;
+        bool shouldRepaginate = false;
+    };
+    std::optional<Committing> committing;
+    std::unique_ptr<ReportMinutesLines::CommitThread> commits;
 };

@@ -130,8 +130,8 @@ void ReportMinutes::WriteTaskBlocks() {
     file.ReadRows(QStringLiteral("SELECT 1 FROM WordProc LIMIT 1"), {}, [&](const db::RowView&) { anyTask = true; });
     if (!anyTask)
         basic::Raise(db::err::NoCurrentRecord);
-    // A task's row of the task table, sought when its block comes: the first screens read no more
-    // of the table than they show. The look-ups of every task share one prepared query.
+    // A task's row of the task table, sought with its lines: the first screens read no more of the
+    // table than they show. The look-ups of every task share one prepared query.
     db::Statement taskQuery(file, QStringLiteral("SELECT WPRQuantity, WPRUnit, WPRByTotal, WPRPosOnScreen FROM "
                                                  "WordProc WHERE WPRIndex = ?1 LIMIT 1"));
     const auto taskRow = [&](const QString& index) {
@@ -169,33 +169,22 @@ void ReportMinutes::WriteTaskBlocks() {
     // Tasks of one quotation have about as many lines each: the next one's are read into room
     // made for the last one's.
     size_t linesBefore = 0;
-    const int lastBillRow = walk.bill.LastUsedRow(1);
-    for (int m = 3; m <= lastBillRow && !walk.stopped; ++m) {
-        const QString index = walk.bill.TextSRC(1, m, 10);
-        if (index.size() != 16)
-            continue;
-        if (!state_.TheMinutesToPrint.isEmpty() && !index.startsWith(state_.TheMinutesToPrint))
-            continue;
-        // A branch whose last tasks have no build-up sheet ends here: its box comes before this
-        // row's block, so that no branch is left open and no total is added to the next branch.
-        if (const int level = Wendrix::GetIndexLevel(index); walk.openLevel > 0 && level < walk.openLevel)
-            CloseBranches(walk, walk.openLevel, level);
-        TaskData task;
-        task.index = index;
-        bool headerLine = false;
-        std::vector<MinuteLine> read;
-        read.reserve(linesBefore);
+    const auto readTask = [&](int32_t billRow, const QString& index) {
+        ReportMinutesLines::TaskRows rows;
+        rows.billRow = billRow;
+        rows.index = index;
+        rows.lines.reserve(linesBefore);
         linesQuery.SetText(1, index);
         linesQuery.Read([&](const db::RowView& row) {
             if (row.IsNull(LineNumber))
                 return true;
             const double number = row.Number(LineNumber);
             if (number == 0) {
-                headerLine = true;
+                rows.headerLine = true;
                 return true;
             }
             if (number <= kEndOfTask)
-                task.n = int32_t(number);
+                rows.n = int32_t(number);
             MinuteLine line;
             for (size_t i = 0; i < wanted.size(); ++i) {
                 const int f = wanted[i];
@@ -206,78 +195,156 @@ void ReportMinutes::WriteTaskBlocks() {
                     line.null[size_t(f)] = !row.Number(int(i), line.number[size_t(f)]);
                 }
             }
-            read.push_back(std::move(line));
+            rows.lines.push_back(std::move(line));
             return true;
         });
-        if (!headerLine)
-            continue;
-        if (read.size() > size_t(task.n))
-            read.resize(size_t(task.n));
-        task.lines = std::move(read);
-        linesBefore = task.lines.size();
+        if (!rows.headerLine)
+            return rows;
+        if (rows.lines.size() > size_t(rows.n))
+            rows.lines.resize(size_t(rows.n));
+        linesBefore = rows.lines.size();
+        rows.wordProc = taskRow(index);
+        return rows;
+    };
+    const int lastBillRow = walk.bill.LastUsedRow(1);
+    // The bill row of the next task to report after row m, 0 when none is left.
+    const auto nextTask = [&](int m) {
+        for (++m; m <= lastBillRow; ++m) {
+            const QString index = walk.bill.TextSRC(1, m, 10);
+            if (index.size() == 16 &&
+                (state_.TheMinutesToPrint.isEmpty() || index.startsWith(state_.TheMinutesToPrint)))
+                return m;
+        }
+        return 0;
+    };
+    // Inside a task's transaction, once its rows are written and before its commit: the rows of
+    // the task after the next one, which that transaction does not change, are read under the lock
+    // it holds, while the next block is laid. A failure to read them here leaves them to be read,
+    // and the failure told, when their block comes.
+    const auto readAhead = [&walk, &readTask](int billRow, const QString& index) {
+        walk.ahead.reset();
+        if (billRow < 1)
+            return;
+        try {
+            walk.ahead = readTask(billRow, index);
+        } catch (const basic::Error& e) {
+            qCDebug(lcReportgen) << "minutes report: a task read after the commit:" << e.what();
+            walk.ahead.reset();
+        }
+    };
+    // The rows of bill row m taken from `slot` when they were read for it.
+    const auto take = [](std::optional<ReportMinutesLines::TaskRows>& slot, int m, const QString& index,
+                         ReportMinutesLines::TaskRows& rows) {
+        if (!slot || slot->billRow != m || slot->index != index)
+            return false;
+        rows = std::move(*slot);
+        slot.reset();
+        return true;
+    };
 
-        // The first screens only while the window loads: the rest is built before any output.
-        if (state_.TheReportGenIsLoaded) {
-            state_.ShouldRepaginate = false;
-        } else if (const int32_t limit = FirstDisplayTwips(); limit > 0) {
-            for (; walk.measuredRow < walk.r; ++walk.measuredRow)
-                walk.measuredTwips += walk.report.Layout().RowHidden(walk.measuredRow, 1) ? 0 : walk.report.Layout().RowHeight(walk.measuredRow, 1);
-            if (walk.measuredTwips > limit) {
-                state_.ShouldRepaginate = true;
-                break;
+    try {
+        for (int m = nextTask(2); m > 0 && !walk.stopped; m = nextTask(m)) {
+            const QString index = walk.bill.TextSRC(1, m, 10);
+            // A branch whose last tasks have no build-up sheet ends here: its box comes before this
+            // row's block, so that no branch is left open and no total is added to the next branch.
+            if (const int level = Wendrix::GetIndexLevel(index); walk.openLevel > 0 && level < walk.openLevel)
+                CloseBranches(walk, walk.openLevel, level);
+            ReportMinutesLines::TaskRows rows;
+            if (!take(walk.ready, m, index, rows)) {
+                if (!SettleCommit(walk))
+                    break;
+                if (!take(walk.ahead, m, index, rows))
+                    rows = readTask(m, index);
             }
-        }
-        if (walk.r + task.n + kBlockMargin + 60 > sheet::kMaxRows) {
-            ui::MsgBox(ReportPages::OverflowMessage(), ui::vbCritical, QString());
-            walk.stopped = true;
-            break;
-        }
+            if (!rows.headerLine)
+                continue;
+            TaskData task;
+            task.index = index;
+            task.n = rows.n;
+            task.lines = std::move(rows.lines);
 
-        // The block's cells and formulas, its label rows' included, are written before any of
-        // them is read as a result: they are recalculated once, when the totals are laid, not
-        // after every cell or copy.
-        auto recalcHeld = walk.report.Calc().DeferRecalc();
-        if (const std::optional<ReportMinutesLines::WordProcRow> found = taskRow(index)) {
-            task.quantity = found->quantity;
-            task.unit = found->unit;
-            task.byTotal = found->byTotal;
-            task.billRow = found->position + 3;
-            WriteLabelRows(walk, task.billRow);
-        } else {
-            ui::MsgBox(TreeErrorMessage(), ui::vbCritical, QString());
-            task.billRow = m;
-        }
-        const QString levelIndex = walk.bill.TextSRC(1, task.billRow, 10);
-        task.level = Wendrix::GetIndexLevel(levelIndex.size() == 16 ? levelIndex : index);
-        task.s = walk.r;
-        WriteLines(walk, task);
-        if (state_.TypesShownAsColumns)
-            EndTaskKindColumns(walk, task);
-        WriteUserFormulas(walk, task);
-        if (task.n > 0)
-            PassThroughReportGen::ApplyMinuteRowAttributes(state_, task.s, task.s + task.n - 1, 0);
-        WriteTotals(walk, task);
-        recalcHeld.Release();
-        if (state_.TypesShownAsColumns) {
-            try {
-                WriteBack(walk, task);
-            } catch (const basic::Error& e) {
-                ui::MsgBox(WriteBackFailedMessage(index, e.Description()), ui::vbCritical, QString());
-                walk.r = task.s + task.n + 3;
+            // The first screens only while the window loads: the rest is built before any output.
+            if (state_.TheReportGenIsLoaded) {
+                state_.ShouldRepaginate = false;
+            } else if (const int32_t limit = FirstDisplayTwips(); limit > 0) {
+                for (; walk.measuredRow < walk.r; ++walk.measuredRow)
+                    walk.measuredTwips += walk.report.Layout().RowHidden(walk.measuredRow, 1)
+                                              ? 0
+                                              : walk.report.Layout().RowHeight(walk.measuredRow, 1);
+                if (walk.measuredTwips > limit) {
+                    state_.ShouldRepaginate = true;
+                    break;
+                }
+            }
+            if (walk.r + task.n + kBlockMargin + 60 > sheet::kMaxRows) {
+                if (!SettleCommit(walk))
+                    break;
+                ui::MsgBox(ReportPages::OverflowMessage(), ui::vbCritical, QString());
                 walk.stopped = true;
                 break;
             }
+
+            // The block's cells and formulas, its label rows' included, are written before any of
+            // them is read as a result: they are recalculated once, when the totals are laid, not
+            // after every cell or copy.
+            if (!rows.wordProc && !SettleCommit(walk))
+                break;
+            auto recalcHeld = walk.report.Calc().DeferRecalc();
+            if (const std::optional<ReportMinutesLines::WordProcRow>& found = rows.wordProc) {
+                task.quantity = found->quantity;
+                task.unit = found->unit;
+                task.byTotal = found->byTotal;
+                task.billRow = found->position + 3;
+                WriteLabelRows(walk, task.billRow);
+            } else {
+                ui::MsgBox(TreeErrorMessage(), ui::vbCritical, QString());
+                task.billRow = m;
+            }
+            const QString levelIndex = walk.bill.TextSRC(1, task.billRow, 10);
+            task.level = Wendrix::GetIndexLevel(levelIndex.size() == 16 ? levelIndex : index);
+            task.s = walk.r;
+            WriteLines(walk, task);
+            if (state_.TypesShownAsColumns)
+                EndTaskKindColumns(walk, task);
+            WriteUserFormulas(walk, task);
+            if (walk.stopped)
+                break;
+            if (task.n > 0)
+                PassThroughReportGen::ApplyMinuteRowAttributes(state_, task.s, task.s + task.n - 1, 0);
+            WriteTotals(walk, task);
+            recalcHeld.Release();
+            if (!SettleCommit(walk))
+                break;
+            if (state_.TypesShownAsColumns) {
+                // The rows the last transaction read are those of the next block; rows read before
+                // this task's own writes are not kept.
+                if (walk.ahead)
+                    walk.ready = std::move(walk.ahead);
+                walk.ahead.reset();
+                if (walk.ready && walk.ready->index == index)
+                    walk.ready.reset();
+                const int after = nextTask(m);
+                const int target = after > 0 ? nextTask(after) : 0;
+                const QString targetIndex = target > 0 ? walk.bill.TextSRC(1, target, 10) : QString();
+                WriteBack(walk, task, [readAhead, target, targetIndex] { readAhead(target, targetIndex); });
+            }
+            Accumulate(walk, task);
+            StoreBranchLabels(walk, task.billRow, task.level);
+            walk.openLevel = task.level;
+            const QString nextIndex = walk.bill.TextSRC(1, task.billRow + 1, 10);
+            CloseBranches(walk, task.level, nextIndex.size() == 16 ? Wendrix::GetIndexLevel(nextIndex) : 1);
+            if (state_.ShowGrouped && !state_.TypesShownAsColumns && walk.groupHead > 0) {
+                ConsolidateGroup(walk, task.s + task.n - 1);
+                walk.groupHead = 0;
+            }
         }
-        Accumulate(walk, task);
-        StoreBranchLabels(walk, task.billRow, task.level);
-        walk.openLevel = task.level;
-        const QString nextIndex = walk.bill.TextSRC(1, task.billRow + 1, 10);
-        CloseBranches(walk, task.level, nextIndex.size() == 16 ? Wendrix::GetIndexLevel(nextIndex) : 1);
-        if (state_.ShowGrouped && !state_.TypesShownAsColumns && walk.groupHead > 0) {
-            ConsolidateGroup(walk, task.s + task.n - 1);
-            walk.groupHead = 0;
-        }
+    } catch (...) {
+        // A block laid while the last commit ran failed: when that commit failed too, the walk
+        // stops at its task, as it would have before laying the block.
+        if (SettleCommit(walk))
+            throw;
     }
+    SettleCommit(walk);
     // The end of the bill closes what is still open, down to the quotation's total.
     if (!walk.stopped && state_.TheMinutesToPrint.isEmpty() && !state_.ShouldRepaginate && walk.openLevel > 1)
         CloseBranches(walk, walk.openLevel, 1);
@@ -444,6 +511,10 @@ void ReportMinutes::WriteUserFormulas(Walk& walk, TaskData& task) {
         } catch (const basic::Error& e) {
             for (int32_t row = s; row <= end; ++row)
                 report.SetValueSRC(1, row, c, sheet::CellValue::Error(sheet::ErrorValue::Name));
+            // The last commit is waited for before anything is shown; when it failed, this block
+            // is taken away with the rest and the walk stops.
+            if (!FormulaFailureTold && !SettleCommit(walk))
+                return;
             if (!FormulaFailureTold) {
                 FormulaFailureTold = true;
                 ui::MsgBox(FormulaFailedMessage(MinuteColumnFields[1][size_t(c)], e.Description()), ui::vbExclamation,

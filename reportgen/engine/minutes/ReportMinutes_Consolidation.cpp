@@ -11,7 +11,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/WorkbookLayout.h"
 #include "platform/sheet/WorkbookRanges.h"
+#include "platform/ui/MsgBox.h"
 #include "quotefile/MinuteSheetColumns.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/ReportGenEngine.h"
@@ -19,6 +21,10 @@
 #include "reportgen/engine/minutes/ReportMinutesWalk.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 using namespace MinuteFields;
 using ReportMinutesLines::MinuteLine;
@@ -37,6 +43,15 @@ bool NotZeroOrOne(double v) {
 }
 
 constexpr int kTotals[] = {TotalSupply, TotalTime, TotalAmountForTime, TotalCost};
+
+// A task's write-back failed: its transaction is rolled back, as far as it can be.
+void TakeBackWriteBack() {
+    try {
+        TheWorkspace->Rollback();
+    } catch (const basic::Error& e) {
+        qCWarning(lcReportgen) << "minutes report: the write-back could not be taken back:" << e.what();
+    }
+}
 
 } // namespace
 
@@ -220,36 +235,142 @@ void ReportMinutes::EndTaskKindColumns(Walk& walk, TaskData& task) {
     }
 }
 
-void ReportMinutes::WriteBack(Walk& walk, TaskData& task) {
+void ReportMinutes::WriteBack(Walk& walk, TaskData& task, std::function<void()> beforeCommit) {
     if (task.headUpdates.empty() && task.memberUpdates.empty())
         return;
-    db::Database& file = *state_.QuotationDatabase;
-    // One transaction per task: the heads receive their sums before the members are zeroed, and a
-    // failure anywhere takes the task's writes back, so no value is lost between the two.
-    TheWorkspace->BeginTrans();
-    try {
-        for (const auto* list : {&task.headUpdates, &task.memberUpdates})
-            for (const TaskData::Update& u : *list) {
+    // The heads receive their sums before the members are zeroed.
+    std::vector<TaskData::Update> updates = std::move(task.headUpdates);
+    updates.insert(updates.end(), task.memberUpdates.begin(), task.memberUpdates.end());
+    task.memberUpdates.clear();
+    if (!walk.commits)
+        walk.commits = std::make_unique<ReportMinutesLines::CommitThread>();
+    // The transaction syncs the file several times when it commits: the next block is laid
+    // meanwhile, and the walk waits for it before it uses the file again (SettleCommit). One
+    // transaction per task: a failure anywhere takes the task's writes back, so no value is lost
+    // between the heads and the members.
+    walk.commits->Start([&walk, file = state_.QuotationDatabase.get(), index = task.index,
+                         updates = std::move(updates), beforeCommit = std::move(beforeCommit)] {
+        TheWorkspace->BeginTrans();
+        try {
+            for (const TaskData::Update& u : updates) {
                 std::unique_ptr<db::Statement>& update = walk.writeBack[size_t(u.field)];
                 if (!update)
                     update = std::make_unique<db::Statement>(
-                        file, QStringLiteral("UPDATE Minute SET ") + MinuteFieldCatalogue[size_t(u.field)].FieldName +
-                                  QStringLiteral(" = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"));
+                        *file, QStringLiteral("UPDATE Minute SET ") +
+                                   MinuteFieldCatalogue[size_t(u.field)].FieldName +
+                                   QStringLiteral(" = ?1 WHERE TaskIndex = ?2 AND LineNumber = ?3"));
                 update->SetNumber(1, u.value);
-                update->SetText(2, task.index);
+                update->SetText(2, index);
                 update->SetNumber(3, u.line);
                 update->Run();
             }
-        TheWorkspace->CommitTrans();
-    } catch (...) {
-        try {
-            TheWorkspace->Rollback();
-        } catch (const basic::Error& e) {
-            qCWarning(lcReportgen) << "minutes report: the write-back could not be taken back:" << e.what();
+            beforeCommit();
+            TheWorkspace->CommitTrans();
+        } catch (...) {
+            TakeBackWriteBack();
+            throw;
         }
-        throw;
+    });
+    walk.committing = Walk::Committing{task.index, task.s, task.n, state_.ShouldRepaginate};
+}
+
+bool ReportMinutes::SettleCommit(Walk& walk) {
+    if (!walk.committing)
+        return true;
+    const Walk::Committing done = std::move(*walk.committing);
+    walk.committing.reset();
+    try {
+        walk.commits->Wait();
+        return true;
+    } catch (const basic::Error& e) {
+        // What the walk laid after that task goes: the two cells its totals row received, and
+        // every row below it.
+        sheet::Workbook& report = walk.report;
+        const int32_t totals = done.s + done.n + 1;
+        for (int f : {int(Quantity), int(Unit)})
+            if (const int c = ColumnOf(f); c >= 1)
+                report.Ranges().ClearCells(1, sheet::Range::Cell(totals, c), sheet::ClearKind::Contents);
+        if (const int used = report.LastUsedRow(1); used > totals)
+            report.Ranges().DeleteCells(1, sheet::Range::Rows(totals + 1, used), sheet::Shift::Up);
+        state_.ShouldRepaginate = done.shouldRepaginate;
+        ui::MsgBox(WriteBackFailedMessage(done.index, e.Description()), ui::vbCritical, QString());
+        walk.r = totals + 2;
+        walk.stopped = true;
+        return false;
     }
 }
+
+namespace ReportMinutesLines {
+
+struct CommitThread::State {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::function<void()> job;
+    bool running = false;
+    bool quit = false;
+    std::exception_ptr failure;
+    std::thread thread;
+
+    void Loop() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            changed.wait(hold, [&] { return quit || job; });
+            if (!job)
+                return;
+            std::function<void()> work = std::move(job);
+            job = nullptr;
+            hold.unlock();
+            std::exception_ptr failed;
+            try {
+                work();
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            hold.lock();
+            failure = failed;
+            running = false;
+            changed.notify_all();
+        }
+    }
+};
+
+CommitThread::CommitThread() : state_(std::make_unique<State>()) {}
+
+CommitThread::~CommitThread() {
+    {
+        std::unique_lock<std::mutex> hold(state_->lock);
+        state_->changed.wait(hold, [&] { return !state_->running; });
+        state_->quit = true;
+    }
+    state_->changed.notify_all();
+    if (state_->thread.joinable())
+        state_->thread.join();
+}
+
+void CommitThread::Start(std::function<void()> commit) {
+    if (!state_->thread.joinable())
+        state_->thread = std::thread([s = state_.get()] { s->Loop(); });
+    {
+        std::lock_guard<std::mutex> hold(state_->lock);
+        state_->job = std::move(commit);
+        state_->running = true;
+        state_->failure = nullptr;
+    }
+    state_->changed.notify_all();
+}
+
+void CommitThread::Wait() {
+    std::exception_ptr failed;
+    {
+        std::unique_lock<std::mutex> hold(state_->lock);
+        state_->changed.wait(hold, [&] { return !state_->running; });
+        failed = std::exchange(state_->failure, nullptr);
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+} // namespace ReportMinutesLines
 
 void ReportMinutes::GroupLine(Walk& walk, TaskData& task, size_t j) {
     sheet::Workbook& report = walk.report;
