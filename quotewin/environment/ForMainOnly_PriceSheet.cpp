@@ -416,9 +416,11 @@ bool PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
         const double ks = withCoefficients ? Single(p.supplyCoefficient) : 0;
         const double kt = withCoefficients ? Single(p.labourCoefficient) : 0;
         // A line is written only when a priced value it holds moves: the figures the sums read
-        // always, and, when everything is recomputed, the others it stores too. Through the cursor
-        // a unit of no text is stored as an empty text, which is then what the line holds.
-        const QString unitStored = line.rowId < 0 && p.timeUnit.isNull() ? QStringLiteral("") : p.timeUnit;
+        // always, and, when everything is recomputed, the others it stores too. Through the cursor,
+        // and in a one-task run whatever read the line, a unit of no text is stored as an empty
+        // text, which is then what the line holds.
+        const QString unitStored =
+            (line.rowId < 0 || !run.allTasks) && p.timeUnit.isNull() ? QStringLiteral("") : p.timeUnit;
         const bool changed =
             Differs(Stored(line, F::TotalSupply), p.supply) || Differs(Stored(line, F::TotalTime), p.hours) ||
             Differs(Stored(line, F::TotalAmountForTime), p.labour) ||
@@ -904,9 +906,8 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     // cursor's index, and each changed line is written by its row. Over every task the cursor, which
     // the open sheet does not read during such a run, stays where it is; one task leaves it where a
     // walk would have, after its last line as the build-up sheet expects. The lines are walked on
-    // the cursor for a layout with computed columns, whose formulas read the whole line, and for one
-    // task recomputed whole, whose lines compare a unit of no text as the cursor stores it.
-    const bool byQuery = (run.allTasks || !state.CalcReallyEverything) && !run.computed.Active() &&
+    // the cursor for a layout with computed columns, whose formulas read the whole line.
+    const bool byQuery = !run.computed.Active() &&
                          db::SameName(minute.Index(), L("IndexOnTaskAndLine")) && state.MinuteObjectDatabase &&
                          state.MinuteObjectDatabase->IsOpen();
     db::Recordset& probe = *run.probe;
