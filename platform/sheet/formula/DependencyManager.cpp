@@ -80,7 +80,7 @@ DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const
         if (r.row1 == r.row2 && r.col1 == r.col2)
             e.cells.push_back(In(CellKey{sheet, r.row1, r.col1}));
         else
-            e.areas.push_back(Area{sheet, In(sheet, r)});
+            e.Made().areas.push_back(Area{sheet, In(sheet, r)});
     };
     // What Formula::References gives, read off the formula's own items: most formulas are
     // registered by the ten thousand, and a list made for each costs its making.
@@ -92,7 +92,7 @@ DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const
     if (formula.UsesNames()) {
         std::vector<Area> named;
         for (const QString& n : formula.Names()) {
-            e.names.push_back(n.toUpper());
+            e.Made().names.push_back(n.toUpper());
             ExpandName(n, cell.sheet, access, named, 0);
         }
         for (const Area& a : named)
@@ -106,7 +106,7 @@ void DependencyManager::AddNew(const CellKey& cell, const Formula& formula, cons
 }
 
 void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
-    for (const Area& a : e.areas) {
+    for (const Area& a : e.Areas()) {
         for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
             for (int b = BlockOf(a.rect.row1); b <= BlockOf(a.rect.row2); ++b) {
                 areaReaders_[BucketKey{a.sheet, c, b}].push_back(AreaReader{a, cell});
@@ -114,7 +114,7 @@ void DependencyManager::LinkAreasAndNames(const CellKey& cell, const Entry& e) {
             }
         }
     }
-    for (const QString& n : e.names)
+    for (const QString& n : e.Names())
         nameUsers_[n].insert(cell);
 }
 
@@ -220,7 +220,7 @@ void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula
     // nothing makes the same empty entry wherever it is.
     {
         const Entry first = MakeEntry(cells.front(), formula, access);
-        if (!first.cells.empty() || !first.areas.empty() || !first.names.empty()) {
+        if (!first.cells.empty() || first.rest) {
             AddEach(cells, std::vector<const Formula*>(cells.size(), &formula), access);
             return;
         }
@@ -341,8 +341,7 @@ DependencyManager::Registration DependencyManager::RegistrationOf(const CellKey&
     const Entry* e = entries_.find(In(cell));
     if (!e)
         return Registration::None;
-    return e->cells.empty() && e->areas.empty() && e->names.empty() ? Registration::ReadsNothing
-                                                                    : Registration::Reads;
+    return e->cells.empty() && !e->rest ? Registration::ReadsNothing : Registration::Reads;
 }
 
 void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
@@ -357,7 +356,7 @@ void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
                 cellReaders_.erase(k);
         }
     }
-    for (const Area& a : e.areas) {
+    for (const Area& a : e.Areas()) {
         for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
             for (int b = BlockOf(a.rect.row1); b <= BlockOf(a.rect.row2); ++b) {
                 auto it = areaReaders_.find(BucketKey{a.sheet, c, b});
@@ -377,7 +376,7 @@ void DependencyManager::Unregister(const CellKey& cell, const Entry& e) {
             }
         }
     }
-    for (const QString& n : e.names) {
+    for (const QString& n : e.Names()) {
         auto it = nameUsers_.find(n);
         if (it != nameUsers_.end()) {
             it->second.erase(cell);
@@ -419,13 +418,13 @@ DependencyManager::Extract(const std::vector<CellKey>& cells) {
         for (const CellKey& k : e.cells)
             if (Forward(cell, k))
                 forward_.erase({k, cell});
-        for (const Area& a : e.areas) {
+        for (const Area& a : e.Areas()) {
             for (int c = a.rect.col1; c <= a.rect.col2; ++c) {
                 for (int b = BlockOf(a.rect.row1); b <= BlockOf(a.rect.row2); ++b)
                     buckets.push_back(BucketKey{a.sheet, c, b});
             }
         }
-        for (const QString& n : e.names) {
+        for (const QString& n : e.Names()) {
             auto it = nameUsers_.find(n);
             if (it != nameUsers_.end()) {
                 it->second.erase(cell);

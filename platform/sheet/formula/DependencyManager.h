@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -108,8 +109,28 @@ public:
 private:
     struct Entry {
         CellList cells;
-        std::vector<Area> areas;
-        std::vector<QString> names; // upper case
+        // What few formulas read, kept apart: the entries of the many that read cells only stay
+        // small, and so does the table that holds them side by side. Made when first filled.
+        struct Rest {
+            std::vector<Area> areas;
+            std::vector<QString> names; // upper case
+        };
+        std::unique_ptr<Rest> rest;
+        const std::vector<Area>& Areas() const { return rest ? rest->areas : NoAreas(); }
+        const std::vector<QString>& Names() const { return rest ? rest->names : NoNames(); }
+        Rest& Made() {
+            if (!rest)
+                rest = std::make_unique<Rest>();
+            return *rest;
+        }
+        static const std::vector<Area>& NoAreas() {
+            static const std::vector<Area> none;
+            return none;
+        }
+        static const std::vector<QString>& NoNames() {
+            static const std::vector<QString> none;
+            return none;
+        }
     };
     struct BucketKey {
         int sheet;

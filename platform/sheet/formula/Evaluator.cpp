@@ -345,6 +345,37 @@ Operand Evaluator::Run(const Formula& f) {
     return std::move(st.back());
 }
 
+bool Evaluator::RunSimple(const Formula& f, Value& out) const {
+    const std::vector<Formula::Token>& tokens = f.Tokens();
+    const auto cellOf = [&](const Formula::Token& t, CellKey& cell) {
+        if (t.kind != Formula::TokKind::Ref)
+            return false;
+        const Formula::TokenRef& r = t.ref;
+        if (r.sheet == Formula::kUnknownSheet || r.row1 != r.row2 || r.col1 != r.col2)
+            return false;
+        cell = CellKey{r.sheet == Formula::kHostSheet ? at_.sheet : r.sheet, r.row1, r.col1};
+        return true;
+    };
+    CellKey a, b;
+    if (tokens.size() == 1) {
+        if (!cellOf(tokens[0], a))
+            return false;
+        out = access_.CellValue(a);
+        return true;
+    }
+    if (tokens.size() != 3 || tokens[2].kind != Formula::TokKind::Binary)
+        return false;
+    const auto op = static_cast<Formula::BinOp>(tokens[2].op);
+    if (op != Formula::Add && op != Formula::Sub && op != Formula::Mul && op != Formula::Div)
+        return false;
+    if (!cellOf(tokens[0], a) || !cellOf(tokens[1], b))
+        return false;
+    const Value l = access_.CellValue(a);
+    const Value r = access_.CellValue(b);
+    out = Arithmetic(op, l, r);
+    return true;
+}
+
 int CompareForLookup(const Value& l, const Value& r) {
     return CompareValues(l, r);
 }

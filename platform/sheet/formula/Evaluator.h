@@ -43,6 +43,10 @@ public:
         : at_(at), access_(access), depth_(depth) {}
 
     Operand Run(const Formula& f);
+    // The result of the commonest shapes, a cell read alone and two cells taken together by an
+    // arithmetic operator, read without the evaluation stack: what Deref of Run gives for them.
+    // False, `out` untouched, for any other formula.
+    bool RunSimple(const Formula& f, Value& out) const;
     // The value an operator reads from an operand: a single cell's value, or the cell of a range in
     // the formula's own row or column.
     Value Deref(const Operand& o) const;

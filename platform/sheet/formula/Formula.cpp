@@ -308,7 +308,9 @@ QString Formula::ToText(const CellKey& at, const SheetNames& sheets, Notation no
 
 Value Formula::Evaluate(const CellKey& at, const CellAccess& access) const {
     Evaluator ev(at, access);
-    Value v = ev.Deref(ev.Run(*this));
+    Value v;
+    if (!ev.RunSimple(*this, v))
+        v = ev.Deref(ev.Run(*this));
     if (v.IsEmpty())
         return Value::Number(0);
     return v;

@@ -108,6 +108,26 @@ TEST_F(Evaluate, OperatorsAndPrecedence) {
     });
 }
 
+// A cell read alone or two cells under an arithmetic operator are read without the evaluation
+// stack: each pair of kinds of cell gives what the general evaluation gives, which a unary plus
+// in front of the first operand, reading it as a value, takes.
+TEST_F(Evaluate, CellsReadAloneOrByAnOperatorGiveWhatTheGeneralEvaluationGives) {
+    const char* cells[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "D1", "Taux!B4", "$B$2", "Z99"};
+    const char* ops[] = {"+", "-", "*", "/"};
+    for (const char* l : cells) {
+        EXPECT_EQ(Eval(l), Eval(QStringLiteral("+%1").arg(QLatin1String(l)).toUtf8().constData())) << l;
+        for (const char* op : ops)
+            for (const char* r : cells) {
+                const QString quick = QStringLiteral("%1%2%3").arg(QLatin1String(l), QLatin1String(op), QLatin1String(r));
+                const QString general = QLatin1Char('+') + quick;
+                EXPECT_EQ(Eval(quick.toUtf8().constData()), Eval(general.toUtf8().constData())) << quick.toStdString();
+            }
+    }
+    Check({{"A1+A2", Num(5)}, {"A2-A1", Num(1)}, {"A1*A6", Num(25)}, {"A1/D1", Err(ErrorCode::Div0)},
+           {"A1*A3", Err(ErrorCode::Value)}, {"A5+A1", Err(ErrorCode::NA)}, {"A4", Num(0)}, {"A3", Txt("x")},
+           {"A7", Bool(true)}, {"Taux!B4*A1", Num(39.2)}});
+}
+
 TEST_F(Evaluate, RangeAsValueTakesTheCellOfTheSameRow) {
     EXPECT_EQ(Eval("B1:B4*2", 3, 5), Num(60));
     EXPECT_EQ(Eval("B1:B4*2", 9, 5), Err(ErrorCode::Value));
