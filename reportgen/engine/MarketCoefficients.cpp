@@ -9,6 +9,7 @@
 #include "platform/sheet/Workbook.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace MarketCoefficients {
@@ -160,6 +161,15 @@ void ForcedPrices::Add(const db::RowView& row) {
         others_.insert(normalised, p);
 }
 
+bool ForcedPrices::Key::operator==(const Key& other) const {
+    return size == other.size && std::memcmp(chars.data(), other.chars.data(), sizeof chars) == 0;
+}
+
+bool ForcedPrices::Key::operator<(const Key& other) const {
+    const int c = std::memcmp(chars.data(), other.chars.data(), sizeof chars);
+    return c < 0 || (c == 0 && size < other.size);
+}
+
 const ForcedPrices::Prices* ForcedPrices::Find(const QString& index) const {
     QString normalised;
     if (const std::optional<Key> key = KeyOf(index, normalised)) {
@@ -169,10 +179,21 @@ const ForcedPrices::Prices* ForcedPrices::Find(const QString& index) const {
         if (!sorted_) {
             std::stable_sort(keyed_.begin(), keyed_.end(), byKey);
             sorted_ = true;
+            next_ = 0;
+        }
+        size_t at = next_;
+        if (at >= keyed_.size() || !(keyed_[at].first == *key)) {
+            const auto after =
+                std::upper_bound(keyed_.begin(), keyed_.end(), std::pair<Key, Prices>{*key, {}}, byKey);
+            if (after == keyed_.begin() || !(std::prev(after)->first == *key))
+                return nullptr;
+            at = size_t(std::prev(after) - keyed_.begin());
         }
         // The last of equal keys: the row read last.
-        const auto after = std::upper_bound(keyed_.begin(), keyed_.end(), std::pair<Key, Prices>{*key, {}}, byKey);
-        return after != keyed_.begin() && std::prev(after)->first == *key ? &std::prev(after)->second : nullptr;
+        while (at + 1 < keyed_.size() && keyed_[at + 1].first == *key)
+            ++at;
+        next_ = at + 1;
+        return &keyed_[at].second;
     }
     const auto found = others_.constFind(normalised);
     return found == others_.constEnd() ? nullptr : &*found;

@@ -71,10 +71,12 @@ public:
     const Prices* Find(const QString& index) const;
 
 private:
+    // Ordered by their bytes: the order serves only to find equal keys.
     struct Key {
         std::array<char16_t, 16> chars{};
         int size = 0;
-        auto operator<=>(const Key&) const = default;
+        bool operator==(const Key& other) const;
+        bool operator<(const Key& other) const;
     };
     template <typename Char>
     static std::optional<Key> PlainKey(const Char* text, qsizetype size);
@@ -84,6 +86,9 @@ private:
     // keys): one allocation for all the tasks, not one each.
     mutable std::vector<std::pair<Key, Prices>> keyed_;
     mutable bool sorted_ = true;
+    // The entry after the last one found: the bill asks for its tasks in the order of their
+    // indexes, the order the keys are kept in.
+    mutable size_t next_ = 0;
     QHash<QString, Prices> others_; // an index that is longer or not plain
 };
 
