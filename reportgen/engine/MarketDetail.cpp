@@ -275,11 +275,17 @@ void MarketDetail::WriteFamilyColumns(int row, const MarketLineFields& line) {
     if (!state_.MarketByFamilies)
         return;
     sheet::Workbook& report = *state_.Book[1];
-    report.SetTextSRC(1, row, kFamilyColumn, line.familly.trimmed().isEmpty() ? kNoFamily : line.familly);
+    const bool blank = std::all_of(line.familly.cbegin(), line.familly.cend(), [](QChar c) { return c.isSpace(); });
+    report.SetTextSRC(1, row, kFamilyColumn, blank ? kNoFamily : line.familly);
     if (!state_.FamiliesWithBase)
         return;
     report.SetTextSRC(1, row, kSourceColumn, line.databaseSource);
-    const QString source = line.databaseSource.trimmed().toUpper();
+    // The lines of a task mostly come from one base: its text is put in upper case once.
+    if (line.databaseSource != sourceText_) {
+        sourceText_ = line.databaseSource;
+        sourceKey_ = line.databaseSource.trimmed().toUpper();
+    }
+    const QString& source = sourceKey_;
     if (!source.isEmpty() && source != openBase_)
         OpenBase(line.databaseSource, true);
     report.SetTextSRC(1, row, kCodeColumn, CodeOf(line));
