@@ -162,8 +162,8 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
     } else {
         // Each row's records of the range made and given their formats in one pass, as one by one
         // they would be: a record the row lacks takes the style the cell showed (its row's, else
-        // its column's) before the change. Among records the row holds, the row's records are laid
-        // once into another vector, rather than gathered apart and inserted into the row.
+        // its column's) before the change. The row's records are laid once into a vector of the
+        // size they come to, rather than gathered apart and inserted into the row.
         const auto n = size_t(range.col2 - range.col1 + 1);
         std::vector<CellRec> laid;
         for (int r = range.row1; r <= range.row2; ++r) {
@@ -180,31 +180,19 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
                     c->style = patch(c->style);
                 continue;
             }
-            const auto fresh = [&](int c) {
-                CellRec rec;
-                rec.col = uint16_t(c);
-                rec.style = row.hasStyle ? row.style : ws.ColAt(c).style;
-                return rec;
-            };
-            // None of them held: made in their place, the row growing as an insertion grows it.
-            if (first == last) {
-                const auto at = cells.insert(first, n, CellRec{});
-                for (size_t i = 0; i < n; ++i) {
-                    at[std::ptrdiff_t(i)] = fresh(range.col1 + int(i));
-                    at[std::ptrdiff_t(i)].style = patch(at[std::ptrdiff_t(i)].style);
-                }
-                continue;
-            }
-            const size_t needed = cells.size() - size_t(last - first) + n;
             laid.clear();
-            laid.reserve(needed > cells.capacity() ? std::max(needed, 2 * cells.size()) : cells.capacity());
+            laid.reserve(cells.size() - size_t(last - first) + n);
             laid.insert(laid.end(), cells.begin(), first);
             auto held = first;
             for (int c = range.col1; c <= range.col2; ++c) {
-                if (held != last && held->col == c)
+                if (held != last && held->col == c) {
                     laid.push_back(*held++);
-                else
-                    laid.push_back(fresh(c));
+                } else {
+                    CellRec rec;
+                    rec.col = uint16_t(c);
+                    rec.style = row.hasStyle ? row.style : ws.ColAt(c).style;
+                    laid.push_back(rec);
+                }
                 laid.back().style = patch(laid.back().style);
             }
             laid.insert(laid.end(), last, cells.end());
