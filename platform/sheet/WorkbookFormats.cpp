@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/sheet/TextMetrics.h"
@@ -14,6 +15,16 @@ namespace {
 
 constexpr int32_t Rgb(int r, int g, int b) {
     return r | (g << 8) | (b << 16);
+}
+
+// The description of a font or alignment change, written into one buffer kept from call to call:
+// the table of formats keeps a copy of it only when the change is new to it, so the same change
+// given again makes no text.
+QByteArray& ChangeKey(const void* fields, qsizetype size, qsizetype more = 0) {
+    static thread_local QByteArray key;
+    key.resize(size + more);
+    std::memcpy(key.data(), fields, size_t(size));
+    return key;
 }
 
 } // namespace
@@ -149,13 +160,44 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
             patchCellsOfRow(row);
         }
     } else {
-        // Each row's records made at once, as one by one they would be.
-        std::vector<uint16_t> cols;
-        cols.reserve(size_t(range.col2 - range.col1 + 1));
-        for (int c = range.col1; c <= range.col2; ++c)
-            cols.push_back(uint16_t(c));
-        for (int r = range.row1; r <= range.row2; ++r)
-            ws.TouchRun(r, cols.data(), cols.size(), [&](CellRec& rec, size_t) { rec.style = patch(rec.style); });
+        // Each row's records of the range made and given their formats in one pass, as one by one
+        // they would be: a record the row lacks takes the style the cell showed (its row's, else
+        // its column's) before the change. The row's records are laid once into a vector of the
+        // size they come to, rather than gathered apart and inserted into the row.
+        const auto n = size_t(range.col2 - range.col1 + 1);
+        std::vector<CellRec> laid;
+        for (int r = range.row1; r <= range.row2; ++r) {
+            RowRec& row = ws.TouchRow(r);
+            std::vector<CellRec>& cells = row.cells;
+            const auto lower = [&](int col) {
+                return std::lower_bound(cells.begin(), cells.end(), col,
+                                        [](const CellRec& rec, int c) { return int(rec.col) < c; });
+            };
+            const auto first = lower(range.col1);
+            const auto last = lower(range.col2 + 1);
+            if (size_t(last - first) == n) {
+                for (auto c = first; c != last; ++c)
+                    c->style = patch(c->style);
+                continue;
+            }
+            laid.clear();
+            laid.reserve(cells.size() - size_t(last - first) + n);
+            laid.insert(laid.end(), cells.begin(), first);
+            auto held = first;
+            for (int c = range.col1; c <= range.col2; ++c) {
+                if (held != last && held->col == c) {
+                    laid.push_back(*held++);
+                } else {
+                    CellRec rec;
+                    rec.col = uint16_t(c);
+                    rec.style = row.hasStyle ? row.style : ws.ColAt(c).style;
+                    laid.push_back(rec);
+                }
+                laid.back().style = patch(laid.back().style);
+            }
+            laid.insert(laid.end(), last, cells.end());
+            cells.swap(laid);
+        }
     }
     wb().Touched(wb().Resolve(sheet), range);
 }
@@ -184,13 +226,12 @@ void WorkbookFormats::SetFont(const FontChange& ch) {
     fields[7] = ch.size20 ? *ch.size20 : -1;
     fields[8] = color ? color->value : -1;
     fields[9] = color ? color->paletteIndex : -1;
-    QByteArray key;
     const qsizetype nameBytes = ch.name ? ch.name->size() * qsizetype(sizeof(char16_t)) : 0;
-    key.reserve(qsizetype(sizeof fields) + 1 + nameBytes);
-    key.append(reinterpret_cast<const char*>(&fields), qsizetype(sizeof fields));
-    key.append(ch.name ? '=' : '-');
+    QByteArray& key = ChangeKey(fields, qsizetype(sizeof fields), 1 + nameBytes);
+    char* tail = key.data() + sizeof fields;
+    *tail = ch.name ? '=' : '-';
     if (ch.name)
-        key.append(reinterpret_cast<const char*>(ch.name->utf16()), nameBytes);
+        std::memcpy(tail + 1, ch.name->utf16(), size_t(nameBytes));
     FormatSelection(
         [&](CellFormat& f) {
             Font& ft = f.font;
@@ -263,7 +304,7 @@ void WorkbookFormats::SetAlignment(int horizontal, int wrap, int vertical, int o
     if (horizontal > 7 || vertical > 3 || (horizontal == 0) || vertical == 0)
         Fail(err::InvalidArgument);
     const int32_t fields[] = {'A', horizontal, wrap, vertical, orientation};
-    const QByteArray key(reinterpret_cast<const char*>(fields), qsizetype(sizeof fields));
+    const QByteArray& key = ChangeKey(fields, qsizetype(sizeof fields));
     FormatSelection(
         [&](CellFormat& f) {
             if (horizontal > 0)

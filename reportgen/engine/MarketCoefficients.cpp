@@ -9,6 +9,7 @@
 #include "platform/sheet/Workbook.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace MarketCoefficients {
@@ -109,6 +110,14 @@ std::optional<double> PriceOf(const QVariant& value) {
     return number || value.isNull() ? std::optional<double>(d) : std::nullopt;
 }
 
+namespace {
+
+constexpr uint8_t kUnit = 1;
+constexpr uint8_t kTotal = 2;
+constexpr uint8_t kRoot = 4;
+
+} // namespace
+
 // The key of a text of characters below 0x80, trimmed and in upper case as QString's trimmed()
 // and toUpper() make it; nothing for any other text or one longer than a key.
 template <typename Char>
@@ -122,12 +131,12 @@ std::optional<ForcedPrices::Key> ForcedPrices::PlainKey(const Char* text, qsizet
     if (e - b > qsizetype(std::tuple_size_v<decltype(Key::chars)>))
         return std::nullopt;
     Key k;
-    k.size = int(e - b);
+    k.size = uint8_t(e - b);
     for (qsizetype i = b; i < e; ++i) {
         const unsigned c = unsigned(text[i]) & (sizeof(Char) == 1 ? 0xffu : 0xffffu);
         if (c >= 0x80)
             return std::nullopt;
-        k.chars[size_t(i - b)] = char16_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        k.chars[size_t(i - b)] = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
     return k;
 }
@@ -135,13 +144,19 @@ std::optional<ForcedPrices::Key> ForcedPrices::PlainKey(const Char* text, qsizet
 std::optional<ForcedPrices::Key> ForcedPrices::KeyOf(const QString& text, QString& normalised) {
     if (std::optional<Key> k = PlainKey(text.utf16(), text.size()))
         return k;
+    // A text that trimmed and in upper case is plain ("ß" gives "SS") has the key of that text,
+    // which is then already trimmed and in upper case.
     normalised = text.trimmed().toUpper();
-    if (normalised.size() > qsizetype(std::tuple_size_v<decltype(Key::chars)>))
-        return std::nullopt;
-    Key k;
-    k.size = int(normalised.size());
-    std::copy_n(normalised.utf16(), normalised.size(), k.chars.begin());
-    return k;
+    return PlainKey(normalised.utf16(), normalised.size());
+}
+
+bool ForcedPrices::Key::operator==(const Key& other) const {
+    return size == other.size && std::memcmp(chars.data(), other.chars.data(), sizeof chars) == 0;
+}
+
+bool ForcedPrices::Key::operator<(const Key& other) const {
+    const int c = std::memcmp(chars.data(), other.chars.data(), sizeof chars);
+    return c < 0 || (c == 0 && size < other.size);
 }
 
 void ForcedPrices::Add(const db::RowView& row) {
@@ -152,30 +167,44 @@ void ForcedPrices::Add(const db::RowView& row) {
         key = PlainKey(bytes.data(), qsizetype(bytes.size()));
     if (!key)
         key = KeyOf(row.Text(0), normalised);
-    Prices p{PriceOf(row.Value(1)), PriceOf(row.Value(2)), key && *key == root};
-    if (key) {
-        sorted_ = sorted_ && (keyed_.empty() || !(*key < keyed_.back().first));
-        keyed_.emplace_back(*key, p);
-    } else
-        others_.insert(normalised, p);
+    const std::optional<double> unit = PriceOf(row.Value(1));
+    const std::optional<double> total = PriceOf(row.Value(2));
+    if (!key) {
+        others_.insert(normalised, Prices{unit, total, false});
+        return;
+    }
+    Entry e{*key, uint8_t((unit ? kUnit : 0) | (total ? kTotal : 0) | (*key == root ? kRoot : 0)),
+            unit.value_or(0), total.value_or(0)};
+    sorted_ = sorted_ && (keyed_.empty() || !(e.key < keyed_.back().key));
+    keyed_.push_back(e);
 }
 
-const ForcedPrices::Prices* ForcedPrices::Find(const QString& index) const {
+std::optional<ForcedPrices::Prices> ForcedPrices::Find(const QString& index) const {
     QString normalised;
     if (const std::optional<Key> key = KeyOf(index, normalised)) {
-        const auto byKey = [](const std::pair<Key, Prices>& a, const std::pair<Key, Prices>& b) {
-            return a.first < b.first;
-        };
+        const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
         if (!sorted_) {
             std::stable_sort(keyed_.begin(), keyed_.end(), byKey);
             sorted_ = true;
+            next_ = 0;
+        }
+        size_t at = next_;
+        if (at >= keyed_.size() || !(keyed_[at].key == *key)) {
+            const auto after = std::upper_bound(keyed_.begin(), keyed_.end(), Entry{*key}, byKey);
+            if (after == keyed_.begin() || !(std::prev(after)->key == *key))
+                return std::nullopt;
+            at = size_t(std::prev(after) - keyed_.begin());
         }
         // The last of equal keys: the row read last.
-        const auto after = std::upper_bound(keyed_.begin(), keyed_.end(), std::pair<Key, Prices>{*key, {}}, byKey);
-        return after != keyed_.begin() && std::prev(after)->first == *key ? &std::prev(after)->second : nullptr;
+        while (at + 1 < keyed_.size() && keyed_[at + 1].key == *key)
+            ++at;
+        next_ = at + 1;
+        const Entry& e = keyed_[at];
+        return Prices{(e.flags & kUnit) ? std::optional<double>(e.unit) : std::nullopt,
+                      (e.flags & kTotal) ? std::optional<double>(e.total) : std::nullopt, (e.flags & kRoot) != 0};
     }
     const auto found = others_.constFind(normalised);
-    return found == others_.constEnd() ? nullptr : &*found;
+    return found == others_.constEnd() ? std::nullopt : std::optional<Prices>(*found);
 }
 
 QString AnomalyText(const QString& line) {

@@ -68,22 +68,37 @@ public:
     // index replaces an earlier one.
     void Add(const db::RowView& row);
     // The prices of the task whose index is `index`, or nothing when no task has it.
-    const Prices* Find(const QString& index) const;
+    std::optional<Prices> Find(const QString& index) const;
 
 private:
+    // An index of plain characters, ordered by its bytes: the order serves only to find equal
+    // keys.
     struct Key {
-        std::array<char16_t, 16> chars{};
-        int size = 0;
-        auto operator<=>(const Key&) const = default;
+        std::array<char, 16> chars{};
+        uint8_t size = 0;
+        bool operator==(const Key& other) const;
+        bool operator<(const Key& other) const;
+    };
+    // A task's prices as kept: 40 bytes, so that the walk of the tasks' records moves little.
+    struct Entry {
+        Key key;
+        uint8_t flags = 0; // kUnit, kTotal, kRoot
+        double unit = 0;
+        double total = 0;
     };
     template <typename Char>
     static std::optional<Key> PlainKey(const Char* text, qsizetype size);
+    // The key of `text` once trimmed and in upper case; nothing, with that text in `normalised`,
+    // when it is longer than a key or not plain.
     static std::optional<Key> KeyOf(const QString& text, QString& normalised);
 
     // In the order read until the first search, then by key (the order read kept among equal
     // keys): one allocation for all the tasks, not one each.
-    mutable std::vector<std::pair<Key, Prices>> keyed_;
+    mutable std::vector<Entry> keyed_;
     mutable bool sorted_ = true;
+    // The entry after the last one found: the bill asks for its tasks in the order of their
+    // indexes, the order the keys are kept in.
+    mutable size_t next_ = 0;
     QHash<QString, Prices> others_; // an index that is longer or not plain
 };
 

@@ -275,11 +275,17 @@ void MarketDetail::WriteFamilyColumns(int row, const MarketLineFields& line) {
     if (!state_.MarketByFamilies)
         return;
     sheet::Workbook& report = *state_.Book[1];
-    report.SetTextSRC(1, row, kFamilyColumn, line.familly.trimmed().isEmpty() ? kNoFamily : line.familly);
+    const bool blank = std::all_of(line.familly.cbegin(), line.familly.cend(), [](QChar c) { return c.isSpace(); });
+    report.SetTextSRC(1, row, kFamilyColumn, blank ? kNoFamily : line.familly);
     if (!state_.FamiliesWithBase)
         return;
     report.SetTextSRC(1, row, kSourceColumn, line.databaseSource);
-    const QString source = line.databaseSource.trimmed().toUpper();
+    // The lines of a task mostly come from one base: its text is put in upper case once.
+    if (line.databaseSource != sourceText_) {
+        sourceText_ = line.databaseSource;
+        sourceKey_ = line.databaseSource.trimmed().toUpper();
+    }
+    const QString& source = sourceKey_;
     if (!source.isEmpty() && source != openBase_)
         OpenBase(line.databaseSource, true);
     report.SetTextSRC(1, row, kCodeColumn, CodeOf(line));
@@ -699,9 +705,16 @@ int MarketDetail::NumberAndGroup(int billRow, int first, int last, bool withSubT
         report.SetNumberSRC(1, row, 9, s);
         report.SetTextSRC(1, row, 2, T(kSubTotal) + name);
     };
+    // The row's cells right of column 1 right-aligned. The whole row takes the alignment, which
+    // its cells without a record of their own then show from the row's format, and column 1 takes
+    // back the format it showed: the cells show what an alignment of columns 2 to 256 gives them,
+    // without a record made for each of them.
     const auto rightAligned = [&](int row) {
-        report.Selections().SetSelection(row, 2, row, sheet::kMaxCols, 1);
+        const sheet::CellFormat first = report.Formats().FormatSRC(1, row, 1);
+        report.Selections().SetSelection(row, 1, row, sheet::kMaxCols, 1);
         report.Formats().SetAlignment(4, 0, 2, -1);
+        report.Formats().FormatRange(1, sheet::Range::Cell(row, 1), [&](sheet::CellFormat& f) { f = first; });
+        report.Selections().SetSelection(row, 2, row, sheet::kMaxCols, 1);
     };
     last = LayFamilyRows(first, last, plan, {label != kNoFamily, cost, selling, label, sums_}, subTotal, rightAligned);
     report.Layout().SetRowHeightAuto(E, 2, std::max(E, last), 2, true, 1);

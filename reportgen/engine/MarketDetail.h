@@ -147,6 +147,9 @@ private:
     QString openKey_;
     // The last base that could not be opened in this call: not tried again for every row.
     QString refusedBase_;
+    // The last line's source, as written and trimmed in upper case.
+    QString sourceText_;
+    QString sourceKey_;
     int codeField_ = 0;
     QSet<QString> shownFamilies_;
     // By base (its key), the rows sought in it as its file stood when the base was opened or taken

@@ -80,7 +80,7 @@ void ReportBuild::CopyForcedPrices() {
         const QString index = report.TextSRC(1, r, 10);
         if (index.size() != 16)
             continue;
-        const MarketCoefficients::ForcedPrices::Prices* found = forced.Find(index);
+        const std::optional<MarketCoefficients::ForcedPrices::Prices> found = forced.Find(index);
         const bool root = found && found->root;
         // A bill line whose task is missing keeps the prices the bill gave it; so does one whose
         // prices are not numbers: a row is never left with one of them forced.

@@ -360,15 +360,15 @@ TEST_F(MarketCoefficientsTest, ForcedPricesAreFoundByTheTrimmedUpperCaseIndex) {
         {"   0104000000000000 ", 13, 14, false}, {"", 15, 16, false},
     };
     for (const Case& c : cases) {
-        const MarketCoefficients::ForcedPrices::Prices* p = forced.Find(QString::fromUtf8(c.index));
-        ASSERT_NE(p, nullptr) << c.index;
+        const std::optional<MarketCoefficients::ForcedPrices::Prices> p = forced.Find(QString::fromUtf8(c.index));
+        ASSERT_TRUE(p.has_value()) << c.index;
         EXPECT_EQ(p->unit, c.unit) << c.index;
         EXPECT_EQ(p->total, c.total) << c.index;
         EXPECT_EQ(p->root, c.root) << c.index;
     }
     for (const char* missing : {"0103000000000000", "0101É3000000000", "0105000000000000", "0101a2000000000"})
-        EXPECT_EQ(forced.Find(QString::fromUtf8(missing)), nullptr) << missing;
-    EXPECT_NE(forced.Find(QStringLiteral("01030000000000001")), nullptr);
+        EXPECT_FALSE(forced.Find(QString::fromUtf8(missing)).has_value()) << missing;
+    EXPECT_TRUE(forced.Find(QStringLiteral("01030000000000001")).has_value());
 }
 
 } // namespace
