@@ -43,12 +43,20 @@ bool Write(const QString& section, const QString& key, const QString& value) {
 
 } // namespace
 
-QString ReadPreference(const QString& section, const QString& key) {
-    QString value = winsys::GetPrivateProfileString(section, key, QString(), BufferLength, PreferenceFile);
+namespace {
+
+QString PreferenceIn(const winsys::ProfileReading& preferences, const QString& section, const QString& key) {
+    QString value = preferences.String(section, key, QString(), BufferLength);
     const qsizetype nul = value.indexOf(QChar(0));
     if (nul >= 0)
         value.truncate(nul);
     return value;
+}
+
+} // namespace
+
+QString ReadPreference(const QString& section, const QString& key) {
+    return PreferenceIn(winsys::ProfileReading(PreferenceFile), section, key);
 }
 
 void ReadPersonalizedMenu(ui::ToolRegistry& bars) {
@@ -76,8 +84,10 @@ bool WritePersonalizedMenu(const ui::ToolRegistry& bars) {
 
 QStringList ReadHiddenMenuItems() {
     QStringList ids;
+    // The list is read from one state of the file, as it was written in one go.
+    const winsys::ProfileReading preferences(PreferenceFile);
     for (int n = 1;; ++n) {
-        const QString id = ReadPreference(HiddenSection, kHiddenKey + QString::number(n));
+        const QString id = PreferenceIn(preferences, HiddenSection, kHiddenKey + QString::number(n));
         if (id.isEmpty())
             return ids;
         ids << id;

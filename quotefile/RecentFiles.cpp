@@ -19,6 +19,14 @@ void Write(int number, const QString& value) {
         qCWarning(lcQuotefile) << "recent files: entry" << number << "not written";
 }
 
+QString ValueIn(const winsys::ProfileReading& profile, const QString& key) {
+    QString value = profile.String(RecentFilesSection, key, QString(), 256);
+    const qsizetype nul = value.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        value.truncate(nul);
+    return value;
+}
+
 } // namespace
 
 QString RecentFileEntry(int number) {
@@ -26,12 +34,7 @@ QString RecentFileEntry(int number) {
 }
 
 QString RecentFileValue(const QString& key) {
-    QString value =
-        winsys::GetPrivateProfileString(RecentFilesSection, key, QString(), 256, RecentFilesProfile);
-    const qsizetype nul = value.indexOf(QChar(u'\0'));
-    if (nul >= 0)
-        value.truncate(nul);
-    return value;
+    return ValueIn(winsys::ProfileReading(RecentFilesProfile), key);
 }
 
 void AddToRecentFiles() {
@@ -64,8 +67,10 @@ void AddToRecentFiles() {
 void RefreshRecentFilesMenu() {
     if (!SetRecentFileTool)
         return;
+    // The four entries from one state of the file.
+    const winsys::ProfileReading profile(RecentFilesProfile);
     for (int n = 1; n <= 4; ++n) {
-        const QString value = RecentFileEntry(n);
+        const QString value = ValueIn(profile, Key(n));
         if (value.isEmpty()) {
             SetRecentFileTool(n, false, QString(), QString(), QString());
             continue;

@@ -9,7 +9,13 @@
 #include "platform/winsys/Log.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QStringDecoder>
+#include <algorithm>
+#include <mutex>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace winsys {
 
@@ -39,13 +45,15 @@ bool IsAscii(const QByteArray& bytes) {
     return true;
 }
 
-ProfileFile Load(const QString& fileName) {
+ProfileFile Read(const QString& path, const QString& native, const QString& fileName) {
     ProfileFile file;
-    file.path = ProfilePath(fileName);
+    file.path = path;
     file.inWindowsFolder = file.path != fileName;
+    if (native.isEmpty())
+        return file;
     QByteArray bytes;
     try {
-        bytes = fs::ReadAllBytes(file.path);
+        bytes = fs::ReadAllBytesNative(native);
     } catch (const basic::Error&) {
         return file;
     }
@@ -69,6 +77,100 @@ ProfileFile Load(const QString& fileName) {
     return file;
 }
 
+// The menus read the same few preference files on every view switch. A file read once is kept,
+// parsed, with what identifies its state on disk, and read again as soon as any of that differs.
+// Another process may write the file at any time, and the kernel's file times follow a coarse
+// clock, so a write landing just after a read may leave them as they were: a file changed that
+// recently when it was read is not kept for later calls (as the folder listings are not).
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileState& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+constexpr int64_t kRacyNanos = 100'000'000;
+
+int64_t Nanos(const timespec& t) {
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct KeptFile {
+    FileState state;
+    ProfileFile file;
+};
+
+struct KeptFiles {
+    std::mutex mutex;
+    QHash<QString, KeptFile> files;
+};
+
+KeptFiles& Kept() {
+    static KeptFiles kept;
+    return kept;
+}
+
+QString NativeOf(const QString& path) {
+    try {
+        return fs::ToNative(path);
+    } catch (const basic::Error&) {
+        return {};
+    }
+}
+
+std::optional<FileState> StateOf(const QString& native) {
+    struct stat st {};
+    if (native.isEmpty() || ::stat(QFile::encodeName(native).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool Settled(const FileState& state, const timespec& readAt) {
+    return Nanos(readAt) - std::max(Nanos(state.modified), Nanos(state.changed)) >= kRacyNanos;
+}
+
+// Files are kept by their name on disk: two spellings of one Windows path are one file.
+void Forget(const QString& path) {
+    const QString native = NativeOf(path);
+    KeptFiles& kept = Kept();
+    const std::lock_guard<std::mutex> guard(kept.mutex);
+    kept.files.remove(native);
+}
+
+ProfileFile Load(const QString& fileName) {
+    const QString path = ProfilePath(fileName);
+    const QString native = NativeOf(path);
+    timespec readAt{};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
+    // Taken before the read: a write landing between the two is seen at the next call.
+    const std::optional<FileState> state = StateOf(native);
+    KeptFiles& kept = Kept();
+    if (state) {
+        const std::lock_guard<std::mutex> guard(kept.mutex);
+        const auto found = kept.files.constFind(native);
+        if (found != kept.files.constEnd() && found->state == *state) {
+            ProfileFile file = found->file;
+            file.path = path;
+            file.inWindowsFolder = path != fileName;
+            return file;
+        }
+    }
+    ProfileFile file = Read(path, native, fileName);
+    const std::lock_guard<std::mutex> guard(kept.mutex);
+    if (state && file.exists && Settled(*state, readAt))
+        kept.files.insert(native, KeptFile{*state, file});
+    else if (!native.isEmpty())
+        kept.files.remove(native);
+    return file;
+}
+
 bool Save(const ProfileFile& file) {
     const QString text = file.lines.ToText();
     QByteArray bytes;
@@ -84,7 +186,9 @@ bool Save(const ProfileFile& file) {
         // gets it back rather than losing the user's preferences.
         if (file.inWindowsFolder)
             QDir().mkpath(fs::ToNative(WindowsFolder()));
+        Forget(file.path);
         fs::WriteAllBytesAtomic(file.path, bytes);
+        Forget(file.path);
         return true;
     } catch (const basic::Error& e) {
         qCWarning(lcWinsys) << "profile" << file.path << "not written:" << e.what();
@@ -104,16 +208,24 @@ bool HasLineBreak(const QString& text) {
 
 } // namespace
 
+ProfileReading::ProfileReading(const QString& fileName) : lines_(Load(fileName).lines) {}
+
+QString ProfileReading::String(const QString& section, const QString& key, const QString& defaultValue,
+                               int bufferLength) const {
+    if (bufferLength <= 1)
+        return {};
+    QString value = defaultValue;
+    const int index = lines_.FindEntry(lines_.FindSection(section), key);
+    if (index >= 0)
+        value = Unquote(lines_.EntryValue(index));
+    return value.left(bufferLength - 1);
+}
+
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                 int bufferLength, const QString& fileName) {
     if (bufferLength <= 1)
         return {};
-    QString value = defaultValue;
-    const ProfileFile file = Load(fileName);
-    const int index = file.lines.FindEntry(file.lines.FindSection(section), key);
-    if (index >= 0)
-        value = Unquote(file.lines.EntryValue(index));
-    return value.left(bufferLength - 1);
+    return ProfileReading(fileName).String(section, key, defaultValue, bufferLength);
 }
 
 int GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue,

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/winsys/IniLines.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,8 +14,10 @@
 //   kept when the file is written back;
 // - the file is read as UTF-8 when its bytes are valid UTF-8, else as Windows-1252, and written
 //   back in the same encoding (Windows-1252 for a new file, UTF-8 when a value needs it);
-// - every call reads the whole file and every write replaces the whole file in one step: nothing
-//   is cached, since another process may change the file between two calls.
+// - every write replaces the whole file in one step; a read takes the file as it stands on disk,
+//   since another process may change it between two calls: the file parsed at an earlier call
+//   serves again only while its device, inode, size and times are unchanged and it was last
+//   modified more than a few seconds before that earlier read.
 //
 // `fileName` is a Windows path; a bare file name (no "\" and no drive) names a file of the
 // Windows folder, as the original system call did.
@@ -23,6 +27,18 @@ namespace winsys {
 // missing; either way cut to `bufferLength` - 1 characters, as the caller's buffer would cut it.
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                 int bufferLength, const QString& fileName);
+
+// The file read once for several look-ups, each with the rules of GetPrivateProfileString, for
+// callers that read a run of keys at one moment.
+class ProfileReading {
+public:
+    explicit ProfileReading(const QString& fileName);
+    QString String(const QString& section, const QString& key, const QString& defaultValue,
+                   int bufferLength) const;
+
+private:
+    IniLines lines_;
+};
 
 // The leading whole number of the value (optional sign, decimal digits); `defaultValue` when the
 // key is missing, 0 when the value does not begin with a number.

@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <sys/stat.h>
+#include <time.h>
 #include <gtest/gtest.h>
 
 using namespace winsys;
@@ -186,4 +191,83 @@ TEST(Profile, AFullWindowsPathNamesTheFileAndCaseDoesNotMatter) {
     EXPECT_EQ(GetPrivateProfileString(QStringLiteral("A"), QStringLiteral("k"), {}, 255,
                                       QStringLiteral("c:\\SETTINGS\\custom.INI")),
               QStringLiteral("v"));
+}
+
+namespace {
+
+// The file's modification time put an hour back, as a preference file last written long ago,
+// and the moment when a change could still leave its times as they were let pass.
+void Age(const QString& bareName) {
+    const QByteArray path = QFile::encodeName(NativeOf(bareName));
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+// The bytes written over the file in place, its modification time then put back as it was:
+// only the change time tells.
+void OverwriteKeepingTheTime(const QString& bareName, const QByteArray& bytes) {
+    const QByteArray path = QFile::encodeName(NativeOf(bareName));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.constData(), &before), 0);
+    WriteRaw(bareName, bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+}
+
+QString ValueOf(const QString& bareName) {
+    return GetPrivateProfileString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("none"), 255,
+                                   bareName);
+}
+
+} // namespace
+
+// Another program may change a preference file between two reads of this one, by any means; each
+// read gives what the file holds at that moment.
+TEST(Profile, EveryReadSeesTheFileAsAnotherProgramLeftIt) {
+    const QString file = QStringLiteral("SEEN.INI");
+    WriteRaw(file, "[A]\r\nk=1\r\n");
+    Age(file);
+    EXPECT_EQ(ValueOf(file), QStringLiteral("1"));
+    EXPECT_EQ(ValueOf(file), QStringLiteral("1"));
+
+    // Written in place, same size, same modification time.
+    OverwriteKeepingTheTime(file, "[A]\r\nk=2\r\n");
+    EXPECT_EQ(ValueOf(file), QStringLiteral("2"));
+
+    // Replaced by another file of the same size and time.
+    Age(file);
+    EXPECT_EQ(ValueOf(file), QStringLiteral("2"));
+    {
+        const QString other = QStringLiteral("SEEN.NEW");
+        WriteRaw(other, "[A]\r\nk=3\r\n");
+        struct stat aged {};
+        ASSERT_EQ(::stat(QFile::encodeName(NativeOf(file)).constData(), &aged), 0);
+        const timespec times[2] = {aged.st_atim, aged.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(NativeOf(other)).constData(), times, 0), 0);
+        ASSERT_EQ(::rename(QFile::encodeName(NativeOf(other)).constData(),
+                           QFile::encodeName(NativeOf(file)).constData()),
+                  0);
+    }
+    EXPECT_EQ(ValueOf(file), QStringLiteral("3"));
+
+    // Written by this program under another spelling of its name.
+    Age(file);
+    EXPECT_EQ(ValueOf(file), QStringLiteral("3"));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("4"),
+                                          WindowsFolder() + QStringLiteral("seen.ini")));
+    EXPECT_EQ(ValueOf(file), QStringLiteral("4"));
+
+    // Written twice in a row in place, within the same instant of the file system's clock.
+    WriteRaw(file, "[A]\r\nk=5\r\n");
+    EXPECT_EQ(ValueOf(file), QStringLiteral("5"));
+    WriteRaw(file, "[A]\r\nk=6\r\n");
+    EXPECT_EQ(ValueOf(file), QStringLiteral("6"));
+
+    // Removed.
+    ASSERT_TRUE(QFile::remove(NativeOf(file)));
+    EXPECT_EQ(ValueOf(file), QStringLiteral("none"));
 }

@@ -1,12 +1,15 @@
 #include "tests/support/OpenQuotationFixture.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
+#include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TabStrip.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
+#include "platform/winsys/Folders.h"
+#include "platform/winsys/Profile.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/nomenclature/PosteNomenclature.h"
@@ -16,6 +19,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <chrono>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -547,3 +554,66 @@ TEST_F(PosteViewsTest, KeysThatArriveDuringASwitchAreRefusedAndAWindowOpenedMean
 }
 
 } // namespace
+
+// The menus of each view show the recent files and hide the tools the user removed as the
+// preference file holds them at that switch, also when another program changed it meanwhile.
+TEST_F(PosteViewsTest, EverySwitchShowsTheMenusAsThePreferenceFileHoldsThemThen) {
+    Poste* w = OpenQuotation(QStringLiteral("Preferences"));
+    ASSERT_NE(w, nullptr);
+    const QString native = fs::ToNative(winsys::WindowsFolder() + QStringLiteral("ZXV.INI"));
+    const QByteArray path = QFile::encodeName(native);
+    QFile file(native);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // Last written long ago, as a preference file usually is.
+    timespec old[2];
+    ::clock_gettime(CLOCK_REALTIME, &old[0]);
+    old[0].tv_sec -= 3600;
+    old[1] = old[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
+    // Past the moment when a change could still leave the file's times as they were.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    settle();
+    w->MenuStrip(QStringLiteral("B"));
+    ui::ToolRegistry& bars = *main_->SSToolBarsMDIZX;
+    EXPECT_TRUE(bars.Tools(QStringLiteral("ID_Pennat")).Visible());
+
+    // Another program rewrites the file in place and puts its time back.
+    const auto rewrite = [&](const QByteArray& bytes) {
+        QFile out(native);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        out.write(bytes);
+        out.resize(bytes.size());
+        out.close();
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), old, 0), 0);
+    };
+    // The file as it would be with these two entries, made on a copy.
+    const auto with = [&](const QString& recentFile) {
+        const QString copy = winsys::WindowsFolder() + QStringLiteral("COPIE.INI");
+        QFile::remove(fs::ToNative(copy));
+        EXPECT_TRUE(QFile::copy(native, fs::ToNative(copy)));
+        EXPECT_TRUE(winsys::WritePrivateProfileString(QStringLiteral("Zexora"), QStringLiteral("RecentFile2"),
+                                                      recentFile, copy));
+        EXPECT_TRUE(winsys::WritePrivateProfileString(QStringLiteral("NoVisibleMenu"),
+                                                      QStringLiteral("NoVisibleItem1"),
+                                                      QStringLiteral("ID_Pennat"), copy));
+        QFile made(fs::ToNative(copy));
+        EXPECT_TRUE(made.open(QIODevice::ReadOnly));
+        return made.readAll();
+    };
+    rewrite(with(QStringLiteral("C:\\AUTRE\\X.DEV")));
+    settle();
+    w->MenuStrip(QStringLiteral("M"));
+    const ui::Tool& recent = bars.Tools(QStringLiteral("ID_RecentFile2"));
+    EXPECT_TRUE(recent.Visible());
+    EXPECT_EQ(recent.Name(), QStringLiteral("&2 C:\\AUTRE\\X.DEV"));
+    EXPECT_FALSE(bars.Tools(QStringLiteral("ID_Pennat")).Visible());
+
+    // The same size and time again, another entry.
+    rewrite(with(QStringLiteral("C:\\AUTRE\\Y.DEV")));
+    w->MenuStrip(QStringLiteral("B"));
+    EXPECT_EQ(bars.Tools(QStringLiteral("ID_RecentFile2")).Name(), QStringLiteral("&2 C:\\AUTRE\\Y.DEV"));
+    rewrite(before);
+    ExpectWindowsBack(w);
+}
