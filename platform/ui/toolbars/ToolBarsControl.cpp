@@ -157,7 +157,10 @@ public:
         c_.CreateAction(tool);
     }
     void ToolRemoving(Tool& tool) override {
-        c_.dirty_.erase(&tool);
+        if (const auto at = c_.dirtyAt_.constFind(&tool); at != c_.dirtyAt_.constEnd()) {
+            c_.dirty_[*at].first = nullptr;
+            c_.dirtyAt_.erase(at);
+        }
         c_.HoldUpdates();
         if (auto m = c_.menus_.find(&tool); m != c_.menus_.end()) {
             m->second->deleteLater();
@@ -180,7 +183,7 @@ public:
         if (!c_.window_)
             return;
         if (!c_.Repaint()) {
-            c_.dirty_[&tool] |= what;
+            c_.MarkToolDirty(tool, what);
             return;
         }
         c_.ApplyTool(tool, what);
@@ -485,13 +488,31 @@ void ToolBarsControl::HoldUpdates() {
         bar->setUpdatesEnabled(false);
 }
 
+void ToolBarsControl::MarkToolDirty(const Tool& tool, unsigned what) {
+    const auto at = dirtyAt_.constFind(&tool);
+    if (at != dirtyAt_.constEnd()) {
+        dirty_[*at].second |= what;
+        return;
+    }
+    dirtyAt_.insert(&tool, dirty_.size());
+    dirty_.emplace_back(&tool, what);
+}
+
 void ToolBarsControl::Flush() {
-    auto dirty = std::move(dirty_);
-    dirty_.clear();
+    // Taken out first, the room of the last flush given to the next changes.
+    std::vector<std::pair<const Tool*, unsigned>> pending;
+    pending.swap(dirty_);
+    dirty_.swap(spareDirty_);
+    for (const auto& [tool, what] : pending)
+        if (tool)
+            dirtyAt_.remove(tool);
     flushing_ = true;
-    for (auto& [tool, what] : dirty)
-        ApplyTool(const_cast<Tool&>(*tool), what);
+    for (const auto& [tool, what] : pending)
+        if (tool)
+            ApplyTool(const_cast<Tool&>(*tool), what);
     flushing_ = false;
+    pending.clear();
+    spareDirty_.swap(pending);
     auto bands = std::move(dirtyBands_);
     dirtyBands_.clear();
     // A band only shown or hidden keeps its buttons: rebuilding it would make every one of them,

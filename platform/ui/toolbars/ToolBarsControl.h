@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QMainWindow;
@@ -106,6 +108,7 @@ private:
     static bool HoldsTool(const Band& band, const Tool& tool);
     void ApplySettings();
     void Flush();
+    void MarkToolDirty(const Tool& tool, unsigned what);
     void MarkBandDirty(const Band& band, unsigned what);
     void ShowBarsMenu(QWidget* bar, const QPoint& pos);
     void UserLayoutGesture();
@@ -121,7 +124,12 @@ private:
     std::unordered_map<const Tool*, QAction*> actions_;
     std::unordered_map<const Tool*, QMenu*> menus_;
     std::unordered_map<const Band*, QToolBar*> toolBars_;
-    std::unordered_map<const Tool*, unsigned> dirty_;
+    // The tools changed while the repaint is off, in the order of their first change, with what
+    // changed of each; `dirtyAt_` finds a tool's entry. A view switch changes about a hundred tools
+    // each time: both keep their room from one flush to the next.
+    std::vector<std::pair<const Tool*, unsigned>> dirty_;
+    QHash<const Tool*, size_t> dirtyAt_;
+    std::vector<std::pair<const Tool*, unsigned>> spareDirty_;
     // In the order they changed, with what changed of each.
     std::vector<std::pair<const Band*, unsigned>> dirtyBands_;
     QHash<QString, QIcon> images_;
