@@ -689,14 +689,14 @@ Field& Recordset::Fields(int ordinal) {
 
 Field& Recordset::Fields(const QString& name) {
     CheckOpen();
-    int i = d_->table.FieldIndex(name);
+    const int i = d_->FieldPlace(name);
     if (i < 0)
         Raise(err::ItemNotFound, name);
     return fields_[size_t(i)];
 }
 
 bool Recordset::HasField(const QString& name) const {
-    return d_->table.FieldIndex(name) >= 0;
+    return d_->FieldPlace(name) >= 0;
 }
 
 int32_t Recordset::RecordCount() {
@@ -824,6 +824,7 @@ RecordsetPtr Recordset::Clone() {
     t.readOnly = s.readOnly;
     t.filter = s.filter;
     t.table = s.table;
+    t.fieldPlaces = s.fieldPlaces;
     t.sel.smallFields = s.sel.smallFields;
     t.sel.selectList = s.sel.selectList;
     t.sel.keyCols = s.sel.keyCols;

@@ -7,6 +7,7 @@
 #include "platform/db/Values.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <algorithm>
@@ -261,6 +262,17 @@ struct Recordset::Impl final : detail::KeyWaiter {
     bool readOnly = false;
     std::shared_ptr<const WriteFilter> filter;
     TableInfo table;
+    // Field names as callers spell them, with the place the table's rule found for each: a wide
+    // record's fields are looked up by name again and again.
+    mutable QHash<QString, int> fieldPlaces;
+    int FieldPlace(const QString& name) const {
+        if (const auto found = fieldPlaces.constFind(name); found != fieldPlaces.constEnd())
+            return *found;
+        const int place = table.FieldIndex(name);
+        if (place >= 0 && fieldPlaces.size() < int(4 * table.fields.size()) + 16)
+            fieldPlaces.insert(name, place);
+        return place;
+    }
     // The state of each topic, kept apart so that the routines below read as what they touch.
     detail::SelectionState sel;
     detail::WalkState walk;

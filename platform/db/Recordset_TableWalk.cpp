@@ -467,7 +467,30 @@ void Recordset::SetIndex(const QString& name) {
         d_->SetKeys(std::move(cols));
     }
     d_->Recycle(d_->walk.ahead, 0);
-    // The current record stays current; its key is re-read in the new index's terms.
+    // The current record stays current, its key taken in the new index's terms. A row that no
+    // write has touched since it was read builds that key from its own fields when a move or a
+    // comparison first needs it, as any row read does; its fields are not read again. That needs
+    // every key field among those it read as the key compares them: a value converted on reading
+    // (a flag, a currency) only while it is still raw.
+    const auto keyFromTheRow = [&] {
+        const Impl& d = *d_;
+        if (d.pos != Pos::On || editMode_ != dbEditNone || d.curStamp != d.conn->LocalStamp() ||
+            d.curWrites != d.conn->FileWrites())
+            return false;
+        for (size_t k = 0; k < d.sel.keyCols.size(); ++k) {
+            const size_t f = size_t(d.sel.keyCols[k]);
+            if (d.sel.keySelect[k] <= 0)
+                continue; // the row id, or a field read from the file for the key
+            if (d.sel.keyAsRead[k] ? !d.cur.IsLoaded(f) : !d.cur.IsPending(f))
+                return false;
+        }
+        return true;
+    };
+    if (keyFromTheRow()) {
+        d_->cur.keyReady = false;
+        d_->cur.keyLost = false;
+        return;
+    }
     if (d_->pos == Pos::On || d_->pos == Pos::Deleted) {
         Row r;
         if (d_->LoadByRid(d_->cur.rid, r))

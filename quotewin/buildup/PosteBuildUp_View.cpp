@@ -224,6 +224,9 @@ void PosteBuildUpView::EmulateMinuteForm_Activate() {
         const QString key = TextOf(buildUp_.MRecordset->Fields(TaskIndex));
         tasks->SetIndex(L("MasterIndex"));
         const auto found = [&] { return !tasks->EOF_() && !tasks->BOF() && TextOf(tasks->Fields(L("WPRIndex"))) == key; };
+        // The opening of the sheet usually leaves the cursor on the task already.
+        if (found())
+            return;
         tasks->Seek(QStringLiteral(">="), key, 0);
         while (!found() && !tasks->BOF())
             tasks->MovePrevious();
@@ -248,7 +251,9 @@ void PosteBuildUpView::EmulateMinuteForm_Activate() {
         ui::TreeView& tree = *window_.Tree().CatalogTree;
         const QString node = PosteTree::NodeKey(SharedRelativeBoxPosition);
         if (tree.Exists(node)) {
-            tree.SetSelectedItem(node);
+            // Selecting the node selected already would only scroll to it, as the line below does.
+            if (tree.SelectedItem() != node)
+                tree.SetSelectedItem(node);
             tree.EnsureVisible(node);
         }
     });

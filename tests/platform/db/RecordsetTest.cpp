@@ -677,6 +677,98 @@ TEST_F(RecordsetTest, AnIndexAskedAgainKeepsTheRowAndAnotherOneWalksOnInItsOrder
     EXPECT_EQ(k(), 13);
 }
 
+// A change of index keeps the current record, in every state it can be in, and walks on from it
+// to its neighbours in the new order, both ways: landed by a seek, its key field already read,
+// just written through this cursor, or read by a walk narrowed to another field.
+TEST_F(RecordsetTest, AChangeOfIndexWalksOnFromTheCurrentRecordWhateverItHasRead) {
+    MakeTable(*d, QStringLiteral("Orders"),
+              {Field(QStringLiteral("K"), dbLong), Field(QStringLiteral("F"), dbBoolean),
+               Field(QStringLiteral("C"), dbCurrency), TextField(QStringLiteral("T"), 10),
+               Field(QStringLiteral("X"), dbDouble)},
+              {{QStringLiteral("ByK"), {QStringLiteral("K")}},
+               {QStringLiteral("ByF"), {QStringLiteral("F"), QStringLiteral("K")}},
+               {QStringLiteral("ByC"), {QStringLiteral("C")}},
+               {QStringLiteral("ByT"), {QStringLiteral("T")}}});
+    constexpr int kRows = 300;
+    {
+        auto w = d->OpenRecordset(QStringLiteral("Orders"));
+        for (int k = 0; k < kRows; ++k) {
+            w->AddNew();
+            w->Fields(QStringLiteral("K")) = k;
+            w->Fields(QStringLiteral("F")) = k % 3 == 0;
+            w->Fields(QStringLiteral("C")) = (k * 7 % 10) * 1.25;
+            w->Fields(QStringLiteral("T")) = QStringLiteral("t%1").arg(k * 13 % kRows, 3, 10, QLatin1Char('0'));
+            w->Fields(QStringLiteral("X")) = k * 0.5;
+            w->Update();
+        }
+    }
+    // The keys in the order of an index, from a cursor of its own.
+    const auto order = [&](const QString& index) {
+        auto fresh = d->OpenRecordset(QStringLiteral("Orders"));
+        fresh->SetIndex(index);
+        std::vector<int> keys;
+        for (fresh->MoveFirst(); !fresh->EOF_(); fresh->MoveNext())
+            keys.push_back(fresh->Fields(QStringLiteral("K")).Value().toInt());
+        return keys;
+    };
+    auto rs = d->OpenRecordset(QStringLiteral("Orders"));
+    const auto k = [&] { return rs->Fields(QStringLiteral("K")).Value().toInt(); };
+    // From the current record, two steps forward and three back in the index's order.
+    const auto walksOn = [&](const QString& index, const char* state) {
+        const std::vector<int> keys = order(index);
+        const int at = k();
+        const auto here = std::find(keys.begin(), keys.end(), at);
+        ASSERT_NE(here, keys.end()) << state;
+        const size_t i = size_t(here - keys.begin());
+        ASSERT_TRUE(i >= 2 && i + 2 < keys.size()) << state << " " << index.toStdString();
+        rs->SetIndex(index);
+        EXPECT_EQ(k(), at) << state << " " << index.toStdString();
+        rs->MoveNext();
+        EXPECT_EQ(k(), keys[i + 1]) << state << " " << index.toStdString();
+        rs->MoveNext();
+        EXPECT_EQ(k(), keys[i + 2]) << state << " " << index.toStdString();
+        rs->MovePrevious();
+        rs->MovePrevious();
+        rs->MovePrevious();
+        EXPECT_EQ(k(), keys[i - 1]) << state << " " << index.toStdString();
+    };
+    const QStringList indexes = {QStringLiteral("ByF"), QStringLiteral("ByC"), QStringLiteral("ByT"),
+                                 QStringLiteral("ByK")};
+    for (const QString& index : indexes) {
+        rs->SetIndex(QStringLiteral("ByK"));
+        rs->Seek(QStringLiteral("="), 100);
+        walksOn(index, "landed by a seek");
+    }
+    for (const QString& index : indexes) {
+        rs->SetIndex(QStringLiteral("ByK"));
+        rs->Seek(QStringLiteral("="), 101);
+        for (const char* field : {"F", "C", "T"})
+            (void)rs->Fields(QString::fromLatin1(field)).Value();
+        walksOn(index, "its fields read");
+    }
+    int written = 0;
+    for (const QString& index : indexes) {
+        rs->SetIndex(QStringLiteral("ByK"));
+        rs->Seek(QStringLiteral("="), 150);
+        rs->Edit();
+        ++written;
+        rs->Fields(QStringLiteral("F")) = written % 2 == 0;
+        rs->Fields(QStringLiteral("C")) = 3.75 + written;
+        rs->Fields(QStringLiteral("T")) = QStringLiteral("t150-%1").arg(written);
+        rs->Update();
+        walksOn(index, "written through the cursor");
+    }
+    // A walk reading one field only narrows what the cursor reads.
+    for (const QString& index : indexes) {
+        rs->SetIndex(QStringLiteral("ByK"));
+        double sum = 0;
+        for (rs->MoveFirst(); !rs->EOF_() && k() < 200; rs->MoveNext())
+            sum += rs->Fields(QStringLiteral("X")).Value().toDouble();
+        EXPECT_GT(sum, 0);
+        walksOn(index, "read by a narrowed walk");
+    }
+}
+
 // Walks repeated over the same rows, as a sheet's recalculation walks its task again and again,
 // refill the rows of spent batches: each row read shows its own values, whatever the row whose
 // buffers it took held (a Null, a text, another type, a large field), in every order and after
