@@ -75,6 +75,11 @@ template <typename Rows> const std::vector<ui::Tool*>& Resolve(ResolvedRows& res
     return resolved.tools;
 }
 
+// A row of a plain list of tools.
+struct IdRow {
+    const char* id;
+};
+
 const std::vector<ui::Tool*>& RowTools(ui::ToolRegistry& bars) {
     static ResolvedRows resolved;
     return Resolve(resolved, bars, ToolStateRows());
@@ -257,7 +262,8 @@ void GiveWindowIcon(ui::ToolRegistry& bars, QChar view) {
 }
 
 bool IsWindowListId(const QString& id) {
-    if (!id.startsWith(QStringLiteral("ID_0")) || id.size() <= 4)
+    // Asked of every tool at every view switch: the prefix is compared character by character.
+    if (id.size() <= 4 || id.at(0) != u'I' || id.at(1) != u'D' || id.at(2) != u'_' || id.at(3) != u'0')
         return false;
     bool number = false;
     id.mid(4).toInt(&number);
@@ -362,51 +368,55 @@ void UpdateSumAndModeTools(ToolStates& tools, const ToolContext& c) {
 
 void EnableFormatTools(ToolStates& tools, const ToolContext& c, bool checkEnvironmentLock) {
     const bool locked = checkEnvironmentLock && c.environLocked;
-    static const char* const sheetTools[] = {"ID_Définirunnom...", "ID_Détruire", "ID_Format", "ID_Insérer"};
-    static const char* const formatTools[] = {"ID_Font",
-                                              "ID_Size",
-                                              "ID_Bold",
-                                              "ID_Italic",
-                                              "ID_Underline",
-                                              "ID_AlignLeft",
-                                              "ID_Center",
-                                              "ID_AlignRight",
-                                              "ID_Fusionneretcentrer",
-                                              "ID_Currency",
-                                              "ID_Percent",
-                                              "ID_Virgule",
-                                              "ID_Date",
-                                              "ID_Bordure",
-                                              "ID_Remplissage",
-                                              "ID_Couleurdecaractères",
-                                              "ID_Formatnombre",
-                                              "ID_Alignement",
-                                              "ID_Police",
-                                              "ID_Chart",
-                                              "ID_InsertCheckBox",
-                                              "ID_InsertListBox",
-                                              "ID_InsererCLC",
-                                              "ID_KillCLC",
-                                              "ID_EffacerToutENV",
-                                              "ID_SpreadsheetGrid",
-                                              "ID_FindReplace",
-                                              "ID_Iteration",
-                                              "ID_Zoned'impression",
-                                              "ID_Miseenpage",
-                                              "ID_ImportEnviron",
-                                              "ID_Chargerfeuillecomplète",
-                                              "ID_Collerunnom..."};
-    static const char* const optionTools[] = {"ID_OPTSafety", "ID_OPTColors", "ID_OPTCalcs",
-                                              "ID_OPTRound",  "ID_OPTTree",   "ID_OPTEnv",
-                                              "ID_OPTData",   "ID_OPTMethod", "ID_OPTUpgrade"};
-    for (const char* id : sheetTools)
-        tools.SetEnabled(QString::fromUtf8(id), !locked);
+    static constexpr IdRow sheetTools[] = {"ID_Définirunnom...", "ID_Détruire", "ID_Format", "ID_Insérer"};
+    static constexpr IdRow formatTools[] = {"ID_Font",
+                                            "ID_Size",
+                                            "ID_Bold",
+                                            "ID_Italic",
+                                            "ID_Underline",
+                                            "ID_AlignLeft",
+                                            "ID_Center",
+                                            "ID_AlignRight",
+                                            "ID_Fusionneretcentrer",
+                                            "ID_Currency",
+                                            "ID_Percent",
+                                            "ID_Virgule",
+                                            "ID_Date",
+                                            "ID_Bordure",
+                                            "ID_Remplissage",
+                                            "ID_Couleurdecaractères",
+                                            "ID_Formatnombre",
+                                            "ID_Alignement",
+                                            "ID_Police",
+                                            "ID_Chart",
+                                            "ID_InsertCheckBox",
+                                            "ID_InsertListBox",
+                                            "ID_InsererCLC",
+                                            "ID_KillCLC",
+                                            "ID_EffacerToutENV",
+                                            "ID_SpreadsheetGrid",
+                                            "ID_FindReplace",
+                                            "ID_Iteration",
+                                            "ID_Zoned'impression",
+                                            "ID_Miseenpage",
+                                            "ID_ImportEnviron",
+                                            "ID_Chargerfeuillecomplète",
+                                            "ID_Collerunnom..."};
+    static constexpr IdRow optionTools[] = {"ID_OPTSafety", "ID_OPTColors", "ID_OPTCalcs",
+                                            "ID_OPTRound",  "ID_OPTTree",   "ID_OPTEnv",
+                                            "ID_OPTData",   "ID_OPTMethod", "ID_OPTUpgrade"};
+    // Found once per control, as the table's rows are.
+    static ResolvedRows sheet, format, option;
+    const auto enable = [&](ResolvedRows& resolved, std::span<const IdRow> rows, bool enabled) {
+        for (ui::Tool* tool : Resolve(resolved, tools.Bars(), rows))
+            if (tool)
+                tool->SetEnabled(enabled);
+    };
+    enable(sheet, sheetTools, !locked);
     if (c.OnRateSheet())
         tools.SetEnabled(QStringLiteral("ID_Protectiondescellules..."), !locked);
-    for (const char* id : formatTools)
-        tools.SetEnabled(QString::fromUtf8(id), !locked);
-    for (const char* id : optionTools)
-        tools.SetEnabled(QString::fromUtf8(id), true);
+    enable(format, formatTools, !locked);
+    enable(option, optionTools, true);
 }
 
 void UpdateToolsForActiveWindow(ui::ToolRegistry& bars, ToolContext& context, bool keepRepaintOff) {
