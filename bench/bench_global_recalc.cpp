@@ -179,6 +179,7 @@ void BM_CalculGlobalEveryLineChanged(benchmark::State& state) {
         return;
     Quotation& q = *opened;
     int64_t written = 0;
+    benchsupport::SettleTheDiskOf(q.file);
     for (auto _ : state) {
         state.PauseTiming();
         ChangeLabourRates(q);
@@ -205,6 +206,7 @@ void BM_CalculGlobalNothingChanged(benchmark::State& state) {
         return;
     Quotation& q = *opened;
     int64_t written = 0;
+    benchsupport::SettleTheDiskOf(q.file);
     for (auto _ : state) {
         // Run alone, the case brings the prices up to date first.
         if (!q.current) {
@@ -234,6 +236,7 @@ void BM_EnvironmentRefresh(benchmark::State& state) {
     if (!opened)
         return;
     Quotation& q = *opened;
+    benchsupport::SettleTheDiskOf(q.file);
     for (auto _ : state) {
         state.PauseTiming();
         q.window->State().MinuteObjectDatabase->Execute(
@@ -256,6 +259,7 @@ sqlite3* OpenRaw(benchmark::State& state, const QString& file) {
         return nullptr;
     }
     db::detail::RegisterFunctions(db);
+    benchsupport::SettleTheDisk(native);
     return db;
 }
 

@@ -81,6 +81,7 @@ void BM_RecalcMinutes(benchmark::State& state) {
         last = now;
     });
     int pass = 0;
+    benchsupport::SettleTheDiskOf(g_file);
     for (auto _ : state) {
         state.PauseTiming();
         QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
@@ -131,6 +132,7 @@ void BM_BaselineRawScanSummingPerTask(benchmark::State& state) {
         return;
     }
     size_t tasks = 0;
+    benchsupport::SettleTheDisk(native);
     for (auto _ : state) {
         std::unordered_map<std::string, std::array<double, 5>> sums;
         while (sqlite3_step(s) == SQLITE_ROW) {

@@ -73,6 +73,7 @@ inline void RawRepriceEveryTask(benchmark::State& state, const QString& file, in
         return fail("the quotation's file did not open");
     } else {
         db::detail::RegisterFunctions(db);
+        SettleTheDisk(native);
     }
     const auto prepare = [&](const std::string& sql) {
         sqlite3_stmt* s = nullptr;

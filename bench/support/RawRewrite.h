@@ -5,19 +5,43 @@
 // at another labour rate, so that every value really changes. The connections are opened once.
 #include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
+#include "quotewin/environment/ForMainOnly_Recalc.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <array>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace benchsupport {
 
+// Each case starts on a settled disk: what the setup and the cases before it wrote or deleted
+// (whole copies of the file, their journals) reaches the disk before the case's timing begins,
+// instead of being flushed during the syncs of its commits. `native` is a file of the disk.
+inline void SettleTheDisk(const QByteArray& native) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(native)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+// The same for the quotation's file `file`, a Windows path.
+inline void SettleTheDiskOf(const QString& file) {
+    SettleTheDisk(QFile::encodeName(fs::ToNative(file)));
+}
+
 // The quotation's file `native` copied into `copy` and both opened (`from` read-only); the reason
-// when it failed, else nullptr.
+// when it failed, else nullptr. The copy gets the page cache the command's run over every task
+// gives its file: with SQLite's default of 2 MiB, a transaction that rewrites every line spills its
+// changed pages into the file some forty times, each spill syncing the journal first, where the
+// command keeps them in memory and syncs once at its commit.
 inline const char* OpenRawCopy(const QByteArray& native, const QByteArray& copy, sqlite3*& from, sqlite3*& db) {
     if (sqlite3_open_v2(native.constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
         sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
@@ -25,7 +49,11 @@ inline const char* OpenRawCopy(const QByteArray& native, const QByteArray& copy,
     sqlite3_backup* backup = sqlite3_backup_init(db, "main", from, "main");
     if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE || sqlite3_backup_finish(backup) != SQLITE_OK)
         return "the quotation's file was not copied";
+    const std::string cache = "PRAGMA cache_size=-" + std::to_string(ForMainOnly::RunCacheKiB);
+    if (sqlite3_exec(db, cache.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return "the copy's page cache could not be set";
     db::detail::RegisterFunctions(db);
+    SettleTheDisk(copy);
     return nullptr;
 }
 

@@ -256,6 +256,18 @@ std::map<std::pair<dev_t, ino_t>, uint64_t>& RowSetsPerFile() {
     static std::map<std::pair<dev_t, ino_t>, uint64_t> m;
     return m;
 }
+// Entries never removed: a recordset keeps the address of its table's counter.
+std::map<std::pair<dev_t, ino_t>, std::unordered_map<std::string, uint64_t>>& TableChangesPerFile() {
+    static auto* m = new std::map<std::pair<dev_t, ino_t>, std::unordered_map<std::string, uint64_t>>;
+    return *m;
+}
+// SQLite compares the names of tables without regard to ASCII case only.
+std::string FoldAscii(std::string name) {
+    for (char& ch : name)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    return name;
+}
 // The library's count of the memory it holds takes a global lock around every allocation, and
 // a rewrite of wide rows allocates for each of them; nothing here reads the count. Settable only
 // before the library's first use, which the first connection is.
@@ -274,7 +286,7 @@ Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<W
       readOnly_(options.readOnly), salvage_(options.salvage),
       checkOnUse_(options.checkOnUse && options.readOnly && !options.salvage),
       fileWrites_(&WritesPerFile()[{key.dev, key.ino}]), fileRowSets_(&RowSetsPerFile()[{key.dev, key.ino}]),
-      keyWaiters_(&KeyWaitersPerFile()[{key.dev, key.ino}]) {
+      tableChanges_(&TableChangesPerFile()[{key.dev, key.ino}]), keyWaiters_(&KeyWaitersPerFile()[{key.dev, key.ino}]) {
     guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
                                                 : readOnly_ ? GuardMode::ReadShared
                                                             : GuardMode::ReadWriteShared);
@@ -422,9 +434,32 @@ void Connection::UpdateHook(void* self, int op, const char* database, const char
     }
 }
 
+uint64_t& Connection::AttachedChanges() {
+    static uint64_t changes = 0;
+    return changes;
+}
+
+const uint64_t* Connection::TableChanges(const QString& table) {
+    return &(*tableChanges_)[FoldAscii(table.toUtf8().toStdString())];
+}
+
 void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* database, const char* table,
                                sqlite3_int64 rid, sqlite3_int64 newRid) {
     auto* c = static_cast<Connection*>(self);
+    // The changes of each table counted, so that rows read from one table are kept while only
+    // others are written (a walk over the tasks that rewrites their lines). A temporary table of
+    // the same name as one of the file counts for both: the file's rows are only read again.
+    ++c->preHooked_;
+    if (!std::strcmp(database, "main") || !std::strcmp(database, "temp")) {
+        if (!c->lastChanged_ || c->lastChangedTable_ != table) {
+            c->lastChangedTable_ = table;
+            c->lastChanged_ = &(*c->tableChanges_)[FoldAscii(c->lastChangedTable_)];
+            c->lastChangedId_.reset();
+        }
+        ++*c->lastChanged_;
+    } else {
+        ++AttachedChanges();
+    }
     // Every row this connection adds to or deletes from a table of its file passes here, those a
     // REPLACE deletes included (no update hook sees them): the kept count of the table follows, so
     // that a window that wrote a few rows does not count a large table again, and so do the
@@ -434,8 +469,14 @@ void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* data
             return !f.ladders.isEmpty() || (op != SQLITE_UPDATE && (f.count >= 0 || f.atLeast > 0));
         };
         if (std::any_of(c->figures_.cbegin(), c->figures_.cend(), kept)) {
-            const TableInfo* t = FindIn(c->tables_, QString::fromUtf8(table));
-            auto it = t ? c->figures_.find(t->id) : c->figures_.end();
+            // The catalogue's entry of the table looked up once for a run of rows of one table.
+            if (!c->lastChangedId_ || c->lastChangedIdAt_ != c->catalogueChanges_) {
+                const TableInfo* t = FindIn(c->tables_, QString::fromUtf8(table));
+                c->lastChangedId_ = t ? t->id : int64_t(-1);
+                c->lastChangedIdAt_ = c->catalogueChanges_;
+            }
+            const bool known = *c->lastChangedId_ >= 0;
+            auto it = known ? c->figures_.find(*c->lastChangedId_) : c->figures_.end();
             if (it != c->figures_.end()) {
                 if (it->count >= 0 && op != SQLITE_UPDATE)
                     it->count += op == SQLITE_INSERT ? 1 : -1;
@@ -449,7 +490,7 @@ void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* data
                     else
                         l = it->ladders.erase(l);
                 }
-            } else if (!t && op != SQLITE_UPDATE) {
+            } else if (!known && op != SQLITE_UPDATE) {
                 // A table the catalogue does not know: no count can be vouched for.
                 for (TableFigures& f : c->figures_) {
                     f.count = -1;
@@ -841,6 +882,7 @@ void Connection::ReloadCatalogue() {
         CheckCatalogue(*this, tables);
     unchecked_.assign(tables.size(), char(checkOnUse_));
     tables_ = std::move(tables);
+    ++catalogueChanges_;
     schemaVersion_ = FileSchemaVersion();
 }
 
@@ -893,6 +935,7 @@ void Connection::NoteTable(const TableInfo& t, bool fresh) {
         *it = t;
     else
         tables_.push_back(t);
+    ++catalogueChanges_;
     // What this connection made itself is as it says.
     unchecked_.resize(tables_.size(), 0);
     schemaVersion_ = FileSchemaVersion();

@@ -7,8 +7,11 @@
 #include <QVariant>
 #include <sqlite3.h>
 #include <memory>
+#include <optional>
+#include <string>
 #include <sys/types.h>
 #include <time.h>
+#include <unordered_map>
 #include <vector>
 
 // One SQLite connection on one file for one workspace: every Database handle of that workspace on
@@ -57,6 +60,21 @@ struct RowSetMark {
     uint64_t rowSets = ~uint64_t(0);
     int64_t unseen = -1;
     int64_t version = -2;
+};
+
+// What tells whether the rows of one table read through a connection may have changed though
+// other tables were written since: the table's changes through any connection of this process
+// (the pre-update hooks count each row), this connection's rollbacks and those SQLite made of its
+// own, rows added or deleted anywhere in the file, changes no hook saw, changes through an
+// attachment anywhere in the process, and the catalogue's version.
+struct TableRowsMark {
+    uint64_t table = ~uint64_t(0);
+    uint64_t generation = 0;
+    uint64_t rowSets = 0;
+    int64_t unhooked = 0;
+    uint64_t attached = 0;
+    int64_t schema = -1;
+    bool operator==(const TableRowsMark&) const = default;
 };
 
 // Evenly spaced keys of one index of a table (a rung every `step` rows, with its row id), so that
@@ -246,6 +264,20 @@ public:
     uint64_t FileWrites() const { return *fileWrites_; }
     int64_t DataVersion();
 
+    // The count of the changed rows of `table` of this file (its name as the catalogue spells it)
+    // through every connection of this process; the counter stays where it is for the process's
+    // life.
+    const uint64_t* TableChanges(const QString& table);
+    // The moment's mark of the rows of the table counted by `changes` (from TableChanges), and
+    // whether they may have changed since a mark, whatever else was written.
+    TableRowsMark MarkTableRows(const uint64_t* changes) const {
+        return {*changes,           generation_,        *fileRowSets_, sqlite3_total_changes64(db_) - preHooked_,
+                AttachedChanges(), schemaVersion_};
+    }
+    bool TableRowsUnchanged(const uint64_t* changes, const TableRowsMark& mark) {
+        return mark.schema >= 0 && MarkTableRows(changes) == mark && FileSchemaVersion() == mark.schema;
+    }
+
     // The moment's mark of the set of rows, and whether that set may have changed since a mark.
     RowSetMark MarkRowSet();
     bool RowSetUnchanged(const RowSetMark& mark);
@@ -356,6 +388,19 @@ private:
     uint64_t* fileRowSets_ = nullptr;
     // Changes the update hook of this connection saw.
     int64_t hooked_ = 0;
+    // Rows the pre-update hook of this connection saw, and this file's changed rows per table (by
+    // the name folded to ASCII lower case), with the last table written found without a lookup.
+    int64_t preHooked_ = 0;
+    std::unordered_map<std::string, uint64_t>* tableChanges_ = nullptr;
+    std::string lastChangedTable_;
+    uint64_t* lastChanged_ = nullptr;
+    // The last table written's catalogue id (-1: not in the catalogue) as of the catalogue's
+    // `catalogueChanges_`-th form.
+    std::optional<int64_t> lastChangedId_;
+    uint64_t lastChangedIdAt_ = 0;
+    uint64_t catalogueChanges_ = 0;
+    // Rows changed through an attachment by any connection of this process.
+    static uint64_t& AttachedChanges();
     QHash<int64_t, TableFigures> figures_;
     static void UpdateHook(void* self, int op, const char* database, const char* table, long long rowid);
     // This file's entry in the process-wide lists of key waiters (entries are never removed).

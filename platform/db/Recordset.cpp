@@ -547,6 +547,13 @@ void Recordset::Impl::Step(int dir) {
 }
 
 void Recordset::Impl::ReloadCurrent() {
+    // Only other tables written since the row was read (a task's lines priced under its record):
+    // the row read stands.
+    if (OnlyOtherTablesChanged(curMark)) {
+        curStamp = conn->LocalStamp();
+        curWrites = conn->FileWrites();
+        return;
+    }
     Row r;
     if (!LoadByRid(cur.rid, r)) {
         pos = Pos::Deleted;
@@ -555,6 +562,8 @@ void Recordset::Impl::ReloadCurrent() {
     cur = std::move(r);
     curStamp = conn->LocalStamp();
     curWrites = conn->FileWrites();
+    if (TableWalk())
+        curMark = MarkOfTableRows();
 }
 
 // --- Recordset ---

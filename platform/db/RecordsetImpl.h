@@ -162,6 +162,7 @@ struct WalkState {
     uint64_t aheadStamp = 0;
     uint64_t aheadWrites = 0;
     int64_t aheadVersion = -1;
+    detail::TableRowsMark aheadMark;
     int batch = kFirstBatch;
     // Seeks read ahead as many rows as the moves that followed the previous seek: a seek and a
     // page of rows cost one query, a loop of bare seeks reads one row each.
@@ -316,6 +317,9 @@ struct Recordset::Impl final : detail::KeyWaiter {
     Row cur;
     uint64_t curStamp = 0;
     uint64_t curWrites = 0;
+    detail::TableRowsMark curMark;
+    // The count of this table's changed rows (Connection::TableChanges), once asked.
+    const uint64_t* tableChanges = nullptr;
 
 
     // Whether a read of up to `limit` rows takes their places from the index alone and then the
@@ -394,8 +398,23 @@ struct Recordset::Impl final : detail::KeyWaiter {
         ++sel.landings;
         curStamp = stamp;
         curWrites = writes;
+        if (TableWalk())
+            curMark = MarkOfTableRows();
         pos = Pos::On;
         bof = eof = false;
+    }
+    // A recordset of the table's own rows (not a dynaset's or snapshot's), whose rows read stay
+    // what the file holds while only other tables are written.
+    bool TableWalk() const { return !dyn.keys && !dyn.snap; }
+    detail::TableRowsMark MarkOfTableRows() {
+        if (!tableChanges)
+            tableChanges = conn->TableChanges(table.name);
+        return conn->MarkTableRows(tableChanges);
+    }
+    // Rows of a table walk read under `mark` stand though the connection's stamps moved, since
+    // only other tables changed.
+    bool OnlyOtherTablesChanged(const detail::TableRowsMark& mark) {
+        return TableWalk() && tableChanges && conn->TableRowsUnchanged(tableChanges, mark);
     }
 
     // Whether rows read when the connection stood at `stamp` (and the file at `version`) are still
@@ -457,10 +476,18 @@ struct Recordset::Impl final : detail::KeyWaiter {
     ZX6_DB_LOCAL void TableStep(int dir);
 
     bool AheadValid() {
+        if (walk.ahead.empty() || walk.aheadPos >= walk.ahead.size())
+            return false;
+        // Writes into other tables between two steps (the lines of the task just walked) leave
+        // the rows read ahead as they are.
+        if ((walk.aheadStamp != conn->LocalStamp() || walk.aheadWrites != conn->FileWrites()) &&
+            OnlyOtherTablesChanged(walk.aheadMark)) {
+            walk.aheadStamp = conn->LocalStamp();
+            walk.aheadWrites = conn->FileWrites();
+        }
         // Other processes' commits are looked for at most every few milliseconds, so that a walk
         // does not pay a file-lock round trip per row.
-        return !walk.ahead.empty() && walk.aheadPos < walk.ahead.size() &&
-               StillValid(walk.aheadStamp, walk.aheadWrites, walk.aheadVersion, versionChecked);
+        return StillValid(walk.aheadStamp, walk.aheadWrites, walk.aheadVersion, versionChecked);
     }
 
     // The next row of the batch becomes current; the former current row's buffers go back into

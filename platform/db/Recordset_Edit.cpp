@@ -240,6 +240,8 @@ void Recordset::Update() {
         }
         d_->curStamp = conn->LocalStamp();
         d_->curWrites = conn->FileWrites();
+        if (d_->TableWalk())
+            d_->curMark = d_->MarkOfTableRows();
     } else if (!d_->edit.editDetached) {
         Row r;
         if (d_->LoadByRid(d_->edit.editRid, r))

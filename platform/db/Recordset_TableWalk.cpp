@@ -381,6 +381,7 @@ void Recordset::Impl::SetAhead(std::vector<Row> rows, int dir, size_t consumed) 
     walk.aheadDir = dir;
     walk.aheadStamp = conn->LocalStamp();
     walk.aheadWrites = conn->FileWrites();
+    walk.aheadMark = MarkOfTableRows();
     walk.aheadVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
     versionChecked = CoarseMs();
 }

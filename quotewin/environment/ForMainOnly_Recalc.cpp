@@ -52,9 +52,6 @@ using BuildUpFields::TextOf;
 
 bool running = false;
 
-// The cache of the file during a walk over every task: enough for the lines of a large quotation.
-constexpr int RunCacheKiB = 256 * 1024;
-
 // The report of an update run, UDTERROR.TMP of the temporary folder, made anew.
 class UpdateReport {
 public:

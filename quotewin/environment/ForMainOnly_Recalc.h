@@ -23,6 +23,10 @@ void RecalcMinutes(int16_t silent);
 void RecalcMinutes(Poste& window, int16_t silent);
 // A run is on: the commands and timers that could start another wait.
 bool RecalcRunning();
+// The page cache, in KiB, the run over every task gives the file: enough for the lines of a large
+// quotation, so that the changed pages stay in memory until the commit instead of spilling into
+// the file.
+inline constexpr int RunCacheKiB = 256 * 1024;
 // Every sheet through the progress window, then the bill recalculated (recall 0) or the internal
 // quantities recalled (recall not 0), unless a global or cost recalculation failed meanwhile.
 void RunRecalculation(int16_t recall);

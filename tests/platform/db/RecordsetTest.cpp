@@ -571,6 +571,79 @@ TEST_F(RecordsetTest, RowWritersWriteTypedValuesUnderTheRulesOfAnEdit) {
     EXPECT_EQ(ErrorOf([&] { RowWriter(*kept, {1}); }), err::ReadOnly);
 }
 
+// A walk over one table while rows of another are written between its moves, as the lines of each
+// task are priced under the task's record: the rows it read stand and are read once; a change of
+// its own table, through a statement or another recordset, or taken back by a rollback, is read
+// again, on the current row and on the rows read ahead.
+TEST_F(RecordsetTest, AWalkKeepsItsRowsWhileOnlyOtherTablesAreWritten) {
+    MakeTable(*d, QStringLiteral("Lines"), {Field(QStringLiteral("Task"), dbLong), Field(QStringLiteral("Total"), dbDouble)});
+    auto lines = d->OpenRecordset(QStringLiteral("Lines"));
+    for (int i = 0; i < 3; ++i) {
+        lines->AddNew();
+        lines->Fields(QStringLiteral("Task")) = i;
+        lines->Update();
+    }
+    std::vector<int64_t> lineRids;
+    d->ReadRows(QStringLiteral("SELECT \"_rid\" FROM \"Lines\""), {},
+                [&](const RowView& row) { lineRids.push_back(row.Value(0).toLongLong()); });
+    RowWriter writer(*lines, {1});
+    auto w = DBEngine().DefaultWorkspace();
+    const auto& conn = *d->Conn();
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    rs->SetIndex(QStringLiteral("Idx"));
+    w->BeginTrans();
+    rs->MoveFirst();
+    const uint64_t before = conn.rowsRead;
+    size_t n = 0;
+    for (; !rs->EOF_(); rs->MoveNext(), ++n) {
+        ASSERT_LT(n, model.size());
+        EXPECT_EQ(RidOf(*rs), model[n].rid);
+        for (int64_t rid : lineRids) {
+            writer.SetNumber(0, double(n));
+            writer.Write(rid);
+        }
+        EXPECT_EQ(rs->Fields(QStringLiteral("C")).Value(), model[n].c) << n;
+    }
+    EXPECT_EQ(n, model.size());
+    EXPECT_LT(conn.rowsRead - before, model.size()) << "rows read again after writes to another table only";
+    w->CommitTrans();
+
+    // Its own table written by a statement, on the current row and on a row read ahead (in the
+    // order of storage, which the writes do not change).
+    std::vector<ModelRow> byRid = model;
+    std::sort(byRid.begin(), byRid.end(), [](const ModelRow& x, const ModelRow& y) { return x.rid < y.rid; });
+    rs->SetIndex({});
+    rs->MoveFirst();
+    rs->MoveNext();
+    writer.SetNumber(0, -1);
+    writer.Write(lineRids[0]);
+    d->Execute(QStringLiteral("UPDATE \"Articles\" SET \"C\" = 'now' WHERE \"_rid\" IN (?1, ?2)"),
+               {byRid[1].rid, byRid[2].rid});
+    EXPECT_EQ(rs->Fields(QStringLiteral("C")).Value().toString(), QStringLiteral("now"));
+    rs->MoveNext();
+    EXPECT_EQ(RidOf(*rs), byRid[2].rid);
+    EXPECT_EQ(rs->Fields(QStringLiteral("C")).Value().toString(), QStringLiteral("now"));
+    // Through another recordset.
+    auto other = d->OpenRecordset(QStringLiteral("Articles"));
+    other->EditRow(byRid[2].rid);
+    other->Fields(QStringLiteral("C")) = QStringLiteral("other");
+    other->Update();
+    writer.Write(lineRids[1]);
+    EXPECT_EQ(rs->Fields(QStringLiteral("C")).Value().toString(), QStringLiteral("other"));
+    // A change read inside a transaction and taken back with it.
+    w->BeginTrans();
+    d->Execute(QStringLiteral("UPDATE \"Articles\" SET \"C\" = 'undone' WHERE \"_rid\" IN (?1, ?2)"),
+               {byRid[3].rid, byRid[4].rid});
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields(QStringLiteral("C")).Value().toString(), QStringLiteral("undone"));
+    w->Rollback();
+    writer.Write(lineRids[2]);
+    EXPECT_EQ(rs->Fields(QStringLiteral("C")).Value(), byRid[3].c);
+    rs->MoveNext();
+    EXPECT_EQ(RidOf(*rs), byRid[4].rid);
+    EXPECT_EQ(rs->Fields(QStringLiteral("C")).Value(), byRid[4].c);
+}
+
 TEST_F(RecordsetTest, DynasetsSnapshotsAndFinds) {
     auto dyn =
         d->OpenRecordset(QStringLiteral("SELECT * FROM \"Articles\" WHERE \"B\" = ?1 ORDER BY \"A\", \"C\""),
