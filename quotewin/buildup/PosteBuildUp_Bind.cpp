@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -139,6 +140,7 @@ void PosteBuildUp::LayTheTasks(bool columnsBuilt) {
 void PosteBuildUp::LayTheBlocks() {
     sheet::Workbook& book = Book();
     int position = 0;
+    QString mouseSoughtAt;
     if (!state_.TaskCurrentlyOpen.isEmpty() && !PosteState::NamesNoTask(state_.TaskCurrentlyOpen))
         LogFailureOf("build-up: the open task's position", [&] {
             const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
@@ -147,6 +149,7 @@ void PosteBuildUp::LayTheBlocks() {
             mouse->Seek(QStringLiteral(">="), state_.TaskCurrentlyOpen, 0);
             if (!mouse->NoMatch())
                 position = mouse->Fields(L("WPRPosOnScreen")).asInt();
+            mouseSoughtAt = state_.TaskCurrentlyOpen;
         });
     // The window's task cursor serves the tree: it is put back where it was.
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
@@ -162,6 +165,7 @@ void PosteBuildUp::LayTheBlocks() {
     const int limit = 3 * window_.height() * 15;
     int nextRow = 2;
     int laid = 0;
+    bool tasksMoved = false;
     for (int n = position; n <= kLastTreePosition; ++n) {
         const QString node = PosteTree::NodeKey(n);
         if (!tree.Exists(node))
@@ -171,14 +175,17 @@ void PosteBuildUp::LayTheBlocks() {
         Block block;
         block.position = n;
         block.firstRow = nextRow;
+        block.mouseSoughtAt = std::exchange(mouseSoughtAt, QString());
+        block.byTaskCursor = taskIndex.isEmpty() || taskBookmark.isEmpty();
         LayTaskBlock(block);
+        tasksMoved = tasksMoved || block.taskCursorMoved;
         nextRow = block.totalRow + 2;
         laid += block.height;
         if (laid > limit)
             break;
     }
     LogFailureOf("build-up: the task cursor back", [&] {
-        if (tasks && !taskIndex.isEmpty()) {
+        if (tasksMoved && tasks && !taskIndex.isEmpty()) {
             tasks->SetIndex(taskIndex);
             if (!taskBookmark.isEmpty())
                 tasks->SetBookmark(taskBookmark);
@@ -199,9 +206,15 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     // The task of the display position, and how it is priced.
     const QString index = basic::Trim(bill.TextSRC(kBillTaskSheet, block.position + 3, kBillKey));
     bool byTotal = false;
+    // The task's record, found by the mouse's cursor; a walk that began on the open task finds
+    // its cursor there already.
+    const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
+    bool mouseOnTask = false;
     LogFailureOf("build-up: the task's pricing mode", [&] {
-        const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
-        mouse->Seek(QStringLiteral(">="), index, 0);
+        const bool byMaster = mouse->Index() == L("MasterIndex");
+        if (!(byMaster && !index.isEmpty() && block.mouseSoughtAt == index))
+            mouse->Seek(QStringLiteral(">="), index, 0);
+        mouseOnTask = byMaster && !block.byTaskCursor;
         if (!mouse->NoMatch()) {
             const QVariant v = mouse->Fields(L("WPRByTotal")).Value();
             byTotal = !v.isNull() && v.toBool();
@@ -222,7 +235,14 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
 
     bool known = false;
     LogFailureOf("build-up: the task's record", [&] {
+        // Sought by the same index at the same key, the mouse's cursor stands on the record the
+        // window's task cursor would find.
+        if (mouseOnTask) {
+            known = !mouse->NoMatch() && TextOf(mouse->Fields(L("WPRIndex"))) == task;
+            return;
+        }
         const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
+        block.taskCursorMoved = true;
         tasks->SetIndex(L("MasterIndex"));
         tasks->Seek(QStringLiteral(">="), task, 0);
         known = !tasks->NoMatch() && TextOf(tasks->Fields(L("WPRIndex"))) == task;

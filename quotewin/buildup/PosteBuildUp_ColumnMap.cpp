@@ -21,6 +21,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <vector>
 
@@ -75,28 +76,56 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
     const QuotationSlot* slot = window_.OwnSlot();
     if (!book || !slot)
         return;
-    const auto rateName = [](int i) { return QStringLiteral("MO%1").arg(i, 2, 10, QLatin1Char('0')); };
-    QStringList rates;
-    for (int i = 1; i <= 99; ++i)
-        rates << rateName(i);
+    // The rates' names and the keys the book files them under, made once.
+    struct RateName {
+        QString name, key;
+    };
+    static const std::vector<RateName> rates = [] {
+        std::vector<RateName> made(100);
+        for (int i = 1; i <= 99; ++i) {
+            made[size_t(i)].name = QStringLiteral("MO%1").arg(i, 2, 10, QLatin1Char('0'));
+            made[size_t(i)].key = made[size_t(i)].name.toLower();
+        }
+        return made;
+    }();
+    const auto& defined = book->DefinedNames().Names();
+    // The sheet's names as the last assignment left them, for the same rates: nothing to do.
+    RateNamesLaid& laid = RateNamesLaidInSheet;
+    const auto sameRate = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    if (!forTheFormulaEditor && laid.definitions.size() == 100 && defined.size() == 99 &&
+        std::equal(slot->HourlyRatesInBase.begin() + 1, slot->HourlyRatesInBase.end(), laid.rates.begin() + 1, sameRate)) {
+        bool kept = true;
+        for (int i = 1; i <= 99 && kept; ++i) {
+            const auto it = defined.find(rates[size_t(i)].key);
+            kept = it != defined.end() && it->second.compiled == laid.definitions[size_t(i)];
+        }
+        if (kept)
+            return;
+    }
     // The rates' names are defined again below, over the formulas that use them; the others go
     // (one a formula still uses is kept).
     QStringList names;
-    for (const auto& [key, entry] : book->DefinedNames().Names())
+    for (const auto& [key, entry] : defined)
         if (!IsRateName(entry.name))
             names << entry.name;
     for (const QString& name : names)
         LogFailureOf("build-up: a defined name", [&] { book->DefinedNames().DeleteDefinedName(name); });
     // A rate defined as it already is stays: the formulas that use it are not recalculated.
-    const auto& defined = book->DefinedNames().Names();
     for (int i = 1; i <= 99; ++i) {
         QString value = QString::number(slot->HourlyRatesInBase[size_t(i)], 'g', 15);
         value.replace(QLatin1Char(','), QLatin1Char('.'));
-        const QString& name = rates[i - 1];
-        if (defined.count(name.toLower()) && book->DefinedNames().DefinedName(name) == value)
+        const QString& name = rates[size_t(i)].name;
+        if (defined.count(rates[size_t(i)].key) && book->DefinedNames().DefinedName(name) == value)
             continue;
         book->DefinedNames().SetDefinedName(name, value);
     }
+    if (forTheFormulaEditor)
+        return;
+    laid.rates = slot->HourlyRatesInBase;
+    laid.definitions.assign(100, nullptr);
+    for (int i = 1; i <= 99; ++i)
+        if (const auto it = defined.find(rates[size_t(i)].key); it != defined.end())
+            laid.definitions[size_t(i)] = it->second.compiled;
 }
 
 void PosteBuildUp::BuildColumns() {
