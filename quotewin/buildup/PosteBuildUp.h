@@ -244,9 +244,12 @@ public:
 
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
-    // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp).
-    void BuildColumns();
+    // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp). `cellsGo` tells the
+    // column building that the binding empties every cell of the sheet after it.
+    void BuildColumns(bool cellsGo);
     void LayTheTasks(bool columnsBuilt);
+    // The rows a lay empties: up to the sheet's last row or its last used one.
+    int LaidRows();
     // The blocks from the open task's on, over a sheet emptied of its rows.
     void LayTheBlocks();
     // One task's block as it is laid: its place in the display order, its rows and its lines.

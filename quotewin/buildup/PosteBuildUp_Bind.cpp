@@ -11,6 +11,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/TreeView.h"
@@ -62,8 +63,10 @@ void PosteBuildUp::BindToODBC() {
     if (nomenclature)
         ODBCIsBinded = false;
     const bool columnsBuilt = !ODBCIsBinded;
+    // The lay empties the rows up to the last one laid or used: when the sheet has none below,
+    // no cell outside the lay keeps a format of its own.
     if (columnsBuilt)
-        BuildColumns();
+        BuildColumns(book.SheetAt(1).RowCount() <= LaidRows());
     RemovedForcedPrices = 0;
     // The rows change: the line bar's range is worked out again.
     Cursor().ScrollRow = 0;
@@ -120,14 +123,18 @@ int32_t PosteBuildUp::LayoutColourOfZone() const {
     return colour >= 0 && colour <= 0xFFFFFF ? colour : 0xFFFFFF;
 }
 
+int PosteBuildUp::LaidRows() {
+    sheet::Workbook& book = Book();
+    return std::max({book.MaxRow(), 1, book.LastUsedRow()});
+}
+
 void PosteBuildUp::LayTheTasks(bool columnsBuilt) {
     sheet::Workbook& book = Book();
-    const int oldMax = std::max(book.MaxRow(), 1);
     if (!columnsBuilt && state_.ThereAreRowInColsShown)
         book.Display().ClearRowHeadings();
     // The rows are a view of the lines: every binding lays them afresh, as on an empty sheet whose
     // cells show the formats of their columns; the old rows' room serves the new ones.
-    const int usedRows = std::max(oldMax, book.LastUsedRow());
+    const int usedRows = LaidRows();
     book.SetMaxRow(sheet::kMaxRows);
     if (window_.TheWhereAmIStringValue == QLatin1String("N")) {
         book.Ranges().DeleteCells(1, sheet::Range::Rows(1, usedRows), sheet::Shift::Up);

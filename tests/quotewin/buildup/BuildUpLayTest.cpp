@@ -577,6 +577,39 @@ TEST_F(BuildUpLayTest, ASheetOpenedAgainThroughTheBillEqualsItsFirstOpening) {
     }
 }
 
+// The layout and the rates changed while the bill is shown: the next entry into the build-up
+// view shows the columns' new widths, formats and colours over the lines laid before, and the
+// rate's new value in its name and in the formulas that use it.
+TEST_F(BuildUpLayTest, AnEntryIntoTheViewShowsTheLayoutAndTheRatesChangedMeanwhile) {
+    Poste* w = OpenThreeTasks();
+    ASSERT_NE(w, nullptr);
+    const QString q = Letters(Col(w, 4));
+    Relayout(w, [&](QuotationSlot& s) {
+        s.HourlyRatesInBase[20] = 40;
+        s.MinuteColumns[36].position = 90;
+        s.MinuteColumns[36].width = 900;
+        s.MinuteColumns[36].formula = QStringLiteral("=%1%2*MO20").arg(q).arg(2);
+    });
+    const sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, 2), qty = Col(w, 4), computed = Col(w, 36), first = RowOf(w, 1, 1);
+    ASSERT_GT(computed, 0);
+    ASSERT_EQ(book.NumberSRC(1, first, computed), 40 * book.NumberSRC(1, first, qty));
+    w->MenuStrip(QStringLiteral("B"));
+    QuotationSlot& slot = Slot();
+    slot.HourlyRatesInBase[20] = 55;
+    slot.MinuteColumns[2].width += 333;
+    slot.MinuteColumns[4].numberFormat = QStringLiteral("0.000");
+    slot.MinuteColumns[4].backColor = 0x00FFEE;
+    const int width = slot.MinuteColumns[2].width;
+    ShowSheet(w, 1);
+    EXPECT_EQ(book.Layout().ColWidthTwips(desc), width);
+    EXPECT_EQ(book.Formats().NumberFormatSRC(1, first, qty), QStringLiteral("0.000"));
+    EXPECT_EQ(book.Formats().Resolve(book.Formats().PatternSRC(1, first, qty).foreground), 0x00FFEE);
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO20")), QStringLiteral("55"));
+    EXPECT_EQ(book.NumberSRC(1, first, computed), 55 * book.NumberSRC(1, first, qty));
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
 TEST_F(BuildUpLayTest, ARebindBuildsTheColumnsAgainAndTheCursorGoesToAWideColumn) {
     Poste* w = OpenThreeTasks();
     ASSERT_NE(w, nullptr);
