@@ -48,40 +48,43 @@ QString BlockHeading(const QString& name, bool supply, int sub) {
            Localize::TranslateText(QString::fromUtf8(supply ? supplyParts[sub] : labourParts[sub]));
 }
 
-void LayFieldColumn(sheet::Workbook& book, int sheet, int col, int field, ColumnDefinition& d) {
+sheet::CellFormat FieldColumnFormat(sheet::Workbook& book, int field, ColumnDefinition& d) {
     if (d.alignment < 1)
         d.alignment = 2;
-    const uint16_t code = NumberFormatCode(book, IsTextField(field) ? QStringLiteral("@") : d.numberFormat);
-    const sheet::Color colour = book.Formats().MakeColor(SheetColour(d.backColor));
-    const bool editable = MinuteFieldCatalogue[size_t(field)].WhiteBackground;
-    const int8_t alignment = int8_t(std::clamp<int>(d.alignment, 1, 7));
-    book.Formats().FormatRange(sheet, sheet::Range::Cols(col, col), [&](sheet::CellFormat& f) {
-        f = sheet::CellFormat{};
-        f.alignment.horizontal = alignment;
-        f.alignment.vertical = 2;
-        f.alignment.wrap = field == kDescription;
-        f.numberFormat = code;
-        f.locked = !editable;
-        f.fill.pattern = 1;
-        f.fill.foreground = colour;
-    });
+    sheet::CellFormat f;
+    f.alignment.horizontal = int8_t(std::clamp<int>(d.alignment, 1, 7));
+    f.alignment.vertical = 2;
+    f.alignment.wrap = field == kDescription;
+    f.numberFormat = NumberFormatCode(book, IsTextField(field) ? QStringLiteral("@") : d.numberFormat);
+    f.locked = !MinuteFieldCatalogue[size_t(field)].WhiteBackground;
+    f.fill.pattern = 1;
+    f.fill.foreground = book.Formats().MakeColor(SheetColour(d.backColor));
+    return f;
+}
+
+void LayFieldColumn(sheet::Workbook& book, int sheet, int col, int field, ColumnDefinition& d) {
+    const sheet::CellFormat format = FieldColumnFormat(book, field, d);
+    book.Formats().FormatRange(sheet, sheet::Range::Cols(col, col), [&](sheet::CellFormat& f) { f = format; });
     book.Layout().SetColHidden(col, col, false, sheet);
     book.Layout().SetColWidthTwips(col, col, SheetWidth(d.width), sheet);
 }
 
+sheet::CellFormat BlockColumnFormat(sheet::Workbook& book, bool supply, int sub, const QString& format,
+                                    int32_t colour) {
+    sheet::CellFormat f;
+    f.alignment.horizontal = int8_t(sub != 1 ? 4 : supply ? 2 : 3);
+    f.alignment.vertical = 2;
+    f.numberFormat = NumberFormatCode(book, format);
+    f.fill.pattern = 1;
+    f.fill.foreground = book.Formats().MakeColor(SheetColour(colour));
+    f.locked = !supply && sub == 1;
+    return f;
+}
+
 void LayBlockColumn(sheet::Workbook& book, int sheet, int col, bool supply, int sub, const QString& format,
                     int32_t colour) {
-    const uint16_t code = NumberFormatCode(book, format);
-    const sheet::Color fill = book.Formats().MakeColor(SheetColour(colour));
-    book.Formats().FormatRange(sheet, sheet::Range::Cols(col, col), [&](sheet::CellFormat& f) {
-        f = sheet::CellFormat{};
-        f.alignment.horizontal = int8_t(sub != 1 ? 4 : supply ? 2 : 3);
-        f.alignment.vertical = 2;
-        f.numberFormat = code;
-        f.fill.pattern = 1;
-        f.fill.foreground = fill;
-        f.locked = !supply && sub == 1;
-    });
+    const sheet::CellFormat laid = BlockColumnFormat(book, supply, sub, format, colour);
+    book.Formats().FormatRange(sheet, sheet::Range::Cols(col, col), [&](sheet::CellFormat& f) { f = laid; });
 }
 
 std::optional<int> BookSheets::SheetIdOf(const QString& name) const {

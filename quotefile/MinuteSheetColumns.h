@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ForMainOnly_Slots.h"
+#include "platform/sheet/CellFormat.h"
 #include "platform/sheet/formula/CellAccess.h"
 
 #include <QString>
@@ -29,10 +30,15 @@ QString BlockHeading(const QString& name, bool supply, int sub);
 // left, written back), the text format of the text fields, its width, fill and lock (the input
 // fields are editable).
 void LayFieldColumn(sheet::Workbook& book, int sheet, int col, int field, ColumnDefinition& definition);
+// The format LayFieldColumn gives the column, its alignment written back as there.
+sheet::CellFormat FieldColumnFormat(sheet::Workbook& book, int field, ColumnDefinition& definition);
 // Column col laid for sub-column `sub` of a kind's block: right-aligned but the currency (left)
 // and the time unit (centred, the only locked one); its width is the caller's.
 void LayBlockColumn(sheet::Workbook& book, int sheet, int col, bool supply, int sub, const QString& format,
                     int32_t colour);
+// The format LayBlockColumn gives the column.
+sheet::CellFormat BlockColumnFormat(sheet::Workbook& book, bool supply, int sub, const QString& format,
+                                    int32_t colour);
 
 // "07 - name": how a kind or a currency shows in its cell and in the pick lists.
 inline QString KindCellText(int number, const QString& name) {

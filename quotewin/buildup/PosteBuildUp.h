@@ -16,11 +16,15 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sheet {
 class Workbook;
+namespace formula {
+class Formula;
 }
+} // namespace sheet
 namespace ui {
 struct DragSource;
 }
@@ -126,6 +130,13 @@ public:
     // formula editor's sheet when asked (the editor sets FormulaEditorBook), else in the sheet.
     void AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor);
     sheet::Workbook* FormulaEditorBook = nullptr;
+    // The rates the sheet's names were last given and the definitions made for them, held so that
+    // none can be freed and another take its place: a name whose definition is still one of these
+    // holds that rate, and is not defined again.
+    struct RateNamesLaid {
+        std::array<double, 100> rates{};
+        std::vector<std::shared_ptr<sheet::formula::Formula>> definitions;
+    } RateNamesLaidInSheet;
     // The columns match the layout: a binding only lays rows. Callers clear it to rebuild them.
     bool ODBCIsBinded = false;
     bool ThereAreAddedColsInODBC = false;
@@ -233,9 +244,12 @@ public:
 
 private:
     // The column building of a binding (PosteBuildUp_ColumnMap.cpp), then the blocks of the tasks
-    // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp).
-    void BuildColumns();
+    // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp). `cellsGo` tells the
+    // column building that the binding empties every cell of the sheet after it.
+    void BuildColumns(bool cellsGo);
     void LayTheTasks(bool columnsBuilt);
+    // The rows a lay empties: up to the sheet's last row or its last used one.
+    int LaidRows();
     // The blocks from the open task's on, over a sheet emptied of its rows.
     void LayTheBlocks();
     // One task's block as it is laid: its place in the display order, its rows and its lines.
@@ -247,6 +261,12 @@ private:
         int firstLine = 0; // the row of line 1
         int totalRow = 0;
         int height = 0; // twips of its visible rows
+        // The key the task cursor of the mouse was last sought at, when it has not moved since.
+        QString mouseSoughtAt;
+        // Whether the task's record is sought on the window's task cursor, which is then moved; it
+        // is, unless the cursor's place can be given back whole after the walk.
+        bool byTaskCursor = true;
+        bool taskCursorMoved = false;
     };
     void LayTaskBlock(Block& block);
     void LayLines(const Block& block);

@@ -11,6 +11,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/controls/TreeView.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,8 +63,10 @@ void PosteBuildUp::BindToODBC() {
     if (nomenclature)
         ODBCIsBinded = false;
     const bool columnsBuilt = !ODBCIsBinded;
+    // The lay empties the rows up to the last one laid or used: when the sheet has none below,
+    // no cell outside the lay keeps a format of its own.
     if (columnsBuilt)
-        BuildColumns();
+        BuildColumns(book.SheetAt(1).RowCount() <= LaidRows());
     RemovedForcedPrices = 0;
     // The rows change: the line bar's range is worked out again.
     Cursor().ScrollRow = 0;
@@ -119,14 +123,18 @@ int32_t PosteBuildUp::LayoutColourOfZone() const {
     return colour >= 0 && colour <= 0xFFFFFF ? colour : 0xFFFFFF;
 }
 
+int PosteBuildUp::LaidRows() {
+    sheet::Workbook& book = Book();
+    return std::max({book.MaxRow(), 1, book.LastUsedRow()});
+}
+
 void PosteBuildUp::LayTheTasks(bool columnsBuilt) {
     sheet::Workbook& book = Book();
-    const int oldMax = std::max(book.MaxRow(), 1);
     if (!columnsBuilt && state_.ThereAreRowInColsShown)
         book.Display().ClearRowHeadings();
     // The rows are a view of the lines: every binding lays them afresh, as on an empty sheet whose
     // cells show the formats of their columns; the old rows' room serves the new ones.
-    const int usedRows = std::max(oldMax, book.LastUsedRow());
+    const int usedRows = LaidRows();
     book.SetMaxRow(sheet::kMaxRows);
     if (window_.TheWhereAmIStringValue == QLatin1String("N")) {
         book.Ranges().DeleteCells(1, sheet::Range::Rows(1, usedRows), sheet::Shift::Up);
@@ -139,6 +147,7 @@ void PosteBuildUp::LayTheTasks(bool columnsBuilt) {
 void PosteBuildUp::LayTheBlocks() {
     sheet::Workbook& book = Book();
     int position = 0;
+    QString mouseSoughtAt;
     if (!state_.TaskCurrentlyOpen.isEmpty() && !PosteState::NamesNoTask(state_.TaskCurrentlyOpen))
         LogFailureOf("build-up: the open task's position", [&] {
             const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
@@ -147,6 +156,7 @@ void PosteBuildUp::LayTheBlocks() {
             mouse->Seek(QStringLiteral(">="), state_.TaskCurrentlyOpen, 0);
             if (!mouse->NoMatch())
                 position = mouse->Fields(L("WPRPosOnScreen")).asInt();
+            mouseSoughtAt = state_.TaskCurrentlyOpen;
         });
     // The window's task cursor serves the tree: it is put back where it was.
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
@@ -162,6 +172,7 @@ void PosteBuildUp::LayTheBlocks() {
     const int limit = 3 * window_.height() * 15;
     int nextRow = 2;
     int laid = 0;
+    bool tasksMoved = false;
     for (int n = position; n <= kLastTreePosition; ++n) {
         const QString node = PosteTree::NodeKey(n);
         if (!tree.Exists(node))
@@ -171,14 +182,17 @@ void PosteBuildUp::LayTheBlocks() {
         Block block;
         block.position = n;
         block.firstRow = nextRow;
+        block.mouseSoughtAt = std::exchange(mouseSoughtAt, QString());
+        block.byTaskCursor = taskIndex.isEmpty() || taskBookmark.isEmpty();
         LayTaskBlock(block);
+        tasksMoved = tasksMoved || block.taskCursorMoved;
         nextRow = block.totalRow + 2;
         laid += block.height;
         if (laid > limit)
             break;
     }
     LogFailureOf("build-up: the task cursor back", [&] {
-        if (tasks && !taskIndex.isEmpty()) {
+        if (tasksMoved && tasks && !taskIndex.isEmpty()) {
             tasks->SetIndex(taskIndex);
             if (!taskBookmark.isEmpty())
                 tasks->SetBookmark(taskBookmark);
@@ -199,9 +213,15 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     // The task of the display position, and how it is priced.
     const QString index = basic::Trim(bill.TextSRC(kBillTaskSheet, block.position + 3, kBillKey));
     bool byTotal = false;
+    // The task's record, found by the mouse's cursor; a walk that began on the open task finds
+    // its cursor there already.
+    const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
+    bool mouseOnTask = false;
     LogFailureOf("build-up: the task's pricing mode", [&] {
-        const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
-        mouse->Seek(QStringLiteral(">="), index, 0);
+        const bool byMaster = mouse->Index() == L("MasterIndex");
+        if (!(byMaster && !index.isEmpty() && block.mouseSoughtAt == index))
+            mouse->Seek(QStringLiteral(">="), index, 0);
+        mouseOnTask = byMaster && !block.byTaskCursor;
         if (!mouse->NoMatch()) {
             const QVariant v = mouse->Fields(L("WPRByTotal")).Value();
             byTotal = !v.isNull() && v.toBool();
@@ -222,7 +242,14 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
 
     bool known = false;
     LogFailureOf("build-up: the task's record", [&] {
+        // Sought by the same index at the same key, the mouse's cursor stands on the record the
+        // window's task cursor would find.
+        if (mouseOnTask) {
+            known = !mouse->NoMatch() && TextOf(mouse->Fields(L("WPRIndex"))) == task;
+            return;
+        }
         const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
+        block.taskCursorMoved = true;
         tasks->SetIndex(L("MasterIndex"));
         tasks->Seek(QStringLiteral(">="), task, 0);
         known = !tasks->NoMatch() && TextOf(tasks->Fields(L("WPRIndex"))) == task;

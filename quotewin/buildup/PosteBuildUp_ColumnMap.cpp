@@ -10,6 +10,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
 #include "platform/ui/Events.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 #include "quotefile/MinuteLayoutWork.h"
@@ -21,6 +22,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <vector>
 
@@ -75,31 +77,59 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
     const QuotationSlot* slot = window_.OwnSlot();
     if (!book || !slot)
         return;
-    const auto rateName = [](int i) { return QStringLiteral("MO%1").arg(i, 2, 10, QLatin1Char('0')); };
-    QStringList rates;
-    for (int i = 1; i <= 99; ++i)
-        rates << rateName(i);
+    // The rates' names and the keys the book files them under, made once.
+    struct RateName {
+        QString name, key;
+    };
+    static const std::vector<RateName> rates = [] {
+        std::vector<RateName> made(100);
+        for (int i = 1; i <= 99; ++i) {
+            made[size_t(i)].name = QStringLiteral("MO%1").arg(i, 2, 10, QLatin1Char('0'));
+            made[size_t(i)].key = made[size_t(i)].name.toLower();
+        }
+        return made;
+    }();
+    const auto& defined = book->DefinedNames().Names();
+    // The sheet's names as the last assignment left them, for the same rates: nothing to do.
+    RateNamesLaid& laid = RateNamesLaidInSheet;
+    const auto sameRate = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    if (!forTheFormulaEditor && laid.definitions.size() == 100 && defined.size() == 99 &&
+        std::equal(slot->HourlyRatesInBase.begin() + 1, slot->HourlyRatesInBase.end(), laid.rates.begin() + 1, sameRate)) {
+        // The book files its 99 names in their order MO01..MO99: walked once, not looked up.
+        bool kept = true;
+        size_t i = 1;
+        for (auto it = defined.begin(); it != defined.end() && kept; ++it, ++i)
+            kept = it->first == rates[i].key && it->second.compiled == laid.definitions[i];
+        if (kept)
+            return;
+    }
     // The rates' names are defined again below, over the formulas that use them; the others go
     // (one a formula still uses is kept).
     QStringList names;
-    for (const auto& [key, entry] : book->DefinedNames().Names())
+    for (const auto& [key, entry] : defined)
         if (!IsRateName(entry.name))
             names << entry.name;
     for (const QString& name : names)
         LogFailureOf("build-up: a defined name", [&] { book->DefinedNames().DeleteDefinedName(name); });
     // A rate defined as it already is stays: the formulas that use it are not recalculated.
-    const auto& defined = book->DefinedNames().Names();
     for (int i = 1; i <= 99; ++i) {
         QString value = QString::number(slot->HourlyRatesInBase[size_t(i)], 'g', 15);
         value.replace(QLatin1Char(','), QLatin1Char('.'));
-        const QString& name = rates[i - 1];
-        if (defined.count(name.toLower()) && book->DefinedNames().DefinedName(name) == value)
+        const QString& name = rates[size_t(i)].name;
+        if (defined.count(rates[size_t(i)].key) && book->DefinedNames().DefinedName(name) == value)
             continue;
         book->DefinedNames().SetDefinedName(name, value);
     }
+    if (forTheFormulaEditor)
+        return;
+    laid.rates = slot->HourlyRatesInBase;
+    laid.definitions.assign(100, nullptr);
+    for (int i = 1; i <= 99; ++i)
+        if (const auto it = defined.find(rates[size_t(i)].key); it != defined.end())
+            laid.definitions[size_t(i)] = it->second.compiled;
 }
 
-void PosteBuildUp::BuildColumns() {
+void PosteBuildUp::BuildColumns(bool cellsGo) {
     QuotationSlot& slot = *window_.OwnSlot();
     sheet::Workbook& book = Book();
     std::array<ColumnDefinition, 96>& defs = slot.MinuteColumns;
@@ -235,7 +265,14 @@ void PosteBuildUp::BuildColumns() {
             book.Formats().SetPaletteEntry(nextColour++, colour);
     }
 
-    // Each column formatted whole.
+    // Each column formatted whole. Its cells take the column's format; when every cell of the
+    // sheet is emptied next (`cellsGo`), a column that has the format already needs nothing.
+    const sheet::Worksheet& ws = book.SheetAt(1);
+    const auto formatColumn = [&](int c, const sheet::CellFormat& format) {
+        if (cellsGo && book.Styles().At(ws.ColAt(c).style) == format)
+            return;
+        book.Formats().FormatRange(1, sheet::Range::Cols(c, c), [&](sheet::CellFormat& f) { f = format; });
+    };
     for (int c = kFirstFieldColumn; c <= kLastColumn; ++c) {
         const int16_t source = TheFieldOfCol[size_t(c)];
         QString heading = TheColNames[1][size_t(c)];
@@ -244,7 +281,6 @@ void PosteBuildUp::BuildColumns() {
         book.Display().SetColHeadingText(c, source < 0 ? QStringLiteral("\n") : heading + QLatin1Char('\n'));
         if (source < 0)
             continue;
-        const sheet::Range whole = sheet::Range::Cols(c, c);
         if (source > kLastColumn) {
             if (source == KindColumnCode + 100 || source >= KindColumnCode + 200)
                 continue;
@@ -269,8 +305,8 @@ void PosteBuildUp::BuildColumns() {
                 (supply ? TheColOfSupplyKind : TheColOfLabourKind)[size_t(supply ? code : code - 100)] = int16_t(c);
             }
             const size_t row = size_t(std::min(r, kPlacementRows - 1));
-            MinuteLayout::LayBlockColumn(book, 1, c, supply, o, slot.RowColumnFormats[size_t(o)][row],
-                                         slot.RowColumnColors[size_t(o)][row]);
+            formatColumn(c, MinuteLayout::BlockColumnFormat(book, supply, o, slot.RowColumnFormats[size_t(o)][row],
+                                                            slot.RowColumnColors[size_t(o)][row]));
             if (nomenclature) {
                 book.Layout().SetColHidden(c, c, true);
                 book.Layout().SetColWidthTwips(c, c, 0);
@@ -289,14 +325,16 @@ void PosteBuildUp::BuildColumns() {
         }
         if (source == Description)
             ThePositionOfDescro = c;
-        MinuteLayout::LayFieldColumn(book, 1, c, source, d);
+        sheet::CellFormat format = MinuteLayout::FieldColumnFormat(book, source, d);
         // The forced price shows in red, in the sheet's font.
-        if (source == FreeDouble2)
-            book.Formats().FormatRange(1, whole, [&](sheet::CellFormat& f) {
-                f.font.name = book.Formats().DefaultFontName();
-                f.font.size20 = int16_t(fontSize20);
-                f.font.color = book.Formats().MakeColor(255);
-            });
+        if (source == FreeDouble2) {
+            format.font.name = book.Formats().DefaultFontName();
+            format.font.size20 = int16_t(fontSize20);
+            format.font.color = book.Formats().MakeColor(255);
+        }
+        formatColumn(c, format);
+        book.Layout().SetColHidden(c, c, false);
+        book.Layout().SetColWidthTwips(c, c, MinuteLayout::SheetWidth(d.width));
     }
     book.Display().SetHeadingSizes(kHeadingSize, kHeadingSize);
     TheLastBoundCol = kFirstFieldColumn - 1;

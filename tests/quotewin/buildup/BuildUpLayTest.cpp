@@ -4,6 +4,7 @@
 #include "tests/quotewin/buildup/BuildUpFixture.h"
 
 #include "core/Wendrix.h"
+#include "platform/fs/FileSystem.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 #include <algorithm>
@@ -76,6 +77,61 @@ protected:
         });
         return w;
     }
+    // What the sheet shows, as text and formats, to be compared between two lays: its last row,
+    // every row's height, visibility and heading, every cell's entry, value and format over the
+    // rows laid (and `rows` at least), the columns' widths, visibility, headings and formats, the
+    // palette, the default font and the defined names.
+    struct Shot {
+        QStringList cells;
+        std::vector<sheet::CellFormat> formats;
+    };
+    static Shot SheetShot(Poste* w, int rows) {
+        Shot s;
+        const sheet::Workbook& book = Sheet(w);
+        const PosteBuildUp& b = w->BuildUp();
+        rows = std::max({book.MaxRow(), book.LastDataRow(1), rows});
+        const int cols = std::max(b.TheLastBoundCol, 1) + 2;
+        s.cells << QStringLiteral("rows %1 data %2").arg(book.MaxRow()).arg(book.LastDataRow(1));
+        for (int r = 1; r <= rows; ++r) {
+            s.cells << QStringLiteral("row %1: %2 %3 [%4]")
+                           .arg(r)
+                           .arg(book.Layout().RowHeight(r))
+                           .arg(book.Layout().IsRowVisible(r))
+                           .arg(book.Display().RowHeadingText(r));
+            for (int c = 1; c <= cols; ++c) {
+                s.cells << QStringLiteral("%1,%2 %3 -> %4").arg(r).arg(c).arg(book.EntrySRC(1, r, c),
+                                                                             book.TextSRC(1, r, c));
+                s.formats.push_back(book.Formats().FormatSRC(1, r, c));
+            }
+        }
+        // A row far below the lay shows each column's own format.
+        const int far = sheet::kMaxRows - 1;
+        for (int c = 1; c <= sheet::kMaxCols; ++c) {
+            s.cells << QStringLiteral("col %1: %2 %3 [%4]")
+                           .arg(c)
+                           .arg(book.Layout().ColWidthTwips(c))
+                           .arg(book.Layout().IsColumnVisible(c))
+                           .arg(book.Display().ColHeadingText(c));
+            s.formats.push_back(book.Formats().FormatSRC(1, far, c));
+        }
+        for (int e = 1; e <= 56; ++e)
+            s.cells << QStringLiteral("palette %1: %2").arg(e).arg(book.Formats().PaletteEntry(e));
+        s.cells << QStringLiteral("font %1 %2").arg(book.Formats().DefaultFontName()).arg(book.Formats().DefaultFontSize20());
+        for (const auto& [key, entry] : book.DefinedNames().Names())
+            s.cells << QStringLiteral("name %1 = %2").arg(entry.name, book.DefinedNames().DefinedName(entry.name));
+        return s;
+    }
+    // Two shots equal, told by their first difference rather than two whole sheets.
+    static void ExpectSameShots(const Shot& a, const Shot& b) {
+        const auto cell = std::mismatch(a.cells.begin(), a.cells.end(), b.cells.begin(), b.cells.end());
+        EXPECT_TRUE(cell.first == a.cells.end() && cell.second == b.cells.end())
+            << (cell.first != a.cells.end() ? cell.first->toStdString() : "(end)") << " against "
+            << (cell.second != b.cells.end() ? cell.second->toStdString() : "(end)");
+        const auto format = std::mismatch(a.formats.begin(), a.formats.end(), b.formats.begin(), b.formats.end());
+        EXPECT_TRUE(format.first == a.formats.end() && format.second == b.formats.end())
+            << "format " << (format.first - a.formats.begin());
+    }
+
     // The same, the lines' fold states worked out by a recalculation inside an undo point: line 2
     // folded under line 1.
     Poste* OpenTwoKindsFolded() {
@@ -421,30 +477,8 @@ TEST_F(BuildUpLayTest, ALayOverAnOldSheetOfAnotherShapeEqualsAFreshLay) {
                                   "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?)"),
                    {Key(1), line, QStringLiteral("Ligne %1").arg(line), kind, price, price, state, mark});
     };
-    struct Shot {
-        QStringList cells;
-        std::vector<sheet::CellFormat> formats;
-    };
-    const auto shot = [&] {
-        Shot s;
-        // Beyond the longest of the sheets laid here, so that rows an old sheet left are seen.
-        const int rows = std::max({book.MaxRow(), book.LastDataRow(1), 60});
-        const int cols = std::max(b.TheLastBoundCol, 1) + 2;
-        s.cells << QStringLiteral("rows %1 data %2").arg(book.MaxRow()).arg(book.LastDataRow(1));
-        for (int r = 1; r <= rows; ++r) {
-            s.cells << QStringLiteral("row %1: %2 %3 [%4]")
-                           .arg(r)
-                           .arg(book.Layout().RowHeight(r))
-                           .arg(book.Layout().IsRowVisible(r))
-                           .arg(book.Display().RowHeadingText(r));
-            for (int c = 1; c <= cols; ++c) {
-                s.cells << QStringLiteral("%1,%2 %3 -> %4").arg(r).arg(c).arg(book.EntrySRC(1, r, c),
-                                                                             book.TextSRC(1, r, c));
-                s.formats.push_back(book.Formats().FormatSRC(1, r, c));
-            }
-        }
-        return s;
-    };
+    // Beyond the longest of the sheets laid here, so that rows an old sheet left are seen.
+    const auto shot = [&] { return SheetShot(w, 60); };
     const auto reload = [&] { ForMainOnly::ReloadMinuteGrid(*w, 0, 0, false, 0, 0, Key(1)); };
     const auto rebind = [&] { ForMainOnly::RebindMinuteGrid(*w); };
     struct Case {
@@ -482,18 +516,97 @@ TEST_F(BuildUpLayTest, ALayOverAnOldSheetOfAnotherShapeEqualsAFreshLay) {
         book.Ranges().DeleteCells(1, sheet::Range::Rows(1, sheet::kMaxRows), sheet::Shift::Up);
         c.lay();
         const Shot fresh = shot();
-        // The first difference, rather than two whole sheets.
-        const auto cell = std::mismatch(over.cells.begin(), over.cells.end(), fresh.cells.begin(), fresh.cells.end());
-        EXPECT_TRUE(cell.first == over.cells.end() && cell.second == fresh.cells.end())
-            << (cell.first != over.cells.end() ? cell.first->toStdString() : "(end)") << " against "
-            << (cell.second != fresh.cells.end() ? cell.second->toStdString() : "(end)");
-        const auto format = std::mismatch(over.formats.begin(), over.formats.end(), fresh.formats.begin(), fresh.formats.end());
-        EXPECT_TRUE(format.first == over.formats.end() && format.second == fresh.formats.end())
-            << "format " << (format.first - over.formats.begin());
+        ExpectSameShots(over, fresh);
     }
     EXPECT_FALSE(w->State().ThereAreRowInColsShown);
     EXPECT_EQ(book.TextSRC(1, RowOf(w, 1, 5), b.TheMarkerCol), QStringLiteral("H"));
     w->CommitAndBeginTrans(false, QString());
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
+// Every entry into the build-up view builds the columns and lays the blocks again: the sheet it
+// shows after a round trip through the bill, and after a trip through another task's sheet, is
+// the one its first opening showed, cell for cell, with the same columns, heights and names; so
+// are the stored lines and their block heights.
+TEST_F(BuildUpLayTest, ASheetOpenedAgainThroughTheBillEqualsItsFirstOpening) {
+    const struct {
+        const char* name;
+        std::function<Poste*()> open;
+    } cases[] = {
+        {"plain lines", [&] { return OpenThreeTasks(); }},
+        {"kinds as columns, a line folded", [&] { return OpenTwoKindsFolded(); }},
+        {"grouped rows and a column formula",
+         [&] {
+             Poste* w = OpenThreeTasks({{1, 1, {{QStringLiteral("FreeField"), QStringLiteral("  F")}}},
+                                          {1, 2, {{QStringLiteral("FreeField"), QStringLiteral("  G")}}}});
+             if (!w)
+                 return w;
+             w->BuildUp().TheRowsAreShownGrouped = true;
+             const QString q = Letters(Col(w, 4));
+             Relayout(w, [&](QuotationSlot& s) {
+                 s.HourlyRatesInBase[20] = 40;
+                 s.MinuteColumns[36].position = 90;
+                 s.MinuteColumns[36].width = 900;
+                 s.MinuteColumns[36].formula = QStringLiteral("@=%1%2*MO20").arg(q).arg(2);
+             });
+             return w;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Poste* w = c.open();
+        ASSERT_NE(w, nullptr);
+        const Shot first = SheetShot(w, 30);
+        const QStringList heights = LinesOf(w, 1, QStringLiteral("PriceOff")) + LinesOf(w, 2, QStringLiteral("PriceOff"));
+        const QStringList stored = LinesOf(w, 1, QStringLiteral("EncodingFreeNumField"));
+        for (int round = 0; round < 2; ++round) {
+            w->MenuStrip(QStringLiteral("B"));
+            ShowSheet(w, 1);
+            ExpectSameShots(first, SheetShot(w, 30));
+        }
+        ShowSheet(w, 2);
+        w->MenuStrip(QStringLiteral("B"));
+        ShowSheet(w, 1);
+        ExpectSameShots(first, SheetShot(w, 30));
+        EXPECT_EQ(LinesOf(w, 1, QStringLiteral("PriceOff")) + LinesOf(w, 2, QStringLiteral("PriceOff")), heights);
+        EXPECT_EQ(LinesOf(w, 1, QStringLiteral("EncodingFreeNumField")), stored);
+        EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+        CloseWindow(w);
+        // The next case builds its quotation under the same name.
+        fs::Kill(path_);
+    }
+}
+
+// The layout and the rates changed while the bill is shown: the next entry into the build-up
+// view shows the columns' new widths, formats and colours over the lines laid before, and the
+// rate's new value in its name and in the formulas that use it.
+TEST_F(BuildUpLayTest, AnEntryIntoTheViewShowsTheLayoutAndTheRatesChangedMeanwhile) {
+    Poste* w = OpenThreeTasks();
+    ASSERT_NE(w, nullptr);
+    const QString q = Letters(Col(w, 4));
+    Relayout(w, [&](QuotationSlot& s) {
+        s.HourlyRatesInBase[20] = 40;
+        s.MinuteColumns[36].position = 90;
+        s.MinuteColumns[36].width = 900;
+        s.MinuteColumns[36].formula = QStringLiteral("=%1%2*MO20").arg(q).arg(2);
+    });
+    const sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, 2), qty = Col(w, 4), computed = Col(w, 36), first = RowOf(w, 1, 1);
+    ASSERT_GT(computed, 0);
+    ASSERT_EQ(book.NumberSRC(1, first, computed), 40 * book.NumberSRC(1, first, qty));
+    w->MenuStrip(QStringLiteral("B"));
+    QuotationSlot& slot = Slot();
+    slot.HourlyRatesInBase[20] = 55;
+    slot.MinuteColumns[2].width += 333;
+    slot.MinuteColumns[4].numberFormat = QStringLiteral("0.000");
+    slot.MinuteColumns[4].backColor = 0x00FFEE;
+    const int width = slot.MinuteColumns[2].width;
+    ShowSheet(w, 1);
+    EXPECT_EQ(book.Layout().ColWidthTwips(desc), width);
+    EXPECT_EQ(book.Formats().NumberFormatSRC(1, first, qty), QStringLiteral("0.000"));
+    EXPECT_EQ(book.Formats().Resolve(book.Formats().PatternSRC(1, first, qty).foreground), 0x00FFEE);
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO20")), QStringLiteral("55"));
+    EXPECT_EQ(book.NumberSRC(1, first, computed), 55 * book.NumberSRC(1, first, qty));
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 }
 
