@@ -29,6 +29,7 @@
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
 #include "platform/db/Collation.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
@@ -187,6 +188,7 @@ public:
         statements_.pop_back();
         panel_ = std::make_unique<benchsupport::PlainArticlePanel>(byRid_);
     }
+    sqlite3* Handle() const { return db_; }
     ~Raw() {
         for (sqlite3_stmt* s : statements_)
             sqlite3_finalize(s);
@@ -413,12 +415,62 @@ template <typename Setup, typename Body> void Timed(benchmark::State& state, Set
     }
 }
 
+// The pages a connection's operations read, per operation: those its page cache held (hits) and
+// those read from the file (misses), counted outside the timed part.
+class PageReads {
+public:
+    explicit PageReads(sqlite3* db) : db_(db) {}
+    void Start() {
+        hit0_ = Status(SQLITE_DBSTATUS_CACHE_HIT), miss0_ = Status(SQLITE_DBSTATUS_CACHE_MISS);
+        started_ = true;
+    }
+    void Stop() {
+        if (!started_)
+            return;
+        hits_ += Status(SQLITE_DBSTATUS_CACHE_HIT) - hit0_;
+        misses_ += Status(SQLITE_DBSTATUS_CACHE_MISS) - miss0_;
+        started_ = false;
+    }
+    void Report(benchmark::State& state) {
+        Stop();
+        const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+        state.counters["page_hits"] = double(hits_) / n;
+        state.counters["page_misses"] = double(misses_) / n;
+    }
+
+private:
+    int64_t Status(int what) const {
+        int current = 0, highest = 0;
+        sqlite3_db_status(db_, what, &current, &highest, 0);
+        return current;
+    }
+    sqlite3* db_;
+    int64_t hit0_ = 0, miss0_ = 0, hits_ = 0, misses_ = 0;
+    bool started_ = false;
+};
+
+// Runs `body` (timed) after `setup` (not timed) in each iteration, counting the pages `reads`'s
+// connection reads in the body.
+template <typename Setup, typename Body>
+void TimedReads(benchmark::State& state, PageReads& reads, Setup&& setup, Body&& body) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        reads.Stop();
+        setup();
+        reads.Start();
+        state.ResumeTiming();
+        body();
+    }
+    reads.Report(state);
+}
+
 // A raw operation on an article drawn at random (not timed) and read again by its row id, as the
 // window reads a grid row's article; `work` does the rest.
 template <typename Work> void RawAt(benchmark::State& state, int key, Work&& work) {
     Raw& raw = *g_raw[int(state.range(0))];
     Raw::Place drawn;
-    Timed(state, [&] { drawn = raw.DrawPlace(key); }, [&] {
+    PageReads reads(raw.Handle());
+    TimedReads(state, reads, [&] { drawn = raw.DrawPlace(key); }, [&] {
         Raw::Place at;
         raw.ReadPlace(key, drawn[5].toLongLong(), at);
         work(raw, at);
@@ -431,8 +483,9 @@ void BM_SlideKey(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
     const int key = int(state.range(1));
     const bool down = key == kDown || key == kPageDown;
-    Timed(
-        state,
+    PageReads reads(w.ListArtArticleObject->Conn()->Handle());
+    TimedReads(
+        state, reads,
         [&] {
             JumpSomewhere(w);
             w.F1BookART->SetActiveCell(down ? 50 : 1, 2);
@@ -451,7 +504,8 @@ void BM_ScrollJump(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
     int value = 0;
     const int max = w.VScroll1->Max();
-    Timed(state, [&] { value = max / 20 + Draw(max * 9 / 10); }, [&] { w.VScroll1->SetValue(value); });
+    PageReads reads(w.ListArtArticleObject->Conn()->Handle());
+    TimedReads(state, reads, [&] { value = max / 20 + Draw(max * 9 / 10); }, [&] { w.VScroll1->SetValue(value); });
 }
 void BM_RawScrollJump(benchmark::State& state) {
     RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24, Raw::Work::Fitted); });

@@ -140,31 +140,84 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
 
 // --- the fill ---
 
-void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd) {
+db::Recordset& ListArtMatrixGrid::PageWalk() {
+    db::Recordset& own = *w_.ListArtArticleRecordset;
+    if (w_.SharedModeEdit == 1 || !w_.ListArtArticleObject || own.Type() != db::dbOpenTable) {
+        ReleasePageWalk();
+        return own;
+    }
+    try {
+        if (!s_.PageWalk_ || s_.PageWalkOf_.lock() != w_.ListArtArticleRecordset) {
+            ReleasePageWalk();
+            s_.PageWalk_ = w_.ListArtArticleObject->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+            s_.PageWalkOf_ = w_.ListArtArticleRecordset;
+        }
+        const QString index = own.Index();
+        if (s_.PageWalk_->Index().compare(index, Qt::CaseInsensitive) != 0)
+            s_.PageWalk_->SetIndex(index);
+        return *s_.PageWalk_;
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "page cursor on" << w_.ZeFullBaseName << "not opened:" << e.Description();
+        ReleasePageWalk();
+        return own;
+    }
+}
+
+void ListArtMatrixGrid::ReleasePageWalk() {
+    if (!s_.PageWalk_)
+        return;
+    try {
+        s_.PageWalk_->Close();
+    } catch (const basic::Error&) {
+    }
+    s_.PageWalk_.reset();
+    s_.PageWalkOf_.reset();
+}
+
+uint64_t ListArtMatrixGrid::RowsRead() const {
+    return (w_.ListArtArticleRecordset ? w_.ListArtArticleRecordset->RowsRead() : 0) +
+           (s_.PageWalk_ ? s_.PageWalk_->RowsRead() : 0);
+}
+
+void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
     w_.ReinitTimer10();
     ListArtMatrix::WorkGuard guard(w_, false);
-    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    db::Recordset& own = *w_.ListArtArticleRecordset;
+    db::Recordset* walk = &PageWalk();
+    db::Recordset& first = fromWalk ? *walk : own;
     QString before;
     try {
-        before = rs.Bookmark();
+        before = first.Bookmark();
     } catch (const basic::Error&) {
     }
     if (!s_.SavedBookmark_.isEmpty()) {
         // An article deleted meanwhile: the former place, then the first article, silently.
         try {
-            rs.SetBookmark(s_.SavedBookmark_);
+            first.SetBookmark(s_.SavedBookmark_);
         } catch (const basic::Error&) {
             try {
-                rs.SetBookmark(before);
+                first.SetBookmark(before);
             } catch (const basic::Error&) {
                 try {
-                    rs.MoveFirst();
+                    first.MoveFirst();
                 } catch (const basic::Error&) {
                 }
             }
         }
         s_.SavedBookmark_.clear();
     }
+    if (!fromWalk && walk != &own) {
+        // The page starts at the window's record: the walk goes there.
+        try {
+            if (own.EOF_() || own.BOF())
+                walk = &own;
+            else
+                walk->SetBookmark(own.Bookmark());
+        } catch (const basic::Error&) {
+            walk = &own;
+        }
+    }
+    db::Recordset& rs = *walk;
     const bool enabled = w_.F1BookART->isEnabled();
     w_.F1BookART->setEnabled(false);
     const int row = w_.F1BookART->Row(), col = w_.F1BookART->CurrentColumn();
@@ -193,7 +246,7 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd) {
     while (!rs.EOF_()) {
         bool empty = false;
         ++read;
-        FillOneRow(r, empty);
+        FillOneRow(r, empty, &rs);
         if (!empty) {
             if (const int slot = w_.Selection().SlotOf(s_.RowBookmarks_[size_t(r)]); slot >= 0)
                 book.SetTextRC(r, 1, s_.SelectionBuffer_[size_t(slot)].quantity);
@@ -221,8 +274,8 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd) {
     }
 }
 
-void ListArtMatrixGrid::FillOneRow(int Row, bool& Empty) {
-    db::Recordset& rs = *w_.ListArtArticleRecordset;
+void ListArtMatrixGrid::FillOneRow(int Row, bool& Empty, db::Recordset* from) {
+    db::Recordset& rs = from ? *from : *w_.ListArtArticleRecordset;
     sheet::Workbook& book = w_.F1BookART->Book();
     // Never written on display: the grid shows the stored texts, quotes included.
     Empty = true;
@@ -710,20 +763,37 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
         ui::Beep();
         return;
     }
-    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    db::Recordset& own = *w_.ListArtArticleRecordset;
+    db::Recordset& rs = PageWalk();
     const bool down = keyCode == kVkDown || keyCode == kVkPageDown;
     try {
         // The first row's own bookmark names the old first article: the recordset need not go
         // there to learn it (the target's placing below finds out whether articles are gone).
         QString oldFirst = RowBookmark(1);
         if (oldFirst.isEmpty() && PlaceOnArticle(oldFirst, RowKeys(1)))
-            oldFirst = rs.Bookmark();
+            oldFirst = own.Bookmark();
         int row = w_.F1BookART->Row();
         while (row > 1 && AllEmpty(RowKeys(row)))
             --row;
         SetCurrentRow(row);
         const int targetRow = down ? row : 1;
-        if (!PlaceOnArticle(RowBookmark(targetRow), RowKeys(targetRow)) || rs.EOF_() || rs.BOF())
+        // The walk goes to the target by its bookmark; an article gone is found by its keys.
+        const auto placeWalk = [&] {
+            const QString bookmark = RowBookmark(targetRow);
+            if (&rs != &own && !bookmark.isEmpty()) {
+                try {
+                    rs.SetBookmark(bookmark);
+                    return true;
+                } catch (const basic::Error&) {
+                }
+            }
+            if (!PlaceOnArticle(bookmark, RowKeys(targetRow)) || own.EOF_() || own.BOF())
+                return false;
+            if (&rs != &own)
+                rs.SetBookmark(own.Bookmark());
+            return true;
+        };
+        if (!placeWalk())
             down ? rs.MoveLast() : rs.MoveFirst();
         const QString lookBookmark = RowBookmark(down ? targetRow : row);
         const QStringList lookKeys = RowKeys(down ? targetRow : row);
@@ -766,24 +836,24 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
             if (!end || (start = startAtTheEnd()) == oldFirst)
                 return edge();
             rs.SetBookmark(start);
-            FillFivtyRows();
+            FillFivtyRows(nullptr, true);
         } else {
             // The page is read once, one article beyond it: fewer than 51 articles from its start
             // are the end. The selection change that follows places the recordset again.
             bool end = false;
-            FillFivtyRows(&end);
+            FillFivtyRows(&end, true);
             if (end) {
                 start = startAtTheEnd();
                 if (start == oldFirst) {
                     // The view stood there already: it comes back as it was.
                     rs.SetBookmark(start);
-                    FillFivtyRows();
+                    FillFivtyRows(nullptr, true);
                     SetCurrentRow(row);
                     w_.F1BookART->View().SetTopRow(topBefore);
                     return edge();
                 }
                 rs.SetBookmark(start);
-                FillFivtyRows();
+                FillFivtyRows(nullptr, true);
             }
         }
         int f = FindRow(lookBookmark, lookKeys);
