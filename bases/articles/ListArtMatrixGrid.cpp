@@ -146,16 +146,25 @@ db::Recordset& ListArtMatrixGrid::PageWalk() {
         ReleasePageWalk();
         return own;
     }
+    // One cursor a sort key, each keeping its index and what it learnt of the fields it reads:
+    // a change of sort key moves to another cursor instead of rebuilding one.
+    const QString index = own.Index();
+    size_t k = 0;
+    while (k < kSortIndexes.size() && index.compare(QLatin1String(kSortIndexes[k]), Qt::CaseInsensitive) != 0)
+        ++k;
+    if (k == kSortIndexes.size())
+        return own;
     try {
-        if (!s_.PageWalk_ || s_.PageWalkOf_.lock() != w_.ListArtArticleRecordset) {
+        if (s_.PageWalkOf_.lock() != w_.ListArtArticleRecordset) {
             ReleasePageWalk();
-            s_.PageWalk_ = w_.ListArtArticleObject->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
             s_.PageWalkOf_ = w_.ListArtArticleRecordset;
         }
-        const QString index = own.Index();
-        if (s_.PageWalk_->Index().compare(index, Qt::CaseInsensitive) != 0)
-            s_.PageWalk_->SetIndex(index);
-        return *s_.PageWalk_;
+        db::RecordsetPtr& walk = s_.PageWalks_[k];
+        if (!walk) {
+            walk = w_.ListArtArticleObject->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+            walk->SetIndex(index);
+        }
+        return *walk;
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "page cursor on" << w_.ZeFullBaseName << "not opened:" << e.Description();
         ReleasePageWalk();
@@ -164,19 +173,23 @@ db::Recordset& ListArtMatrixGrid::PageWalk() {
 }
 
 void ListArtMatrixGrid::ReleasePageWalk() {
-    if (!s_.PageWalk_)
-        return;
-    try {
-        s_.PageWalk_->Close();
-    } catch (const basic::Error&) {
+    for (db::RecordsetPtr& walk : s_.PageWalks_) {
+        if (!walk)
+            continue;
+        try {
+            walk->Close();
+        } catch (const basic::Error&) {
+        }
+        walk.reset();
     }
-    s_.PageWalk_.reset();
     s_.PageWalkOf_.reset();
 }
 
 uint64_t ListArtMatrixGrid::RowsRead() const {
-    return (w_.ListArtArticleRecordset ? w_.ListArtArticleRecordset->RowsRead() : 0) +
-           (s_.PageWalk_ ? s_.PageWalk_->RowsRead() : 0);
+    uint64_t rows = w_.ListArtArticleRecordset ? w_.ListArtArticleRecordset->RowsRead() : 0;
+    for (const db::RecordsetPtr& walk : s_.PageWalks_)
+        rows += walk ? walk->RowsRead() : 0;
+    return rows;
 }
 
 void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
@@ -456,8 +469,8 @@ bool ListArtMatrixGrid::OwnScrollEvent() {
     return true;
 }
 
-void ListArtMatrixGrid::PlaceAtScrollValue(int value) {
-    db::Recordset& rs = *w_.ListArtArticleRecordset;
+db::Recordset& ListArtMatrixGrid::PlaceAtScrollValue(int value) {
+    db::Recordset& rs = PageWalk();
     // The percent positions of a table are those of its ladder's rungs: the ends of the bar are
     // the first and the last article themselves.
     if (value >= w_.VScroll1->Max() && value > 0)
@@ -467,6 +480,7 @@ void ListArtMatrixGrid::PlaceAtScrollValue(int value) {
     else
         rs.SetPercentPosition(
             s_.RecordsPerPercent_ > 0 ? std::clamp(value / s_.RecordsPerPercent_, 0.0, 100.0) : 0.0);
+    return rs;
 }
 
 void ListArtMatrixGrid::VScroll1_Scroll() {
@@ -475,8 +489,7 @@ void ListArtMatrixGrid::VScroll1_Scroll() {
         return;
     ShowScrollTip(value);
     try {
-        db::Recordset& rs = *w_.ListArtArticleRecordset;
-        PlaceAtScrollValue(value);
+        db::Recordset& rs = PlaceAtScrollValue(value);
         w_.Text4->setText(TextOf(rs.Fields(w_.ActiveIndexArticles).Value()));
         s_.ScrollTargetKeys_.clear();
         for (int k = 0; k < 5; ++k)
@@ -504,20 +517,29 @@ void ListArtMatrixGrid::VScroll1_Change() {
 
 void ListArtMatrixGrid::ScrollJump(int value) {
     try {
-        db::Recordset& rs = *w_.ListArtArticleRecordset;
-        PlaceAtScrollValue(value);
+        db::Recordset* placed = &PlaceAtScrollValue(value);
+        // Kept alive across the events, which may close or reopen the cursors: a base closed
+        // meanwhile shows nothing more, a cursor reopened reads the view from the window's recordset.
+        db::RecordsetPtr held = w_.ListArtArticleRecordset;
+        for (const db::RecordsetPtr& walk : s_.PageWalks_)
+            if (walk.get() == placed)
+                held = walk;
         ui::DoEvents();
-        rs.SetReadAhead(24);
-        for (int i = 0; i < 24 && !rs.BOF(); ++i)
-            rs.MovePrevious();
-        if (rs.BOF())
-            rs.MoveFirst();
-        rs.SetReadAhead(ListArtMatrix::kRows);
-        FillFivtyRows();
-        SetCurrentRow(std::min(25, std::max(1, LastFilledRow())));
-        if (!s_.ScrollTargetKeys_.isEmpty())
-            if (const int found = FindRow(s_.ScrollTargetBookmark_, s_.ScrollTargetKeys_); found > 0)
-                SetCurrentRow(found);
+        if (w_.ListArtArticleRecordset) {
+            const bool fromWalk = placed == &PageWalk();
+            db::Recordset& rs = fromWalk ? *placed : *w_.ListArtArticleRecordset;
+            rs.SetReadAhead(24);
+            for (int i = 0; i < 24 && !rs.BOF(); ++i)
+                rs.MovePrevious();
+            if (rs.BOF())
+                rs.MoveFirst();
+            rs.SetReadAhead(ListArtMatrix::kRows);
+            FillFivtyRows(nullptr, fromWalk);
+            SetCurrentRow(std::min(25, std::max(1, LastFilledRow())));
+            if (!s_.ScrollTargetKeys_.isEmpty())
+                if (const int found = FindRow(s_.ScrollTargetBookmark_, s_.ScrollTargetKeys_); found > 0)
+                    SetCurrentRow(found);
+        }
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "scroll jump in" << w_.ZeFullBaseName << "failed:" << e.Description();
         DamagedBase();

@@ -75,8 +75,8 @@ public:
     void SetCurrentRow(int row);
     void ScrollJump(int value);
     bool OwnScrollEvent();
-    // The recordset on the article a value of the scroll bar stands for.
-    void PlaceAtScrollValue(int value);
+    // The page cursor on the article a value of the scroll bar stands for.
+    db::Recordset& PlaceAtScrollValue(int value);
     void ShowScrollTip(int value);
     void DamagedBase();
     // The arrow and page keys: the current row moved, the rows slid at the edges.

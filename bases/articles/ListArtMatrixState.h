@@ -61,9 +61,9 @@ struct ListArtMatrixState {
     int IdleTickLimit_ = 2;
     int IdleTickCount_ = 0;
     std::array<QString, ListArtMatrixControls::kRows + 1> RowBookmarks_;
-    // The grid's cursor for walking pages (ListArtMatrixGrid::PageWalk) and the recordset of the
-    // window it was opened beside.
-    db::RecordsetPtr PageWalk_;
+    // The grid's cursors for walking pages (ListArtMatrixGrid::PageWalk), one a sort key, and the
+    // recordset of the window they were opened beside.
+    std::array<db::RecordsetPtr, 5> PageWalks_;
     std::weak_ptr<db::Recordset> PageWalkOf_;
     std::array<SelectionSlot, ListArtMatrixControls::kSelectionSlots> SelectionBuffer_;
     QPoint PressPoint_;
