@@ -1,6 +1,7 @@
 // The article window's operations on bases of 10,000 and 1,000,000 articles, each against the same
 // work done the plainest fast way in the same run: the raw SQLite queries (C API, prepared once,
-// the program's collation and functions registered) returning the rows the window shows, with
+// the program's collation and functions registered) returning the rows the window shows (of a
+// page, the five keys and the row id of each article, which the sort key's index holds), with
 // their key cells written in a loop into a grid control of the window's kind and its page given
 // the window's formats (white rows, the sort key's column coloured). The baselines of the moves
 // then do what the window must do after each fill as well: the key columns fitted to their texts
@@ -29,6 +30,7 @@
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
 #include "platform/db/Collation.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
@@ -155,14 +157,22 @@ public:
     explicit Raw(int rows) {
         sqlite3_open_v2(QFile::encodeName(NativeOf(rows)).constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
         db::detail::RegisterFunctions(db_);
+        // The page cache the program gives its connections, so that both read the same pages from
+        // the file.
+        sqlite3_exec(db_, "PRAGMA cache_size=-16000", nullptr, nullptr, nullptr);
+        // What a page shows of an article: its five keys in the table's order, and its row id.
+        QStringList shown;
+        for (const char* f : T::kKeyFields)
+            shown << QLatin1Char('"') + QString::fromLatin1(f) + QLatin1Char('"');
+        shown << QStringLiteral("\"_rid\"");
         for (int k = 0; k < 5; ++k) {
             QStringList fields;
             for (int f : T::kIndexFields[size_t(k)])
                 fields << QLatin1Char('"') + QString::fromLatin1(T::kKeyFields[size_t(f)]) + QLatin1Char('"');
             const QString order = fields.join(QLatin1Char(',')) + QStringLiteral(",\"_rid\"");
             const QString place = QStringLiteral("(%1) %2 (?1,?2,?3,?4,?5,?6)").arg(order);
-            forward_[size_t(k)] = Prepare(QStringLiteral("SELECT * FROM Articles WHERE %1 ORDER BY %2 LIMIT 50")
-                                              .arg(place.arg(QStringLiteral(">=")), order));
+            forward_[size_t(k)] = Prepare(QStringLiteral("SELECT %1 FROM Articles WHERE %2 ORDER BY %3 LIMIT 50")
+                                              .arg(shown.join(QLatin1Char(',')), place.arg(QStringLiteral(">=")), order));
             backward_[size_t(k)] =
                 Prepare(QStringLiteral("SELECT %1 FROM Articles WHERE %2 ORDER BY %3 LIMIT ?7")
                             .arg(order, place.arg(QStringLiteral("<")), fields.join(QStringLiteral(" DESC,")) +
@@ -187,6 +197,7 @@ public:
         statements_.pop_back();
         panel_ = std::make_unique<benchsupport::PlainArticlePanel>(byRid_);
     }
+    sqlite3* Handle() const { return db_; }
     ~Raw() {
         for (sqlite3_stmt* s : statements_)
             sqlite3_finalize(s);
@@ -226,7 +237,7 @@ public:
     // The window's view around an article: `back` articles back (25 for the keys, 24 for the scroll
     // bar), then 50 written from there; with the whole work, the columns fitted and the article
     // shown in the panel.
-    void View(int k, const Place& at, int back = 25, Work work = Work::Whole) {
+    void View(int k, const Place& at, int back = 25, Work work = Work::Whole, int panelRow = 0) {
         Place start = at;
         sqlite3_stmt* b = backward_[size_t(k)];
         Bind(b, at);
@@ -240,7 +251,16 @@ public:
         if (work != Work::CellsOnly)
             Fit(rows);
         if (work == Work::Whole)
-            ShowPanel(k, at[5].toLongLong());
+            ShowPanel(k, panelRow > 0 && panelRow <= rows ? rids_[size_t(panelRow - 1)] : at[5].toLongLong());
+    }
+    // A page shown around an article as a jump of the scroll bar shows it, the cells only; the
+    // place of its last article.
+    Place ShowAround(const Place& at) {
+        View(0, at, 24, Work::CellsOnly);
+        Place last;
+        if (lastRows_ < 1 || !ReadPlace(0, rids_[size_t(lastRows_ - 1)], last))
+            return at;
+        return last;
     }
     // 50 articles from a place, their five keys written into the cells of a grid control like the
     // window's, with the formats the window gives its page: white rows, the sort key's column
@@ -249,11 +269,14 @@ public:
         sqlite3_stmt* f = forward_[size_t(k)];
         Bind(f, from);
         int row = 1;
-        for (; sqlite3_step(f) == SQLITE_ROW; ++row)
+        for (; sqlite3_step(f) == SQLITE_ROW; ++row) {
             for (int c = 0; c < 5; ++c)
                 book_.SetTextRC(row, c + 2,
-                                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(f, 1 + c))));
+                                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(f, c))));
+            rids_[size_t(row - 1)] = sqlite3_column_int64(f, 5);
+        }
         Paint(k, row - 1);
+        lastRows_ = row - 1;
         return row - 1;
     }
     // The five key columns as wide as their widest text, each text measured in the grid's font the
@@ -375,6 +398,8 @@ private:
     sqlite3_stmt *byRid_ = nullptr, *first_ = nullptr, *last_ = nullptr, *seek_ = nullptr, *filter_ = nullptr,
                  *count_ = nullptr, *before_ = nullptr;
     qlonglong maxRid_ = 1;
+    std::array<qlonglong, 50> rids_{};
+    int lastRows_ = 0;
     std::unique_ptr<benchsupport::PlainArticlePanel> panel_;
     std::unique_ptr<PlainControls> controls_;
     std::unique_ptr<QFontMetricsF> metrics_;
@@ -413,12 +438,62 @@ template <typename Setup, typename Body> void Timed(benchmark::State& state, Set
     }
 }
 
+// The pages a connection's operations read, per operation: those its page cache held (hits) and
+// those read from the file (misses), counted outside the timed part.
+class PageReads {
+public:
+    explicit PageReads(sqlite3* db) : db_(db) {}
+    void Start() {
+        hit0_ = Status(SQLITE_DBSTATUS_CACHE_HIT), miss0_ = Status(SQLITE_DBSTATUS_CACHE_MISS);
+        started_ = true;
+    }
+    void Stop() {
+        if (!started_)
+            return;
+        hits_ += Status(SQLITE_DBSTATUS_CACHE_HIT) - hit0_;
+        misses_ += Status(SQLITE_DBSTATUS_CACHE_MISS) - miss0_;
+        started_ = false;
+    }
+    void Report(benchmark::State& state) {
+        Stop();
+        const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+        state.counters["page_hits"] = double(hits_) / n;
+        state.counters["page_misses"] = double(misses_) / n;
+    }
+
+private:
+    int64_t Status(int what) const {
+        int current = 0, highest = 0;
+        sqlite3_db_status(db_, what, &current, &highest, 0);
+        return current;
+    }
+    sqlite3* db_;
+    int64_t hit0_ = 0, miss0_ = 0, hits_ = 0, misses_ = 0;
+    bool started_ = false;
+};
+
+// Runs `body` (timed) after `setup` (not timed) in each iteration, counting the pages `reads`'s
+// connection reads in the body.
+template <typename Setup, typename Body>
+void TimedReads(benchmark::State& state, PageReads& reads, Setup&& setup, Body&& body) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        reads.Stop();
+        setup();
+        reads.Start();
+        state.ResumeTiming();
+        body();
+    }
+    reads.Report(state);
+}
+
 // A raw operation on an article drawn at random (not timed) and read again by its row id, as the
 // window reads a grid row's article; `work` does the rest.
 template <typename Work> void RawAt(benchmark::State& state, int key, Work&& work) {
     Raw& raw = *g_raw[int(state.range(0))];
     Raw::Place drawn;
-    Timed(state, [&] { drawn = raw.DrawPlace(key); }, [&] {
+    PageReads reads(raw.Handle());
+    TimedReads(state, reads, [&] { drawn = raw.DrawPlace(key); }, [&] {
         Raw::Place at;
         raw.ReadPlace(key, drawn[5].toLongLong(), at);
         work(raw, at);
@@ -431,19 +506,33 @@ void BM_SlideKey(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
     const int key = int(state.range(1));
     const bool down = key == kDown || key == kPageDown;
-    Timed(
-        state,
+    PageReads reads(w.ListArtArticleObject->Conn()->Handle());
+    TimedReads(
+        state, reads,
         [&] {
             JumpSomewhere(w);
             w.F1BookART->SetActiveCell(down ? 50 : 1, 2);
         },
         [&] { Key(w, key); });
 }
+// The raw slide starts where the window's does: a page shown around a place drawn at random (not
+// timed), the slide at its last article, read again by its row id as the window places its cursor
+// on a row's article; the panel then shows the article 20 rows below it, as after a page down.
+template <typename Work> void RawSlide(benchmark::State& state, Work&& work) {
+    Raw& raw = *g_raw[int(state.range(0))];
+    Raw::Place last;
+    PageReads reads(raw.Handle());
+    TimedReads(state, reads, [&] { last = raw.ShowAround(raw.DrawPlace(0)); }, [&] {
+        Raw::Place at;
+        raw.ReadPlace(0, last[5].toLongLong(), at);
+        work(raw, at);
+    });
+}
 void BM_RawSlideKey(benchmark::State& state) {
-    RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at); });
+    RawSlide(state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::Whole, 46); });
 }
 void BM_RawSlideKey_NoFitNoPanel(benchmark::State& state) {
-    RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::CellsOnly); });
+    RawSlide(state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::CellsOnly); });
 }
 
 // The scroll bar moved: the place it stands for shown 24 articles below the top, 50 articles.
@@ -451,7 +540,8 @@ void BM_ScrollJump(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
     int value = 0;
     const int max = w.VScroll1->Max();
-    Timed(state, [&] { value = max / 20 + Draw(max * 9 / 10); }, [&] { w.VScroll1->SetValue(value); });
+    PageReads reads(w.ListArtArticleObject->Conn()->Handle());
+    TimedReads(state, reads, [&] { value = max / 20 + Draw(max * 9 / 10); }, [&] { w.VScroll1->SetValue(value); });
 }
 void BM_RawScrollJump(benchmark::State& state) {
     RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24, Raw::Work::Fitted); });

@@ -719,6 +719,7 @@ void ListArtMatrix::closeEvent(QCloseEvent* e) {
 
 void ListArtMatrix::CloseBase() {
     Panel().CloseDiscountFile();
+    Grid().ReleasePageWalk();
     for (db::RecordsetPtr* rs : {&TreeRecordset, &ListArtArticleRecordset}) {
         if (*rs) {
             try {

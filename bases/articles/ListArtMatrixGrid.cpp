@@ -140,31 +140,97 @@ void ListArtMatrixGrid::FormatGrid(int SortKey) {
 
 // --- the fill ---
 
-void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd) {
+db::Recordset& ListArtMatrixGrid::PageWalk() {
+    db::Recordset& own = *w_.ListArtArticleRecordset;
+    if (w_.SharedModeEdit == 1 || !w_.ListArtArticleObject || own.Type() != db::dbOpenTable) {
+        ReleasePageWalk();
+        return own;
+    }
+    // One cursor a sort key, each keeping its index and what it learnt of the fields it reads:
+    // a change of sort key moves to another cursor instead of rebuilding one.
+    const QString index = own.Index();
+    size_t k = 0;
+    while (k < kSortIndexes.size() && index.compare(QLatin1String(kSortIndexes[k]), Qt::CaseInsensitive) != 0)
+        ++k;
+    if (k == kSortIndexes.size())
+        return own;
+    try {
+        if (s_.PageWalkOf_.lock() != w_.ListArtArticleRecordset) {
+            ReleasePageWalk();
+            s_.PageWalkOf_ = w_.ListArtArticleRecordset;
+        }
+        db::RecordsetPtr& walk = s_.PageWalks_[k];
+        if (!walk) {
+            walk = w_.ListArtArticleObject->OpenRecordset(QStringLiteral("Articles"), db::dbOpenTable);
+            walk->SetIndex(index);
+        }
+        return *walk;
+    } catch (const basic::Error& e) {
+        qCWarning(lcBases) << "page cursor on" << w_.ZeFullBaseName << "not opened:" << e.Description();
+        ReleasePageWalk();
+        return own;
+    }
+}
+
+void ListArtMatrixGrid::ReleasePageWalk() {
+    for (db::RecordsetPtr& walk : s_.PageWalks_) {
+        if (!walk)
+            continue;
+        try {
+            walk->Close();
+        } catch (const basic::Error&) {
+        }
+        walk.reset();
+    }
+    s_.PageWalkOf_.reset();
+}
+
+uint64_t ListArtMatrixGrid::RowsRead() const {
+    uint64_t rows = w_.ListArtArticleRecordset ? w_.ListArtArticleRecordset->RowsRead() : 0;
+    for (const db::RecordsetPtr& walk : s_.PageWalks_)
+        rows += walk ? walk->RowsRead() : 0;
+    return rows;
+}
+
+void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
     w_.ReinitTimer10();
     ListArtMatrix::WorkGuard guard(w_, false);
-    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    db::Recordset& own = *w_.ListArtArticleRecordset;
+    db::Recordset* walk = &PageWalk();
+    db::Recordset& first = fromWalk ? *walk : own;
     QString before;
     try {
-        before = rs.Bookmark();
+        before = first.Bookmark();
     } catch (const basic::Error&) {
     }
     if (!s_.SavedBookmark_.isEmpty()) {
         // An article deleted meanwhile: the former place, then the first article, silently.
         try {
-            rs.SetBookmark(s_.SavedBookmark_);
+            first.SetBookmark(s_.SavedBookmark_);
         } catch (const basic::Error&) {
             try {
-                rs.SetBookmark(before);
+                first.SetBookmark(before);
             } catch (const basic::Error&) {
                 try {
-                    rs.MoveFirst();
+                    first.MoveFirst();
                 } catch (const basic::Error&) {
                 }
             }
         }
         s_.SavedBookmark_.clear();
     }
+    if (!fromWalk && walk != &own) {
+        // The page starts at the window's record: the walk goes there.
+        try {
+            if (own.EOF_() || own.BOF())
+                walk = &own;
+            else
+                walk->SetBookmark(own.Bookmark());
+        } catch (const basic::Error&) {
+            walk = &own;
+        }
+    }
+    db::Recordset& rs = *walk;
     const bool enabled = w_.F1BookART->isEnabled();
     w_.F1BookART->setEnabled(false);
     const int row = w_.F1BookART->Row(), col = w_.F1BookART->CurrentColumn();
@@ -193,7 +259,7 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd) {
     while (!rs.EOF_()) {
         bool empty = false;
         ++read;
-        FillOneRow(r, empty);
+        FillOneRow(r, empty, &rs);
         if (!empty) {
             if (const int slot = w_.Selection().SlotOf(s_.RowBookmarks_[size_t(r)]); slot >= 0)
                 book.SetTextRC(r, 1, s_.SelectionBuffer_[size_t(slot)].quantity);
@@ -221,8 +287,8 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd) {
     }
 }
 
-void ListArtMatrixGrid::FillOneRow(int Row, bool& Empty) {
-    db::Recordset& rs = *w_.ListArtArticleRecordset;
+void ListArtMatrixGrid::FillOneRow(int Row, bool& Empty, db::Recordset* from) {
+    db::Recordset& rs = from ? *from : *w_.ListArtArticleRecordset;
     sheet::Workbook& book = w_.F1BookART->Book();
     // Never written on display: the grid shows the stored texts, quotes included.
     Empty = true;
@@ -403,8 +469,8 @@ bool ListArtMatrixGrid::OwnScrollEvent() {
     return true;
 }
 
-void ListArtMatrixGrid::PlaceAtScrollValue(int value) {
-    db::Recordset& rs = *w_.ListArtArticleRecordset;
+db::Recordset& ListArtMatrixGrid::PlaceAtScrollValue(int value) {
+    db::Recordset& rs = PageWalk();
     // The percent positions of a table are those of its ladder's rungs: the ends of the bar are
     // the first and the last article themselves.
     if (value >= w_.VScroll1->Max() && value > 0)
@@ -414,6 +480,7 @@ void ListArtMatrixGrid::PlaceAtScrollValue(int value) {
     else
         rs.SetPercentPosition(
             s_.RecordsPerPercent_ > 0 ? std::clamp(value / s_.RecordsPerPercent_, 0.0, 100.0) : 0.0);
+    return rs;
 }
 
 void ListArtMatrixGrid::VScroll1_Scroll() {
@@ -422,8 +489,7 @@ void ListArtMatrixGrid::VScroll1_Scroll() {
         return;
     ShowScrollTip(value);
     try {
-        db::Recordset& rs = *w_.ListArtArticleRecordset;
-        PlaceAtScrollValue(value);
+        db::Recordset& rs = PlaceAtScrollValue(value);
         w_.Text4->setText(TextOf(rs.Fields(w_.ActiveIndexArticles).Value()));
         s_.ScrollTargetKeys_.clear();
         for (int k = 0; k < 5; ++k)
@@ -451,20 +517,29 @@ void ListArtMatrixGrid::VScroll1_Change() {
 
 void ListArtMatrixGrid::ScrollJump(int value) {
     try {
-        db::Recordset& rs = *w_.ListArtArticleRecordset;
-        PlaceAtScrollValue(value);
+        db::Recordset* placed = &PlaceAtScrollValue(value);
+        // Kept alive across the events, which may close or reopen the cursors: a base closed
+        // meanwhile shows nothing more, a cursor reopened reads the view from the window's recordset.
+        db::RecordsetPtr held = w_.ListArtArticleRecordset;
+        for (const db::RecordsetPtr& walk : s_.PageWalks_)
+            if (walk.get() == placed)
+                held = walk;
         ui::DoEvents();
-        rs.SetReadAhead(24);
-        for (int i = 0; i < 24 && !rs.BOF(); ++i)
-            rs.MovePrevious();
-        if (rs.BOF())
-            rs.MoveFirst();
-        rs.SetReadAhead(ListArtMatrix::kRows);
-        FillFivtyRows();
-        SetCurrentRow(std::min(25, std::max(1, LastFilledRow())));
-        if (!s_.ScrollTargetKeys_.isEmpty())
-            if (const int found = FindRow(s_.ScrollTargetBookmark_, s_.ScrollTargetKeys_); found > 0)
-                SetCurrentRow(found);
+        if (w_.ListArtArticleRecordset) {
+            const bool fromWalk = placed == &PageWalk();
+            db::Recordset& rs = fromWalk ? *placed : *w_.ListArtArticleRecordset;
+            rs.SetReadAhead(24);
+            for (int i = 0; i < 24 && !rs.BOF(); ++i)
+                rs.MovePrevious();
+            if (rs.BOF())
+                rs.MoveFirst();
+            rs.SetReadAhead(ListArtMatrix::kRows);
+            FillFivtyRows(nullptr, fromWalk);
+            SetCurrentRow(std::min(25, std::max(1, LastFilledRow())));
+            if (!s_.ScrollTargetKeys_.isEmpty())
+                if (const int found = FindRow(s_.ScrollTargetBookmark_, s_.ScrollTargetKeys_); found > 0)
+                    SetCurrentRow(found);
+        }
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "scroll jump in" << w_.ZeFullBaseName << "failed:" << e.Description();
         DamagedBase();
@@ -710,20 +785,37 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
         ui::Beep();
         return;
     }
-    db::Recordset& rs = *w_.ListArtArticleRecordset;
+    db::Recordset& own = *w_.ListArtArticleRecordset;
+    db::Recordset& rs = PageWalk();
     const bool down = keyCode == kVkDown || keyCode == kVkPageDown;
     try {
         // The first row's own bookmark names the old first article: the recordset need not go
         // there to learn it (the target's placing below finds out whether articles are gone).
         QString oldFirst = RowBookmark(1);
         if (oldFirst.isEmpty() && PlaceOnArticle(oldFirst, RowKeys(1)))
-            oldFirst = rs.Bookmark();
+            oldFirst = own.Bookmark();
         int row = w_.F1BookART->Row();
         while (row > 1 && AllEmpty(RowKeys(row)))
             --row;
         SetCurrentRow(row);
         const int targetRow = down ? row : 1;
-        if (!PlaceOnArticle(RowBookmark(targetRow), RowKeys(targetRow)) || rs.EOF_() || rs.BOF())
+        // The walk goes to the target by its bookmark; an article gone is found by its keys.
+        const auto placeWalk = [&] {
+            const QString bookmark = RowBookmark(targetRow);
+            if (&rs != &own && !bookmark.isEmpty()) {
+                try {
+                    rs.SetBookmark(bookmark);
+                    return true;
+                } catch (const basic::Error&) {
+                }
+            }
+            if (!PlaceOnArticle(bookmark, RowKeys(targetRow)) || own.EOF_() || own.BOF())
+                return false;
+            if (&rs != &own)
+                rs.SetBookmark(own.Bookmark());
+            return true;
+        };
+        if (!placeWalk())
             down ? rs.MoveLast() : rs.MoveFirst();
         const QString lookBookmark = RowBookmark(down ? targetRow : row);
         const QStringList lookKeys = RowKeys(down ? targetRow : row);
@@ -766,24 +858,24 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
             if (!end || (start = startAtTheEnd()) == oldFirst)
                 return edge();
             rs.SetBookmark(start);
-            FillFivtyRows();
+            FillFivtyRows(nullptr, true);
         } else {
             // The page is read once, one article beyond it: fewer than 51 articles from its start
             // are the end. The selection change that follows places the recordset again.
             bool end = false;
-            FillFivtyRows(&end);
+            FillFivtyRows(&end, true);
             if (end) {
                 start = startAtTheEnd();
                 if (start == oldFirst) {
                     // The view stood there already: it comes back as it was.
                     rs.SetBookmark(start);
-                    FillFivtyRows();
+                    FillFivtyRows(nullptr, true);
                     SetCurrentRow(row);
                     w_.F1BookART->View().SetTopRow(topBefore);
                     return edge();
                 }
                 rs.SetBookmark(start);
-                FillFivtyRows();
+                FillFivtyRows(nullptr, true);
             }
         }
         int f = FindRow(lookBookmark, lookKeys);

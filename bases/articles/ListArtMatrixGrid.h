@@ -20,14 +20,26 @@ public:
     using ListArtMatrixArea::ListArtMatrixArea;
 
     // --- The rows (ListArtMatrixGrid.cpp)
-    // Rewrites the 50 rows from the current record; the recordset then stands on the last article
-    // shown, or past the end when fewer remained. With `nearTheEnd`, also tells in the same read
-    // whether fewer than 51 articles (five empty keys or not) stand from the current one to the end;
-    // the recordset may then stand on the article after the last one shown.
-    void FillFivtyRows(bool* nearTheEnd = nullptr);
-    // Writes the record into a row; `Empty` comes back true when its five keys are all empty, and
-    // nothing else is written then.
-    void FillOneRow(int Row, bool& Empty);
+    // Rewrites the 50 rows from the current record; the cursor that walked them (PageWalk()) then
+    // stands on the last article shown, or past the end when fewer remained. With `nearTheEnd`,
+    // also tells in the same read whether fewer than 51 articles (five empty keys or not) stand
+    // from the current one to the end; the cursor may then stand on the article after the last one
+    // shown. When the page cursor is not the window's recordset, the recordset stays where it was:
+    // whoever reads it next places it on the row it wants. With `fromWalk`, the rows start at the
+    // current record of the page cursor instead, which a slide has placed.
+    void FillFivtyRows(bool* nearTheEnd = nullptr, bool fromWalk = false);
+    // Writes the record of `rs` (the window's recordset when null) into a row; `Empty` comes back
+    // true when its five keys are all empty, and nothing else is written then.
+    void FillOneRow(int Row, bool& Empty, db::Recordset* rs = nullptr);
+    // The cursor the pages are walked with. On a table outside the editing mode, a second cursor
+    // on the window's table and index that reads nothing but the five keys the grid shows: its
+    // walks are then answered by the index alone, where whole rows would be read from wherever
+    // each article lies in the table (in a big base, a page of the file each). Otherwise the
+    // window's own recordset.
+    db::Recordset& PageWalk();
+    void ReleasePageWalk();
+    // The rows the window's recordset and the page cursor have read.
+    uint64_t RowsRead() const;
     // The record count and the scroll-bar range; the current record stays current.
     void SetZeScroll();
     int64_t HighestRowId() const;
@@ -63,8 +75,8 @@ public:
     void SetCurrentRow(int row);
     void ScrollJump(int value);
     bool OwnScrollEvent();
-    // The recordset on the article a value of the scroll bar stands for.
-    void PlaceAtScrollValue(int value);
+    // The page cursor on the article a value of the scroll bar stands for.
+    db::Recordset& PlaceAtScrollValue(int value);
     void ShowScrollTip(int value);
     void DamagedBase();
     // The arrow and page keys: the current row moved, the rows slid at the edges.

@@ -339,7 +339,7 @@ void ListArtMatrixGrid::ShowKeyInSearchBox(bool justFilled) {
         }
         if (!placed && justFilled && !bookmark.isEmpty())
             // The fill has just written the article's stored key into its cell: the recordset
-            // stays on the last article shown.
+            // need not go there to read it.
             key = w_.F1BookART->Book().TextRC(row, w_.ActiveIndexArticles + 2);
         else if (placed || PlaceOnArticle(bookmark, RowKeys(row)))
             key = TextOf(w_.ListArtArticleRecordset->Fields(w_.ActiveIndexArticles).Value());

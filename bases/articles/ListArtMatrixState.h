@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 
 // What the areas of an article window share besides its controls and its public members: the
 // window's flags of load, reduction and disconnection, the rights and caption of the base, the
@@ -60,6 +61,10 @@ struct ListArtMatrixState {
     int IdleTickLimit_ = 2;
     int IdleTickCount_ = 0;
     std::array<QString, ListArtMatrixControls::kRows + 1> RowBookmarks_;
+    // The grid's cursors for walking pages (ListArtMatrixGrid::PageWalk), one a sort key, and the
+    // recordset of the window they were opened beside.
+    std::array<db::RecordsetPtr, 5> PageWalks_;
+    std::weak_ptr<db::Recordset> PageWalkOf_;
     std::array<SelectionSlot, ListArtMatrixControls::kSelectionSlots> SelectionBuffer_;
     QPoint PressPoint_;
     int HoldRow_ = 0;

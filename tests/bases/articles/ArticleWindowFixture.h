@@ -215,7 +215,7 @@ protected:
         return n;
     }
     // The rows the window's recordset has read from the file so far.
-    static uint64_t RowsRead(ListArtMatrix& w) { return w.ListArtArticleRecordset->RowsRead(); }
+    static uint64_t RowsRead(ListArtMatrix& w) { return w.Grid().RowsRead(); }
     static db::detail::Connection& Conn(ListArtMatrix& w) { return *w.ListArtArticleObject->Conn(); }
 
     void Wait(int ms) { ui::LetTimePass(ms); }

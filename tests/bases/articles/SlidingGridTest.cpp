@@ -314,6 +314,61 @@ TEST_F(SlidingGridTest, PositioningWorksOnBothCursorsAndAMissingArticleIsReporte
     EXPECT_TRUE(NoMessageShown());
 }
 
+// The pages are walked by cursors of their own, one a sort key, which learn to read the keys
+// alone: under every key, long after they learnt it, across a filter, and
+// with articles added and deleted by another user between two moves, each page down shows the
+// next articles in the key's order and the panel the current one.
+TEST_F(SlidingGridTest, PageDownsUnderEveryKeyShowTheNextArticlesInItsOrderAfterAFilterAndAnotherUsersWrites) {
+    const QString path = MakeFilledBase(3, QStringLiteral("Trois.zxb"), 3000);
+    ListArtMatrix* w = Open(3, QStringLiteral("Trois.zxb"));
+    ASSERT_NE(w, nullptr) << ScriptLog();
+    auto pageDowns = [&](int key, int times) {
+        SCOPED_TRACE(key);
+        const Order order = OrderOf(path, key);
+        for (int i = 0; i < times; ++i) {
+            w->F1BookART->SetActiveCell(50, key + 2);
+            const int last = PlaceOf(order, *w, 50);
+            ASSERT_GE(last, 0) << i;
+            const int page = std::clamp(w->F1BookART->View().BottomVisibleRow() - w->F1BookART->View().TopRow() + 1, 1, 20);
+            Key(*w, VkPageDown);
+            ASSERT_EQ(PlaceOf(order, *w, 1), last - 25) << i;
+            ASSERT_EQ(Shown(*w), order.keys.mid(last - 25, 50)) << i;
+            ASSERT_EQ(PlaceOf(order, *w, Row(*w)), last + page) << i;
+            ASSERT_EQ(w->ListArtArticleRecordset->Bookmark(), w->Grid().RowBookmark(Row(*w))) << i;
+            ASSERT_EQ(w->ShowInfo[0]->text(), Cell(*w, Row(*w), 2)) << i;
+        }
+    };
+    for (int key : {0, 3, 1, 0}) {
+        w->ActiveIndexArticles = key;
+        w->Grid().SizeColumns();
+        w->VScroll1->SetValue(w->VScroll1->Max() / 20 + key);
+        pageDowns(key, 30);
+    }
+    // A filter, and back to every article.
+    ArticleSearchPattern = QStringLiteral("Article numéro 1*");
+    w->Grid().ApplyFilter();
+    ASSERT_EQ(w->ListArtArticleRecordset->Type(), db::dbOpenDynaset);
+    ArticleSearchPattern = QStringLiteral("Tous les articles");
+    w->Grid().ApplyFilter();
+    ASSERT_EQ(w->ListArtArticleRecordset->Type(), db::dbOpenTable);
+    pageDowns(0, 3);
+
+    // Another user adds an article just after the page and deletes the first one after that.
+    auto other = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+    const QString after = CurrentKey(*w);
+    other->Execute(QStringLiteral("INSERT INTO Articles (Description, Reference, Supplier, Familly, UserDefinedField) "
+                                  "VALUES (?1, 'ZZ', 'ZZ', 'ZZ', 'ZZ')"),
+                   {after});
+    {
+        const Order order = OrderOf(path, 0);
+        const int last = PlaceOf(order, *w, 50);
+        other->Execute(QStringLiteral("DELETE FROM Articles WHERE _rid = ?1"), {order.rids[size_t(last + 2)]});
+    }
+    other->Close();
+    pageDowns(0, 3);
+    EXPECT_TRUE(NoMessageShown());
+}
+
 TEST_F(SlidingGridTest, AViewNearTheEndShowsOnlyTheArticlesLeft) {
     const QString path = MakeFilledBase(3, QStringLiteral("Cent.zxb"), 120);
     const Order order = OrderOf(path, 0);
