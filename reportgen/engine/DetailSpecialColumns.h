@@ -62,6 +62,9 @@ struct Definition {
     bool dividesByGroupQuantity = false;
     // The types listed, those that read as numbers.
     std::vector<int> items;
+    // The types 0 to 127 listed, bit by bit: the detail asks of every line and column whether its
+    // kind is one of them.
+    std::array<uint64_t, 2> listed = {};
 };
 
 // The line matches when one of the listed types is the line's kind of the code's family.

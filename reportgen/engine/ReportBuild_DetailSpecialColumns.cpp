@@ -66,6 +66,8 @@ Definition::Definition(const QString& text) {
         const int item = code.mid(i, 2).toInt(&number);
         if (number)
             items.push_back(item);
+        if (number && item >= 0 && item < 128)
+            listed[size_t(item / 64)] |= uint64_t(1) << (item % 64);
     }
 }
 
@@ -73,6 +75,10 @@ bool Matches(const Definition& d, const SpecialLineFigures& line) {
     const double kind = d.family == Definition::Family::Supply   ? line.supplyKind
                         : d.family == Definition::Family::Labour ? line.timeKind
                                                                  : line.localDouble;
+    if (kind >= 0 && kind < 128) {
+        const int k = int(kind);
+        return k == kind && (d.listed[size_t(k / 64)] >> (k % 64) & 1) != 0;
+    }
     return std::any_of(d.items.begin(), d.items.end(), [&](int item) { return item == kind; });
 }
 

@@ -51,6 +51,10 @@ void ReportBuild::LaySpecialColumns(bool& closingDone) {
     state_.LastSpecialColumn = 0;
     t.SetSheet(1);
     int last = report.LastDataRow(1);
+    // What the formula columns read changes step after step below (their copies, the data columns'
+    // values, their rounding): they are evaluated by the two whole recalculations the steps call
+    // for, not again after each step.
+    const auto recalcHeld = report.Calc().DeferRecalc();
     const auto formulaError = [&] {
         if (state_.SpecialColumnsWarningShown)
             return;

@@ -69,12 +69,27 @@ TEST(DetailSpecialColumnsFigures, EachCodeGivesItsFigureForBothSignsWithAndWitho
         Line({{&F::localDouble, 2}, {&F::quantity, 2}, {&F::totalCost, 30}, {&F::lineSellingPrice, 50}});
     const SpecialLineFigures currencyNoQuantity =
         Line({{&F::localDouble, 2}, {&F::totalCost, 30}, {&F::lineSellingPrice, 50}});
+    // Kinds at the edges of the types a definition lists, and kinds no type can be.
+    const auto ofKind = [](double kind) {
+        return Line({{&F::supplyKind, kind}, {&F::quantity, 2}, {&F::totalSupply, 10}});
+    };
+    const SpecialLineFigures kind0 = ofKind(0), kind63 = ofKind(63), kind64 = ofKind(64), kind99 = ofKind(99),
+                             kindHalf = ofKind(5.5), kindNegative = ofKind(-1), kind128 = ofKind(128);
     const struct {
         const char* definition;
         const SpecialLineFigures* line;
         bool matches;
         double value;
     } cases[] = {
+        {"FO-PRID:00", &kind0, true, 5},
+        {"FO-PRID:6499", &kind63, false, 5},
+        {"FO-PRID:0164", &kind64, true, 5},
+        {"FO-PRID:63", &kind64, false, 5},
+        {"FO-PRID:99", &kind99, true, 5},
+        {"FO-PRID:05", &kindHalf, false, 5},
+        {"FO-PRID:-1", &kindNegative, true, 5},
+        {"FO-PRID:01", &kindNegative, false, 5},
+        {"FO-PRID:0001", &kind128, false, 5},
         {"FO-PRID:0005", &supply, true, 25},
         {"FO+PRID:0005", &supply, true, 25},
         {"FO-PRID:0003", &supply, false, 25},
