@@ -48,12 +48,16 @@ bool LockedByOthers(int fd, off_t at, short type = F_WRLCK) {
     return fl.l_type != F_UNLCK;
 }
 
-bool SameInode(int fd, const QString& path) {
+bool SameInode(int fd, const QByteArray& encodedPath) {
     struct stat a {
     }, b{};
-    if (::fstat(fd, &a) != 0 || ::stat(QFile::encodeName(path).constData(), &b) != 0)
+    if (::fstat(fd, &a) != 0 || ::stat(encodedPath.constData(), &b) != 0)
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool SameInode(int fd, const QString& path) {
+    return SameInode(fd, QFile::encodeName(path));
 }
 
 QChar ModeLetter(LockMode m) {
@@ -125,6 +129,7 @@ std::vector<LockHolder> HoldersOn(int fd) {
 struct FileHold::State {
     QString path;    // the held file, canonical
     QString sidecar; // its lock file
+    QByteArray sidecarName; // the lock file's name as the system takes it, checked at every commit
     int fd = -1;     // -1: a reader in a folder without a lock file
     bool writable = false;
     int slot = -1;
@@ -147,7 +152,7 @@ struct FileHold::State {
     }
 
     void Revalidate() {
-        if (fd < 0 || !writable || SameInode(fd, sidecar))
+        if (fd < 0 || !writable || SameInode(fd, sidecarName))
             return;
         qWarning() << "db: lock file" << sidecar << "was removed or replaced while held; taking it again";
         const QByteArray enc = QFile::encodeName(sidecar);
@@ -237,7 +242,8 @@ std::shared_ptr<FileHold::State> OpenState(const QString& canonical, LockMode mo
     auto st = std::make_shared<FileHold::State>();
     st->path = canonical;
     st->sidecar = LockFilePathOf(canonical);
-    const QByteArray enc = QFile::encodeName(st->sidecar);
+    st->sidecarName = QFile::encodeName(st->sidecar);
+    const QByteArray& enc = st->sidecarName;
     for (int attempt = 0; attempt < 3; ++attempt) {
         int fd = ::open(enc.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         bool writable = fd >= 0;

@@ -98,13 +98,13 @@ private:
     bool FoldKindLine(Walk& walk, TaskData& task, size_t line);
     void WritePendingSums(Walk& walk, TaskData& task);
     void EndTaskKindColumns(Walk& walk, TaskData& task);
-    // The task's transaction, run by the walk's commit thread while the walk goes on, until
-    // SettleCommit; `beforeCommit` runs inside it once the task's rows are written.
+    // The task's transaction, queued on the walk's commit thread while the walk goes on, until
+    // SettleCommits; `beforeCommit` runs inside it once the task's rows are written.
     void WriteBack(Walk& walk, TaskData& task, std::function<void()> beforeCommit);
-    // Waits for the commit left running. When it failed: the rows laid since are taken away, the
-    // failure told and the walk stopped at that task, as if the commit had been waited for at
-    // once; false then.
-    bool SettleCommit(Walk& walk);
+    // Waits for the transactions started, up to job number `upTo`. When one failed: the rows
+    // laid since its task are taken away, the failure told and the walk stopped at that task, as
+    // if its commit had been waited for at once; false then.
+    bool SettleCommits(Walk& walk, uint64_t upTo = UINT64_MAX);
     void GroupLine(Walk& walk, TaskData& task, size_t line);
     void ConsolidateGroup(Walk& walk, int32_t lastRow);
 

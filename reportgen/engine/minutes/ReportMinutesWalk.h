@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,20 +76,27 @@ struct TaskRows {
     std::optional<WordProcRow> wordProc;
 };
 
-// The one thread besides the main one that a build uses: it makes the write-back's commits, one
-// at a time, while the main thread lays the next block, so that the laying does not wait for the
-// commit's syncs. Nothing else uses the file while a commit runs: the main thread waits for it
-// before it reads or writes the file again, or shows anything.
+// Rows a transaction reads for a task to come, filled on the commit thread.
+using RowsAhead = std::shared_ptr<std::optional<TaskRows>>;
+
+// The one thread besides the main one that a build uses: it runs the write-back's transactions,
+// one after the other in the order they were started, while the main thread lays the next
+// blocks, so that the laying does not wait for the commits' syncs, nor the next transaction for
+// the main thread to wake. Nothing else uses the file while a transaction runs: the main thread
+// waits for every one started before it reads or writes the file itself, or shows anything.
 class CommitThread {
 public:
     CommitThread();
+    // Lets the transactions started run to their end.
     ~CommitThread();
     CommitThread(const CommitThread&) = delete;
     CommitThread& operator=(const CommitThread&) = delete;
-    // Runs `commit`; the last one must have been waited for.
-    void Start(std::function<void()> commit);
-    // Waits for the commit started last and raises what it raised.
-    void Wait();
+    // Queues `job` after those started before; its number, counted from 1. After a job failed,
+    // those queued behind it, and those started until its failure is collected, never run.
+    uint64_t Start(std::function<void()> job);
+    // Waits until the jobs up to number `job` have ended. When one of them failed: its failure,
+    // once, with its number in `failedJob`.
+    std::exception_ptr Wait(uint64_t job, uint64_t& failedJob);
 
 private:
     struct State;
@@ -122,6 +131,11 @@ struct ReportMinutes::TaskData {
     };
     std::vector<Update> headUpdates;
     std::vector<Update> memberUpdates;
+    // The task whose rows the write-back's transaction reads before its commit (bill row 0:
+    // none), and where they go.
+    int32_t aheadRow = 0;
+    QString aheadIndex;
+    ReportMinutesLines::RowsAhead ahead;
 };
 
 struct ReportMinutes::Walk {
@@ -153,17 +167,22 @@ struct ReportMinutes::Walk {
     // The write-back's update of each field, prepared when first needed and run for every line
     // of every task it writes.
     std::array<std::unique_ptr<db::Statement>, MinuteFieldCount> writeBack;
-    // Rows of tasks to come, read inside a task's transaction before its commit: by the one that
-    // runs or ran last (ahead, its own until SettleCommit), and by the one before it (ready).
-    std::optional<ReportMinutesLines::TaskRows> ahead;
-    std::optional<ReportMinutesLines::TaskRows> ready;
-    // The task whose commit runs while the next block is laid, and what a failure of it takes back.
+    // Rows of tasks to come, read by transactions that have ended, not yet laid.
+    std::vector<ReportMinutesLines::TaskRows> ready;
+    // The transactions started and not yet waited for, oldest first: the task of each, what its
+    // failure takes back, and the rows it reads ahead (stale once the same task is written back
+    // by a later transaction).
     struct Committing {
+        uint64_t job = 0;
         QString index;
         int32_t s = 0;
         int32_t n = 0;
         bool shouldRepaginate = false;
+        int32_t aheadRow = 0;
+        QString aheadIndex;
+        ReportMinutesLines::RowsAhead ahead;
+        bool stale = false;
     };
-    std::optional<Committing> committing;
+    std::deque<Committing> committing;
     std::unique_ptr<ReportMinutesLines::CommitThread> commits;
 };

@@ -22,6 +22,7 @@
 #include "reportgen/engine/ReportWindowLink.h"
 #include "reportgen/engine/minutes/ReportMinutesWalk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -221,26 +222,36 @@ void ReportMinutes::WriteTaskBlocks() {
     // the task after the next one, which that transaction does not change, are read under the lock
     // it holds, while the next block is laid. A failure to read them here leaves them to be read,
     // and the failure told, when their block comes.
-    const auto readAhead = [&walk, &readTask](int billRow, const QString& index) {
-        walk.ahead.reset();
+    const auto readAhead = [&readTask](int billRow, const QString& index, ReportMinutesLines::RowsAhead into) {
         if (billRow < 1)
             return;
         try {
-            walk.ahead = readTask(billRow, index);
+            *into = readTask(billRow, index);
         } catch (const basic::Error& e) {
             qCDebug(lcReportgen) << "minutes report: a task read after the commit:" << e.what();
-            walk.ahead.reset();
+            into->reset();
         }
     };
-    // The rows of bill row m taken from `slot` when they were read for it.
-    const auto take = [](std::optional<ReportMinutesLines::TaskRows>& slot, int m, const QString& index,
-                         ReportMinutesLines::TaskRows& rows) {
-        if (!slot || slot->billRow != m || slot->index != index)
+    // The rows of bill row m from those read ahead, when a transaction read them for it.
+    const auto take = [&walk, this](int m, const QString& index, ReportMinutesLines::TaskRows& rows) {
+        const auto match = [&](int32_t row, const QString& task) { return row == m && task == index; };
+        for (const Walk::Committing& c : walk.committing)
+            if (!c.stale && match(c.aheadRow, c.aheadIndex)) {
+                if (!SettleCommits(walk, c.job))
+                    return false;
+                break;
+            }
+        const auto found = std::find_if(walk.ready.begin(), walk.ready.end(),
+                                        [&](const ReportMinutesLines::TaskRows& r) { return match(r.billRow, r.index); });
+        if (found == walk.ready.end())
             return false;
-        rows = std::move(*slot);
-        slot.reset();
+        rows = std::move(*found);
+        walk.ready.erase(found);
         return true;
     };
+    // Transactions queued at once: enough for the commit thread to go from one to the next while
+    // the main thread lays the block in between.
+    constexpr size_t kQueuedCommits = 2;
 
     try {
         for (int m = nextTask(2); m > 0 && !walk.stopped; m = nextTask(m)) {
@@ -250,11 +261,10 @@ void ReportMinutes::WriteTaskBlocks() {
             if (const int level = Wendrix::GetIndexLevel(index); walk.openLevel > 0 && level < walk.openLevel)
                 CloseBranches(walk, walk.openLevel, level);
             ReportMinutesLines::TaskRows rows;
-            if (!take(walk.ready, m, index, rows)) {
-                if (!SettleCommit(walk))
+            if (!take(m, index, rows)) {
+                if (walk.stopped || !SettleCommits(walk))
                     break;
-                if (!take(walk.ahead, m, index, rows))
-                    rows = readTask(m, index);
+                rows = readTask(m, index);
             }
             if (!rows.headerLine)
                 continue;
@@ -277,7 +287,7 @@ void ReportMinutes::WriteTaskBlocks() {
                 }
             }
             if (walk.r + task.n + kBlockMargin + 60 > sheet::kMaxRows) {
-                if (!SettleCommit(walk))
+                if (!SettleCommits(walk))
                     break;
                 ui::MsgBox(ReportPages::OverflowMessage(), ui::vbCritical, QString());
                 walk.stopped = true;
@@ -287,7 +297,7 @@ void ReportMinutes::WriteTaskBlocks() {
             // The block's cells and formulas, its label rows' included, are written before any of
             // them is read as a result: they are recalculated once, when the totals are laid, not
             // after every cell or copy.
-            if (!rows.wordProc && !SettleCommit(walk))
+            if (!rows.wordProc && !SettleCommits(walk))
                 break;
             auto recalcHeld = walk.report.Calc().DeferRecalc();
             if (const std::optional<ReportMinutesLines::WordProcRow>& found = rows.wordProc) {
@@ -313,20 +323,18 @@ void ReportMinutes::WriteTaskBlocks() {
                 PassThroughReportGen::ApplyMinuteRowAttributes(state_, task.s, task.s + task.n - 1, 0);
             WriteTotals(walk, task);
             recalcHeld.Release();
-            if (!SettleCommit(walk))
-                break;
             if (state_.TypesShownAsColumns) {
-                // The rows the last transaction read are those of the next block; rows read before
-                // this task's own writes are not kept.
-                if (walk.ahead)
-                    walk.ready = std::move(walk.ahead);
-                walk.ahead.reset();
-                if (walk.ready && walk.ready->index == index)
-                    walk.ready.reset();
+                // The oldest transaction ends before another one is queued.
+                if (walk.committing.size() >= kQueuedCommits && !SettleCommits(walk, walk.committing.front().job))
+                    break;
                 const int after = nextTask(m);
-                const int target = after > 0 ? nextTask(after) : 0;
-                const QString targetIndex = target > 0 ? walk.bill.TextSRC(1, target, 10) : QString();
-                WriteBack(walk, task, [readAhead, target, targetIndex] { readAhead(target, targetIndex); });
+                task.aheadRow = after > 0 ? nextTask(after) : 0;
+                task.aheadIndex = task.aheadRow > 0 ? walk.bill.TextSRC(1, task.aheadRow, 10) : QString();
+                task.ahead = std::make_shared<std::optional<ReportMinutesLines::TaskRows>>();
+                WriteBack(walk, task,
+                          [readAhead, row = task.aheadRow, target = task.aheadIndex, into = task.ahead] {
+                              readAhead(row, target, into);
+                          });
             }
             Accumulate(walk, task);
             StoreBranchLabels(walk, task.billRow, task.level);
@@ -341,10 +349,10 @@ void ReportMinutes::WriteTaskBlocks() {
     } catch (...) {
         // A block laid while the last commit ran failed: when that commit failed too, the walk
         // stops at its task, as it would have before laying the block.
-        if (SettleCommit(walk))
+        if (SettleCommits(walk))
             throw;
     }
-    SettleCommit(walk);
+    SettleCommits(walk);
     // The end of the bill closes what is still open, down to the quotation's total.
     if (!walk.stopped && state_.TheMinutesToPrint.isEmpty() && !state_.ShouldRepaginate && walk.openLevel > 1)
         CloseBranches(walk, walk.openLevel, 1);
@@ -513,7 +521,7 @@ void ReportMinutes::WriteUserFormulas(Walk& walk, TaskData& task) {
                 report.SetValueSRC(1, row, c, sheet::CellValue::Error(sheet::ErrorValue::Name));
             // The last commit is waited for before anything is shown; when it failed, this block
             // is taken away with the rest and the walk stops.
-            if (!FormulaFailureTold && !SettleCommit(walk))
+            if (!FormulaFailureTold && !SettleCommits(walk))
                 return;
             if (!FormulaFailureTold) {
                 FormulaFailureTold = true;

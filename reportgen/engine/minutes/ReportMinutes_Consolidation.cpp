@@ -244,12 +244,17 @@ void ReportMinutes::WriteBack(Walk& walk, TaskData& task, std::function<void()> 
     task.memberUpdates.clear();
     if (!walk.commits)
         walk.commits = std::make_unique<ReportMinutesLines::CommitThread>();
-    // The transaction syncs the file several times when it commits: the next block is laid
-    // meanwhile, and the walk waits for it before it uses the file again (SettleCommit). One
+    // Rows of this task read before this transaction's writes are not laid.
+    std::erase_if(walk.ready, [&](const ReportMinutesLines::TaskRows& r) { return r.index == task.index; });
+    for (Walk::Committing& earlier : walk.committing)
+        if (earlier.aheadIndex == task.index)
+            earlier.stale = true;
+    // The transaction syncs the file several times when it commits: the next blocks are laid
+    // meanwhile, and the walk waits for it before it uses the file again (SettleCommits). One
     // transaction per task: a failure anywhere takes the task's writes back, so no value is lost
     // between the heads and the members.
-    walk.commits->Start([&walk, file = state_.QuotationDatabase.get(), index = task.index,
-                         updates = std::move(updates), beforeCommit = std::move(beforeCommit)] {
+    const uint64_t job = walk.commits->Start([&walk, file = state_.QuotationDatabase.get(), index = task.index,
+                                              updates = std::move(updates), beforeCommit = std::move(beforeCommit)] {
         TheWorkspace->BeginTrans();
         try {
             for (const TaskData::Update& u : updates) {
@@ -271,17 +276,34 @@ void ReportMinutes::WriteBack(Walk& walk, TaskData& task, std::function<void()> 
             throw;
         }
     });
-    walk.committing = Walk::Committing{task.index, task.s, task.n, state_.ShouldRepaginate};
+    walk.committing.push_back(Walk::Committing{job, task.index, task.s, task.n, state_.ShouldRepaginate, task.aheadRow,
+                                               task.aheadIndex, task.ahead, false});
 }
 
-bool ReportMinutes::SettleCommit(Walk& walk) {
-    if (!walk.committing)
+bool ReportMinutes::SettleCommits(Walk& walk, uint64_t upTo) {
+    if (walk.committing.empty())
         return true;
-    const Walk::Committing done = std::move(*walk.committing);
-    walk.committing.reset();
+    const uint64_t last = std::min(upTo, walk.committing.back().job);
+    uint64_t failedJob = 0;
+    const std::exception_ptr failure = walk.commits->Wait(last, failedJob);
+    if (!failure) {
+        while (!walk.committing.empty() && walk.committing.front().job <= last) {
+            Walk::Committing& done = walk.committing.front();
+            if (done.ahead && *done.ahead && !done.stale)
+                walk.ready.push_back(std::move(**done.ahead));
+            walk.committing.pop_front();
+        }
+        return true;
+    }
+    // The transactions queued after the failed one never ran.
+    Walk::Committing done;
+    for (const Walk::Committing& c : walk.committing)
+        if (c.job == failedJob)
+            done = c;
+    walk.committing.clear();
+    walk.ready.clear();
     try {
-        walk.commits->Wait();
-        return true;
+        std::rethrow_exception(failure);
     } catch (const basic::Error& e) {
         // What the walk laid after that task goes: the two cells its totals row received, and
         // every row below it.
@@ -305,20 +327,24 @@ namespace ReportMinutesLines {
 struct CommitThread::State {
     std::mutex lock;
     std::condition_variable changed;
-    std::function<void()> job;
-    bool running = false;
+    std::deque<std::pair<uint64_t, std::function<void()>>> jobs;
+    // The last number given, and the last job that ended (run or dropped).
+    uint64_t started = 0;
+    uint64_t ended = 0;
     bool quit = false;
+    // A failure not yet collected, and its job.
     std::exception_ptr failure;
+    uint64_t failedJob = 0;
     std::thread thread;
 
     void Loop() {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
-            changed.wait(hold, [&] { return quit || job; });
-            if (!job)
+            changed.wait(hold, [&] { return quit || !jobs.empty(); });
+            if (jobs.empty())
                 return;
-            std::function<void()> work = std::move(job);
-            job = nullptr;
+            auto [number, work] = std::move(jobs.front());
+            jobs.pop_front();
             hold.unlock();
             std::exception_ptr failed;
             try {
@@ -326,9 +352,17 @@ struct CommitThread::State {
             } catch (...) {
                 failed = std::current_exception();
             }
+            work = nullptr;
             hold.lock();
-            failure = failed;
-            running = false;
+            ended = number;
+            if (failed) {
+                failure = failed;
+                failedJob = number;
+                // The transactions behind it must not run: the walk stops at the failed task.
+                if (!jobs.empty())
+                    ended = jobs.back().first;
+                jobs.clear();
+            }
             changed.notify_all();
         }
     }
@@ -339,7 +373,7 @@ CommitThread::CommitThread() : state_(std::make_unique<State>()) {}
 CommitThread::~CommitThread() {
     {
         std::unique_lock<std::mutex> hold(state_->lock);
-        state_->changed.wait(hold, [&] { return !state_->running; });
+        state_->changed.wait(hold, [&] { return state_->ended == state_->started; });
         state_->quit = true;
     }
     state_->changed.notify_all();
@@ -347,27 +381,29 @@ CommitThread::~CommitThread() {
         state_->thread.join();
 }
 
-void CommitThread::Start(std::function<void()> commit) {
+uint64_t CommitThread::Start(std::function<void()> job) {
     if (!state_->thread.joinable())
         state_->thread = std::thread([s = state_.get()] { s->Loop(); });
+    uint64_t number = 0;
     {
         std::lock_guard<std::mutex> hold(state_->lock);
-        state_->job = std::move(commit);
-        state_->running = true;
-        state_->failure = nullptr;
+        number = ++state_->started;
+        if (state_->failure)
+            state_->ended = number;
+        else
+            state_->jobs.emplace_back(number, std::move(job));
     }
     state_->changed.notify_all();
+    return number;
 }
 
-void CommitThread::Wait() {
-    std::exception_ptr failed;
-    {
-        std::unique_lock<std::mutex> hold(state_->lock);
-        state_->changed.wait(hold, [&] { return !state_->running; });
-        failed = std::exchange(state_->failure, nullptr);
-    }
-    if (failed)
-        std::rethrow_exception(failed);
+std::exception_ptr CommitThread::Wait(uint64_t job, uint64_t& failedJob) {
+    std::unique_lock<std::mutex> hold(state_->lock);
+    state_->changed.wait(hold, [&] { return state_->ended >= job; });
+    if (!state_->failure || state_->failedJob > job)
+        return nullptr;
+    failedJob = state_->failedJob;
+    return std::exchange(state_->failure, nullptr);
 }
 
 } // namespace ReportMinutesLines
