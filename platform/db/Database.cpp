@@ -311,30 +311,47 @@ double RowView::Number(int column) const {
     return Value(column).toDouble();
 }
 
+namespace {
+
+// The number of `v` (stored as `storage`) into `value` when a field of `type` reads it as it is
+// stored; false for a Null, a text, bytes, and a Boolean or a currency, which read otherwise.
+bool PlainStoredNumber(sqlite3_value* v, int storage, int16_t type, double& value) {
+    if (storage == SQLITE_FLOAT && type != dbBoolean) {
+        value = sqlite3_value_double(v);
+        return true;
+    }
+    if (storage == SQLITE_INTEGER && type != dbBoolean && type != dbCurrency) {
+        value = double(sqlite3_value_int64(v));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool RowView::Number(int column, double& value) const {
     const int16_t type = types_[size_t(column)];
     sqlite3_value* v = sqlite3_column_value(stmt_, column);
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
+    const int storage = sqlite3_value_type(v);
+    if (PlainStoredNumber(v, storage, type, value))
+        return true;
+    if (storage == SQLITE_NULL) {
         if (type != dbBoolean)
             return false;
         value = 0;
         return true;
-    case SQLITE_FLOAT:
-        if (type != dbBoolean) {
-            value = sqlite3_value_double(v);
-            return true;
-        }
-        break;
-    case SQLITE_INTEGER:
-        if (type != dbBoolean && type != dbCurrency) {
-            value = double(sqlite3_value_int64(v));
-            return true;
-        }
-        break;
-    default:
-        break;
     }
+    value = Number(column);
+    return true;
+}
+
+bool RowView::StoredNumber(int column, double& value) const {
+    sqlite3_value* v = sqlite3_column_value(stmt_, column);
+    const int storage = sqlite3_value_type(v);
+    if (PlainStoredNumber(v, storage, types_[size_t(column)], value))
+        return true;
+    if (storage != SQLITE_INTEGER && storage != SQLITE_FLOAT)
+        return false;
     value = Number(column);
     return true;
 }
@@ -348,10 +365,12 @@ QString RowView::Text(int column) const {
 }
 
 bool RowView::Utf8(int column, std::string_view& bytes) const {
-    if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+    // One look at the column, as Number(column, value) takes it.
+    sqlite3_value* v = sqlite3_column_value(stmt_, column);
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
         return false;
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    bytes = std::string_view(text ? text : "", size_t(sqlite3_column_bytes(stmt_, column)));
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    bytes = std::string_view(text ? text : "", size_t(sqlite3_value_bytes(v)));
     return true;
 }
 

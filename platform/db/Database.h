@@ -27,6 +27,10 @@ public:
     // The column's number into `value`, false (and `value` left alone) for a Null: one look at
     // the column for a walk that reads many numbers a row.
     bool Number(int column, double& value) const;
+    // The column's number into `value` when it holds one as stored (an integer or a real), read as
+    // Number reads it; false (and `value` left alone) for a Null, a text or a blob, which a reader
+    // that must tell a number from what is none reads otherwise.
+    bool StoredNumber(int column, double& value) const;
     QString Text(int column) const;  // "" for a null
     // The bytes of a column that holds a text, as stored (UTF-8), for a walk that compares them
     // with the last ones before making a text of them; false for any other value.

@@ -272,6 +272,32 @@ int Worksheet::LastDataColInRow(int row) const {
     return 0;
 }
 
+int Worksheet::FirstRowInColumn(int col, int row1, int row2,
+                                const std::function<bool(int row, const CellRec& rec)>& matches) const {
+    row1 = std::max(row1, 1);
+    row2 = std::min(row2, int(rows_.size()));
+    if (row2 < row1)
+        return 0;
+    // Read as held: a record's value, and a formula's last result, do not wait on the openings
+    // whose references are still to be shifted.
+    const auto end = rows_.begin() + std::ptrdiff_t(row2);
+    for (auto it = rows_.begin() + std::ptrdiff_t(row1 - 1); it != end; ++it) {
+        const std::vector<CellRec>& cells = it->cells;
+        if (cells.empty() || col < cells.front().col || col > cells.back().col)
+            continue;
+        const CellRec* rec = nullptr;
+        if (col == cells.front().col) {
+            rec = &cells.front();
+        } else {
+            const auto at = Lower(cells, col);
+            rec = at->col == col ? &*at : nullptr;
+        }
+        if (rec && matches(int(it.Index()) + 1, *rec))
+            return int(it.Index()) + 1;
+    }
+    return 0;
+}
+
 std::vector<CellRec> Worksheet::Extract(int row, int col1, int col2) {
     std::vector<CellRec> out;
     if (row >= later_.from)

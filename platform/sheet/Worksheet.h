@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -260,6 +261,11 @@ public:
     int LastDataRow() const;
     int LastDataCol() const;
     int LastDataColInRow(int row) const;
+    // The first of rows row1..row2 whose record in column `col` `matches` (given the row and the
+    // record), or 0 when none: a walk down one column, each row's record found where it lies,
+    // rows without one passed over.
+    int FirstRowInColumn(int col, int row1, int row2,
+                         const std::function<bool(int row, const CellRec& rec)>& matches) const;
     bool HasContents(const CellRec& rec) const { return rec.kind != 0 || (rec.flags & kHasFormula); }
 
     // Drops trailing rows that hold nothing at all.

@@ -167,8 +167,14 @@ void ForcedPrices::Add(const db::RowView& row) {
         key = PlainKey(bytes.data(), qsizetype(bytes.size()));
     if (!key)
         key = KeyOf(row.Text(0), normalised);
-    const std::optional<double> unit = PriceOf(row.Value(1));
-    const std::optional<double> total = PriceOf(row.Value(2));
+    // A price stored as a number is read as such; anything else as PriceOf reads its value.
+    const auto price = [&](int column) -> std::optional<double> {
+        if (double d = 0; row.StoredNumber(column, d))
+            return d;
+        return PriceOf(row.Value(column));
+    };
+    const std::optional<double> unit = price(1);
+    const std::optional<double> total = price(2);
     if (!key) {
         others_.insert(normalised, Prices{unit, total, false});
         return;

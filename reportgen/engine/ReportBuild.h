@@ -13,6 +13,9 @@
 namespace db {
 class RowView;
 }
+namespace MarketCoefficients {
+class ForcedPrices;
+}
 namespace sheet {
 class Workbook;
 }
@@ -141,8 +144,14 @@ public:
     // Market selling prices whose coefficients apply to the whole bill, or to each task.
     static bool CoefficientsOnWholeBill();
     static bool CoefficientsPerTask();
-    // The forced prices of the bill lines, and the root's marker on the grand-total row.
-    void CopyForcedPrices();
+    // The forced prices of every task, read from the task table when the coefficients apply to
+    // the whole bill.
+    void ReadForcedPrices(MarketCoefficients::ForcedPrices& forced);
+    // The forced prices of the bill lines, and the root's marker on the grand-total row;
+    // `taskRows` the report rows whose column 10 holds a task index (16 characters), with it, in
+    // their order, as the numbering of step 5 read them.
+    void CopyForcedPrices(const MarketCoefficients::ForcedPrices& forced,
+                          const std::vector<std::pair<int, QString>>& taskRows);
     // The sub-total before coefficients and one row per named coefficient above the grand total.
     void LayCoefficientBlock();
     // The task's rows before and per coefficient above its sub-total, whose detail ends on
@@ -195,8 +204,9 @@ private:
     // The cells of the bill's rows (columns 1 to 12) from `sheetRow1` on, their figures as values.
     void CopyBillRowCells(int billRow1, int billRow2, int sheetRow1);
     // Steps 5 and 7 of the build on the report rows r1 to r2: the order numbers (`order` the next
-    // one) and depths, then the working columns moved to 110 to 112.
-    void NumberTaskRows(int r1, int r2, int& order);
+    // one) and depths, then the working columns moved to 110 to 112. With `taskRows`, the rows
+    // whose column 10 holds a task index are added to it, with the index.
+    void NumberTaskRows(int r1, int r2, int& order, std::vector<std::pair<int, QString>>* taskRows = nullptr);
     void MoveWorkingColumns(int r1, int r2);
     // Where the bottom lies and which of its rows are numbered, once it is laid from row M.
     void KeepBillBottom(int M);

@@ -9,6 +9,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
 #include "platform/ui/MsgBox.h"
 #include "reportgen/Log.h"
 #include "reportgen/engine/MarketCoefficients.h"
@@ -64,22 +65,23 @@ bool ReportBuild::CoefficientsPerTask() {
     return (PassedEnvirWord & kMarketPrices) != 0 && (PassedEnvirWord & kWholeBill) == 0;
 }
 
-void ReportBuild::CopyForcedPrices() {
+void ReportBuild::ReadForcedPrices(MarketCoefficients::ForcedPrices& forced) {
     if (!CoefficientsOnWholeBill())
         return;
-    sheet::Workbook& report = *state_.Book[1];
     // The forced prices of every task in one read, by index: a seek per bill line would cost as
     // much again as the rest of the bill report.
-    MarketCoefficients::ForcedPrices forced;
     state_.QuotationDatabase->ReadRows(
         QStringLiteral(
             "SELECT WPRIndex, WPRForcedSellingPricePerUnit, WPRForcedSellingTotalPrice FROM WordProc"),
         {}, [&](const db::RowView& row) { forced.Add(row); });
-    const int last = report.LastDataRow(1);
-    for (int r = 3; r <= last; ++r) {
-        const QString index = report.TextSRC(1, r, 10);
-        if (index.size() != 16)
-            continue;
+}
+
+void ReportBuild::CopyForcedPrices(const MarketCoefficients::ForcedPrices& forced,
+                                   const std::vector<std::pair<int, QString>>& taskRows) {
+    if (!CoefficientsOnWholeBill())
+        return;
+    sheet::Workbook& report = *state_.Book[1];
+    for (const auto& [r, index] : taskRows) {
         const std::optional<MarketCoefficients::ForcedPrices::Prices> found = forced.Find(index);
         const bool root = found && found->root;
         // A bill line whose task is missing keeps the prices the bill gave it; so does one whose
@@ -103,10 +105,25 @@ void ReportBuild::LayCoefficientBlock() {
     sheet::Workbook& report = *state_.Book[1];
     db::Recordset& tasks = *state_.WPRRecordset;
     const int last = report.LastDataRow(1);
-    int R = 0;
-    for (int r = 3; r <= last && R == 0; ++r)
-        if (report.TextSRC(1, r, 1) == kRootIndex)
-            R = r;
+    // The first row from 3 on whose column 1 shows the marker. A text shows as it stands under
+    // a number format of one section without a text placeholder (most of them, known by style);
+    // any other cell is read as shown.
+    const sheet::Worksheet& sheet1 = report.SheetAt(1);
+    std::vector<int8_t> plainStyles;
+    const auto showsItsText = [&](uint32_t style) {
+        if (style >= plainStyles.size())
+            plainStyles.resize(size_t(style) + 1, -1);
+        if (plainStyles[style] < 0) {
+            const QString& code = report.Styles().Code(report.Styles().At(style).numberFormat);
+            plainStyles[style] = !code.contains(u';') && !code.contains(u'@');
+        }
+        return plainStyles[style] != 0;
+    };
+    const int R = sheet1.FirstRowInColumn(1, 3, last, [&](int r, const sheet::CellRec& c) {
+        if (c.kind == uint8_t(sheet::CellKind::Text) && !(c.flags & sheet::kHasFormula) && showsItsText(c.style))
+            return sheet1.Text(c) == kRootIndex;
+        return sheet1.HasContents(c) && report.TextSRC(1, r, 1) == kRootIndex;
+    });
     if (R == 0)
         return;
     report.SetTextSRC(1, R, 1, QString());

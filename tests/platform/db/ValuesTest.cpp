@@ -1,5 +1,8 @@
 #include "DbFixture.h"
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 using namespace db;
@@ -219,6 +222,39 @@ TEST_F(ValuesTest, TextsDecodedIntoTheWalksBuffersReadAsTheLibraryDecodesThem) {
         EXPECT_EQ(rs->Fields(0).Value().toString(), QString::fromUtf8(stored[i])) << i;
     }
     EXPECT_EQ(i, stored.size());
+}
+
+// A column holding a number as stored (an integer or a real) gives it as Number reads it, a
+// Boolean as -1 or 0; a Null, a text (one that reads as a number too) or bytes give nothing and
+// leave the value alone, so that a reader can tell what is no number.
+TEST_F(ValuesTest, StoredNumbersAreToldFromNullsTextsAndBytes) {
+    auto rs = AddRow();
+    rs->Fields(QStringLiteral("Label")) = QStringLiteral("12.5");
+    rs->Fields(QStringLiteral("Flag")) = true;
+    rs->Fields(QStringLiteral("Pos")) = 7;
+    rs->Fields(QStringLiteral("Price")) = 0.25;
+    rs->Update();
+    struct Case {
+        int column;
+        std::optional<double> number;
+    };
+    const std::vector<Case> cases = {{0, 0.25},         {1, 7},          {2, -1},         {3, std::nullopt},
+                                     {4, std::nullopt}, {5, std::nullopt}, {6, 3},        {7, -1.5},
+                                     {8, std::nullopt}, {9, std::nullopt}, {10, std::nullopt}};
+    int rows = 0;
+    d->ReadRows(QStringLiteral("SELECT Price, Pos, Flag, Label, Bin, Coeff, 3, -1.5, '2', X'01', NULL FROM T"), {},
+                [&](const RowView& r) {
+                    ++rows;
+                    for (const Case& c : cases) {
+                        double value = 99;
+                        EXPECT_EQ(r.StoredNumber(c.column, value), c.number.has_value()) << c.column;
+                        EXPECT_DOUBLE_EQ(value, c.number.value_or(99)) << c.column;
+                        if (c.number) {
+                            EXPECT_DOUBLE_EQ(value, r.Number(c.column)) << c.column;
+                        }
+                    }
+                });
+    EXPECT_EQ(rows, 1);
 }
 
 } // namespace

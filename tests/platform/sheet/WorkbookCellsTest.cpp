@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 
 using namespace sheet;
@@ -386,4 +388,36 @@ TEST_F(Cells, SumOfRangesGivesWhatSumGives) {
     book.SetValueSRC(1, 2, 2, CellValue::Error(ErrorValue::Div0));
     EXPECT_FALSE(book.SumOfRanges(1, {{1, 2, 3, 2}}).has_value());
     EXPECT_EQ(book.SumOfRanges(1, {{1, 1, 2, 1}}), std::optional<double>(3.5));
+}
+
+// A walk down one column of a span meets the records of that column only, in row order, and stops
+// at the first the caller takes: rows without a record there, wide rows whose column lies between
+// others, rows outside the span and past the sheet's last are passed over.
+TEST_F(Cells, FirstRowInColumnMeetsTheColumnsRecordsOfASpanInOrder) {
+    book.SetTextSRC(1, 2, 2, "a");
+    book.SetTextSRC(1, 3, 1, "x");
+    book.SetTextSRC(1, 3, 3, "x");
+    book.SetTextSRC(1, 5, 2, "x");
+    book.SetTextSRC(1, 7, 1, "b");
+    book.SetTextSRC(1, 7, 2, "x");
+    book.SetNumberSRC(1, 7, 9, 4);
+    book.SetNumberSRC(1, 8, 2, 4);
+    const Worksheet& ws = book.SheetAt(1);
+    std::vector<int> met;
+    const auto isX = [&](int row, const CellRec& rec) {
+        met.push_back(row);
+        return rec.kind == uint8_t(CellKind::Text) && ws.Text(rec) == QStringLiteral("x");
+    };
+    struct Case {
+        int col, row1, row2, found;
+        std::vector<int> met;
+    };
+    for (const Case& c : {Case{2, 1, 100, 5, {2, 5}}, Case{2, 6, 100, 7, {7}}, Case{2, 8, 100, 0, {8}},
+                          Case{2, 1, 4, 0, {2}}, Case{2, 3, 5, 5, {5}}, Case{1, 1, 100, 3, {3}},
+                          Case{3, 4, 100, 0, {}}, Case{2, 9, 100, 0, {}}, Case{2, 6, 5, 0, {}},
+                          Case{2, -3, 2, 0, {2}}}) {
+        met.clear();
+        EXPECT_EQ(ws.FirstRowInColumn(c.col, c.row1, c.row2, isX), c.found) << c.col << " " << c.row1;
+        EXPECT_EQ(met, c.met) << c.col << " " << c.row1;
+    }
 }
