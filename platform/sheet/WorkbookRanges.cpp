@@ -140,6 +140,44 @@ void WorkbookRanges::CopyCells(int dstSheet, const Range& dst, const Workbook& s
     CopyBlock(wb().Resolve(dstSheet), dst, src, srcSheet, from, kind, asUser, true);
 }
 
+bool WorkbookRanges::CopyWritesEveryCell(int ds, const Range& target, const Range& dst, const Worksheet& sws,
+                                         const Range& from, CopyKind kind, int srcLast, int cellsToCol,
+                                         int rowsTo) const {
+    if (kind != CopyKind::All || from.IsWholeRows() || from.IsWholeCols() || target.row2 != dst.row2 ||
+        target.col2 != dst.col2 || srcLast != from.row2 || rowsTo < from.row2 || cellsToCol < from.col2)
+        return false;
+    const Worksheet& ws = wb().sheets_[ds - 1];
+    if (&sws == &ws && from.Intersects(target))
+        return false;
+    if (std::any_of(ws.merges.begin(), ws.merges.end(), [&](const Range& m) { return m.Intersects(target); }))
+        return false;
+    const auto inColumns = [](const std::vector<CellRec>& cells, int c1, int c2) {
+        const auto first = std::lower_bound(cells.begin(), cells.end(), c1,
+                                            [](const CellRec& c, int v) { return int(c.col) < v; });
+        auto last = first;
+        while (last != cells.end() && int(last->col) <= c2)
+            ++last;
+        return std::pair{first, last};
+    };
+    // Every source cell has its record: each target cell takes a style and a content.
+    for (int r = from.row1; r <= from.row2; ++r) {
+        if (r > sws.RowCount())
+            return false;
+        const auto [first, last] = inColumns(sws.RowRecords()[size_t(r) - 1].cells, from.col1, from.col2);
+        if (last - first != from.Cols())
+            return false;
+    }
+    // The target holds no value and no formula, left behind a structure change or not.
+    const auto& rows = ws.RowRecords();
+    for (int r = target.row1; r <= std::min(target.row2, ws.RowCount()); ++r) {
+        const auto [first, last] = inColumns(rows[size_t(r) - 1].cells, target.col1, target.col2);
+        for (auto c = first; c != last; ++c)
+            if (c->kind != 0 || (c->flags & kHasFormula))
+                return false;
+    }
+    return true;
+}
+
 void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
                                CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom,
                                int cellsToCol, int rowsTo) {
@@ -241,8 +279,11 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     const WorkbookAccess& srcNames = *src.access_;
     // Clearing the target and filling it is one change: its readers are recalculated once.
     auto hold = wb().access_->Recalc().Defer();
-    // The engine hears of the formulas the clear removes with those the copy writes, below.
-    const bool cleared = ClearBlock(ds, target,
+    // The engine hears of the formulas the clear removes with those the copy writes, below. A
+    // target whose every cell the copy writes whole, and that holds nothing but formats, is
+    // written over without the clear: the clear would only drop the records the copy makes again.
+    const bool cleared = !CopyWritesEveryCell(ds, target, dst, sws, from, kind, srcLast, cellsToCol, rowsTo) &&
+                         ClearBlock(ds, target,
                                     wantContents && wantFormats ? ClearKind::All
                                     : wantContents              ? ClearKind::Contents
                                                                 : ClearKind::Formats,

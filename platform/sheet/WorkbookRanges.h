@@ -128,6 +128,10 @@ private:
     void CopyBlock(int ds, const Range& dst, const Workbook& src, int srcSheet, const Range& from,
                    CopyKind kind, bool asUser, bool registerFormulas, int valuesFrom = kMaxRows + 1,
                    int cellsToCol = kMaxCols, int rowsTo = kMaxRows);
+    // Whether CopyBlock writes every cell of `target` whole (all of each source cell, every source
+    // cell holding a record) over a target holding formats only, without a merge.
+    bool CopyWritesEveryCell(int ds, const Range& target, const Range& dst, const Worksheet& sws, const Range& from,
+                             CopyKind kind, int srcLast, int cellsToCol, int rowsTo) const;
     // ClearCells on a resolved sheet, telling the recalculation only when `notify`; returns whether
     // it removed a formula.
     bool ClearBlock(int s, const Range& range, ClearKind kind, bool notify);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace DetailSpecialColumns {
@@ -247,11 +248,12 @@ void ReportBuild::WriteSubTotalSpecialFormulas(int emptyRow, int lastDetailRow, 
             report.SetTextSRC(1, subTotalRow, c, QString());
             continue;
         }
-        const QString x = Wendrix::GetColumnLetters(c);
-        report.SetFormulaSRC(1, subTotalRow, c,
-                             QStringLiteral("SUM(") + x + QString::number(emptyRow) + u':' + x +
-                                 QString::number(lastDetailRow) + QStringLiteral(")*D") +
-                                 QString::number(subTotalRow));
+        // The formula's text made in one buffer: it is written for every task.
+        const QByteArray x = Wendrix::GetColumnLetters(c).toLatin1();
+        char text[64];
+        const int size = std::snprintf(text, sizeof text, "SUM(%s%d:%s%d)*D%d", x.constData(), emptyRow,
+                                       x.constData(), lastDetailRow, subTotalRow);
+        report.SetFormulaSRC(1, subTotalRow, c, QString::fromLatin1(text, size));
     }
 }
 

@@ -157,6 +157,11 @@ TEST_F(WorkbookCopy, BlockCopiesLeaveWhatCellByCellCopiesLeave) {
         {"from another book repeated", true, {1, 1, 4, 6}, {30, 1, 37, 12}, CopyKind::FormulasAndValues},
         {"from another book into formats", true, {1, 1, 12, 6}, {1, 5, 12, 10}, CopyKind::Formats},
         {"whole rows from another book", true, Range::Rows(18, 21), Range::Rows(2, 5), CopyKind::All},
+        // Every target cell written whole over cells holding formats only (column E's fill on
+        // even rows, column H's and row 20's formats).
+        {"full cells over formatted cells", false, {8, 1, 12, 1}, {8, 5, 12, 5}, CopyKind::All},
+        {"full cells repeated over row and column formats", false, {8, 1, 9, 3}, {14, 8, 23, 10}, CopyKind::All},
+        {"full cells from another book over formatted cells", true, {8, 3, 12, 4}, {8, 7, 12, 8}, CopyKind::All},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
