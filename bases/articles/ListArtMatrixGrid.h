@@ -31,12 +31,13 @@ public:
     // Writes the record of `rs` (the window's recordset when null) into a row; `Empty` comes back
     // true when its five keys are all empty, and nothing else is written then.
     void FillOneRow(int Row, bool& Empty, db::Recordset* rs = nullptr);
-    // The cursor the pages are walked with. On a table outside the editing mode, a second cursor
-    // on the window's table and index that reads nothing but the five keys the grid shows: its
-    // walks are then answered by the index alone, where whole rows would be read from wherever
-    // each article lies in the table (in a big base, a page of the file each). Otherwise the
-    // window's own recordset.
+    // The cursor the pages are walked with. On a table outside the editing mode, a cursor of its
+    // own on the window's table and sort key's index (one a sort key, kept while the window's
+    // recordset is) that reads nothing but the five keys the grid shows: its walks are then
+    // answered by the index alone, where whole rows would be read from wherever each article lies
+    // in the table (in a big base, a page of the file each). Otherwise the window's own recordset.
     db::Recordset& PageWalk();
+    // Closes the page cursors (before the base is closed).
     void ReleasePageWalk();
     // The rows the window's recordset and the page cursor have read.
     uint64_t RowsRead() const;
