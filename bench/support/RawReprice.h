@@ -10,7 +10,8 @@
 //   sheet's sums and the environment's sums per kind, currency line, manufacturer, family and user
 //   field gathered in the same loop, each line times its task's internal quantity;
 // - with `writes` (a run after new rates: every value moves), in a copy of the file taken before
-//   the timed loop: each line's nine priced fields written by rowid, the sheet's totals into its
+//   the timed loop and given the command's page cache (RawRewrite.h): each line's nine priced
+//   fields written by rowid, the sheet's totals into its
 //   line 0, its cost (and with `perKind`, pricing modes 1 and 2, its 200 amounts per kind) into the
 //   task's record, then (with `wholePass`) each task's selling price into its record for the bill,
 //   and one commit. Without `writes` nothing changed: every figure is compared, the amounts per

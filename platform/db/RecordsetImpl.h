@@ -245,6 +245,10 @@ struct EditBuffer {
     std::vector<char> updateMask;
     Sql updateSql;
     Sql insertSql;
+    // Per field, its part of an UPDATE's list of values ("name" = ?), and the UPDATE's head, quoted
+    // once.
+    std::vector<QByteArray> setPieces;
+    QByteArray updateHead;
     std::vector<char> chunkStarted;
     int64_t editRid = 0;
     // The edit is of a row read elsewhere (EditRow), not of the current one.

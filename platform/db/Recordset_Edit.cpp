@@ -181,22 +181,31 @@ void Recordset::Update() {
         keyChanged = keyChanged || d_->IsKey(int(i));
     }
     // Loops update the same fields row after row: the statement text is built once per set of
-    // changed fields.
+    // changed fields, from the fields' parts quoted once (a walk over wide records whose changed
+    // fields differ from one record to the next builds a text per record).
     if (d_->edit.updateMask != d_->edit.dirty || d_->edit.updateSql.IsEmpty()) {
-        QString sets;
+        std::vector<QByteArray>& pieces = d_->edit.setPieces;
+        if (pieces.size() != t.fields.size()) {
+            pieces.clear();
+            for (const auto& f : t.fields)
+                pieces.push_back(QuoteId(f.name).toUtf8() + " = ?");
+            d_->edit.updateHead = "UPDATE " + QuoteId(t.name).toUtf8() + " SET ";
+        }
+        QByteArray sql = d_->edit.updateHead;
         int n = 0;
         for (size_t i = 0; i < t.fields.size(); ++i) {
             if (!d_->edit.dirty[i])
                 continue;
-            sets += (sets.isEmpty() ? QString() : QStringLiteral(",")) + QuoteId(t.fields[i].name) +
-                    QStringLiteral(" = ?%1").arg(++n);
+            if (n)
+                sql += ',';
+            sql += pieces[i];
+            sql += QByteArray::number(++n);
         }
-        if (sets.isEmpty())
-            sets = QStringLiteral("\"_rid\" = \"_rid\""); // takes the write lock all the same
-        d_->edit.updateSql.Set(QStringLiteral("UPDATE %1 SET %2 WHERE \"_rid\" = ?%3")
-                              .arg(QuoteId(t.name), sets)
-                              .arg(n + 1)
-                              .toUtf8());
+        if (n == 0)
+            sql += "\"_rid\" = \"_rid\""; // takes the write lock all the same
+        sql += " WHERE \"_rid\" = ?";
+        sql += QByteArray::number(n + 1);
+        d_->edit.updateSql.Set(std::move(sql));
         d_->edit.updateMask = d_->edit.dirty;
     }
     Stmt s = conn->Prepare(d_->edit.updateSql.text, d_->edit.updateSql.slot);
