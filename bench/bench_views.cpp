@@ -68,6 +68,13 @@ bool OpenLargeQuotation() {
     if (position < 0)
         return false;
     g_window->Tree().CatalogTree->SetSelectedItem(PosteTree::NodeKey(position));
+    // The task priced once as the program prices it, as in any file it wrote: the builder leaves
+    // every task to be calculated again, and each close of such a sheet marks it so once more.
+    g_window->MenuStrip(QStringLiteral("M"));
+    g_window->BuildUp().MinuteRecalcTask(true);
+    g_window->MenuStrip(QStringLiteral("B"));
+    if (g_window->BuildUp().MinuteInErrorCalc)
+        return false;
     g_workingCopy = benchsupport::WorkingCopyFileName();
     return true;
 }

@@ -97,6 +97,7 @@ struct FileState {
 };
 
 constexpr int64_t kRacyNanos = 100'000'000;
+constexpr qsizetype kMaxKeptFiles = 64;
 
 int64_t Nanos(const timespec& t) {
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -164,8 +165,12 @@ ProfileFile Load(const QString& fileName) {
     }
     ProfileFile file = Read(path, native, fileName);
     const std::lock_guard<std::mutex> guard(kept.mutex);
-    if (state && file.exists && Settled(*state, readAt))
+    if (state && file.exists && Settled(*state, readAt)) {
+        // A program reads a handful of such files; roots that come and go (tests) leave theirs.
+        if (kept.files.size() >= kMaxKeptFiles && !kept.files.contains(native))
+            kept.files.clear();
         kept.files.insert(native, KeptFile{*state, file});
+    }
     else if (!native.isEmpty())
         kept.files.remove(native);
     return file;

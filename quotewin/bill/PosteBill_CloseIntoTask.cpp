@@ -59,10 +59,15 @@ bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPasse
     // The index compares keys without regard to case: a record found under a key that reads
     // otherwise is a damaged quotation, not the task.
     clone->SetIndex(L(QStringLiteral("MasterIndex")));
-    clone->Seek(QStringLiteral("="), TaskToWriteIn);
-    if (clone->NoMatch())
-        return true;
-    const QVariant storedKey = clone->Fields(L(QStringLiteral("WPRIndex"))).Value();
+    const QString keyField = L(QStringLiteral("WPRIndex"));
+    // The cursor usually stands on the task already: the tree's reading of the task put it there.
+    const QVariant current = clone->Fields(keyField).Value();
+    if (db::IsNull(current) || current.toString() != TaskToWriteIn) {
+        clone->Seek(QStringLiteral("="), TaskToWriteIn);
+        if (clone->NoMatch())
+            return true;
+    }
+    const QVariant storedKey = clone->Fields(keyField).Value();
     if (db::IsNull(storedKey) || storedKey.toString() != TaskToWriteIn) {
         ui::MsgBox(T(QStringLiteral("Votre devis est endommagé. Veuillez le réindexer SVP !")),
                    ui::vbCritical, QString());

@@ -26,6 +26,9 @@
 #include "quotewin/shell/Poste.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,19 @@ using namespace BuildUpFields;
 void EndCellEdit(Poste& window) {
     if (auto* control = qobject_cast<ui::SheetControl*>(window.F1Book1(2)))
         LogFailureOf("build-up: the cell edit", [&] { control->Editing().EndEditing(); });
+}
+
+// The header line's field holds `value` as it would be stored: the same text, or the same number.
+bool HeaderHolds(db::Recordset& line, Field field, const QVariant& value) {
+    const QVariant stored = line.Fields(field).Value();
+    if (stored.isNull())
+        return false;
+    if (value.typeId() == QMetaType::QString)
+        return stored.typeId() == QMetaType::QString && stored.toString() == value.toString();
+    bool ok = false;
+    const double number = stored.toDouble(&ok);
+    return ok && stored.typeId() != QMetaType::QString && number == value.toDouble() &&
+           std::signbit(number) == std::signbit(value.toDouble());
 }
 
 } // namespace
@@ -80,18 +96,26 @@ void PosteBuildUp::CloseTheTask(bool giveBackControl, bool /*hideMinute*/, bool 
             if (TableRecordset->NoMatch())
                 throw basic::Error(db::err::NoCurrentRecord, T("La ligne d'en-tête de la minute est introuvable."));
         }
-        TableRecordset->Edit();
-        if (wrong) {
-            TableRecordset->Fields(Unit) = QString::fromLatin1(ForMainOnly::RecalcMark);
-            if (!fromSaving)
-                ForMainOnly::SetGlobalPVIsWrong(-1);
+        if (wrong && !fromSaving)
+            ForMainOnly::SetGlobalPVIsWrong(-1);
+        std::vector<std::pair<Field, QVariant>> header = {{Familly, QStringLiteral("+")},
+                                                          {TotalSupply, PxTotalFo},
+                                                          {TotalTime, NbHrsTotal},
+                                                          {TotalAmountForTime, PxTotalMo},
+                                                          {TotalCost, PxTotalFo + PxTotalMo}};
+        if (wrong)
+            header.emplace_back(Unit, QString::fromLatin1(ForMainOnly::RecalcMark));
+        // A sheet closed again with what its header line holds (the close on entering the view
+        // closes the task last closed) leaves the line as it is.
+        bool holds = true;
+        for (const auto& [field, value] : header)
+            holds = holds && HeaderHolds(*TableRecordset, field, value);
+        if (!holds) {
+            TableRecordset->Edit();
+            for (const auto& [field, value] : header)
+                TableRecordset->Fields(field) = value;
+            TableRecordset->Update();
         }
-        TableRecordset->Fields(Familly) = QStringLiteral("+");
-        TableRecordset->Fields(TotalSupply) = PxTotalFo;
-        TableRecordset->Fields(TotalTime) = NbHrsTotal;
-        TableRecordset->Fields(TotalAmountForTime) = PxTotalMo;
-        TableRecordset->Fields(TotalCost) = PxTotalFo + PxTotalMo;
-        TableRecordset->Update();
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "build-up: the header line of" << key << "was not written:" << e.what();
         LogFailureOf("build-up: the header line's edit", [&] {

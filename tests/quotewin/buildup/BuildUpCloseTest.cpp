@@ -106,6 +106,50 @@ TEST_F(BuildUpCloseTest, ClosingWritesTheTotalsIntoLineZeroAndTheTask) {
     EXPECT_EQ(Stored(w_, 2, 0, QStringLiteral("Familly")).toString(), QStringLiteral("x"));
 }
 
+// The close on entering the view closes the task closed last: a header line that holds the
+// figures already is left as it is; any figure, the open mark or the error mark that differs is
+// written.
+TEST_F(BuildUpCloseTest, AHeaderLineHoldingTheFiguresAlreadyIsNotWrittenAgain) {
+    static int headerWrites = 0;
+    sqlite3* raw = w_->State().MinuteObjectDatabase->Conn()->Handle();
+    sqlite3_update_hook(
+        raw,
+        [](void*, int op, const char*, const char* table, sqlite3_int64) {
+            if (op == SQLITE_UPDATE && QString::fromUtf8(table) == QLatin1String("Minute"))
+                ++headerWrites;
+        },
+        nullptr);
+    const auto close = [&](double supply, bool inError) {
+        headerWrites = 0;
+        B().PxTotalFo = supply;
+        B().NbHrsTotal = 3;
+        B().PxTotalMo = 20;
+        B().MinuteInErrorCalc = inError;
+        B().CloseTheTask(false, false, false);
+        return headerWrites;
+    };
+    EXPECT_EQ(close(15, false), 1);
+    EXPECT_EQ(close(15, false), 0);
+    EXPECT_EQ(close(15.5, false), 1);
+    EXPECT_EQ(Stored(w_, 1, 0, QStringLiteral("TotalCost")).toDouble(), 35.5);
+    // The sheet marked open again.
+    B().MarkSheetOpenAgain();
+    EXPECT_EQ(Stored(w_, 1, 0, QStringLiteral("Familly")).toString(), QStringLiteral("-"));
+    EXPECT_EQ(close(15.5, false), 1);
+    EXPECT_EQ(Stored(w_, 1, 0, QStringLiteral("Familly")).toString(), QStringLiteral("+"));
+    // The error mark, then the same again.
+    w_->GlobalPVIsWrong = false;
+    EXPECT_EQ(close(15.5, true), 1);
+    EXPECT_EQ(Stored(w_, 1, 0, QStringLiteral("Unit")).toString(), QStringLiteral("RECALC!"));
+    EXPECT_TRUE(w_->GlobalPVIsWrong);
+    w_->GlobalPVIsWrong = false;
+    EXPECT_EQ(close(15.5, true), 0);
+    // The prices are still marked wrong by a close that writes nothing.
+    EXPECT_TRUE(w_->GlobalPVIsWrong);
+    sqlite3_update_hook(raw, nullptr, nullptr);
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
 TEST_F(BuildUpCloseTest, AMissingLineZeroIsMadeAgainAndARefusedOneIsSaid) {
     w_->State().MinuteObjectDatabase->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber = 0"),
                                               {Key(1)});
