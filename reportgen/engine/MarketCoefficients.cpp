@@ -185,15 +185,32 @@ void ForcedPrices::Add(const db::RowView& row) {
     keyed_.push_back(e);
 }
 
+bool ForcedPrices::Key::Spells(const QString& text) const {
+    if (text.size() != size)
+        return false;
+    const ushort* t = text.utf16();
+    for (size_t i = 0; i < size; ++i)
+        if (t[i] != ushort(uchar(chars[i])))
+            return false;
+    return true;
+}
+
 std::optional<ForcedPrices::Prices> ForcedPrices::Find(const QString& index) const {
+    const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    if (!sorted_) {
+        std::stable_sort(keyed_.begin(), keyed_.end(), byKey);
+        sorted_ = true;
+        next_ = 0;
+    }
+    // The task after the last one found, asked with its index exactly as kept: a key is trimmed
+    // and in upper case, so an index that spells it is already.
+    std::optional<Key> key;
     QString normalised;
-    if (const std::optional<Key> key = KeyOf(index, normalised)) {
-        const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-        if (!sorted_) {
-            std::stable_sort(keyed_.begin(), keyed_.end(), byKey);
-            sorted_ = true;
-            next_ = 0;
-        }
+    if (next_ < keyed_.size() && keyed_[next_].key.Spells(index))
+        key = keyed_[next_].key;
+    else
+        key = KeyOf(index, normalised);
+    if (key) {
         size_t at = next_;
         if (at >= keyed_.size() || !(keyed_[at].key == *key)) {
             const auto after = std::upper_bound(keyed_.begin(), keyed_.end(), Entry{*key}, byKey);
