@@ -11,8 +11,8 @@
 #include "platform/sheet/Worksheet.h"
 #include "platform/ui/Events.h"
 #include "reportgen/Log.h"
-#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/MarketCoefficients.h"
+#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
 
