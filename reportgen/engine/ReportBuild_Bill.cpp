@@ -144,9 +144,6 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         state_.SingleTaskQuotation = records <= 2 && records > 0 && lastQuantity == 1;
         tasks.MoveFirst();
     }
-    // The forced prices of a market quotation, read while the task table's pages are at hand.
-    MarketCoefficients::ForcedPrices forced;
-    ReadForcedPrices(forced);
     int O = 0;
     for (int r = K; r >= 3; --r)
         if (bill.TextSRC(2, r, 1) == state_.OptionsHeaderTitle) {
@@ -226,6 +223,8 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     int last = report.LastDataRow(1);
     int order = 10000;
     // 6. Forced prices of a market quotation, written on each task row as it is numbered.
+    MarketCoefficients::ForcedPrices forced;
+    ReadForcedPrices(forced);
     std::function<void(int, const QString&)> forcedPrices;
     if (CoefficientsOnWholeBill())
         forcedPrices = [&](int r, const QString& index) { CopyForcedPrices(forced, r, index); };
