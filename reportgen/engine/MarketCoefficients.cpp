@@ -122,6 +122,24 @@ constexpr uint8_t kRoot = 4;
 // and toUpper() make it; nothing for any other text or one longer than a key.
 template <typename Char>
 std::optional<ForcedPrices::Key> ForcedPrices::PlainKey(const Char* text, qsizetype size) {
+    constexpr qsizetype kLength = qsizetype(std::tuple_size_v<decltype(Key::chars)>);
+    if constexpr (sizeof(Char) == 1) {
+        // A quotation's index: digits and capitals only, which trimming and upper case leave
+        // as they are. Told without a branch per character.
+        if (size == kLength) {
+            bool plain = true;
+            for (qsizetype i = 0; i < kLength; ++i) {
+                const unsigned c = uchar(text[i]);
+                plain &= (c - '0' < 10u) | (c - 'A' < 26u);
+            }
+            if (plain) {
+                Key k;
+                std::memcpy(k.chars.data(), text, size_t(kLength));
+                k.size = uint8_t(kLength);
+                return k;
+            }
+        }
+    }
     qsizetype b = 0;
     qsizetype e = size;
     while (b < e && unsigned(text[b]) < 0x80 && PlainSpace(unsigned(text[b])))
@@ -182,18 +200,38 @@ void ForcedPrices::Add(const db::RowView& row) {
     Entry e{*key, uint8_t((unit ? kUnit : 0) | (total ? kTotal : 0) | (*key == root ? kRoot : 0)),
             unit.value_or(0), total.value_or(0)};
     sorted_ = sorted_ && (keyed_.empty() || !(e.key < keyed_.back().key));
+    // A quotation holds a few thousand tasks: a few allocations for them all.
+    if (keyed_.capacity() == 0)
+        keyed_.reserve(1024);
     keyed_.push_back(e);
 }
 
+bool ForcedPrices::Key::Spells(const QString& text) const {
+    if (text.size() != size)
+        return false;
+    const ushort* t = text.utf16();
+    for (size_t i = 0; i < size; ++i)
+        if (t[i] != ushort(uchar(chars[i])))
+            return false;
+    return true;
+}
+
 std::optional<ForcedPrices::Prices> ForcedPrices::Find(const QString& index) const {
+    const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    if (!sorted_) {
+        std::stable_sort(keyed_.begin(), keyed_.end(), byKey);
+        sorted_ = true;
+        next_ = 0;
+    }
+    // The task after the last one found, asked with its index exactly as kept: a key is trimmed
+    // and in upper case, so an index that spells it is already.
+    std::optional<Key> key;
     QString normalised;
-    if (const std::optional<Key> key = KeyOf(index, normalised)) {
-        const auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-        if (!sorted_) {
-            std::stable_sort(keyed_.begin(), keyed_.end(), byKey);
-            sorted_ = true;
-            next_ = 0;
-        }
+    if (next_ < keyed_.size() && keyed_[next_].key.Spells(index))
+        key = keyed_[next_].key;
+    else
+        key = KeyOf(index, normalised);
+    if (key) {
         size_t at = next_;
         if (at >= keyed_.size() || !(keyed_[at].key == *key)) {
             const auto after = std::upper_bound(keyed_.begin(), keyed_.end(), Entry{*key}, byKey);

@@ -78,6 +78,8 @@ private:
         uint8_t size = 0;
         bool operator==(const Key& other) const;
         bool operator<(const Key& other) const;
+        // `text` holds exactly the key's characters.
+        bool Spells(const QString& text) const;
     };
     // A task's prices as kept: 40 bytes, so that the walk of the tasks' records moves little.
     struct Entry {

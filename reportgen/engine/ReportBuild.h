@@ -147,11 +147,10 @@ public:
     // The forced prices of every task, read from the task table when the coefficients apply to
     // the whole bill.
     void ReadForcedPrices(MarketCoefficients::ForcedPrices& forced);
-    // The forced prices of the bill lines, and the root's marker on the grand-total row;
-    // `taskRows` the report rows whose column 10 holds a task index (16 characters), with it, in
-    // their order, as the numbering of step 5 read them.
-    void CopyForcedPrices(const MarketCoefficients::ForcedPrices& forced,
-                          const std::vector<std::pair<int, QString>>& taskRows);
+    // The forced prices of the bill line on report row `row`, whose column 10 holds the task
+    // index `index` (16 characters), or the root's marker on the grand-total row; the numbering of
+    // step 5 calls it on each such row in turn.
+    void CopyForcedPrices(const MarketCoefficients::ForcedPrices& forced, int row, const QString& index);
     // The sub-total before coefficients and one row per named coefficient above the grand total.
     void LayCoefficientBlock();
     // The task's rows before and per coefficient above its sub-total, whose detail ends on
@@ -204,9 +203,10 @@ private:
     // The cells of the bill's rows (columns 1 to 12) from `sheetRow1` on, their figures as values.
     void CopyBillRowCells(int billRow1, int billRow2, int sheetRow1);
     // Steps 5 and 7 of the build on the report rows r1 to r2: the order numbers (`order` the next
-    // one) and depths, then the working columns moved to 110 to 112. With `taskRows`, the rows
-    // whose column 10 holds a task index are added to it, with the index.
-    void NumberTaskRows(int r1, int r2, int& order, std::vector<std::pair<int, QString>>* taskRows = nullptr);
+    // one) and depths, then the working columns moved to 110 to 112. `taskRow`, when given, is
+    // called on each row whose column 10 holds a task index, with the index, once it is numbered.
+    void NumberTaskRows(int r1, int r2, int& order,
+                        const std::function<void(int row, const QString& index)>& taskRow = {});
     void MoveWorkingColumns(int r1, int r2);
     // Where the bottom lies and which of its rows are numbered, once it is laid from row M.
     void KeepBillBottom(int M);

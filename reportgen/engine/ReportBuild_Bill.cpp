@@ -11,8 +11,8 @@
 #include "platform/sheet/Worksheet.h"
 #include "platform/ui/Events.h"
 #include "reportgen/Log.h"
-#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/MarketCoefficients.h"
+#include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/engine/ReportGenState.h"
 #include "reportgen/engine/ReportWindowLink.h"
 
@@ -144,9 +144,6 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         state_.SingleTaskQuotation = records <= 2 && records > 0 && lastQuantity == 1;
         tasks.MoveFirst();
     }
-    // The forced prices of a market quotation, read while the task table's pages are at hand.
-    MarketCoefficients::ForcedPrices forced;
-    ReadForcedPrices(forced);
     int O = 0;
     for (int r = K; r >= 3; --r)
         if (bill.TextSRC(2, r, 1) == state_.OptionsHeaderTitle) {
@@ -225,17 +222,18 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     // 5. Working columns: order numbers and tree depths.
     int last = report.LastDataRow(1);
     int order = 10000;
-    // The task rows the forced prices go to, as the numbering reads them.
-    std::vector<std::pair<int, QString>> taskRows;
+    // 6. Forced prices of a market quotation, written on each task row as it is numbered.
+    MarketCoefficients::ForcedPrices forced;
+    ReadForcedPrices(forced);
+    std::function<void(int, const QString&)> forcedPrices;
+    if (CoefficientsOnWholeBill())
+        forcedPrices = [&](int r, const QString& index) { CopyForcedPrices(forced, r, index); };
     for (const auto& [r1, r2] : laidRuns(1, std::max(1, last))) {
-        NumberTaskRows(r1, r2, order, CoefficientsOnWholeBill() ? &taskRows : nullptr);
+        NumberTaskRows(r1, r2, order, forcedPrices);
         // The rows between are numbered on from the first rows' last number.
         if (billParts_ && r2 < M)
             billParts_->order = order;
     }
-
-    // 6. Forced prices of a market quotation.
-    CopyForcedPrices(forced, taskRows);
 
     // 7. The working data beyond the shown columns.
     for (const auto& [r1, r2] : laidRuns(1, std::max(1, last)))
@@ -409,7 +407,8 @@ void ReportBuild::CopyBillRowCells(int billRow1, int billRow2, int sheetRow1) {
     }
 }
 
-void ReportBuild::NumberTaskRows(int r1, int r2, int& order, std::vector<std::pair<int, QString>>* taskRows) {
+void ReportBuild::NumberTaskRows(int r1, int r2, int& order,
+                                 const std::function<void(int row, const QString& index)>& taskRow) {
     sheet::Workbook& report = *state_.Book[1];
     report.Ranges().ClearCells(1, sheet::Range{r1, 11, r2, 11}, sheet::ClearKind::Contents);
     report.Ranges().ClearCells(1, sheet::Range{r1, 254, r2, 254}, sheet::ClearKind::Contents);
@@ -421,8 +420,8 @@ void ReportBuild::NumberTaskRows(int r1, int r2, int& order, std::vector<std::pa
         }
         if (mark.size() == 16) {
             report.SetNumberSRC(1, r, 254, IndexLevel(mark));
-            if (taskRows)
-                taskRows->emplace_back(r, mark);
+            if (taskRow)
+                taskRow(r, mark);
         }
     }
 }

@@ -76,27 +76,22 @@ void ReportBuild::ReadForcedPrices(MarketCoefficients::ForcedPrices& forced) {
         {}, [&](const db::RowView& row) { forced.Add(row); });
 }
 
-void ReportBuild::CopyForcedPrices(const MarketCoefficients::ForcedPrices& forced,
-                                   const std::vector<std::pair<int, QString>>& taskRows) {
-    if (!CoefficientsOnWholeBill())
-        return;
+void ReportBuild::CopyForcedPrices(const MarketCoefficients::ForcedPrices& forced, int r, const QString& index) {
     sheet::Workbook& report = *state_.Book[1];
-    for (const auto& [r, index] : taskRows) {
-        const std::optional<MarketCoefficients::ForcedPrices::Prices> found = forced.Find(index);
-        const bool root = found && found->root;
-        // A bill line whose task is missing keeps the prices the bill gave it; so does one whose
-        // prices are not numbers: a row is never left with one of them forced.
-        if (!found || (!root && (!found->unit || !found->total))) {
-            ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, r, 1)), ui::vbCritical, QString());
-            continue;
-        }
-        if (root) {
-            report.SetTextSRC(1, r, 1, kRootIndex);
-            continue;
-        }
-        report.SetNumberSRC(1, r, 8, *found->unit);
-        report.SetNumberSRC(1, r, 9, *found->total);
+    const std::optional<MarketCoefficients::ForcedPrices::Prices> found = forced.Find(index);
+    const bool root = found && found->root;
+    // A bill line whose task is missing keeps the prices the bill gave it; so does one whose
+    // prices are not numbers: a row is never left with one of them forced.
+    if (!found || (!root && (!found->unit || !found->total))) {
+        ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, r, 1)), ui::vbCritical, QString());
+        return;
     }
+    if (root) {
+        report.SetTextSRC(1, r, 1, kRootIndex);
+        return;
+    }
+    report.SetNumberSRC(1, r, 8, *found->unit);
+    report.SetNumberSRC(1, r, 9, *found->total);
 }
 
 void ReportBuild::LayCoefficientBlock() {
