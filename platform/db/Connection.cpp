@@ -256,18 +256,6 @@ std::map<std::pair<dev_t, ino_t>, uint64_t>& RowSetsPerFile() {
     static std::map<std::pair<dev_t, ino_t>, uint64_t> m;
     return m;
 }
-// Entries never removed: a recordset keeps the address of its table's counter.
-std::map<std::pair<dev_t, ino_t>, std::unordered_map<std::string, uint64_t>>& TableChangesPerFile() {
-    static auto* m = new std::map<std::pair<dev_t, ino_t>, std::unordered_map<std::string, uint64_t>>;
-    return *m;
-}
-// SQLite compares the names of tables without regard to ASCII case only.
-std::string FoldAscii(std::string name) {
-    for (char& ch : name)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch - 'A' + 'a');
-    return name;
-}
 // The library's count of the memory it holds takes a global lock around every allocation, and
 // a rewrite of wide rows allocates for each of them; nothing here reads the count. Settable only
 // before the library's first use, which the first connection is.
@@ -286,7 +274,7 @@ Connection::Connection(const QString& nativePath, FileKey key, std::shared_ptr<W
       readOnly_(options.readOnly), salvage_(options.salvage),
       checkOnUse_(options.checkOnUse && options.readOnly && !options.salvage),
       fileWrites_(&WritesPerFile()[{key.dev, key.ino}]), fileRowSets_(&RowSetsPerFile()[{key.dev, key.ino}]),
-      tableChanges_(&TableChangesPerFile()[{key.dev, key.ino}]), keyWaiters_(&KeyWaitersPerFile()[{key.dev, key.ino}]) {
+      tableChanges_(key.dev, key.ino), keyWaiters_(&KeyWaitersPerFile()[{key.dev, key.ino}]) {
     guard_ = std::make_unique<FileGuard>(path_, exclusive_  ? GuardMode::Exclusive
                                                 : readOnly_ ? GuardMode::ReadShared
                                                             : GuardMode::ReadWriteShared);
@@ -434,32 +422,14 @@ void Connection::UpdateHook(void* self, int op, const char* database, const char
     }
 }
 
-uint64_t& Connection::AttachedChanges() {
-    static uint64_t changes = 0;
-    return changes;
-}
-
 const uint64_t* Connection::TableChanges(const QString& table) {
-    return &(*tableChanges_)[FoldAscii(table.toUtf8().toStdString())];
+    return tableChanges_.Of(table);
 }
 
 void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* database, const char* table,
                                sqlite3_int64 rid, sqlite3_int64 newRid) {
     auto* c = static_cast<Connection*>(self);
-    // The changes of each table counted, so that rows read from one table are kept while only
-    // others are written (a walk over the tasks that rewrites their lines). A temporary table of
-    // the same name as one of the file counts for both: the file's rows are only read again.
-    ++c->preHooked_;
-    if (!std::strcmp(database, "main") || !std::strcmp(database, "temp")) {
-        if (!c->lastChanged_ || c->lastChangedTable_ != table) {
-            c->lastChangedTable_ = table;
-            c->lastChanged_ = &(*c->tableChanges_)[FoldAscii(c->lastChangedTable_)];
-            c->lastChangedId_.reset();
-        }
-        ++*c->lastChanged_;
-    } else {
-        ++AttachedChanges();
-    }
+    c->tableChanges_.Count(database, table);
     // Every row this connection adds to or deletes from a table of its file passes here, those a
     // REPLACE deletes included (no update hook sees them): the kept count of the table follows, so
     // that a window that wrote a few rows does not count a large table again, and so do the
@@ -469,14 +439,12 @@ void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* data
             return !f.ladders.isEmpty() || (op != SQLITE_UPDATE && (f.count >= 0 || f.atLeast > 0));
         };
         if (std::any_of(c->figures_.cbegin(), c->figures_.cend(), kept)) {
-            // The catalogue's entry of the table looked up once for a run of rows of one table.
-            if (!c->lastChangedId_ || c->lastChangedIdAt_ != c->catalogueChanges_) {
-                const TableInfo* t = FindIn(c->tables_, QString::fromUtf8(table));
-                c->lastChangedId_ = t ? t->id : int64_t(-1);
-                c->lastChangedIdAt_ = c->catalogueChanges_;
-            }
-            const bool known = *c->lastChangedId_ >= 0;
-            auto it = known ? c->figures_.find(*c->lastChangedId_) : c->figures_.end();
+            const int64_t id = c->tableChanges_.LastTableId(c->catalogueChanges_, [c](const std::string& name) {
+                const TableInfo* t = FindIn(c->tables_, QString::fromStdString(name));
+                return t ? t->id : int64_t(-1);
+            });
+            const bool known = id >= 0;
+            auto it = known ? c->figures_.find(id) : c->figures_.end();
             if (it != c->figures_.end()) {
                 if (it->count >= 0 && op != SQLITE_UPDATE)
                     it->count += op == SQLITE_INSERT ? 1 : -1;

@@ -1,17 +1,15 @@
 #pragma once
 #include "platform/db/FileGuard.h"
 #include "platform/db/Schema.h"
+#include "platform/db/TableChangeCounts.h"
 
 #include <QHash>
 #include <QString>
 #include <QVariant>
 #include <sqlite3.h>
 #include <memory>
-#include <optional>
-#include <string>
 #include <sys/types.h>
 #include <time.h>
-#include <unordered_map>
 #include <vector>
 
 // One SQLite connection on one file for one workspace: every Database handle of that workspace on
@@ -271,8 +269,12 @@ public:
     // The moment's mark of the rows of the table counted by `changes` (from TableChanges), and
     // whether they may have changed since a mark, whatever else was written.
     TableRowsMark MarkTableRows(const uint64_t* changes) const {
-        return {*changes,           generation_,        *fileRowSets_, sqlite3_total_changes64(db_) - preHooked_,
-                AttachedChanges(), schemaVersion_};
+        return {*changes,
+                generation_,
+                *fileRowSets_,
+                sqlite3_total_changes64(db_) - tableChanges_.Seen(),
+                TableChangeCounts::Attached(),
+                schemaVersion_};
     }
     bool TableRowsUnchanged(const uint64_t* changes, const TableRowsMark& mark) {
         return mark.schema >= 0 && MarkTableRows(changes) == mark && FileSchemaVersion() == mark.schema;
@@ -388,19 +390,9 @@ private:
     uint64_t* fileRowSets_ = nullptr;
     // Changes the update hook of this connection saw.
     int64_t hooked_ = 0;
-    // Rows the pre-update hook of this connection saw, and this file's changed rows per table (by
-    // the name folded to ASCII lower case), with the last table written found without a lookup.
-    int64_t preHooked_ = 0;
-    std::unordered_map<std::string, uint64_t>* tableChanges_ = nullptr;
-    std::string lastChangedTable_;
-    uint64_t* lastChanged_ = nullptr;
-    // The last table written's catalogue id (-1: not in the catalogue) as of the catalogue's
-    // `catalogueChanges_`-th form.
-    std::optional<int64_t> lastChangedId_;
-    uint64_t lastChangedIdAt_ = 0;
+    TableChangeCounts tableChanges_;
+    // The catalogue's forms this connection has read or made, one a change of `tables_`.
     uint64_t catalogueChanges_ = 0;
-    // Rows changed through an attachment by any connection of this process.
-    static uint64_t& AttachedChanges();
     QHash<int64_t, TableFigures> figures_;
     static void UpdateHook(void* self, int op, const char* database, const char* table, long long rowid);
     // This file's entry in the process-wide lists of key waiters (entries are never removed).
