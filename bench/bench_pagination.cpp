@@ -2,14 +2,23 @@
 // header), the full pass and the first pass that stops at the window, against the plainest way
 // to find the same page ends: each visible cell's text that wraps and may not fit measured with
 // QFontMetricsF in its column width, row heights accumulated and compared with the same printable
-// height.
+// height. The same on "Minutes seulement" of 100 and 1,000 tasks (about 100 and 1,000 pages; 2,000
+// tasks paginated would pass the sheet's 65,536 rows), as the report window lays it on a quotation
+// of the tests' builder, against the same plainest way over its own rows: hidden rows passed, the wrapping cells of its shown columns measured in their
+// fonts and widths, each row at least its own height, the page heights scaled as the print scales
+// them and each page's header heights counted.
+#include "bench/support/MinutesReportBench.h"
 #include "bench/support/RatioReporter.h"
+#include "platform/basic/Conversions.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/ui/TestScript.h"
 #include "reportgen/window/ReportGen.h"
+#include "tests/support/ProgramUnderTest.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -153,13 +162,150 @@ void BM_BaselineMeasuredLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineMeasuredLayout)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+
+// ---- "Minutes seulement" ------------------------------------------------------------------------
+
+std::unique_ptr<testsupport::ProgramUnderTest> g_program;
+// About 100 and 1,000 pages.
+constexpr int kMinutesSmall = 100;
+constexpr int kMinutesLarge = 1000;
+std::unique_ptr<benchsupport::MinutesReports> g_minutes;
+
+// The window's report as the pagination finds it after the build, its pages taken out again
+// before each pass (untimed), paginated from the top.
+void PaginateMinutes(benchmark::State& state, int32_t stopRow) {
+    benchsupport::PaginatedMinutesReport* m = g_minutes->Of(int(state.range(0)), state);
+    if (!m)
+        return;
+    ReportGen& g = m->Window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        m->Unpaginate();
+        state.ResumeTiming();
+        g.Pages().PositionPageBreaks(true, stopRow, true, false);
+        benchmark::DoNotOptimize(g.LastLineMade);
+    }
+    const int breaks = m->Separators();
+    state.counters["breaks"] = breaks;
+    state.counters["rows"] = g.Book[1]->LastUsedRow(1);
+    if (stopRow >= 65535 && breaks + 1 != m->pages)
+        state.SkipWithError("the pages differ from the window's own");
+}
+
+void BM_MinutesPaginateFull(benchmark::State& state) {
+    PaginateMinutes(state, 65535);
+}
+
+void BM_MinutesPaginateFirstPass(benchmark::State& state) {
+    PaginateMinutes(state, 0);
+}
+
+// The same page ends on the same rows the plainest way: each shown row at least its own height,
+// as high as its tallest wrapping cell that does not fit its column (measured with QFontMetricsF
+// in the cell's font and its column's width), the rows' heights scaled as the print scales them
+// and added up against the printable height, the first page under the first-page header, each
+// later one under the common header.
+void BM_MinutesBaselineMeasuredLayout(benchmark::State& state) {
+    benchsupport::PaginatedMinutesReport* m = g_minutes->Of(int(state.range(0)), state);
+    if (!m)
+        return;
+    ReportGen& g = m->Window();
+    m->Unpaginate();
+    const sheet::Workbook& book = *g.Book[1];
+    const sheet::Workbook& templ = *g.Book[2];
+    const double scale = g.Pages().FitScalePercent / 100.0;
+    const int64_t printable = g.Pages().PrintableHeight;
+    const int lastColumn = g.LastColumn;
+    const double twipsPerPixel = 1440.0 / 96.0;
+    const auto scaled = [&](double twips) { return int64_t(basic::CLng(twips * scale)); };
+    const auto headerHeight = [&](int sheet, int first, int count) {
+        int64_t h = 0;
+        for (int r = first; r < first + count; ++r)
+            if (!templ.Layout().RowHidden(r, sheet))
+                h += scaled(templ.Layout().RowHeight(r, sheet));
+        return h;
+    };
+    const int64_t firstHeader = headerHeight(1, 7, g.FirstHeaderRows);
+    const int64_t commonHeader = headerHeight(3, 1, g.CommonHeaderRows);
+    int breaks = 0;
+    int taller = 0;
+    for (auto _ : state) {
+        taller = 0;
+        QHash<QString, QFontMetricsF> fonts;
+        const auto metricsOf = [&](const sheet::Font& f) -> const QFontMetricsF& {
+            const QString key = f.name + QLatin1Char('/') + QString::number(f.size20) + (f.bold ? u'b' : u'-') +
+                                (f.italic ? u'i' : u'-');
+            auto it = fonts.find(key);
+            if (it == fonts.end()) {
+                QFont font(f.name.isEmpty() ? book.Formats().DefaultFontName() : f.name);
+                font.setPointSizeF((f.size20 ? f.size20 : book.Formats().DefaultFontSize20()) / 20.0);
+                font.setBold(f.bold);
+                font.setItalic(f.italic);
+                it = fonts.insert(key, QFontMetricsF(font));
+            }
+            return *it;
+        };
+        std::vector<double> widths(size_t(lastColumn + 1), 0);
+        for (int c = 1; c <= lastColumn; ++c)
+            widths[size_t(c)] = book.Layout().ColHidden(c, 1) ? 0 : book.Layout().ColWidthTwips(c, 1) / twipsPerPixel;
+        breaks = 0;
+        int64_t height = firstHeader;
+        const int last = book.LastUsedRow(1);
+        for (int r = 1; r < last; ++r) {
+            if (book.Layout().RowHidden(r, 1))
+                continue;
+            double rowPixels = 0;
+            for (int c = 1; c <= lastColumn; ++c) {
+                const double width = widths[size_t(c)];
+                if (width <= 0)
+                    continue;
+                const sheet::CellFormat& format = book.Formats().FormatSRC(1, r, c);
+                if (!format.alignment.wrap)
+                    continue;
+                const QString text = book.TextSRC(1, r, c);
+                if (text.isEmpty())
+                    continue;
+                const QFontMetricsF& metrics = metricsOf(format.font);
+                if (!text.contains(u'\n') &&
+                    (double(text.size()) * metrics.maxWidth() <= width || metrics.horizontalAdvance(text) <= width))
+                    continue;
+                rowPixels = std::max(rowPixels,
+                                     metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height());
+            }
+            const double stored = book.Layout().RowHeight(r, 1);
+            taller += rowPixels * twipsPerPixel > stored;
+            const int64_t rowTwips = scaled(std::max<double>(stored, rowPixels * twipsPerPixel));
+            height += rowTwips;
+            if (height >= printable) {
+                ++breaks;
+                height = commonHeader + rowTwips;
+            }
+        }
+        benchmark::DoNotOptimize(breaks);
+    }
+    state.counters["breaks"] = breaks;
+}
+
+// The pages are taken out untimed before each pass, which takes longer than a first pass: a fixed
+// number of passes.
+BENCHMARK(BM_MinutesPaginateFull)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MinutesPaginateFirstPass)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MinutesBaselineMeasuredLayout)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinutesPaginateFull)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MinutesPaginateFirstPass)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MinutesBaselineMeasuredLayout)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ui::TestScript::Install();
+    g_program = std::make_unique<testsupport::ProgramUnderTest>();
     Prototype(100);
     Prototype(1000);
+    g_minutes = std::make_unique<benchsupport::MinutesReports>(
+        *g_program, std::initializer_list<int>{kMinutesSmall, kMinutesLarge}, false);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -167,5 +313,19 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("BM_PaginateFull/100", "BM_BaselineMeasuredLayout/100");
     reporter.PrintRatio("BM_PaginateFull/1000", "BM_PaginateFull/100");
     reporter.PrintRatio("BM_PaginateFirstPass/1000", "BM_PaginateFirstPass/100");
+    const auto minutes = [](const char* name, int tasks, int iterations = 0) {
+        return std::string(name) + "/" + std::to_string(tasks) +
+               (iterations ? "/iterations:" + std::to_string(iterations) : std::string());
+    };
+    reporter.PrintRatio(minutes("BM_MinutesPaginateFull", kMinutesLarge, 5),
+                        minutes("BM_MinutesBaselineMeasuredLayout", kMinutesLarge));
+    reporter.PrintRatio(minutes("BM_MinutesPaginateFull", kMinutesSmall, 10),
+                        minutes("BM_MinutesBaselineMeasuredLayout", kMinutesSmall));
+    reporter.PrintRatio(minutes("BM_MinutesPaginateFull", kMinutesLarge, 5), minutes("BM_MinutesPaginateFull", kMinutesSmall, 10));
+    reporter.PrintRatio(minutes("BM_MinutesPaginateFirstPass", kMinutesLarge, 20),
+                        minutes("BM_MinutesPaginateFirstPass", kMinutesSmall, 20));
+    g_minutes->Close();
+    g_minutes.reset();
+    g_program.reset();
     return 0;
 }

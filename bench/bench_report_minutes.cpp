@@ -13,6 +13,7 @@
 // writes, line by line, into FILE.minute, to compare two builds.
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportDump.h"
+#include "bench/support/MinutesReportBench.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
@@ -48,43 +49,12 @@ namespace {
 
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 
-struct Quotation {
-    QString path;
-    int tasks = 0;
-    int lines = 0;
-    // With blocks: a copy of the file that the raw write-back writes into.
-    QString rawCopy;
-};
+using Quotation = benchsupport::MinutesQuotation;
+using benchsupport::kMinuteBlocks;
 std::map<std::pair<int, bool>, Quotation> g_quotations;
 
-// The fields the layout shows, in this order; the others keep a column of no width.
-constexpr int kShown[] = {19, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 28, 36};
-
-// One line in ten the head or a member of a block of supply kind 1, each with a free numeric
-// field of 1: what the write-back changes, laid again before each timed build.
-const char* const kBlocks =
-    "UPDATE Minute SET FreeUSERNumField01 = 1, SupplyKind = 1, EncodingFreeNumField = CASE WHEN LineNumber % 20 = 1 "
-    "THEN 1 WHEN LineNumber % 20 = 2 THEN 2 ELSE 0 END WHERE LineNumber > 0";
-
-// A quotation of `tasks` tasks in 20 chapters of 25 lines each; with `blocks`, one line in ten the
-// head or a member of a block of supply kind 1, each with a free numeric field.
 void Build(int tasks, bool blocks) {
-    Quotation& q = g_quotations[{tasks, blocks}];
-    q.path = testsupport::TestQuotationFolder + QStringLiteral("Minutes%1%2.DEV").arg(tasks).arg(blocks ? "K" : "");
-    testsupport::BuildQuotation(q.path, testsupport::RealisticContent({20, tasks / 20, tasks * 26}));
-    q.tasks = tasks;
-    q.lines = tasks * 25;
-    if (!blocks)
-        return;
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(fs::ToNative(q.path)).constData(), &db) == SQLITE_OK) {
-        db::detail::RegisterFunctions(db);
-        sqlite3_exec(db, kBlocks, nullptr, nullptr, nullptr);
-    }
-    sqlite3_close(db);
-    q.rawCopy = fs::ToNative(q.path) + QStringLiteral(".raw");
-    QFile::remove(q.rawCopy);
-    QFile::copy(fs::ToNative(q.path), q.rawCopy);
+    g_quotations[{tasks, blocks}] = benchsupport::BuildMinutesQuotation(tasks, blocks);
 }
 
 // The write-back of the kinds case done the plainest way, on a copy of its quotation with the
@@ -114,7 +84,7 @@ public:
     }
     bool Ok() const { return ok_; }
     // The blocks laid again, as the timed builds lay them.
-    void Reset() { sqlite3_exec(db_, kBlocks, nullptr, nullptr, nullptr); }
+    void Reset() { sqlite3_exec(db_, kMinuteBlocks, nullptr, nullptr, nullptr); }
     // The rows written.
     int Run() {
         struct Row {
@@ -161,29 +131,7 @@ private:
     bool ok_ = false;
 };
 
-// The report window on the quotation (see bench_report_build), its timed builds minutes-only.
-class Generator : public benchsupport::ReportGeneratorBench {
-public:
-    explicit Generator(const Quotation& q) : ReportGeneratorBench(*g_program, q.path, 6) {}
-
-    // The layout of 20 field columns, with three kind groups when asked.
-    void SetLayout(bool kinds) {
-        ReportGen& report = Window();
-        for (ColumnDefinition& d : report.ColumnDefinerWorkArray)
-            d.position = 0;
-        int position = 0;
-        for (int d : kShown) {
-            report.ColumnDefinerWorkArray[size_t(d)].position = int16_t(++position);
-            report.ColumnDefinerWorkArray[size_t(d)].width = 1000;
-        }
-        for (auto& row : report.DisplayInRowsWorkArray)
-            row.fill(0);
-        if (kinds) {
-            report.DisplayInRowsWorkArray[0] = {1, 2, 101, 0, 0, 0, 0, 0, 0, 0};
-            report.DisplayInRowsWorkArray[1] = {2, 99, 99, 0, 0, 0, 0, 0, 0, 0};
-        }
-    }
-};
+using Generator = benchsupport::MinutesReportGenerator;
 
 // The fields the write-back writes, of every line of the working copy, one line each.
 void DumpWrittenBack(db::Database& file, const QString& path) {
@@ -206,7 +154,7 @@ class MinutesCase : public benchmark::Fixture {
 public:
     void SetUp(benchmark::State& state) override {
         quotation = &g_quotations[{int(state.range(0)), state.range(1) != 0}];
-        generator = std::make_unique<Generator>(*quotation);
+        generator = std::make_unique<Generator>(*g_program, *quotation);
     }
     void TearDown(benchmark::State&) override { generator.reset(); }
     const Quotation* quotation = nullptr;
@@ -230,7 +178,7 @@ BENCHMARK_DEFINE_F(MinutesCase, BM_MinutesReport)(benchmark::State& state) {
             // connection's open batch, its ~480 pages would be synced by the first task's
             // transaction inside the timed build.
             TheWorkspace->BeginTrans();
-            g->QuotationDatabase->Execute(QString::fromLatin1(kBlocks));
+            g->QuotationDatabase->Execute(QString::fromLatin1(kMinuteBlocks));
             TheWorkspace->CommitTrans();
         }
         g->TheReportGenIsLoaded = true;

@@ -375,18 +375,28 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         const GatheredBreak* g = headerOf(t);
         return g ? templ.Layout().RowHeight(t - g->row, g->headerSheet) : report.Layout().RowHeight(t - net, 1);
     };
+    // The report's last used row, asked at every row: read again only once the walk has written
+    // into the sheet, since each reading walks back over the rows at the sheet's end.
+    int32_t lastUsedRow = -1;
+    const auto lastUsed = [&] {
+        if (lastUsedRow < 0)
+            lastUsedRow = report.LastUsedRow(1);
+        return lastUsedRow;
+    };
+    const auto written = [&] { lastUsedRow = -1; };
     const auto lay = [&] {
         if (gathered.empty())
             return;
         std::vector<GatheredBreak> breaks = std::move(gathered);
         gathered.clear();
         net = 0;
+        written();
         LayGatheredBreaks(breaks, fill);
     };
 
     try {
         for (int32_t t = std::max<int32_t>(1, state_.LastLineMade);; ++t) {
-            if (t >= report.LastUsedRow(1) + net) {
+            if (t >= lastUsed() + net) {
                 lay();
                 report.SetMaxRow(std::max(1, report.LastUsedRow(1)), 1);
                 state_.LastLineMade = kComplete;
@@ -401,6 +411,7 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
             // The bill's rows not laid yet, laid as the walk reaches them.
             if (engine_.Build().BillRowsPending() && t - net >= engine_.Build().PendingBillRow()) {
                 lay();
+                written();
                 engine_.Build().LayMoreBillRows();
             }
             // The mark row read where it would be: a manual break, nothing else on it.
@@ -410,6 +421,7 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
                 const QString mark = text(t, 110);
                 if (mark.size() == 16 || mark.trimmed() == QLatin1String("WAS")) {
                     lay();
+                    written();
                     // The task's detail ends where the next marked row of the bill begins.
                     engine_.Build().LayBillPastRow(t);
                     engine_.Build().ExpandMinuteDetails(t, t, 0);
@@ -444,6 +456,7 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
                     if (t <= LastHeaderRow) {
                         // Inside the header just made no break is due: the mark row stays.
                         lay();
+                        written();
                         report.Ranges().InsertCells(1, sheet::Range::Rows(t, t), sheet::Shift::Down);
                         report.SetTextSRC(1, t, 1, forcedManual ? manualMark : state_.PageSep);
                         continue;
@@ -485,7 +498,7 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
             const bool inFreeArea = freeAreaRow != 0 && OptionsAreaRow == 0;
             const int headerRows =
                 inFreeArea ? 0 : OptionsAreaRow != 0 ? state_.OptionHeaderRows : state_.CommonHeaderRows;
-            if (report.LastUsedRow(1) + net - (markDeleted ? 1 : 0) + headerRows + 1 > sheet::kMaxRows) {
+            if (lastUsed() + net - (markDeleted ? 1 : 0) + headerRows + 1 > sheet::kMaxRows) {
                 lay();
                 if (markDeleted)
                     report.Ranges().DeleteCells(1, sheet::Range::Rows(t, t), sheet::Shift::Up);
