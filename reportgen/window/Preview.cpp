@@ -187,7 +187,9 @@ Preview::~Preview() { Unload(); }
 bool Preview::IsSeparator(int32_t row) const { return owner_.Outputs().IsSeparatorText(book_->TextSRC(kReportSheet, row, 1)); }
 
 QString Preview::LastColumnLetters() const {
-    return Wendrix::GetColumnLetters(std::max(1, book_->LastUsedColumn(kReportSheet)));
+    if (lastColumnLetters_.isEmpty())
+        lastColumnLetters_ = Wendrix::GetColumnLetters(std::max(1, book_->LastUsedColumn(kReportSheet)));
+    return lastColumnLetters_;
 }
 
 void Preview::Timer1_Timer() {
@@ -195,6 +197,7 @@ void Preview::Timer1_Timer() {
     if (counted_)
         return;
     counted_ = true;
+    lastColumnLetters_.clear();
     LastPageIn = 10000;
     pageCountKnown_ = false;
     firstDisplayDone_ = false;
@@ -294,6 +297,7 @@ void Preview::DisplayPage(int32_t& page, bool ForPageRange) {
                 SSPanel1->show();
             }
             owner_.Pages().PositionPageBreaks(false, row + 150, false, false);
+            lastColumnLetters_.clear();
             // Only the dialog's own cancel reaches it while the pagination runs on.
             pumping_ = true;
             // A print disables its panel; its cancel stays usable while the pagination runs.

@@ -117,7 +117,10 @@ private:
     void SetPrintScale();
     void EnablePrintPanel(bool on);
     void Unload();
+    // The letters of the report's last used column. Finding that column walks every row of the
+    // sheet, so it is kept until the dialog's own pagination writes rows.
     QString LastColumnLetters() const;
+    mutable QString lastColumnLetters_;
 
     sheet::Workbook* book_ = nullptr;
     bool printOnly_ = false;
