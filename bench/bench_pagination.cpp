@@ -9,6 +9,7 @@
 // them and each page's header heights counted.
 #include "bench/support/MinutesReportBench.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/ReportDump.h"
 #include "platform/basic/Conversions.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
@@ -190,6 +191,11 @@ void PaginateMinutes(benchmark::State& state, int32_t stopRow) {
     state.counters["rows"] = g.Book[1]->LastUsedRow(1);
     if (stopRow >= 65535 && breaks + 1 != m->pages)
         state.SkipWithError("the pages differ from the window's own");
+    // ZX6_BENCH_REPORT_DUMP=FILE: the paginated report cell by cell into FILE.pages-TASKS (full
+    // pass) and FILE.first-TASKS (first pass), to compare two builds.
+    if (const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP"); !dump.isEmpty())
+        benchsupport::DumpReport(*g.Book[1], dump + (stopRow >= 65535 ? QStringLiteral(".pages-") : QStringLiteral(".first-")) +
+                                                 QString::number(state.range(0)));
 }
 
 void BM_MinutesPaginateFull(benchmark::State& state) {
