@@ -196,7 +196,8 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
     w_.ReinitTimer10();
     ListArtMatrix::WorkGuard guard(w_, false);
     db::Recordset& own = *w_.ListArtArticleRecordset;
-    db::Recordset* walk = &PageWalk();
+    db::Recordset* walk = fromWalk || s_.FirstPageShown_ ? &PageWalk() : &own;
+    s_.FirstPageShown_ = true;
     db::Recordset& first = fromWalk ? *walk : own;
     QString before;
     try {

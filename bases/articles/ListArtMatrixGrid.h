@@ -26,7 +26,8 @@ public:
     // from the current one to the end; the cursor may then stand on the article after the last one
     // shown. When the page cursor is not the window's recordset, the recordset stays where it was:
     // whoever reads it next places it on the row it wants. With `fromWalk`, the rows start at the
-    // current record of the page cursor instead, which a slide has placed.
+    // current record of the page cursor instead, which a slide has placed. The first page of an
+    // opened base is walked by the window's recordset (the page cursors open at the first move).
     void FillFivtyRows(bool* nearTheEnd = nullptr, bool fromWalk = false);
     // Writes the record of `rs` (the window's recordset when null) into a row; `Empty` comes back
     // true when its five keys are all empty, and nothing else is written then.

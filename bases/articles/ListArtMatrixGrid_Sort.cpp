@@ -113,7 +113,10 @@ void ListArtMatrixGrid::SizeColumns() {
     w_.ReinitTimer10();
     if (!w_.ListArtArticleObject)
         return;
-    ListArtMatrix::WorkGuard guard(w_, true);
+    // The controls are switched off for the rebuild, so that nothing is clicked half-built; a
+    // window not shown yet (its opening) takes no input, and switching its controls off and on
+    // again would only cost the propagation of their enabled state.
+    ListArtMatrix::WorkGuard guard(w_, w_.isVisible());
     w_.F1BookART->SuspendSelChange();
     struct Resume {
         ui::SheetControl* grid;

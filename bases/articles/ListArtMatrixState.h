@@ -65,6 +65,10 @@ struct ListArtMatrixState {
     // recordset of the window they were opened beside.
     std::array<db::RecordsetPtr, 5> PageWalks_;
     std::weak_ptr<db::Recordset> PageWalkOf_;
+    // The first page of the open base was shown. That page is read by the window's recordset,
+    // which the opening has just placed on its first article: a page cursor opened for it would
+    // prepare its own query and seek the same place again, so they wait for the first move.
+    bool FirstPageShown_ = false;
     std::array<SelectionSlot, ListArtMatrixControls::kSelectionSlots> SelectionBuffer_;
     QPoint PressPoint_;
     int HoldRow_ = 0;

@@ -125,6 +125,7 @@ void ListArtMatrix::OpenArticleBase() {
     SetColour(ShowTotal[1], Highlight());
     CodeRemiseIsExternal = ItsAWebDatabase = state_.OpenFailed_ = false;
     state_.RowIdRangeTaken_ = false;
+    state_.FirstPageShown_ = false;
 
     int failures = 0;
     const db::WorkspacePtr ws = db::DBEngine().DefaultWorkspace();
