@@ -517,11 +517,26 @@ void WriteTaskRecord(Run& run, const QString& task, const Sheet& sheet, RecordEd
     const TaskFields& f = run.taskFields;
     RecordEdit edit;
     edit.Reserve(2 * KindCount + 2);
-    if (run.tables.perKind)
+    if (run.tables.perKind) {
+        // On the walk's own record, which its caller compares before writing, an amount the record
+        // holds already is left out at once: most of a task's 200 amounts stay as they were.
+        db::Recordset* held = onTask ? run.state.WPRCloneRecordset.get() : nullptr;
+        const auto amount = [&](int ordinal, double value) {
+            if (held) {
+                const db::Field& field = held->Fields(ordinal);
+                const int type = field.Info().type;
+                const QVariant& stored = field.Value();
+                if ((type == db::dbSingle || type == db::dbDouble) && stored.typeId() == QMetaType::Double &&
+                    stored.toDouble() == value)
+                    return;
+            }
+            edit.Set(ordinal, value);
+        };
         for (int k = 0; k < KindCount; ++k) {
-            edit.Set(f.WPRHoursK[size_t(k)], Single(sheet.labourByKind[size_t(k)]));
-            edit.Set(f.WPRSupplyK[size_t(k)], Single(sheet.supplyByKind[size_t(k)]));
+            amount(f.WPRHoursK[size_t(k)], Single(sheet.labourByKind[size_t(k)]));
+            amount(f.WPRSupplyK[size_t(k)], Single(sheet.supplyByKind[size_t(k)]));
         }
+    }
     if (sheet.forced || run.tables.minuteMode) {
         edit.Set(f.WPRPVFromMinute, sheet.selling != 0 ? sheet.selling : -98765.4321);
         edit.Set(f.WPRTotalPVFromMinute, sheet.forced ? -1.0 : 0.0);
