@@ -43,8 +43,23 @@ std::vector<WalkedLine>& WalkedLines::Begin(const QString& task) {
 
 void WalkedLines::Seal(db::Database& database) {
     sealed_ = mark_.Take(database);
-    if (!sealed_)
+    if (!sealed_) {
         tasks_.clear();
+        return;
+    }
+    const std::shared_ptr<db::detail::Connection>& c = database.Conn();
+    linesChanges_ = c->TableChanges(QStringLiteral("Minute"));
+    linesMark_ = c->MarkTableRows(linesChanges_);
+}
+
+bool WalkedLines::Valid(const RowsMark& now) {
+    if (!sealed_)
+        return false;
+    if (mark_.Same(now))
+        return true;
+    const std::shared_ptr<db::detail::Connection> c = mark_.connection.lock();
+    return c && linesChanges_ && c == now.connection.lock() && now.version == mark_.version &&
+           now.schema == mark_.schema && c->TableRowsUnchanged(linesChanges_, linesMark_);
 }
 
 int WalkedLines::TextNumber(const db::RowView& row, int column, int list) {
@@ -82,6 +97,7 @@ void WalkedLines::Clear() {
     texts_.clear();
     tasks_.clear();
     mark_ = RowsMark();
+    linesChanges_ = nullptr;
     sealed_ = false;
 }
 

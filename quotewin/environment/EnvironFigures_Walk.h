@@ -1,6 +1,8 @@
 #pragma once
 // The build-up lines as a walk over every task priced them, kept for the refresh of the
 // environment that follows it, so that the refresh need not read every line of the file again.
+#include "platform/db/Connection.h"
+
 #include <QHash>
 #include <QString>
 #include <array>
@@ -59,8 +61,10 @@ public:
     // The walk's writes are in the file: the lines are those of the rows as they now are.
     void Seal(db::Database& database);
     void Clear();
-    // The kept lines, when the rows of `database` are still those the walk left.
-    bool Valid(const RowsMark& now) const { return sealed_ && mark_.Same(now); }
+    // The kept lines, when the lines of the file are still those the walk left: no row of the
+    // file changed since, or only rows of other tables (the tasks' internal quantities, the
+    // bill's prices), on the same connection, file and schema.
+    bool Valid(const RowsMark& now);
     const std::vector<WalkedLine>* Of(const QString& task) const {
         const auto found = tasks_.constFind(task);
         return found == tasks_.constEnd() ? nullptr : &*found;
@@ -83,6 +87,9 @@ private:
     std::array<int, 3> lastNumber_{-1, -1, -1};
     QHash<QString, std::vector<WalkedLine>> tasks_;
     RowsMark mark_;
+    // The lines' own table at the seal.
+    const uint64_t* linesChanges_ = nullptr;
+    db::detail::TableRowsMark linesMark_;
     bool sealed_ = false;
 };
 

@@ -28,6 +28,7 @@
 #include "quotewin/shell/Poste.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -516,11 +517,26 @@ void WriteTaskRecord(Run& run, const QString& task, const Sheet& sheet, RecordEd
     const TaskFields& f = run.taskFields;
     RecordEdit edit;
     edit.Reserve(2 * KindCount + 2);
-    if (run.tables.perKind)
+    if (run.tables.perKind) {
+        // On the walk's own record, which its caller compares before writing, an amount the record
+        // holds already is left out at once: most of a task's 200 amounts stay as they were.
+        db::Recordset* held = onTask ? run.state.WPRCloneRecordset.get() : nullptr;
+        const auto amount = [&](int ordinal, double value) {
+            if (held) {
+                const db::Field& field = held->Fields(ordinal);
+                const int type = field.Info().type;
+                const QVariant& stored = field.Value();
+                if ((type == db::dbSingle || type == db::dbDouble) && stored.typeId() == QMetaType::Double &&
+                    stored.toDouble() == value)
+                    return;
+            }
+            edit.Set(ordinal, value);
+        };
         for (int k = 0; k < KindCount; ++k) {
-            edit.Set(f.WPRHoursK[size_t(k)], Single(sheet.labourByKind[size_t(k)]));
-            edit.Set(f.WPRSupplyK[size_t(k)], Single(sheet.supplyByKind[size_t(k)]));
+            amount(f.WPRHoursK[size_t(k)], Single(sheet.labourByKind[size_t(k)]));
+            amount(f.WPRSupplyK[size_t(k)], Single(sheet.supplyByKind[size_t(k)]));
         }
+    }
     if (sheet.forced || run.tables.minuteMode) {
         edit.Set(f.WPRPVFromMinute, sheet.selling != 0 ? sheet.selling : -98765.4321);
         edit.Set(f.WPRTotalPVFromMinute, sheet.forced ? -1.0 : 0.0);
@@ -552,11 +568,25 @@ void WriteTaskRecord(Run& run, const QString& task, const Sheet& sheet, RecordEd
     restore();
 }
 
+// The fields of line 0 that its totals or the recalculation mark write.
+constexpr std::array<int, 7> HeaderFields = {F::Unit,      F::TotalSupply,      F::TotalTime, F::TotalAmountForTime,
+                                             F::TotalCost, F::LineSellingPrice, F::SupplyKind};
+
+// Line 0 of a task as the query of its lines read it, with its row: the sheet's totals are
+// compared with what it holds without seeking it again.
+struct HeaderRow {
+    int64_t rowId = -1;
+    std::array<QVariant, HeaderFields.size()> values;
+};
+
 // Line 0 of the task, added when missing, gets the sheet's totals, or the recalculation mark.
-void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
+// `read`, when given, is that line as the sheet's query found it.
+void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals, const HeaderRow* read = nullptr) {
     db::Recordset& minute = *run.probe;
-    minute.Seek(QStringLiteral("="), task, 0);
-    const bool adding = minute.NoMatch();
+    const bool known = read && read->rowId >= 0;
+    if (!known)
+        minute.Seek(QStringLiteral("="), task, 0);
+    const bool adding = !known && minute.NoMatch();
     RecordEdit edit;
     if (adding) {
         edit.Set(F::TaskIndex, task);
@@ -574,6 +604,16 @@ void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
         edit.Set(F::Unit, QString::fromLatin1(ForMainOnly::RecalcMark));
     }
     // A sheet whose totals did not move leaves its header line alone.
+    if (known) {
+        edit.KeepChanged(minute, [&](int ordinal) -> const QVariant* {
+            for (size_t i = 0; i < HeaderFields.size(); ++i)
+                if (HeaderFields[i] == ordinal)
+                    return &read->values[i];
+            return nullptr;
+        });
+        edit.WriteRow(minute, read->rowId);
+        return;
+    }
     if (!adding) {
         // The record's own value, read in place: nothing moves the cursor while it is compared.
         edit.KeepChanged(minute, [&](int ordinal) { return &minute.Fields(ordinal).Value(); });
@@ -586,15 +626,19 @@ void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals) {
 // the number of the task's last line below 10000, as a probe of the index finds it, and the lines
 // beyond the first `count` are dropped.
 std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QString& task, int& count,
-                                       bool& keepable) {
-    const int listColumn = 2 + int(LineValues::Ordinals().size());
+                                       bool& keepable, HeaderRow& header) {
+    // The columns: the row, the line's fields, its unit (for line 0), then what the walk keeps.
+    const int unitColumn = 1 + int(LineValues::Ordinals().size());
+    const int listColumn = unitColumn + 2;
     if (run.sheetLinesSql.isEmpty()) {
         QString columns = QStringLiteral("\"_rid\"");
         for (int ordinal : LineValues::Ordinals())
             columns += QStringLiteral(",\"%1\"").arg(minute.Fields(ordinal).Name());
+        columns += QStringLiteral(",\"%1\"").arg(minute.Fields(F::Unit).Name());
         const QString task_ = minute.Fields(F::TaskIndex).Name();
         const QString line_ = minute.Fields(F::LineNumber).Name();
-        const QString sql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" >= 1 "
+        // Line 0 too, which comes first: the sheet's totals go there.
+        const QString sql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" >= 0 "
                                            "ORDER BY \"%2\", \"%3\", \"_rid\"");
         run.sheetLinesSql = sql.arg(columns, task_, line_);
         // The environment reads the lines numbered 1 to 9999, as the file compares them.
@@ -611,12 +655,34 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
     const LineValues* last = nullptr;
     size_t lastAt = 0;
     const bool keeping = run.keeping;
-    run.state.MinuteObjectDatabase->ReadRows(keeping ? run.sheetLinesKeptSql : run.sheetLinesSql, {task},
-                                             [&](const db::RowView& row) {
+    std::unique_ptr<db::Statement>& query = keeping ? run.sheetLinesKept : run.sheetLines;
+    if (!query)
+        query = std::make_unique<db::Statement>(*run.state.MinuteObjectDatabase,
+                                                keeping ? run.sheetLinesKeptSql : run.sheetLinesSql);
+    query->SetText(1, task);
+    header = HeaderRow();
+    query->Read([&](const db::RowView& row) {
         LineValues& line = lines.emplace_back();
         line.rowId = int64_t(row.Number(0));
         line.ReadFrom(row, 1, texts);
         const LineValues::Value& number = line[F::LineNumber];
+        if (!number.null && !number.notANumber && number.number < 1) {
+            // Line 0, as a seek of the task's key and 0 finds it (the first of its key), is the
+            // header; the rest below line 1 is no line of the sheet.
+            if (number.number == 0 && header.rowId < 0) {
+                header.rowId = line.rowId;
+                for (size_t i = 0; i < HeaderFields.size(); ++i) {
+                    const int ordinal = HeaderFields[i];
+                    const auto& ordinals = LineValues::Ordinals();
+                    const int at = ordinal == F::Unit
+                                       ? unitColumn
+                                       : 1 + int(std::find(ordinals.begin(), ordinals.end(), ordinal) - ordinals.begin());
+                    header.values[i] = row.Value(at);
+                }
+            }
+            lines.pop_back();
+            return true;
+        }
         if (!number.null && !number.notANumber && number.number < 10000)
             lastAt = lines.size();
         if (keeping) {
@@ -625,6 +691,7 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
                 if (listsWanted[k] && line.summed)
                     line.listTexts[k] = walk.TextNumber(row, listColumn + int(k), int(k));
         }
+        return true;
     });
     if (lastAt > 0)
         last = &lines[lastAt - 1];
@@ -914,8 +981,9 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     int count = 0;
     std::vector<LineValues> read;
     bool keepable = false;
+    HeaderRow header;
     if (byQuery) {
-        read = ReadSheetLines(run, minute, task, count, keepable);
+        read = ReadSheetLines(run, minute, task, count, keepable, header);
     } else {
         probe.Seek(QStringLiteral("<"), task, 10000);
         if (!probe.NoMatch() && probe.Fields(F::TaskIndex).asText() == task)
@@ -1013,7 +1081,8 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
             stopped = true;
         }
     }
-    WriteHeaderLine(run, task, stopped ? nullptr : &sheet);
+    // Over every task nothing else writes line 0 between the sheet's query and here.
+    WriteHeaderLine(run, task, stopped ? nullptr : &sheet, run.allTasks ? &header : nullptr);
     if (stopped) {
         DialogNumber2 = DialogNumber3 = DialogNumber4 = DialogNumber5 = DialogNumber6 = 0;
     } else {

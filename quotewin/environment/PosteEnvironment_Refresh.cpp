@@ -226,7 +226,7 @@ void ReadAndAddLines(db::Database& database, const QHash<QString, CountedTask>& 
 // or a custom column the walk did not read, or most tasks to read anyway.
 bool AddWalkedLines(db::Database& database, const Fig::RowsMark& now, const QHash<QString, CountedTask>& tasks,
                     Fig::Sums& sums, const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
-    const Fig::WalkedLines& walk = Fig::LastWalk();
+    Fig::WalkedLines& walk = Fig::LastWalk();
     if (!walk.Valid(now) || (sums.makersOn && !walk.makers) || (sums.familiesOn && !walk.families) ||
         (sums.userFieldsOn && !walk.userFields))
         return false;

@@ -6,6 +6,7 @@
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 #include "platform/db/RowWriter.h"
+#include "platform/db/Statement.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -216,8 +217,10 @@ struct Run {
     // The one statement that writes the priced fields of the lines read by one pass, prepared at
     // the first line that changed.
     std::unique_ptr<db::RowWriter> priceWriter;
-    // The query that reads a sheet's lines in one pass, written at the first sheet.
+    // The query that reads a sheet's lines in one pass, prepared at the first sheet (its fields
+    // found once, not at every sheet).
     QString sheetLinesSql;
+    std::unique_ptr<db::Statement> sheetLines;
     // The walk may keep the lines it prices for the environment's refresh that follows it, and
     // does from the sheet after the first that wrote a line: a walk that changes nothing leaves
     // the refresh the sums it made last, and keeps nothing.
@@ -225,6 +228,7 @@ struct Run {
     bool keeping = false;
     // The query of a sheet's lines that reads what the refresh needs of them too.
     QString sheetLinesKeptSql;
+    std::unique_ptr<db::Statement> sheetLinesKept;
     QString mode;
     bool allTasks = false;
     PricingTables tables;

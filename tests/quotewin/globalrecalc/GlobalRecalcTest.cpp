@@ -571,8 +571,8 @@ private:
 
 // The walk of a global recalculation that priced every counted task hands its lines to the
 // environment's refresh, which reads none of them again and writes the figures that a refresh
-// reading the file writes, in pricing modes 0 and 1; the lines are read again once a row moved
-// after the walk.
+// reading the file writes, in pricing modes 0 and 1, though rows of other tables were written in
+// between; the lines are read again once a line moved after the walk.
 TEST_F(GlobalRecalcTest, TheEnvironmentSumsTheLinesThePassPricedWithoutReadingThemAgain) {
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
@@ -605,6 +605,10 @@ TEST_F(GlobalRecalcTest, TheEnvironmentSumsTheLinesThePassPricedWithoutReadingTh
         // New rates: the walk prices and writes every line.
         for (int k = 1; k <= 10; ++k)
             Env(w).SetNumberSRC(Labour, EnvironCellMap::FirstEntryRow + k, EnvironCellMap::LabourRateCol, 41.3 + 3 * k);
+        // Rows of another table written between the walk and the refresh leave the walk's lines
+        // standing: here the internal quantities, left wrong, which the refresh writes again
+        // before it sums the lines.
+        Execute(w, QStringLiteral("UPDATE WordProc SET WPRInternalQuantity = 0 WHERE WPRIsAMinute <> 0"));
         QStringList walked;
         {
             const EnvironmentLineReads reads(w);
@@ -612,6 +616,11 @@ TEST_F(GlobalRecalcTest, TheEnvironmentSumsTheLinesThePassPricedWithoutReadingTh
             EXPECT_EQ(reads.Count(), 0) << "the refresh took the walk's lines";
             walked = figures();
         }
+        EXPECT_EQ(Read(w, QStringLiteral("SELECT COUNT(*) FROM WordProc WHERE WPRInternalQuantity = 0 AND "
+                                         "WPRIsAMinute <> 0"),
+                       {})
+                      .toInt(),
+                  0);
         // A line written as it was moves the rows' mark: the next refresh reads the file, here
         // without pricing the sheets first.
         Execute(w, QStringLiteral("UPDATE Minute SET Supplier = Supplier WHERE LineNumber = 1"));
