@@ -292,7 +292,13 @@ private:
         int fieldCount = 0;
         std::vector<int> columnOf;
         std::shared_ptr<db::Statement> statement;
+        // The last line number of a task up to the last line a sheet shows, on the same terms.
+        const void* lastLineConnection = nullptr;
+        std::shared_ptr<db::Statement> lastLine;
     } KeptLinesQuery;
+    // The task's last line number not above EndOfTask, 0 when it has none: the number of rows
+    // its block gives its lines.
+    int LastLineLaid(const QString& task);
     // Lines from `from` on of the open task moved down by k, in two statements through numbers
     // above any line's; all or none, inside the window's transaction.
     void ShiftLines(int32_t from, int16_t k);

@@ -85,6 +85,29 @@ bool IsCoefficientOne(double v) {
 
 } // namespace
 
+int PosteBuildUp::LastLineLaid(const QString& task) {
+    const db::DatabasePtr& d = state_.MinuteObjectDatabase;
+    LinesQuery& kept = KeptLinesQuery;
+    const void* connection = d && d->IsOpen() ? d->Conn().get() : nullptr;
+    if (!kept.lastLine || kept.lastLineConnection != connection) {
+        kept.lastLine.reset();
+        kept.lastLine = std::make_shared<db::Statement>(
+            *d, QStringLiteral("SELECT MAX(LineNumber) FROM Minute WHERE TaskIndex = ?1 AND LineNumber <= ?2"));
+        kept.lastLineConnection = connection;
+    }
+    const std::shared_ptr<db::Statement> query = kept.lastLine;
+    query->SetText(1, task);
+    query->SetInteger(2, EndOfTask);
+    int last = 0;
+    query->Read([&](const db::RowView& row) {
+        double n = 0;
+        if (row.Number(0, n))
+            last = int(n);
+        return false;
+    });
+    return last;
+}
+
 void PosteBuildUp::LayLines(const Block& block) {
     SummedFormulaColumns.clear();
     const int first = block.firstLine;
