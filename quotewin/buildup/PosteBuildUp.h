@@ -140,6 +140,8 @@ public:
     struct RateNamesLaid {
         std::array<double, 100> rates{};
         std::vector<std::shared_ptr<sheet::formula::Formula>> definitions;
+        // The book's own keys of the names, shared: a key still sharing its text is that text.
+        std::vector<QString> keys;
     } RateNamesLaidInSheet;
     // The column headings the last column building left in the sheet, sharing the sheet's own
     // until the sheet changes any heading, and the headings they were built to show.

@@ -104,7 +104,9 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
         bool kept = true;
         size_t i = 1;
         for (auto it = defined.begin(); it != defined.end() && kept; ++it, ++i)
-            kept = it->second.compiled == laid.definitions[i] && SameRateKey(it->first, rates[i].key);
+            kept = it->second.compiled == laid.definitions[i] &&
+                   ((it->first.constData() == laid.keys[i].constData() && it->first.size() == laid.keys[i].size()) ||
+                    SameRateKey(it->first, rates[i].key));
         if (kept)
             return;
     }
@@ -129,9 +131,12 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
         return;
     laid.rates = slot->HourlyRatesInBase;
     laid.definitions.assign(100, nullptr);
+    laid.keys.assign(100, QString());
     for (int i = 1; i <= 99; ++i)
-        if (const auto it = defined.find(rates[size_t(i)].key); it != defined.end())
+        if (const auto it = defined.find(rates[size_t(i)].key); it != defined.end()) {
             laid.definitions[size_t(i)] = it->second.compiled;
+            laid.keys[size_t(i)] = it->first;
+        }
 }
 
 void PosteBuildUp::BuildColumns(bool cellsGo) {
