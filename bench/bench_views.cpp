@@ -18,6 +18,7 @@
 #include "core/Wendrix.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/sheet/Worksheet.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TabStrip.h"
@@ -209,6 +210,10 @@ struct SwitchWork {
     int lastCol = 0, descCol = 0, unitCol = 0, qtyCol = 0, fitCol = 0;
     int firstRow = 0, firstLine = 0, totalRow = 0, billRow = 0;
     QString caption0, caption1;
+    // The columns as the layout builds them: the headings of columns 4 to 255 and the formats of
+    // the laid ones, from column 4.
+    std::vector<QString> headings;
+    std::vector<sheet::CellFormat> columnFormats;
 };
 
 std::vector<std::pair<QAction*, std::pair<bool, bool>>> ToolStates() {
@@ -240,6 +245,13 @@ bool FindSwitchWork(SwitchWork& w) {
             w.totalRow = t.firstRow + t.lines;
         }
     w.firstRow = 2;
+    {
+        sheet::Workbook& book = *g_window->State().BuildUpBook;
+        for (int c = 4; c <= 255; ++c)
+            w.headings.push_back(book.Display().ColHeadingText(c));
+        for (int c = 4; c <= w.lastCol; ++c)
+            w.columnFormats.push_back(book.Styles().At(book.SheetAt(1).ColAt(c).style));
+    }
     w.caption0 = g_window->Info[0]->text();
     w.caption1 = g_window->Info[1]->text();
     const sheet::Workbook& bill = *g_window->State().BillBook;
@@ -381,8 +393,15 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
             // Laid without painting or recalculating each cell, then recalculated once.
             book.SetRepaint(false);
             book.Calc().SetAutoRecalc(false);
+            // The columns the entry builds again: widths, headings, and each laid column's format
+            // where it differs from the layout's.
             for (int c = 1; c <= w.lastCol; ++c)
                 book.Layout().SetColWidth(c, c, book.Layout().ColWidth(c, 1), 1);
+            book.Display().SetColHeadingTexts(4, w.headings, 1);
+            for (int c = 4; c <= w.lastCol; ++c)
+                if (const sheet::CellFormat& format = w.columnFormats[size_t(c - 4)];
+                    !(book.Styles().At(book.SheetAt(1).ColAt(c).style) == format))
+                    book.Formats().FormatRange(1, sheet::Range::Cols(c, c), [&](sheet::CellFormat& f) { f = format; });
             // The bill's row above the lines.
             book.SetTextSRC(1, w.firstRow, w.descCol, bill.TextSRC(2, w.billRow, 1) + QStringLiteral(" - ") + bill.TextSRC(2, w.billRow, 2));
             if (w.unitCol > 0)

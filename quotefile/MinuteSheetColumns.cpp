@@ -6,6 +6,7 @@
 #include "platform/sheet/Workbook.h"
 #include "quotefile/MinuteFieldCatalogue.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace MinuteLayout {
@@ -30,8 +31,16 @@ int SheetWidth(int32_t twips) {
 }
 
 uint16_t NumberFormatCode(sheet::Workbook& book, const QString& code) {
+    // A code's check depends on its text alone: each column building meets the layout's few
+    // codes again, so those found sound are not parsed again.
+    static thread_local QSet<QString> sound;
     try {
-        sheet::CheckNumberFormat(code);
+        if (!sound.contains(code)) {
+            sheet::CheckNumberFormat(code);
+            if (sound.size() >= 1024)
+                sound.clear();
+            sound.insert(code);
+        }
         return book.Styles().InternCode(code);
     } catch (const basic::Error&) {
         return 0;

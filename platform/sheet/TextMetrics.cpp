@@ -114,7 +114,9 @@ void TextMetrics::KeepShared(const QString& key, const std::shared_ptr<Measured>
 double TextMetrics::LineTwips() const {
     if (!real_ || !current_)
         return 255.0 * size20_ / 200.0;
-    return current_->metrics->lineSpacing() * current_->twipsPerPixel * lineScale_;
+    if (current_->lineSpacing < 0)
+        current_->lineSpacing = current_->metrics->lineSpacing();
+    return current_->lineSpacing * current_->twipsPerPixel * lineScale_;
 }
 
 double TextMetrics::WidthTwips(const QString& line) const {

@@ -56,6 +56,9 @@ private:
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
         double twipsPerPixel = 1;
+        // The font's line spacing in pixels, asked of the font once: the font answers it by
+        // finding its engine again each time.
+        mutable double lineSpacing = -1;
         // Pixels, filled as they are met: the characters, and the texts (whole lines, the words
         // of wrapped ones) that a long column, or a column fitted page after page, meets again.
         static constexpr char16_t kLastLatin = 0x024F;

@@ -87,6 +87,43 @@ void WorkbookDisplay::SetColHeadingText(int col, const QString& text, int sheet)
     wb().Touched(wb().Resolve(sheet), Range::Cols(col, col));
 }
 
+void WorkbookDisplay::SetColHeadingTexts(int firstCol, const std::vector<QString>& texts, int sheet) {
+    if (texts.empty())
+        return;
+    wb().Check(1, firstCol);
+    wb().Check(1, firstCol + int(texts.size()) - 1);
+    auto& h = wb().SheetAt(sheet).colHeadings;
+    int changedFrom = 0, changedTo = 0;
+    const auto changed = [&](int col) {
+        changedFrom = changedFrom == 0 ? col : changedFrom;
+        changedTo = col;
+    };
+    // The headings from firstCol on, met in the order of their columns.
+    auto it = h.lowerBound(firstCol);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int col = firstCol + int(i);
+        const QString& text = texts[i];
+        const bool held = it != h.end() && it.key() == col;
+        if (text.isEmpty()) {
+            if (held) {
+                it = h.erase(it);
+                changed(col);
+            }
+        } else if (held) {
+            if (it.value() != text) {
+                it.value() = text;
+                changed(col);
+            }
+            ++it;
+        } else {
+            it = std::next(h.insert(it, col, text));
+            changed(col);
+        }
+    }
+    if (changedFrom > 0)
+        wb().Touched(wb().Resolve(sheet), Range::Cols(changedFrom, changedTo));
+}
+
 void WorkbookDisplay::ClearRowHeadings(int sheet) {
     wb().SheetAt(sheet).rowHeadings.clear();
     wb().Touched(wb().Resolve(sheet), Range::All());

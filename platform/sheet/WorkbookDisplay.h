@@ -40,6 +40,9 @@ public:
     void SetRowHeadingText(int row, const QString& text, int sheet = 0);
     QString ColHeadingText(int col, int sheet = 0) const;
     void SetColHeadingText(int col, const QString& text, int sheet = 0);
+    // Columns firstCol, firstCol + 1, ... headed by `texts` in turn, as SetColHeadingText on each
+    // leaves them; in one walk of the headings, a heading that reads so already left alone.
+    void SetColHeadingTexts(int firstCol, const std::vector<QString>& texts, int sheet = 0);
     void ClearRowHeadings(int sheet = 0);
 
 private:

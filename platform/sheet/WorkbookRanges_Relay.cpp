@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 namespace sheet {
 
@@ -108,8 +109,10 @@ void WorkbookRanges::LayAgainOver(int sheet, int row1, int row2, const std::func
         row.hasStyle = false;
         row.style = 0;
     }
-    for (auto it = ws.rowHeadings.lowerBound(row1); it != ws.rowHeadings.end();)
-        it = ws.rowHeadings.erase(it);
+    // Looked at first without a write, which would copy headings another holder shares.
+    if (std::as_const(ws.rowHeadings).lowerBound(row1) != ws.rowHeadings.cend())
+        for (auto it = ws.rowHeadings.lowerBound(row1); it != ws.rowHeadings.end();)
+            it = ws.rowHeadings.erase(it);
     // No formula is left in the workbook: the index starts again empty, as a deletion leaves it.
     wb().access_->Recalc().RebuildKeepingResults();
     wb().Touched(s, Range::All());

@@ -12,6 +12,7 @@
 #include "platform/basic/Error.h"
 #include "platform/db/DBEngine.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -25,6 +26,9 @@ namespace formula {
 class Formula;
 }
 } // namespace sheet
+namespace db {
+class Statement;
+}
 namespace ui {
 struct DragSource;
 }
@@ -136,7 +140,15 @@ public:
     struct RateNamesLaid {
         std::array<double, 100> rates{};
         std::vector<std::shared_ptr<sheet::formula::Formula>> definitions;
+        // The book's own keys of the names, shared: a key still sharing its text is that text.
+        std::vector<QString> keys;
     } RateNamesLaidInSheet;
+    // The column headings the last column building left in the sheet, sharing the sheet's own
+    // until the sheet changes any heading, and the headings they were built to show.
+    struct HeadingsLaid {
+        QMap<int, QString> sheetHeadings;
+        std::vector<QString> texts;
+    } ColumnHeadingsLaid;
     // The columns match the layout: a binding only lays rows. Callers clear it to rebuild them.
     bool ODBCIsBinded = false;
     bool ThereAreAddedColsInODBC = false;
@@ -274,6 +286,21 @@ private:
     int32_t LayoutColourOfZone() const;
     // The formula columns whose total row sums them.
     std::vector<int> SummedFormulaColumns;
+    // The lines' query of the blocks last laid, prepared once on the build-up connection for the
+    // fields it reads, with each field's place among its columns; forgotten with the line cursors.
+    struct LinesQuery {
+        const void* connection = nullptr;
+        std::vector<int> read;
+        int fieldCount = 0;
+        std::vector<int> columnOf;
+        std::shared_ptr<db::Statement> statement;
+        // The last line number of a task up to the last line a sheet shows, on the same terms.
+        const void* lastLineConnection = nullptr;
+        std::shared_ptr<db::Statement> lastLine;
+    } KeptLinesQuery;
+    // The task's last line number not above EndOfTask, 0 when it has none: the number of rows
+    // its block gives its lines.
+    int LastLineLaid(const QString& task);
     // Lines from `from` on of the open task moved down by k, in two statements through numbers
     // above any line's; all or none, inside the window's transaction.
     void ShiftLines(int32_t from, int16_t k);

@@ -227,15 +227,15 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
             byTotal = !v.isNull() && v.toBool();
         }
     });
-    // Its last line at or before line 10000.
+    // Its last line at or before line 10000, asked of the lines themselves by the key the block's
+    // lines are read by; the line cursor is on its index for the commands that seek it next.
     int lines = 0;
     QString task = index;
     LogFailureOf("build-up: the task's last line", [&] {
         if (MCloneRecordset->Index() != L("IndexOnTaskAndLine"))
             MCloneRecordset->SetIndex(L("IndexOnTaskAndLine"));
-        MCloneRecordset->Seek(QStringLiteral("<="), index, EndOfTask);
-        if (!MCloneRecordset->NoMatch() && TextOf(MCloneRecordset->Fields(TaskIndex)) == index)
-            lines = MCloneRecordset->Fields(LineNumber).asInt();
+        if (!index.isEmpty())
+            lines = LastLineLaid(index);
     });
     block.task = task;
     block.lines = std::max(lines, 0);

@@ -10,6 +10,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/formula/CellAccess.h"
 #include "platform/sheet/formula/Formula.h"
@@ -83,6 +84,29 @@ bool IsCoefficientOne(double v) {
 }
 
 } // namespace
+
+int PosteBuildUp::LastLineLaid(const QString& task) {
+    const db::DatabasePtr& d = state_.MinuteObjectDatabase;
+    LinesQuery& kept = KeptLinesQuery;
+    const void* connection = d && d->IsOpen() ? d->Conn().get() : nullptr;
+    if (!kept.lastLine || kept.lastLineConnection != connection) {
+        kept.lastLine.reset();
+        kept.lastLine = std::make_shared<db::Statement>(
+            *d, QStringLiteral("SELECT MAX(LineNumber) FROM Minute WHERE TaskIndex = ?1 AND LineNumber <= ?2"));
+        kept.lastLineConnection = connection;
+    }
+    const std::shared_ptr<db::Statement> query = kept.lastLine;
+    query->SetText(1, task);
+    query->SetInteger(2, EndOfTask);
+    int last = 0;
+    query->Read([&](const db::RowView& row) {
+        double n = 0;
+        if (row.Number(0, n))
+            last = int(n);
+        return false;
+    });
+    return last;
+}
 
 void PosteBuildUp::LayLines(const Block& block) {
     SummedFormulaColumns.clear();
@@ -226,22 +250,36 @@ void PosteBuildUp::LayLines(const Block& block) {
     };
 
     // The block's lines in one read of the fields used, by their names in the table (an older
-    // file may lack the last ones); the changes go back by key.
-    std::vector<int> columnOf(FieldCount, -1);
-    QString query;
+    // file may lack the last ones); the changes go back by key. The query is prepared once for
+    // the connection and the fields read, and run again for each block.
+    LinesQuery& kept = KeptLinesQuery;
     try {
-        QStringList names;
-        for (int j : read)
-            if (j < TableRecordset->FieldCount()) {
-                columnOf[size_t(j)] = int(names.size());
-                names << QLatin1Char('"') + TableRecordset->Fields(j).Name() + QLatin1Char('"');
-            }
-        query = QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) +
-                QStringLiteral(" FROM Minute WHERE TaskIndex = ? AND LineNumber > 0 ORDER BY LineNumber LIMIT ?");
+        const void* connection = d && d->IsOpen() ? d->Conn().get() : nullptr;
+        const int fieldCount = TableRecordset->FieldCount();
+        if (!kept.statement || kept.connection != connection || kept.fieldCount != fieldCount || kept.read != read) {
+            kept = LinesQuery{};
+            std::vector<int> columnOf(FieldCount, -1);
+            QStringList names;
+            for (int j : read)
+                if (j < fieldCount) {
+                    columnOf[size_t(j)] = int(names.size());
+                    names << QLatin1Char('"') + TableRecordset->Fields(j).Name() + QLatin1Char('"');
+                }
+            const QString query =
+                QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) +
+                QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY LineNumber LIMIT ?2");
+            kept.statement = std::make_shared<db::Statement>(*d, query);
+            kept.connection = connection;
+            kept.fieldCount = fieldCount;
+            kept.read = read;
+            kept.columnOf = std::move(columnOf);
+        }
     } catch (const basic::Error& e) {
+        kept = LinesQuery{};
         qCWarning(lcQuotewin) << "build-up: the task's lines were not found:" << e.what();
         return;
     }
+    const std::vector<int>& columnOf = kept.columnOf;
     // A line's values as read: its numbers, the texts of the fields that hold texts, and which
     // are Null; read by type, a row makes no variant per field, and a text only when it is used.
     std::array<bool, FieldCount> textual{};
@@ -473,7 +511,14 @@ void PosteBuildUp::LayLines(const Block& block) {
     };
     reading = true;
     try {
-        d->ReadRows(query, {task, count}, layLine);
+        // Held for the read, whatever the lay does to the kept query meanwhile.
+        const std::shared_ptr<db::Statement> lines = kept.statement;
+        lines->SetText(1, task);
+        lines->SetInteger(2, count);
+        lines->Read([&](const db::RowView& rs) {
+            layLine(rs);
+            return true;
+        });
     } catch (const basic::Error& e) {
         writeWaiting();
         if (started)

@@ -56,6 +56,11 @@ bool IsRateName(const QString& name) {
     return tens >= u'0' && tens <= u'9' && units >= u'0' && units <= u'9' && !(tens == u'0' && units == u'0');
 }
 
+// Two rate names' keys ("mo01".."mo99") equal, told without a general comparison of texts.
+bool SameRateKey(const QString& a, const QString& b) {
+    return a.size() == 4 && b.size() == 4 && std::equal(a.utf16(), a.utf16() + 4, b.utf16());
+}
+
 } // namespace
 
 int16_t PosteBuildUp::GetTheColFromField(int16_t field) const {
@@ -99,7 +104,9 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
         bool kept = true;
         size_t i = 1;
         for (auto it = defined.begin(); it != defined.end() && kept; ++it, ++i)
-            kept = it->first == rates[i].key && it->second.compiled == laid.definitions[i];
+            kept = it->second.compiled == laid.definitions[i] &&
+                   ((it->first.constData() == laid.keys[i].constData() && it->first.size() == laid.keys[i].size()) ||
+                    SameRateKey(it->first, rates[i].key));
         if (kept)
             return;
     }
@@ -124,9 +131,12 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
         return;
     laid.rates = slot->HourlyRatesInBase;
     laid.definitions.assign(100, nullptr);
+    laid.keys.assign(100, QString());
     for (int i = 1; i <= 99; ++i)
-        if (const auto it = defined.find(rates[size_t(i)].key); it != defined.end())
+        if (const auto it = defined.find(rates[size_t(i)].key); it != defined.end()) {
             laid.definitions[size_t(i)] = it->second.compiled;
+            laid.keys[size_t(i)] = it->first;
+        }
 }
 
 void PosteBuildUp::BuildColumns(bool cellsGo) {
@@ -273,12 +283,20 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
             return;
         book.Formats().FormatRange(1, sheet::Range::Cols(c, c), [&](sheet::CellFormat& f) { f = format; });
     };
+    // The headings, set together once the columns are formatted: a column the sheet heads so
+    // already is left alone.
+    std::vector<QString> headings(size_t(kLastColumn - kFirstFieldColumn + 1));
     for (int c = kFirstFieldColumn; c <= kLastColumn; ++c) {
         const int16_t source = TheFieldOfCol[size_t(c)];
-        QString heading = TheColNames[1][size_t(c)];
-        if (source == TotalSupply || source == TotalAmountForTime || source == TotalCost)
-            heading += T(" en ") + window_.MasterMoney;
-        book.Display().SetColHeadingText(c, source < 0 ? QStringLiteral("\n") : heading + QLatin1Char('\n'));
+        QString& heading = headings[size_t(c - kFirstFieldColumn)];
+        if (source < 0) {
+            heading = QStringLiteral("\n");
+        } else {
+            heading = TheColNames[1][size_t(c)];
+            if (source == TotalSupply || source == TotalAmountForTime || source == TotalCost)
+                heading += T(" en ") + window_.MasterMoney;
+            heading += QLatin1Char('\n');
+        }
         if (source < 0)
             continue;
         if (source > kLastColumn) {
@@ -335,6 +353,13 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
         formatColumn(c, format);
         book.Layout().SetColHidden(c, c, false);
         book.Layout().SetColWidthTwips(c, c, MinuteLayout::SheetWidth(d.width));
+    }
+    // Headings the sheet still shares with those it was last given show these texts already.
+    HeadingsLaid& laidHeadings = ColumnHeadingsLaid;
+    if (!(laidHeadings.sheetHeadings.isSharedWith(ws.colHeadings) && laidHeadings.texts == headings)) {
+        book.Display().SetColHeadingTexts(kFirstFieldColumn, headings);
+        laidHeadings.sheetHeadings = ws.colHeadings;
+        laidHeadings.texts = std::move(headings);
     }
     book.Display().SetHeadingSizes(kHeadingSize, kHeadingSize);
     TheLastBoundCol = kFirstFieldColumn - 1;

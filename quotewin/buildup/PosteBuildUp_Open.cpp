@@ -281,6 +281,8 @@ void PosteBuildUp::MinuteEmulateFormLoading() {
 }
 
 void PosteBuildUp::CloseMinuteRecordsets() {
+    // The connection may close next: no statement of the lay keeps it open.
+    KeptLinesQuery = LinesQuery{};
     CloseQuietly(MCloneRecordset);
     CloseQuietly(MRecordset);
     CloseQuietly(TableRecordset);

@@ -301,6 +301,40 @@ TEST_F(Formats, HeadingsAndView) {
     EXPECT_EQ(v.rowHeadingWidth, 1600);
 }
 
+// A run of headings set together leaves every column headed as the same headings set one by one
+// would, over headings that differ, match, are missing or lie on either side of the run.
+TEST_F(Formats, ARunOfHeadingsSetTogetherEqualsTheSameSetOneByOne) {
+    const auto headed = [](Workbook& b, int from, int to) {
+        QStringList shown;
+        for (int c = from; c <= to; ++c)
+            shown << QStringLiteral("%1:%2").arg(c).arg(b.Display().ColHeadingText(c));
+        return shown;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, QString>> before;
+        int first;
+        std::vector<QString> texts;
+    } cases[] = {
+        {"onto no heading", {}, 4, {"a\n", "", "c\n"}},
+        {"the same again", {{4, "a\n"}, {6, "c\n"}}, 4, {"a\n", "", "c\n"}},
+        {"changed, removed, added, with headings outside the run",
+         {{2, "x"}, {4, "a\n"}, {5, "b\n"}, {7, "d"}, {9, "y"}}, 4, {"A\n", "", "c\n", "d", "\n"}},
+        {"the sheet's last columns", {{kMaxCols, "z"}}, kMaxCols - 1, {"\n", ""}},
+    };
+    for (const auto& c : cases) {
+        Workbook together, oneByOne;
+        for (Workbook* b : {&together, &oneByOne})
+            for (const auto& [col, text] : c.before)
+                b->Display().SetColHeadingText(col, text);
+        together.Display().SetColHeadingTexts(c.first, c.texts);
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            oneByOne.Display().SetColHeadingText(c.first + int(i), c.texts[i]);
+        EXPECT_EQ(headed(together, 1, kMaxCols), headed(oneByOne, 1, kMaxCols)) << c.name;
+    }
+    EXPECT_NE(ErrorOf([&] { book.Display().SetColHeadingTexts(kMaxCols, {"a", "b"}); }), 0);
+}
+
 TEST_F(Formats, PageSetupValidatesAreasAndMargins) {
     book.Print().SetPrintArea("$A$1:$D$20;$A$30:$D$40");
     EXPECT_EQ(book.Print().Page().printArea, "$A$1:$D$20,$A$30:$D$40");

@@ -578,8 +578,9 @@ TEST_F(BuildUpLayTest, ASheetOpenedAgainThroughTheBillEqualsItsFirstOpening) {
 }
 
 // The layout and the rates changed while the bill is shown: the next entry into the build-up
-// view shows the columns' new widths, formats and colours over the lines laid before, and the
-// rate's new value in its name and in the formulas that use it.
+// view shows the columns' new widths, formats, colours and headings over the lines laid before,
+// the layout's heading where the sheet was given another, and the rate's new value in its name
+// and in the formulas that use it.
 TEST_F(BuildUpLayTest, AnEntryIntoTheViewShowsTheLayoutAndTheRatesChangedMeanwhile) {
     Poste* w = OpenThreeTasks();
     ASSERT_NE(w, nullptr);
@@ -600,13 +601,21 @@ TEST_F(BuildUpLayTest, AnEntryIntoTheViewShowsTheLayoutAndTheRatesChangedMeanwhi
     slot.MinuteColumns[2].width += 333;
     slot.MinuteColumns[4].numberFormat = QStringLiteral("0.000");
     slot.MinuteColumns[4].backColor = 0x00FFEE;
+    slot.MinuteColumns[36].name = QStringLiteral("Calculé");
     const int width = slot.MinuteColumns[2].width;
     ShowSheet(w, 1);
+    EXPECT_EQ(book.Display().ColHeadingText(computed), QStringLiteral("Calculé\n"));
     EXPECT_EQ(book.Layout().ColWidthTwips(desc), width);
     EXPECT_EQ(book.Formats().NumberFormatSRC(1, first, qty), QStringLiteral("0.000"));
     EXPECT_EQ(book.Formats().Resolve(book.Formats().PatternSRC(1, first, qty).foreground), 0x00FFEE);
     EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO20")), QStringLiteral("55"));
     EXPECT_EQ(book.NumberSRC(1, first, computed), 55 * book.NumberSRC(1, first, qty));
+    // A heading the sheet was given by other hands, the layout unchanged.
+    const QString descHeading = book.Display().ColHeadingText(desc);
+    w->MenuStrip(QStringLiteral("B"));
+    Sheet(w).Display().SetColHeadingText(desc, QStringLiteral("autre"));
+    ShowSheet(w, 1);
+    EXPECT_EQ(book.Display().ColHeadingText(desc), descHeading);
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 }
 
