@@ -18,6 +18,7 @@
 #include "quotewin/shell/Poste.h"
 
 #include <QHash>
+#include <optional>
 
 namespace GestionSSMenu {
 
@@ -456,9 +457,12 @@ void EnableToolBars(ui::ToolRegistry& bars, bool enable) {
     bars.SetRepaint(true);
 }
 
-void HideToolsFromIni(ui::ToolRegistry& bars) {
+void HideToolsFromIni(ui::ToolRegistry& bars, const winsys::ProfileReading* preferences) {
     try {
-        ToolPersonalization::HideToolsOfPreferences(bars);
+        if (preferences)
+            ToolPersonalization::HideToolsOfPreferences(bars, *preferences);
+        else
+            ToolPersonalization::HideToolsOfPreferences(bars);
     } catch (const basic::Error& e) {
         qCWarning(lcMainwin) << "menus: the tools hidden by the user were not hidden:" << e.what();
     }
@@ -469,9 +473,20 @@ void RefreshMenus(ui::ToolRegistry& bars) {
     const QString view = ForMainOnly::GetWhereAmI();
     if (view.size() != 1 || ViewIndex(view.at(0)) < 0)
         return;
-    HideToolsFromIni(bars);
+    // The hidden tools and the recent files live in one preference file: one reading serves both.
+    std::optional<winsys::ProfileReading> preferences;
+    if (ToolPersonalization::PreferenceFile == ForMainOnly::RecentFilesProfile)
+        try {
+            preferences.emplace(ToolPersonalization::PreferenceFile);
+        } catch (const std::exception& e) {
+            qCWarning(lcMainwin) << "menus: the preference file was not read:" << e.what();
+        }
+    HideToolsFromIni(bars, preferences ? &*preferences : nullptr);
     try {
-        ForMainOnly::RefreshRecentFilesMenu();
+        if (preferences)
+            ForMainOnly::RefreshRecentFilesMenu(*preferences);
+        else
+            ForMainOnly::RefreshRecentFilesMenu();
     } catch (const std::exception& e) {
         qCWarning(lcMainwin) << "menus: the recent files were not refreshed:" << e.what();
     }

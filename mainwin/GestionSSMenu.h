@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ToolStates.h"
+#include "platform/winsys/Profile.h"
 
 #include <QChar>
 #include <QString>
@@ -85,7 +86,8 @@ ToolContext ContextOfCurrentWindow();
 void StoreContext(const ToolContext& context);
 
 // --- The same on a given control.
-void HideToolsFromIni(ui::ToolRegistry& bars);
+// From a reading of the preference file already made, when given.
+void HideToolsFromIni(ui::ToolRegistry& bars, const winsys::ProfileReading* preferences = nullptr);
 void UpdateMenusForContext(ui::ToolRegistry& bars, bool keepRepaintOff);
 // With a given context, which the setups may correct.
 void UpdateMenusForContext(ui::ToolRegistry& bars, ToolContext& context, bool keepRepaintOff);

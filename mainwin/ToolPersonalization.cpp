@@ -83,9 +83,12 @@ bool WritePersonalizedMenu(const ui::ToolRegistry& bars) {
 }
 
 QStringList ReadHiddenMenuItems() {
-    QStringList ids;
     // The list is read from one state of the file, as it was written in one go.
-    const winsys::ProfileReading preferences(PreferenceFile);
+    return ReadHiddenMenuItems(winsys::ProfileReading(PreferenceFile));
+}
+
+QStringList ReadHiddenMenuItems(const winsys::ProfileReading& preferences) {
+    QStringList ids;
     for (int n = 1;; ++n) {
         const QString id = PreferenceIn(preferences, HiddenSection, kHiddenKey + QString::number(n));
         if (id.isEmpty())
@@ -102,7 +105,11 @@ bool WriteHiddenMenuItems(const QStringList& ids) {
 }
 
 void HideToolsOfPreferences(ui::ToolRegistry& bars) {
-    const QStringList ids = ReadHiddenMenuItems();
+    HideToolsOfPreferences(bars, winsys::ProfileReading(PreferenceFile));
+}
+
+void HideToolsOfPreferences(ui::ToolRegistry& bars, const winsys::ProfileReading& preferences) {
+    const QStringList ids = ReadHiddenMenuItems(preferences);
     GestionSSMenu::ToolStates tools(bars);
     for (const QString& id : ids) {
         if (ui::Tool* tool = bars.Find(id)) {

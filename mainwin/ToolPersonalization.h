@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ui/toolbars/ToolRegistry.h"
+#include "platform/winsys/Profile.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,8 @@ bool WritePersonalizedMenu(const ui::ToolRegistry& bars);
 // The ids of [NoVisibleMenu]: NoVisibleItem1, NoVisibleItem2, ... up to the first empty value;
 // keys beyond it are left from a longer list and do not count.
 QStringList ReadHiddenMenuItems();
+// The same from a reading of the preference file already made.
+QStringList ReadHiddenMenuItems(const winsys::ProfileReading& preferences);
 // Writes the ids as NoVisibleItem1..n, then NoVisibleItem(n+1) with an empty value that ends the
 // list. False when the file could not be written (the failure is logged).
 bool WriteHiddenMenuItems(const QStringList& ids);
@@ -36,6 +39,7 @@ bool WriteHiddenMenuItems(const QStringList& ids);
 // Hides every tool of [NoVisibleMenu] and marks it as hidden by the user (TagVariant 1), with the
 // repaint off meanwhile; an id that names no tool is skipped.
 void HideToolsOfPreferences(ui::ToolRegistry& bars);
+void HideToolsOfPreferences(ui::ToolRegistry& bars, const winsys::ProfileReading& preferences);
 
 // Tells the user that the personalisation (ZXV.INI or a toolbar layout) could not be saved: once
 // in a session, however often the saving fails afterwards; the failure itself is logged where it

@@ -68,7 +68,12 @@ void RefreshRecentFilesMenu() {
     if (!SetRecentFileTool)
         return;
     // The four entries from one state of the file.
-    const winsys::ProfileReading profile(RecentFilesProfile);
+    RefreshRecentFilesMenu(winsys::ProfileReading(RecentFilesProfile));
+}
+
+void RefreshRecentFilesMenu(const winsys::ProfileReading& profile) {
+    if (!SetRecentFileTool)
+        return;
     for (int n = 1; n <= 4; ++n) {
         const QString value = ValueIn(profile, Key(n));
         if (value.isEmpty()) {

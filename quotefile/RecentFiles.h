@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/winsys/Profile.h"
+
 #include <QString>
 #include <functional>
 
@@ -26,6 +28,8 @@ QString RecentFileValue(const QString& key);
 void AddToRecentFiles();
 // Writes the four entries into the tools.
 void RefreshRecentFilesMenu();
+// The same from a reading of RecentFilesProfile already made.
+void RefreshRecentFilesMenu(const winsys::ProfileReading& profile);
 // At most 57 characters for a menu caption, keeping the file name after " ...".
 QString ShortenPathForMenu(const QString& path);
 

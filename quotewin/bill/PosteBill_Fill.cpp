@@ -9,6 +9,8 @@
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/Field.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/Values.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -23,7 +25,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace BillCells;
 
@@ -62,6 +66,33 @@ const QStringList& TaskFields() {
         return f;
     }();
     return fields;
+}
+
+// Where TaskFromRecord finds the memo.
+constexpr int kMemoField = 22;
+
+// The places of TaskFields() among a recordset's fields, found by name once for the recordset the
+// bill last read a task row from: the window's task cursor, read at every close of a build-up
+// sheet, where each name cost a look-up among the task table's fields.
+const std::vector<int>& TaskFieldPlaces(const db::RecordsetPtr& rs) {
+    static std::weak_ptr<db::Recordset> of;
+    static int fieldCount = -1;
+    static std::vector<int> places;
+    if (of.lock() != rs || fieldCount != rs->FieldCount() || places.empty()) {
+        std::vector<int> found;
+        found.reserve(size_t(TaskFields().size()));
+        for (const QString& name : TaskFields()) {
+            // The field's own place, checked: the field the name finds is the one at that place,
+            // else the name is looked up at each read as before.
+            db::Field& field = rs->Fields(name);
+            const int place = field.OrdinalPosition();
+            found.push_back(place >= 0 && place < rs->FieldCount() && &rs->Fields(place) == &field ? place : -1);
+        }
+        places = std::move(found);
+        of = rs;
+        fieldCount = rs->FieldCount();
+    }
+    return places;
 }
 
 bool IsEndMarker(const QString& index) {
@@ -197,9 +228,16 @@ void PosteBill::WriteTaskRowValues(int32_t taskRow, int16_t fillMode, int32_t pr
     const db::RecordsetPtr& rs = state_.WPRCloneRecordset;
     if (!rs || rs->EOF_())
         return;
+    // The row shows no memo: the task's memo, a large field, is left unread.
+    const std::vector<int>& places = TaskFieldPlaces(rs);
     QVariantList values;
-    for (const QString& name : TaskFields())
-        values << rs->Fields(name).Value();
+    values.reserve(int(places.size()));
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (int(i) == kMemoField)
+            values << QVariant();
+        else
+            values << (places[i] >= 0 ? rs->Fields(places[i]) : rs->Fields(TaskFields()[qsizetype(i)])).Value();
+    }
     BillTask task = TaskFromRecord(values);
     task.level = Wendrix::GetIndexLevel(task.index);
     if (task.level == 0)

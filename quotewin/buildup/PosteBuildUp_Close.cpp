@@ -53,6 +53,19 @@ bool HeaderHolds(db::Recordset& line, Field field, const QVariant& value) {
            std::signbit(number) == std::signbit(value.toDouble());
 }
 
+// The cursor stands on the task's header line, line 0 of exactly that key; a row it cannot read
+// (deleted meanwhile) is none.
+bool OnHeaderLine(db::Recordset& lines, const QString& key) {
+    try {
+        if (lines.EOF_() || lines.BOF())
+            return false;
+        const QVariant line = lines.Fields(LineNumber).Value();
+        return !line.isNull() && line.toDouble() == 0 && TextOf(lines.Fields(TaskIndex)) == key;
+    } catch (const basic::Error&) {
+        return false;
+    }
+}
+
 } // namespace
 
 void PosteBuildUp::CloseTheTask(bool giveBackControl, bool /*hideMinute*/, bool fromSaving) {
@@ -88,13 +101,17 @@ void PosteBuildUp::CloseTheTask(bool giveBackControl, bool /*hideMinute*/, bool 
     if (!d || !d->IsOpen() || !TableRecordset)
         return;
     try {
-        TableRecordset->Seek(QStringLiteral("="), key, 0);
-        if (TableRecordset->NoMatch()) {
-            // The header line the next opening reads is made again.
-            InsertEmptyLine(key, 0);
+        // The opening of the sheet left the cursor on the header line, where it usually stands still.
+        if (!OnHeaderLine(*TableRecordset, key)) {
             TableRecordset->Seek(QStringLiteral("="), key, 0);
-            if (TableRecordset->NoMatch())
-                throw basic::Error(db::err::NoCurrentRecord, T("La ligne d'en-tête de la minute est introuvable."));
+            if (TableRecordset->NoMatch()) {
+                // The header line the next opening reads is made again.
+                InsertEmptyLine(key, 0);
+                TableRecordset->Seek(QStringLiteral("="), key, 0);
+                if (TableRecordset->NoMatch())
+                    throw basic::Error(db::err::NoCurrentRecord,
+                                       T("La ligne d'en-tête de la minute est introuvable."));
+            }
         }
         if (wrong && !fromSaving)
             ForMainOnly::SetGlobalPVIsWrong(-1);

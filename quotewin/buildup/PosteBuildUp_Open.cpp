@@ -303,14 +303,19 @@ void PosteBuildUp::ReopenMinuteRecordsets(int mode) {
             LogFailureOf("build-up: the line cursor's requery", [&] { MRecordset->Requery(); });
         CloseQuietly(MCloneRecordset);
         CloseQuietly(MRecordset);
-        MRecordset = d->OpenRecordset(minute, db::dbOpenTable);
-        MRecordset->SetIndex(index);
-        MCloneRecordset = MRecordset->Clone();
-        MCloneRecordset->SetIndex(index);
         if (!TableRecordset || !TableRecordset->IsOpen()) {
             TableRecordset = d->OpenRecordset(minute, db::dbOpenTable);
             TableRecordset->SetIndex(index);
         }
+        // A cursor opened again to be sought at once is the table cursor's clone: the same table
+        // and order, without reading the table's first line nor building the order's queries anew.
+        if (mode == 2 && TableRecordset->Index() == index)
+            MRecordset = TableRecordset->Clone();
+        else
+            MRecordset = d->OpenRecordset(minute, db::dbOpenTable);
+        MRecordset->SetIndex(index);
+        MCloneRecordset = MRecordset->Clone();
+        MCloneRecordset->SetIndex(index);
     }
     SkipMinuteReopen = false;
     if (mode != 2 || !MRecordset)

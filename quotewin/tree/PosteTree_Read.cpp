@@ -65,6 +65,19 @@ TaskView ReadTaskView(db::Recordset& tasks) {
     return v;
 }
 
+// The cursor stands on a record of that screen position; a record it cannot read (gone meanwhile)
+// is none.
+bool StandsOnPosition(db::Recordset& tasks, int32_t position) {
+    try {
+        if (tasks.EOF_() || tasks.BOF())
+            return false;
+        const db::Field& field = tasks.Fields(QStringLiteral("WPRPosOnScreen"));
+        return !field.IsNull() && field.asInt() == position;
+    } catch (const basic::Error&) {
+        return false;
+    }
+}
+
 void SetTool(const QString& id, bool pressed) {
     MainMenuLink* menus = MainMenus();
     ui::ToolRegistry* tools = menus ? menus->MainTools() : nullptr;
@@ -94,14 +107,19 @@ QString PosteTree::ReadInformation(bool deleted) {
     const int32_t nodePosition = std::max(0, KeyPosition(selected));
     try {
         tasks->SetIndex(QStringLiteral("ScreenIndex"));
-        if (deleted)
-            tasks->Seek(QStringLiteral("<"), QVariantList{nodePosition + 1, QString()});
-        else
-            tasks->Seek(QStringLiteral(">="), QVariantList{nodePosition, QString()});
-        // The root stands first: the cursor goes there when the seek finds nothing. Moving there
-        // before every seek read a batch of the table's wide rows ahead for nothing.
-        if (nodePosition == 0 && tasks->NoMatch())
-            tasks->MoveFirst();
+        // The cursor usually stands on the task already (the view switch reads it up to four
+        // times in a row): a task's position is its own, so the seek would land where it stands.
+        const bool onTheTask = !deleted && StandsOnPosition(*tasks, nodePosition);
+        if (!onTheTask) {
+            if (deleted)
+                tasks->Seek(QStringLiteral("<"), QVariantList{nodePosition + 1, QString()});
+            else
+                tasks->Seek(QStringLiteral(">="), QVariantList{nodePosition, QString()});
+            // The root stands first: the cursor goes there when the seek finds nothing. Moving
+            // there before every seek read a batch of the table's wide rows ahead for nothing.
+            if (nodePosition == 0 && tasks->NoMatch())
+                tasks->MoveFirst();
+        }
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "tree: the selected task was not found:" << e.what();
     }

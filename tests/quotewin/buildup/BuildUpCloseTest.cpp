@@ -7,7 +7,9 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/controls/Frames.h"
 
+#include <functional>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,38 @@ TEST_F(BuildUpCloseTest, AHeaderLineHoldingTheFiguresAlreadyIsNotWrittenAgain) {
     // The prices are still marked wrong by a close that writes nothing.
     EXPECT_TRUE(w_->GlobalPVIsWrong);
     sqlite3_update_hook(raw, nullptr, nullptr);
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
+// The close finds the task's header line wherever the line cursor was left: on it (no seek), on
+// the other task's header line, on a line of the task, at the end, or on the header line written
+// meanwhile by another statement.
+TEST_F(BuildUpCloseTest, TheCloseWritesTheTasksHeaderLineWhereverTheCursorStands) {
+    const db::RecordsetPtr& lines = B().TableRecordset;
+    const double otherSupply = Stored(w_, 2, 0, QStringLiteral("TotalSupply")).toDouble();
+    const std::vector<std::function<void()>> placements = {
+        [] {},
+        [&] { lines->Seek(QStringLiteral("="), Key(2), 0); },
+        [&] { lines->Seek(QStringLiteral("="), Key(1), 2); },
+        [&] {
+            lines->MoveLast();
+            lines->MoveNext();
+        },
+        [&] {
+            lines->Seek(QStringLiteral("="), Key(1), 0);
+            w_->State().MinuteObjectDatabase->Execute(
+                QStringLiteral("UPDATE Minute SET TotalSupply = 99 WHERE TaskIndex = ? AND LineNumber = 0"), {Key(1)});
+        },
+    };
+    double supply = 40;
+    for (const auto& place : placements) {
+        place();
+        B().PxTotalFo = ++supply;
+        B().CloseTheTask(false, false, false);
+        EXPECT_EQ(Stored(w_, 1, 0, QStringLiteral("TotalSupply")).toDouble(), supply);
+        EXPECT_EQ(Stored(w_, 1, 0, QStringLiteral("Familly")).toString(), QStringLiteral("+"));
+        EXPECT_EQ(Stored(w_, 2, 0, QStringLiteral("TotalSupply")).toDouble(), otherSupply);
+    }
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 }
 

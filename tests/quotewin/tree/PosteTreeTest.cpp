@@ -460,6 +460,45 @@ TEST_F(TreeFixture, ReadingTheSelectedTaskShowsItsRowAndItsTools) {
     EXPECT_EQ(tools.Tools(QStringLiteral("ID_Variante")).State(), 1);
 }
 
+// The task read again where the cursor stands already is not sought again: nothing is read from
+// the file, and what is shown is the task as the file holds it, also after another program wrote it.
+TEST_F(TreeFixture, TheTaskReadAgainWhereTheCursorStandsShowsItAsTheFileHoldsIt) {
+    Poste* w = OpenTasks({Task({1}, 0, QStringLiteral("Total")), Task({1, 1}, 1, QStringLiteral("1")),
+                          Task({1, 2}, 2, QStringLiteral("2")), Task({1, 3}, 3, QStringLiteral("3"))});
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    sheet::Workbook& bill = Bill(*w);
+    const db::RecordsetPtr& tasks = w->State().WPRCloneRecordset;
+    const auto read = [&](const char* key) {
+        Tree(*w).SetSelectedItem(QString::fromLatin1(key));
+        w->Tree().ReadInformation(false);
+        return tasks->Fields(QStringLiteral("WPRPosOnScreen")).asInt();
+    };
+    EXPECT_EQ(read("2A"), 2);
+    EXPECT_EQ(bill.TextSRC(1, 5, 1), QStringLiteral("2"));
+    const uint64_t rows = tasks->RowsRead();
+    EXPECT_EQ(read("2A"), 2);
+    EXPECT_EQ(tasks->RowsRead(), rows);
+    EXPECT_EQ(w->Tree().LastReadTaskIndex, TaskIndex({1, 2}));
+
+    // Written meanwhile through another connection: the row shows the new label.
+    Execute(CurrentSlot().QuotationFilePaths, QStringLiteral("UPDATE WordProc SET WPRLabel = ? WHERE WPRPosOnScreen = 2"),
+            {QStringLiteral("deux")});
+    EXPECT_EQ(read("2A"), 2);
+    EXPECT_EQ(bill.TextSRC(1, 5, 1), QStringLiteral("deux"));
+
+    // From another task, from the cursor left at the end and under the other index, the task is sought.
+    EXPECT_EQ(read("3A"), 3);
+    EXPECT_EQ(read("2A"), 2);
+    tasks->MoveLast();
+    tasks->MoveNext();
+    EXPECT_EQ(read("1A"), 1);
+    tasks->SetIndex(QStringLiteral("MasterIndex"));
+    EXPECT_EQ(read("1A"), 1);
+    EXPECT_EQ(read("0A"), 0);
+    EXPECT_EQ(bill.TextSRC(1, 4, 1), QStringLiteral("1"));
+    EXPECT_TRUE(testsupport::NoMessageShown());
+}
+
 // The task cursor seeks a task by its index; its position goes to the next dialog.
 TEST_F(TreeFixture, TheTaskCursorSeeksByIndexAndGivesItsPosition) {
     Poste* w = OpenTasks({Task({1}, 0, QString()), Task({1, 2}, 1, QStringLiteral("2")),

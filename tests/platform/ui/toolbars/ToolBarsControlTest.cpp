@@ -166,6 +166,27 @@ TEST_F(ToolBarsControlTest, TheLetterOfAShownMenuIsNotTakenByAHiddenMenuOfTheSam
     pressTheLetter("hidden while the repaint was off");
 }
 
+// Whichever menus are shown or hidden, at once or while the repaint is off, the bar holds the shown
+// ones in the band's order, each menu's own entry.
+TEST_F(ToolBarsControlTest, TheMenuBarHoldsTheShownMenusInTheirOrderWhicheverShow) {
+    const QList<QAction*> all = bars.MenuBar()->actions();
+    ASSERT_EQ(all.size(), 4);
+    for (int mask = 15; mask >= 0; --mask) {
+        for (bool repaint : {true, false}) {
+            bars.SetRepaint(repaint);
+            QList<QAction*> expected;
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                const bool shown = (mask >> i) & 1;
+                bars.SetVisible(all.at(i)->objectName(), shown);
+                if (shown)
+                    expected << all.at(i);
+            }
+            bars.SetRepaint(true);
+            EXPECT_EQ(bars.MenuBar()->actions(), expected) << "mask " << mask << ", repaint " << repaint;
+        }
+    }
+}
+
 TEST_F(ToolBarsControlTest, AClickOnAStateButtonDeliversTheToggledState) {
     QWidget* bold =
         bars.ToolBar(QStringLiteral("Poste"))->widgetForAction(bars.Action(QStringLiteral("ID_Bold")));
