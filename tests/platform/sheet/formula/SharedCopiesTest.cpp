@@ -84,7 +84,18 @@ void Fill(Workbook& book, bool copied) {
 struct Case {
     const char* name;
     std::function<void(Workbook&)> change;
+    // What the book of formulas of their own does instead, when it differs.
+    std::function<void(Workbook&)> ownChange = nullptr;
 };
+
+// A formula of another workbook reading its own sheet, a sheet both books have and one only the
+// other has.
+void FillOther(Workbook& other) {
+    other.SetNumSheets(2);
+    other.SetSheetName(1, QStringLiteral("Modele"));
+    other.SetSheetName(2, QStringLiteral("Taux"));
+    other.SetFormulaSRC(1, 3, 2, QStringLiteral("A3*2+Taux!A3+Modele!$A$1"));
+}
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
@@ -114,6 +125,18 @@ const std::vector<Case>& Cases() {
          }},
         {"a copy copied where its references leave the sheet",
          [](Workbook& b) { b.Ranges().CopyCells(1, Range{1, 1, 1, 1}, b, 1, Range::Cell(5, 4), CopyKind::All); }},
+        {"a formula of another book copied down (rebound once)",
+         [](Workbook& b) {
+             Workbook other;
+             FillOther(other);
+             b.Ranges().CopyCells(1, Range{40, 12, 60, 12}, other, 1, Range::Cell(3, 2), CopyKind::All);
+         },
+         [](Workbook& b) {
+             Workbook other;
+             FillOther(other);
+             for (int r = 40; r <= 60; ++r)
+                 b.Ranges().CopyCells(1, Range::Cell(r, 12), other, 1, Range::Cell(3, 2), CopyKind::All);
+         }},
         {"the run moved", [](Workbook& b) {
              b.Ranges().MoveCells(1, Range{kFirst, 4, kLast, 8}, 3, 8);
          }},
@@ -132,7 +155,7 @@ void ExpectTheSame(const Case& c) {
         ASSERT_EQ(Cells(shared), Cells(own));
         for (Workbook* b : {&shared, &own}) {
             b->Calc().SetAutoRecalc(automatic);
-            c.change(*b);
+            (b == &own && c.ownChange ? c.ownChange : c.change)(*b);
             if (!automatic)
                 b->Calc().Recalc();
         }
@@ -165,6 +188,17 @@ TEST(SharedCopies, CopiesWithinABookShareTheirSourcesCompiledFormula) {
             EXPECT_EQ(copy->compiled, source->compiled) << r << ' ' << col;
             EXPECT_EQ(copy->offset, (formula::Offset{r - kFirst, 0}));
         }
+    }
+    // Copied from another book: rebound once, shared by the copies.
+    Workbook other;
+    FillOther(other);
+    book.Ranges().CopyCells(1, Range{40, 12, 60, 12}, other, 1, Range::Cell(3, 2), CopyKind::All);
+    const FormulaSlot* first = book.FormulaSlotSRC(1, 40, 12);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->compiled, other.FormulaSlotSRC(1, 3, 2)->compiled);
+    for (int r = 40; r <= 60; ++r) {
+        EXPECT_EQ(book.FormulaSlotSRC(1, r, 12)->compiled, first->compiled) << r;
+        EXPECT_EQ(book.FormulaSlotSRC(1, r, 12)->offset, (formula::Offset{r - 3, 10}));
     }
 }
 
