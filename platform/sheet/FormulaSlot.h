@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/sheet/SheetTypes.h"
+#include "platform/sheet/formula/Reference.h"
 
 namespace sheet::formula {
 class Formula;
@@ -17,6 +18,11 @@ struct FormulaSlot {
     // shared formula copies it first.
     std::shared_ptr<formula::Formula> compiled;
     CellValue cached;
+    // A formula copied down a column or across a row shares the compiled form of the cell it was
+    // copied from: the cell's formula is `compiled` copied by this offset. A copy costs no block
+    // of its own to make, nor to free. Anything that changes a shared formula's references (a
+    // structure change, a move) first gives the cell a formula of its own, at a zero offset.
+    formula::Offset offset;
 };
 
 } // namespace sheet

@@ -413,7 +413,7 @@ QString Workbook::FormulaSRC(int sheet, int row, int col) const {
     const FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
     if (!slot || !slot->compiled)
         return {};
-    return slot->compiled->ToText(Key(ws, row, col), *access_);
+    return slot->compiled->ToText(Key(ws, row, col), *access_, formula::Notation::A1, slot->offset);
 }
 
 void Workbook::StoreFormula(int sheet, int row, int col, std::shared_ptr<formula::Formula> f) {

@@ -100,13 +100,15 @@ void WorkbookAccess::SettleShifts() {
     book_->Calc().SettleShifts();
 }
 
-const formula::Formula* WorkbookAccess::FormulaAt(const formula::CellKey& cell) const {
+const formula::Formula* WorkbookAccess::FormulaAt(const formula::CellKey& cell, formula::Offset* offset) const {
     const int s = book_->SheetOfId(cell.sheet);
     if (!s)
         return nullptr;
     const Worksheet& ws = book_->sheets_[s - 1];
     const CellRec* rec = ws.Find(cell.row, cell.col);
     const FormulaSlot* slot = rec ? ws.Formula(*rec) : nullptr;
+    if (offset)
+        *offset = slot ? slot->offset : formula::Offset{};
     return slot ? slot->compiled.get() : nullptr;
 }
 
@@ -140,7 +142,7 @@ double WorkbookAccess::EvaluateAndStore(const formula::CellKey& cell, CellHint* 
     }
     // The formula reads other cells but never stores one: the record and the slot stay where they
     // are while it runs.
-    const formula::Value v = slot->compiled->Evaluate(cell, *this);
+    const formula::Value v = slot->compiled->Evaluate(cell, *this, slot->offset);
     slot->cached = FromEngine(v);
     rec->kind = uint8_t(slot->cached.kind);
     return v.IsNumber() ? v.NumberValue() : 0;
@@ -155,8 +157,7 @@ constexpr size_t kPiecesOnSeveralCores = 8;
 
 } // namespace
 
-void WorkbookAccess::ForEachFormula(
-    const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const {
+void WorkbookAccess::ForEachFormula(const FormulaVisitor& visit) const {
     for (const Worksheet& ws : book_->sheets_) {
         const int id = ws.id;
         const size_t rows = ws.Rows().size();
@@ -165,7 +166,7 @@ void WorkbookAccess::ForEachFormula(
         if (rows < kPiecesOnSeveralCores * kRowsAPiece) {
             ws.ForEachFormula([&](int r, int c, const FormulaSlot& slot) {
                 if (slot.compiled)
-                    visit(formula::CellKey{id, r, c}, *slot.compiled);
+                    visit(formula::CellKey{id, r, c}, *slot.compiled, slot.offset);
             });
             continue;
         }
@@ -173,6 +174,7 @@ void WorkbookAccess::ForEachFormula(
         struct Found {
             formula::CellKey cell;
             const formula::Formula* formula;
+            formula::Offset offset;
         };
         std::vector<std::vector<Found>> pieces((rows + kRowsAPiece - 1) / kRowsAPiece);
         ForEachInParallel(pieces.size(), 2, 1, [&](size_t piece) {
@@ -180,24 +182,23 @@ void WorkbookAccess::ForEachFormula(
                 for (const CellRec& c : ws.Rows()[r].cells)
                     if (const FormulaSlot* slot = ws.Formula(c); slot && slot->compiled)
                         pieces[piece].push_back(
-                            Found{formula::CellKey{id, int(r) + 1, int(c.col)}, slot->compiled.get()});
+                            Found{formula::CellKey{id, int(r) + 1, int(c.col)}, slot->compiled.get(),
+                                  slot->offset});
         });
         for (const std::vector<Found>& piece : pieces)
             for (const Found& f : piece)
-                visit(f.cell, *f.formula);
+                visit(f.cell, *f.formula, f.offset);
     }
 }
 
-void WorkbookAccess::ForEachFormulaIn(
-    const formula::Area& area,
-    const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const {
+void WorkbookAccess::ForEachFormulaIn(const formula::Area& area, const FormulaVisitor& visit) const {
     const int s = book_->SheetOfId(area.sheet);
     if (!s)
         return;
     const Worksheet& ws = book_->sheets_[s - 1];
     ForEachRecord(ws, area.rect, [&](int r, const CellRec& rec) {
         if (const FormulaSlot* slot = ws.Formula(rec); slot && slot->compiled)
-            visit(formula::CellKey{area.sheet, r, rec.col}, *slot->compiled);
+            visit(formula::CellKey{area.sheet, r, rec.col}, *slot->compiled, slot->offset);
     });
 }
 

@@ -18,14 +18,11 @@ public:
     formula::Value CellValue(const formula::CellKey& cell) const override;
     void ForEachCell(const formula::Area& area, formula::CellVisitor visit) const override;
     const formula::Formula* NameDefinition(const QString& name) const override;
-    const formula::Formula* FormulaAt(const formula::CellKey& cell) const override;
+    const formula::Formula* FormulaAt(const formula::CellKey& cell, formula::Offset* offset = nullptr) const override;
     void StoreResult(const formula::CellKey& cell, const formula::Value& value) override;
     double EvaluateAndStore(const formula::CellKey& cell, CellHint* hint = nullptr) override;
-    void ForEachFormula(
-        const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const override;
-    void ForEachFormulaIn(
-        const formula::Area& area,
-        const std::function<void(const formula::CellKey&, const formula::Formula&)>& visit) const override;
+    void ForEachFormula(const FormulaVisitor& visit) const override;
+    void ForEachFormulaIn(const formula::Area& area, const FormulaVisitor& visit) const override;
 
     void SettleShifts() override;
 

@@ -38,10 +38,18 @@ void WorkbookCalc::TakeCalculationFrom(Workbook& other) {
 void WorkbookCalc::AdjustFormulasAt(
     const std::function<bool(formula::Formula&, int, int, int, const QString*)>& change,
     const std::vector<FormulaAt>* cells) {
-    auto adjust = [&](std::shared_ptr<formula::Formula>& f, int host, int row, int col, const QString* name) {
+    auto adjust = [&](std::shared_ptr<formula::Formula>& f, formula::Offset* offset, int host, int row, int col,
+                      const QString* name) {
         if (!f)
             return;
-        if (f.use_count() > 1) {
+        if (offset && !offset->IsZero()) {
+            // A copy sharing its compiled formula: changed, it takes a formula of its own.
+            auto mine = std::make_shared<formula::Formula>(f->Copied(*offset));
+            if (change(*mine, host, row, col, name)) {
+                f = std::move(mine);
+                *offset = formula::Offset{};
+            }
+        } else if (f.use_count() > 1) {
             // Shared with a copy of the workbook: change a private copy, keep the shared one.
             auto mine = std::make_shared<formula::Formula>(*f);
             if (change(*mine, host, row, col, name))
@@ -52,14 +60,14 @@ void WorkbookCalc::AdjustFormulasAt(
     };
     if (cells) {
         for (const FormulaAt& c : *cells)
-            adjust(c.slot->compiled, c.cell.sheet, c.cell.row, c.cell.col, nullptr);
+            adjust(c.slot->compiled, &c.slot->offset, c.cell.sheet, c.cell.row, c.cell.col, nullptr);
     } else {
         for (auto& ws : wb().sheets_)
             ws.ForEachFormula(
-                [&](int r, int c, FormulaSlot& slot) { adjust(slot.compiled, ws.id, r, c, nullptr); });
+                [&](int r, int c, FormulaSlot& slot) { adjust(slot.compiled, &slot.offset, ws.id, r, c, nullptr); });
     }
     for (auto& [key, entry] : wb().names_)
-        adjust(entry.compiled, entry.hostSheetId, 0, 0, &entry.name);
+        adjust(entry.compiled, nullptr, entry.hostSheetId, 0, 0, &entry.name);
 }
 
 void WorkbookCalc::RelinkSheetReferences() {

@@ -267,7 +267,8 @@ RenderedFormulas FormulaTexts(const Worksheet& ws, const FormulaText& formulaTex
             continue;
         for (const CellRec& c : ws.Rows()[r - 1].cells)
             if (const FormulaSlot* f = ws.Formula(c)) {
-                const formula::Formula* compiled = f->compiled.get();
+                // A copy sharing its compiled formula at an offset has a text of its own.
+                const formula::Formula* compiled = f->offset.IsZero() ? f->compiled.get() : nullptr;
                 if (compiled && seen.Find(compiled))
                     continue;
                 if (compiled)
@@ -462,7 +463,7 @@ void WriteCellsBlock(QDataStream& s, QBuffer& buffer, const Worksheet& ws, const
                 // same formula.
                 // The same cache as FormulaTexts's, met with the same formulas in the same
                 // order: it misses exactly on the formulas rendered there, in turn.
-                const formula::Formula* compiled = f->compiled.get();
+                const formula::Formula* compiled = f->offset.IsZero() ? f->compiled.get() : nullptr;
                 const quint32* known = compiled ? byFormula.Find(compiled) : nullptr;
                 const quint32 id = known ? *known
                                    : nextRendered < rendered.texts.size()

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,7 +95,8 @@ void WorkbookRanges::MoveCells(int sheet, const Range& range, int dr, int dc) {
 namespace {
 
 // The cells with their formulas put in the order of their rows and then columns.
-void SortByRows(std::vector<formula::CellKey>& cells, std::vector<const formula::Formula*>& formulas) {
+void SortByRows(std::vector<formula::CellKey>& cells, std::vector<const formula::Formula*>& formulas,
+                std::vector<formula::Offset>& offsets) {
     std::vector<size_t> order(cells.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -102,14 +104,18 @@ void SortByRows(std::vector<formula::CellKey>& cells, std::vector<const formula:
     });
     std::vector<formula::CellKey> sortedCells;
     std::vector<const formula::Formula*> sortedFormulas;
+    std::vector<formula::Offset> sortedOffsets;
     sortedCells.reserve(order.size());
     sortedFormulas.reserve(order.size());
+    sortedOffsets.reserve(order.size());
     for (size_t i : order) {
         sortedCells.push_back(cells[i]);
         sortedFormulas.push_back(formulas[i]);
+        sortedOffsets.push_back(offsets[i]);
     }
     cells = std::move(sortedCells);
     formulas = std::move(sortedFormulas);
+    offsets = std::move(sortedOffsets);
 }
 
 } // namespace
@@ -302,6 +308,12 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
         recalc.CellsReplaced({formula::Area{ws.id, ToRect(target)}}, {}, {});
     std::vector<formula::CellKey> written;
     std::vector<const formula::Formula*> writtenFormulas;
+    std::vector<formula::Offset> writtenOffsets;
+    bool anyOffset = false;
+    // A formula of another workbook copied many times is rebound to this one's sheets once, and
+    // its copies share that.
+    const bool reuseRebound = &src != &wb() && tilesR * tilesC > 1;
+    std::unordered_map<const FormulaSlot*, std::shared_ptr<formula::Formula>> rebound;
 
     // Row by row: the source row's records in the columns copied, written into the target row in
     // one run.
@@ -350,16 +362,40 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
                         return;
                     const FormulaSlot* f = formulasKept ? read->Formula(c) : nullptr;
                     if (f && f->compiled) {
-                        auto copied = std::make_shared<formula::Formula>(f->compiled->Copied(dRow, dCol));
-                        if (&src != &wb())
-                            copied->RebindSheets(srcNames, *wb().access_);
+                        FormulaSlot slot;
+                        slot.cached = f->cached;
+                        const formula::Offset moved{f->offset.dRow + dRow, f->offset.dCol + dCol};
+                        std::shared_ptr<formula::Formula>* own = nullptr;
+                        if (reuseRebound) {
+                            own = &rebound[f];
+                            if (!*own) {
+                                *own = std::make_shared<formula::Formula>(
+                                    f->offset.IsZero() ? *f->compiled : f->compiled->Copied(f->offset));
+                                (*own)->RebindSheets(srcNames, *wb().access_);
+                            }
+                        }
+                        if (&src == &wb() && f->compiled->CopiesByOffset(moved.dRow, moved.dCol)) {
+                            // Within the workbook the copy shares the source's compiled formula.
+                            slot.compiled = f->compiled;
+                            slot.offset = moved;
+                            anyOffset = anyOffset || !moved.IsZero();
+                        } else if (own && (*own)->CopiesByOffset(dRow, dCol)) {
+                            slot.compiled = *own;
+                            slot.offset = formula::Offset{dRow, dCol};
+                            anyOffset = anyOffset || !slot.offset.IsZero();
+                        } else {
+                            auto copied = std::make_shared<formula::Formula>(
+                                f->offset.IsZero() ? f->compiled->Copied(dRow, dCol)
+                                                   : f->compiled->Copied(f->offset).Copied(dRow, dCol));
+                            if (&src != &wb())
+                                copied->RebindSheets(srcNames, *wb().access_);
+                            slot.compiled = std::move(copied);
+                        }
                         if (registerEach) {
                             written.push_back(formula::CellKey{ws.id, r + dRow, int(cols[i])});
-                            writtenFormulas.push_back(copied.get());
+                            writtenFormulas.push_back(slot.compiled.get());
+                            writtenOffsets.push_back(slot.offset);
                         }
-                        FormulaSlot slot;
-                        slot.compiled = std::move(copied);
-                        slot.cached = f->cached;
                         ws.SetFormulaAt(r + dRow, rec, std::move(slot));
                     } else {
                         ws.SetValueOf(rec, *read, c);
@@ -390,8 +426,8 @@ void WorkbookRanges::CopyBlock(int ds, const Range& dst, const Workbook& src, in
     if (registerEach) {
         // Copies side by side are written tile after tile: the registration takes them row by row.
         if (tilesC > 1)
-            SortByRows(written, writtenFormulas);
-        recalc.FormulasSet(written, writtenFormulas);
+            SortByRows(written, writtenFormulas, writtenOffsets);
+        recalc.FormulasSet(written, writtenFormulas, anyOffset ? &writtenOffsets : nullptr);
     }
     // A copy of formats only changes no formula and no value, and no formula reads a format:
     // nothing is registered or recalculated again.
@@ -635,13 +671,25 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
     // the range's.
     std::vector<formula::CellKey> sorted;
     std::vector<const formula::Formula*> sortedFormulas;
+    std::vector<formula::Offset> sortedOffsets;
+    bool anyOffset = false;
     auto moveFormula = [&](CellRec& c, int dr, int dc, int row) {
         FormulaSlot* f = ws.Formula(c);
         if (!f || !f->compiled || (!dr && !dc))
             return;
-        f->compiled = std::make_shared<formula::Formula>(f->compiled->Copied(dr, dc));
+        // A copy sharing its compiled formula keeps sharing it where it lands, when it can.
+        if (const formula::Offset moved{f->offset.dRow + dr, f->offset.dCol + dc};
+            !f->offset.IsZero() && f->compiled->CopiesByOffset(moved.dRow, moved.dCol)) {
+            f->offset = moved;
+        } else {
+            f->compiled = std::make_shared<formula::Formula>(
+                f->offset.IsZero() ? f->compiled->Copied(dr, dc) : f->compiled->Copied(f->offset).Copied(dr, dc));
+            f->offset = formula::Offset{};
+        }
+        anyOffset = anyOffset || !f->offset.IsZero();
         sorted.push_back(formula::CellKey{ws.id, row, int(c.col)});
         sortedFormulas.push_back(f->compiled.get());
+        sortedOffsets.push_back(f->offset);
     };
     if (byRows) {
         std::vector<std::vector<CellRec>> taken(n);
@@ -684,7 +732,7 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
     for (const formula::CellKey& cell : recalc.Dependencies().CellsIn(area))
         if (!wb().access_->FormulaAt(cell))
             recalc.FormulaRemoved(cell);
-    recalc.FormulasSet(sorted, sortedFormulas);
+    recalc.FormulasSet(sorted, sortedFormulas, anyOffset ? &sortedOffsets : nullptr);
     recalc.AreaChanged(area);
     hold.Release();
     wb().Touched(s, range);
@@ -816,7 +864,7 @@ bool WorkbookRanges::ReplaceInFormulaNames(int sheet, int row, int col, const QS
             return t.kind == formula::Formula::TokKind::Name && f.Texts()[size_t(t.index)].contains(find, cs);
         }))
         return false;
-    auto mine = std::make_shared<formula::Formula>(f);
+    auto mine = std::make_shared<formula::Formula>(slot->offset.IsZero() ? f : f.Copied(slot->offset));
     if (!mine->ReplaceInNames(find, replaceBy, cs, formula::CellKey{ws.id, row, col}, *wb().access_))
         return false;
     wb().StoreFormula(sheet, row, col, std::move(mine));

@@ -337,7 +337,8 @@ QByteArray WorkbookFile::Save(const Workbook& book) {
             for (const ColRec& c : ws.Cols())
                 s << qint32(c.width) << quint32(c.style) << c.hidden;
             WriteCellsBlock(s, buf, ws, [&](int r, int c, const FormulaSlot& f) {
-                return f.compiled->ToText(formula::CellKey{ws.id, r, c}, *book.access_);
+                return f.compiled->ToText(formula::CellKey{ws.id, r, c}, *book.access_, formula::Notation::A1,
+                                          f.offset);
             });
         }
     }

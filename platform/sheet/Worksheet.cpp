@@ -62,12 +62,22 @@ void Worksheet::SettleThrough(int row) const {
 }
 
 void Worksheet::SettleFormula(int row, CellRec& rec) {
-    std::shared_ptr<formula::Formula>& f = formulas_[rec.slot].compiled;
+    FormulaSlot& slot = formulas_[rec.slot];
+    std::shared_ptr<formula::Formula>& f = slot.compiled;
     if (!f)
         return;
     formula::Formula::Effect effect;
     effect.hostDRow = later_.rows.LoweredBy(row);
-    if (f.use_count() > 1) {
+    // The cell's formula as it reads now (a shared copy's own form is made to be changed).
+    std::shared_ptr<formula::Formula> now;
+    if (!slot.offset.IsZero()) {
+        // A copy sharing its compiled formula: changed, it takes a formula of its own.
+        now = std::make_shared<formula::Formula>(f->Copied(slot.offset));
+        if (now->InsertRows(id, id, later_.rows, effect)) {
+            f = now;
+            slot.offset = formula::Offset{};
+        }
+    } else if (f.use_count() > 1) {
         // Shared with a copy of the workbook: change a private copy, keep the shared one.
         auto mine = std::make_shared<formula::Formula>(*f);
         if (mine->InsertRows(id, id, later_.rows, effect))
@@ -77,8 +87,9 @@ void Worksheet::SettleFormula(int row, CellRec& rec) {
     }
     // A name may read where its user is; an end held at the sheet's last row may have lost rows
     // pushed off it: both are counted as changed, which only costs a recalculation.
+    const formula::Formula& reads = now ? *now : *f;
     if (!later_.quiet &&
-        (effect.valueMayChange || (effect.hostDRow != 0 && f->UsesNames()) || f->ReachesLastRow(id)))
+        (effect.valueMayChange || (effect.hostDRow != 0 && reads.UsesNames()) || reads.ReachesLastRow(id)))
         later_.settledDirty.emplace_back(row, int(rec.col));
 }
 

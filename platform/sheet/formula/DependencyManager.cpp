@@ -63,8 +63,9 @@ void PruneReaders(Map& readers, std::vector<Key>& keys, Less less, Gone gone, Er
 
 } // namespace
 
-void DependencyManager::Add(const CellKey& cell, const Formula& formula, const CellAccess& access) {
-    Entry e = MakeEntry(cell, formula, access);
+void DependencyManager::Add(const CellKey& cell, const Formula& formula, const CellAccess& access,
+                            const Offset& offset) {
+    Entry e = MakeEntry(cell, formula, access, offset);
     const CellKey filed = In(cell);
     // A formula replaced keeps its entry and its place in the index by position: only what it
     // reads changes.
@@ -74,7 +75,7 @@ void DependencyManager::Add(const CellKey& cell, const Formula& formula, const C
 }
 
 DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const Formula& formula,
-                                                      const CellAccess& access) const {
+                                                      const CellAccess& access, const Offset& offset) const {
     Entry e;
     const auto file = [&](int sheet, const Rect& r) {
         if (r.row1 == r.row2 && r.col1 == r.col2)
@@ -87,7 +88,7 @@ DependencyManager::Entry DependencyManager::MakeEntry(const CellKey& cell, const
     for (const Formula::RefItem& r : formula.Refs()) {
         if (r.invalid || r.sheet == Formula::kUnknownSheet)
             continue;
-        file(r.sheet == Formula::kHostSheet ? cell.sheet : r.sheet, Rect{r.a.row, r.a.col, r.b.row, r.b.col});
+        file(r.sheet == Formula::kHostSheet ? cell.sheet : r.sheet, Formula::MovedRect(r, offset));
     }
     if (formula.UsesNames()) {
         std::vector<Area> named;
@@ -151,7 +152,7 @@ void DependencyManager::Link(const CellKey& cell, Entry&& e) {
 }
 
 void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas,
-                                  const CellAccess& access) {
+                                  const CellAccess& access, const std::vector<Offset>* offsets) {
     if (formulas.empty())
         return;
     ++version_;
@@ -163,7 +164,8 @@ void DependencyManager::AddAllNew(const std::vector<std::pair<CellKey, const For
     const size_t first = entries_.AppendNew(n, [&](size_t i) { return filed[i]; });
     try {
         ForEachInParallel(n, 4096, 512, [&](size_t i) {
-            entries_.ValueAt(first + i) = MakeEntry(formulas[i].first, *formulas[i].second, access);
+            entries_.ValueAt(first + i) =
+                MakeEntry(formulas[i].first, *formulas[i].second, access, offsets ? (*offsets)[i] : Offset{});
         });
     } catch (...) {
         for (size_t i = n; i-- > 0;)
@@ -267,7 +269,7 @@ void DependencyManager::AddMany(const std::vector<CellKey>& cells, const Formula
 }
 
 void DependencyManager::AddEach(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas,
-                                const CellAccess& access) {
+                                const CellAccess& access, const std::vector<Offset>* offsets) {
     if (cells.empty())
         return;
     ++version_;
@@ -304,7 +306,7 @@ void DependencyManager::AddEach(const std::vector<CellKey>& cells, const std::ve
     size_t next = fresh.empty() ? 0 : entries_.AppendNew(fresh.size(), [&](size_t i) { return fresh[i]; });
     std::vector<Entry> made(n);
     for (size_t i = 0; i < n; ++i)
-        made[i] = MakeEntry(cells[i], *formulas[i], access);
+        made[i] = MakeEntry(cells[i], *formulas[i], access, offsets ? (*offsets)[i] : Offset{});
     // The lists of readers are asked for a few cells ahead: each would otherwise wait on memory.
     constexpr size_t kAhead = 8;
     const auto prefetch = [&](size_t i) {

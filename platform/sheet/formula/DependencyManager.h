@@ -23,8 +23,8 @@ namespace sheet::formula {
 // Rows are filed as IndexRows keeps them: whole rows inserted or deleted move nothing filed.
 class DependencyManager {
 public:
-    // (Re)registers the formula of `cell`.
-    void Add(const CellKey& cell, const Formula& formula, const CellAccess& access);
+    // (Re)registers the formula of `cell`: `formula` copied by `offset` (see Offset).
+    void Add(const CellKey& cell, const Formula& formula, const CellAccess& access, const Offset& offset = {});
     // Registers the formula of a cell that is not registered: a whole workbook registered after
     // Clear() names each cell once, and looking for what is not there costs a miss per formula.
     void AddNew(const CellKey& cell, const Formula& formula, const CellAccess& access);
@@ -33,16 +33,19 @@ public:
     // Registers the formulas of cells none of which is registered, as AddNew one after the other
     // would: what each reads is found on several cores, the index by position filled on a core
     // of its own.
-    void AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas, const CellAccess& access);
+    // `offsets`, when given, holds each formula's offset (see Offset), else every one is zero.
+    void AddAllNew(const std::vector<std::pair<CellKey, const Formula*>>& formulas, const CellAccess& access,
+                   const std::vector<Offset>* offsets = nullptr);
     // (Re)registers `formula` as the formula of each of `cells` (of one sheet, in the order of its
     // rows and then columns, each named once), as Add for each would. A formula that reads no
     // cell and no name costs no reading to file: its cells are placed in one ordered pass.
     void AddMany(const std::vector<CellKey>& cells, const Formula& formula, const CellAccess& access);
     // (Re)registers `formulas[i]` as the formula of `cells[i]` for each i (cells of one sheet, in
     // the order of its rows and then columns, each named once), as Add for each in turn would:
-    // the cells are placed in the index by position in one ordered pass.
+    // the cells are placed in the index by position in one ordered pass. `offsets`, when given,
+    // holds each formula's offset (see Offset), else every one is zero.
     void AddEach(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas,
-                 const CellAccess& access);
+                 const CellAccess& access, const std::vector<Offset>* offsets = nullptr);
 
     // Where `cell` is once the cells of sheet `sheetId` gave way for (`insert`) or closed up over
     // `area` in the direction `shift`, as the workbook moves them; nullopt when it was deleted or
@@ -167,7 +170,8 @@ private:
         return Rect{rows_.ToIndex(sheet, r.row1), r.col1, rows_.ToIndex(sheet, r.row2), r.col2};
     }
     static int BlockOf(int indexRow) { return indexRow / (kRowBlock * IndexRows::kSpacing); }
-    Entry MakeEntry(const CellKey& cell, const Formula& formula, const CellAccess& access) const;
+    Entry MakeEntry(const CellKey& cell, const Formula& formula, const CellAccess& access,
+                    const Offset& offset = {}) const;
     void LinkAreasAndNames(const CellKey& cell, const Entry& e);
     void Unregister(const CellKey& cell, const Entry& e);
     void Link(const CellKey& cell, Entry&& e);

@@ -216,7 +216,7 @@ Operand Evaluator::Run(const Formula& f) {
             break;
         }
         case Formula::TokKind::Ref: {
-            const Formula::TokenRef& r = t.ref;
+            const Formula::TokenRef r = f.RefOf(t, offset_);
             if (r.sheet == Formula::kUnknownSheet) {
                 st.push_back(Operand::Error(ErrorCode::Ref));
                 break;
@@ -350,7 +350,7 @@ bool Evaluator::RunSimple(const Formula& f, Value& out) const {
     const auto cellOf = [&](const Formula::Token& t, CellKey& cell) {
         if (t.kind != Formula::TokKind::Ref)
             return false;
-        const Formula::TokenRef& r = t.ref;
+        const Formula::TokenRef r = f.RefOf(t, offset_);
         if (r.sheet == Formula::kUnknownSheet || r.row1 != r.row2 || r.col1 != r.col2)
             return false;
         cell = CellKey{r.sheet == Formula::kHostSheet ? at_.sheet : r.sheet, r.row1, r.col1};

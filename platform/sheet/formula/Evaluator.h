@@ -36,11 +36,14 @@ struct Operand {
     }
 };
 
-// Runs compiled formulas for the cell `at`.
+// Runs compiled formulas for the cell `at`; a formula the cell shares with other copies is read
+// moved by the cell's `offset` from it.
 class Evaluator {
 public:
     Evaluator(const CellKey& at, const CellAccess& access, int depth = 0)
         : at_(at), access_(access), depth_(depth) {}
+    Evaluator(const CellKey& at, const CellAccess& access, const Offset& offset)
+        : at_(at), access_(access), depth_(0), offset_(offset) {}
 
     Operand Run(const Formula& f);
     // The result of the commonest shapes, a cell read alone and two cells taken together by an
@@ -60,6 +63,7 @@ private:
     CellKey at_;
     const CellAccess& access_;
     int depth_;
+    Offset offset_;
 };
 
 // Spreadsheet order of two values (-1, 0, 1): numbers, then texts without regard to case, then

@@ -306,8 +306,17 @@ QString Formula::ToText(const CellKey& at, const SheetNames& sheets, Notation no
     return TextWriter(*this, at, sheets, notation).Text();
 }
 
+QString Formula::ToText(const CellKey& at, const SheetNames& sheets, Notation notation,
+                        const Offset& offset) const {
+    return offset.IsZero() ? ToText(at, sheets, notation) : Copied(offset).ToText(at, sheets, notation);
+}
+
 Value Formula::Evaluate(const CellKey& at, const CellAccess& access) const {
-    Evaluator ev(at, access);
+    return Evaluate(at, access, Offset{});
+}
+
+Value Formula::Evaluate(const CellKey& at, const CellAccess& access, const Offset& offset) const {
+    Evaluator ev(at, access, offset);
     Value v;
     if (!ev.RunSimple(*this, v))
         v = ev.Deref(ev.Run(*this));
@@ -770,6 +779,20 @@ Formula Formula::Copied(int dRow, int dCol) const {
     }
     f.SyncRefTokens();
     return f;
+}
+
+bool Formula::CopiesByOffset(int dRow, int dCol) const {
+    const auto inside = [](int row, int col) { return row >= 1 && row <= kMaxRow && col >= 1 && col <= kMaxCol; };
+    for (const RefItem& r : refs_) {
+        if (r.invalid)
+            continue;
+        const Rect m = MovedRect(r, Offset{dRow, dCol});
+        if (!inside(m.row1, m.col1) || !inside(m.row2, m.col2))
+            return false;
+        if (r.isRange && (m.row1 > m.row2 || m.col1 > m.col2))
+            return false;
+    }
+    return true;
 }
 
 void Formula::RebindSheets(const SheetNames& from, const SheetNames& to) {

@@ -181,11 +181,15 @@ public:
 
     // The canonical text of the formula held by the cell `at`.
     QString ToText(const CellKey& at, const SheetNames& sheets, Notation notation = Notation::A1) const;
+    // The text of the copy by `offset` held by the cell `at` (see Offset).
+    QString ToText(const CellKey& at, const SheetNames& sheets, Notation notation, const Offset& offset) const;
 
     // The result of the formula held by the cell `at`. A single-cell reference result gives that
     // cell's value (0 for an empty one); a range result gives the cell of the same row or column as
     // `at`, else #VALUE!.
     Value Evaluate(const CellKey& at, const CellAccess& access) const;
+    // The result of the copy by `offset` held by the cell `at`, as Copied(offset) would give it.
+    Value Evaluate(const CellKey& at, const CellAccess& access, const Offset& offset) const;
 
     // Every area the formula reads directly (defined names not expanded), unqualified references
     // resolved to `hostSheet`; areas of invalid or unknown-sheet references are left out.
@@ -247,6 +251,33 @@ public:
     // The formula copied by (dRow, dCol) (copy, fill, sort, "row 2 formula translated to row r"):
     // relative parts shift, absolute parts stay; a reference shifted out of the sheet is #REF!.
     Formula Copied(int dRow, int dCol) const;
+    Formula Copied(const Offset& offset) const { return Copied(offset.dRow, offset.dCol); }
+    // Whether the copy by (dRow, dCol) is this formula read with its relative parts moved, and
+    // nothing else: no reference leaves the sheet nor turns its corners over. Such a copy may
+    // share this compiled formula, keeping only its offset.
+    bool CopiesByOffset(int dRow, int dCol) const;
+    // What the reference token `t` reads in the copy by `offset`: its relative parts moved. Only
+    // for copies CopiesByOffset allows.
+    TokenRef RefOf(const Token& t, const Offset& offset) const {
+        if (offset.IsZero() || t.ref.sheet == kUnknownSheet)
+            return t.ref;
+        const RefItem& r = refs_[static_cast<size_t>(t.index)];
+        TokenRef m = t.ref;
+        if (!r.a.rowAbs)
+            m.row1 += offset.dRow;
+        if (!r.b.rowAbs)
+            m.row2 += offset.dRow;
+        if (!r.a.colAbs)
+            m.col1 = static_cast<int16_t>(m.col1 + offset.dCol);
+        if (!r.b.colAbs)
+            m.col2 = static_cast<int16_t>(m.col2 + offset.dCol);
+        return m;
+    }
+    // The corners of reference item `r` in the copy by `offset` (as RefOf moves them).
+    static Rect MovedRect(const RefItem& r, const Offset& offset) {
+        return Rect{r.a.row + (r.a.rowAbs ? 0 : offset.dRow), r.a.col + (r.a.colAbs ? 0 : offset.dCol),
+                    r.b.row + (r.b.rowAbs ? 0 : offset.dRow), r.b.col + (r.b.colAbs ? 0 : offset.dCol)};
+    }
     // Sheet references mapped by name from the workbook `from` to the workbook `to` (copies
     // between workbooks never refer to the source workbook); a name `to` lacks gives #REF!.
     void RebindSheets(const SheetNames& from, const SheetNames& to);

@@ -124,7 +124,7 @@ bool ReadsNothing(const Formula& f) {
 // A formula that reads single cells only, none of them a formula's, through no name, and is not
 // volatile: nothing another evaluation stores changes its result, so it may be evaluated before
 // every other, in any order.
-bool ReadsOnlyPlainCells(const CellKey& cell, const Formula& f, const DependencyManager& deps) {
+bool ReadsOnlyPlainCells(const CellKey& cell, const Formula& f, const Offset& offset, const DependencyManager& deps) {
     if (f.IsVolatile())
         return false;
     for (const Formula::Token& t : f.Tokens()) {
@@ -132,7 +132,7 @@ bool ReadsOnlyPlainCells(const CellKey& cell, const Formula& f, const Dependency
             return false;
         if (t.kind != Formula::TokKind::Ref)
             continue;
-        const Formula::TokenRef& r = t.ref;
+        const Formula::TokenRef r = f.RefOf(t, offset);
         // A reference that cannot be read reads nothing.
         if (r.sheet == Formula::kUnknownSheet)
             continue;
@@ -153,11 +153,10 @@ struct RunningGuard {
 
 } // namespace
 
-void RecalcHost::ForEachFormulaIn(const Area& area,
-                                  const std::function<void(const CellKey&, const Formula&)>& visit) const {
-    ForEachFormula([&](const CellKey& cell, const Formula& f) {
+void RecalcHost::ForEachFormulaIn(const Area& area, const FormulaVisitor& visit) const {
+    ForEachFormula([&](const CellKey& cell, const Formula& f, const Offset& offset) {
         if (cell.sheet == area.sheet && area.rect.Contains(cell.row, cell.col))
-            visit(cell, f);
+            visit(cell, f, offset);
     });
 }
 
@@ -166,13 +165,14 @@ RecalcManager::RecalcManager(RecalcHost& host) : host_(host) {}
 RecalcManager::~RecalcManager() = default;
 
 void RecalcManager::Register(const CellKey& cell) {
-    const Formula* f = host_.FormulaAt(cell);
+    Offset offset;
+    const Formula* f = host_.FormulaAt(cell, &offset);
     if (!f) {
         deps_.Remove(cell);
         volatile_.erase(cell);
         return;
     }
-    deps_.Add(cell, *f, host_);
+    deps_.Add(cell, *f, host_, offset);
     if (f->IsVolatile())
         volatile_.insert(cell);
     else
@@ -199,10 +199,11 @@ void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const Formula
     RunIfAuto();
 }
 
-void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas) {
+void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas,
+                                const std::vector<Offset>* offsets) {
     if (cells.empty())
         return;
-    deps_.AddEach(cells, formulas, host_);
+    deps_.AddEach(cells, formulas, host_, offsets);
     for (size_t i = 0; i < cells.size(); ++i) {
         if (formulas[i]->IsVolatile())
             volatile_.insert(cells[i]);
@@ -257,7 +258,7 @@ void RecalcManager::Reindex(const std::vector<Area>& areas, const std::vector<Ce
                 volatile_.erase(cell);
             }
         }
-        host_.ForEachFormulaIn(area, [&](const CellKey& cell, const Formula&) { again(cell); });
+        host_.ForEachFormulaIn(area, [&](const CellKey& cell, const Formula&, const Offset&) { again(cell); });
         if (recalcThem)
             pendingAreas_.push_back(area);
     }
@@ -391,12 +392,16 @@ void RecalcManager::RegisterAll() {
     deps_.Clear();
     volatile_.clear();
     std::vector<std::pair<CellKey, const Formula*>> formulas;
-    host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
+    std::vector<Offset> offsets;
+    bool anyOffset = false;
+    host_.ForEachFormula([&](const CellKey& cell, const Formula& f, const Offset& offset) {
         formulas.emplace_back(cell, &f);
+        offsets.push_back(offset);
+        anyOffset = anyOffset || !offset.IsZero();
         if (f.IsVolatile())
             volatile_.insert(cell);
     });
-    deps_.AddAllNew(formulas, host_);
+    deps_.AddAllNew(formulas, host_, anyOffset ? &offsets : nullptr);
 }
 
 void RecalcManager::Rebuild(std::vector<CellKey> dirty, const std::vector<QString>& changedNames) {
@@ -515,10 +520,11 @@ void RecalcManager::Deferral::Release() {
 }
 
 double RecalcHost::EvaluateAndStore(const CellKey& cell, CellHint*) {
-    const Formula* f = FormulaAt(cell);
+    Offset offset;
+    const Formula* f = FormulaAt(cell, &offset);
     if (!f)
         return 0;
-    const Value v = f->Evaluate(cell, *this);
+    const Value v = f->Evaluate(cell, *this, offset);
     StoreResult(cell, v);
     return v.IsNumber() ? v.NumberValue() : 0;
 }
@@ -767,8 +773,8 @@ void RecalcManager::RunAll() {
         std::vector<CellKey> cells;
         std::vector<CellKey> first;
         cells.reserve(deps_.Count());
-        host_.ForEachFormula([&](const CellKey& cell, const Formula& f) {
-            (ReadsNothing(f) || ReadsOnlyPlainCells(cell, f, deps_) ? first : cells).push_back(cell);
+        host_.ForEachFormula([&](const CellKey& cell, const Formula& f, const Offset& offset) {
+            (ReadsNothing(f) || ReadsOnlyPlainCells(cell, f, offset, deps_) ? first : cells).push_back(cell);
         });
         std::reverse(cells.begin(), cells.end());
         Order(cells, fullPlan_, &first);

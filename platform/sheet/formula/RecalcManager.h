@@ -21,8 +21,9 @@ inline constexpr int kMaxIterationsLimit = 32767;
 // place to store its result, and the list of every formula cell.
 class RecalcHost : public CellAccess {
 public:
-    // nullptr when the cell holds no formula.
-    virtual const Formula* FormulaAt(const CellKey& cell) const = 0;
+    // nullptr when the cell holds no formula. A cell's formula is the one given copied by the
+    // cell's offset from it (see Offset), put in `offset` when asked for.
+    virtual const Formula* FormulaAt(const CellKey& cell, Offset* offset = nullptr) const = 0;
     // Keeps the computed result; the workbook must not report it back as a changed value.
     virtual void StoreResult(const CellKey& cell, const Value& value) = 0;
     // Where in memory the evaluation of one cell found what it reads first (its record, its
@@ -38,11 +39,12 @@ public:
     // result or when the cell holds no formula. The default goes through FormulaAt and
     // StoreResult; a store should find the cell once for both, and fill `hint` when given.
     virtual double EvaluateAndStore(const CellKey& cell, CellHint* hint = nullptr);
-    virtual void ForEachFormula(const std::function<void(const CellKey&, const Formula&)>& visit) const = 0;
+    // Each formula cell with its formula and the cell's offset from it (see FormulaAt).
+    using FormulaVisitor = std::function<void(const CellKey&, const Formula&, const Offset&)>;
+    virtual void ForEachFormula(const FormulaVisitor& visit) const = 0;
     // The formula cells of `area`; the default filters ForEachFormula, a store that keeps cells
     // by position should visit only the area.
-    virtual void ForEachFormulaIn(const Area& area,
-                                  const std::function<void(const CellKey&, const Formula&)>& visit) const;
+    virtual void ForEachFormulaIn(const Area& area, const FormulaVisitor& visit) const;
     // Brings up to date the formulas a store left behind a structure change and tells
     // FormulasSettled which of them may have another result: called before any evaluation.
     virtual void SettleShifts() {}
@@ -63,8 +65,10 @@ public:
     // The workbook stored the one formula `formula` in each of `cells` (of one sheet, in the order
     // of its rows and then columns, each named once), as FormulaSet for each would tell it.
     void FormulasSet(const std::vector<CellKey>& cells, const Formula& formula);
-    // Same with a formula of its own for each of `cells`, `formulas[i]` that of `cells[i]`.
-    void FormulasSet(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas);
+    // Same with a formula of its own for each of `cells`, `formulas[i]` that of `cells[i]`, copied by
+    // `(*offsets)[i]` when given (see Offset).
+    void FormulasSet(const std::vector<CellKey>& cells, const std::vector<const Formula*>& formulas,
+                     const std::vector<Offset>* offsets = nullptr);
     void FormulaRemoved(const CellKey& cell);
     // The typed content of `cell` changed (set, cleared).
     void ValueChanged(const CellKey& cell);

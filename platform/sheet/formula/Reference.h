@@ -43,6 +43,16 @@ struct Area {
     bool operator==(const Area&) const = default;
 };
 
+// How far a cell lies from the compiled formula it shares with other copies of that formula: the
+// cell's formula is the shared one copied by this many rows and columns (relative parts moved,
+// absolute ones not). Zero for a cell that holds a formula of its own.
+struct Offset {
+    int dRow = 0;
+    int dCol = 0;
+    bool IsZero() const { return dRow == 0 && dCol == 0; }
+    bool operator==(const Offset&) const = default;
+};
+
 // Column letters of a 1-based column ("A", "IV"); column digits of a name ("AA" -> 27), 0 if not
 // letters of a valid column.
 QString ColumnLetters(int col);

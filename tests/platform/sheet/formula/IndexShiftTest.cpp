@@ -23,7 +23,7 @@ std::vector<CellKey> Sorted(std::vector<CellKey> v) {
 
 std::vector<std::pair<CellKey, QString>> Results(const MemoryBook& book) {
     std::vector<std::pair<CellKey, QString>> out;
-    book.ForEachFormula([&](const CellKey& k, const Formula&) {
+    book.ForEachFormula([&](const CellKey& k, const Formula&, const Offset&) {
         const Value v = book.CellValue(k);
         out.emplace_back(k, QStringLiteral("%1:%2").arg(int(v.GetKind())).arg(v.DisplayText()));
     });

@@ -56,15 +56,17 @@ public:
         auto it = names_.find(name.toUpper());
         return it == names_.end() ? nullptr : &it->second;
     }
-    const Formula* FormulaAt(const CellKey& cell) const override {
+    const Formula* FormulaAt(const CellKey& cell, Offset* offset = nullptr) const override {
+        if (offset)
+            *offset = Offset{};
         auto it = cells_.find(Key(cell));
         return it == cells_.end() || !it->second.formula ? nullptr : it->second.formula.get();
     }
     void StoreResult(const CellKey& cell, const Value& value) override { cells_[Key(cell)].value = value; }
-    void ForEachFormula(const std::function<void(const CellKey&, const Formula&)>& visit) const override {
+    void ForEachFormula(const FormulaVisitor& visit) const override {
         for (const auto& [k, c] : cells_) {
             if (c.formula)
-                visit(Unkey(k), *c.formula);
+                visit(Unkey(k), *c.formula, Offset{});
         }
     }
     double NowSerial() const override { return now; }
