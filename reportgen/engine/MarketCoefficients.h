@@ -70,16 +70,6 @@ public:
     // The prices of the task whose index is `index`, or nothing when no task has it.
     std::optional<Prices> Find(const QString& index) const;
 
-    // The record the block above the grand total reads, read with the prices: the first not
-    // below the root's index in the master index's order.
-    struct Root {
-        QString index; // trimmed, in upper case
-        std::optional<double> total; // nothing when the field holds what is no number
-        std::optional<std::vector<Coefficient>> named;
-    };
-    // Nothing when no record is found.
-    std::optional<Root> root;
-
 private:
     // An index of plain characters, ordered by its bytes: the order serves only to find equal
     // keys.

@@ -144,16 +144,15 @@ public:
     // Market selling prices whose coefficients apply to the whole bill, or to each task.
     static bool CoefficientsOnWholeBill();
     static bool CoefficientsPerTask();
-    // The forced prices of every task, and the record the block above the grand total reads, in
-    // one read of the task table when the coefficients apply to the whole bill.
+    // The forced prices of every task, read from the task table when the coefficients apply to
+    // the whole bill.
     void ReadForcedPrices(MarketCoefficients::ForcedPrices& forced);
     // The forced prices of the bill line on report row `row`, whose column 10 holds the task
     // index `index` (16 characters), or the root's marker on the grand-total row; the numbering of
     // step 5 calls it on each such row in turn.
     void CopyForcedPrices(const MarketCoefficients::ForcedPrices& forced, int row, const QString& index);
-    // The sub-total before coefficients and one row per named coefficient above the grand total,
-    // from the root's record read with the forced prices.
-    void LayCoefficientBlock(const MarketCoefficients::ForcedPrices& forced);
+    // The sub-total before coefficients and one row per named coefficient above the grand total.
+    void LayCoefficientBlock();
     // The task's rows before and per coefficient above its sub-total, whose detail ends on
     // `lastDetailRow`; the number of rows inserted.
     int LayTaskCoefficientRows(int billRow, int lastDetailRow);

@@ -327,7 +327,7 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     }
 
     // 17. Coefficient lines of a market quotation.
-    LayCoefficientBlock(forced);
+    LayCoefficientBlock();
 
     // 18. Totals of the special columns of the report without build-up detail.
     if (!state_.WithMinutesDetail && !state_.MarketBordereau && !state_.SortedMarketLines)

@@ -38,18 +38,6 @@ QString RecordIndex(db::Recordset& tasks) {
     return tasks.Fields(QStringLiteral("WPRIndex")).asText().trimmed().toUpper();
 }
 
-// The coefficients' fields, names and values in turn, as the block reads them from the root's
-// record.
-const QStringList& CoefficientFields() {
-    static const QStringList fields = [] {
-        QStringList f;
-        for (int n = 1; n <= MarketCoefficients::kCount; ++n)
-            f << MarketCoefficients::NameField(n) << MarketCoefficients::ValueField(n);
-        return f;
-    }();
-    return fields;
-}
-
 } // namespace
 
 int ReportBuild::RoundingDecimals(int rounding) {
@@ -81,33 +69,11 @@ void ReportBuild::ReadForcedPrices(MarketCoefficients::ForcedPrices& forced) {
     if (!CoefficientsOnWholeBill())
         return;
     // The forced prices of every task in one read, by index: a seek per bill line would cost as
-    // much again as the rest of the bill report. The same statement reads first the record the
-    // block above the grand total needs, which the task table's seek on its master index finds
-    // (the first not below the root's index; the index is unique on the task index and the
-    // position on screen), with its coefficients; its row ends on 1, the prices' on 0.
-    static const QString sql = [] {
-        const QString prices =
-            QStringLiteral("SELECT WPRIndex, WPRForcedSellingPricePerUnit, WPRForcedSellingTotalPrice, ");
-        QStringList none;
-        for (qsizetype k = 0; k < CoefficientFields().size(); ++k)
-            none << QStringLiteral("NULL");
-        return QStringLiteral("SELECT * FROM (") + prices + CoefficientFields().join(QStringLiteral(", ")) +
-               QStringLiteral(", 1 FROM WordProc WHERE WPRIndex >= ?1 ORDER BY WPRIndex, WPRPosOnScreen, _rid "
-                              "LIMIT 1) UNION ALL ") +
-               prices + none.join(QStringLiteral(", ")) + QStringLiteral(", 0 FROM WordProc");
-    }();
-    const int part = 3 + int(CoefficientFields().size());
-    state_.QuotationDatabase->ReadRows(sql, {kRootIndex}, [&](const db::RowView& row) {
-        if (row.Number(part) == 0) {
-            forced.Add(row);
-            return;
-        }
-        MarketCoefficients::ForcedPrices::Root& root = forced.root.emplace();
-        root.index = row.Text(0).trimmed().toUpper();
-        root.total = MarketCoefficients::PriceOf(row.Value(2));
-        root.named = MarketCoefficients::Named(
-            [&](const QString& field) { return row.Value(3 + int(CoefficientFields().indexOf(field))); });
-    });
+    // much again as the rest of the bill report.
+    state_.QuotationDatabase->ReadRows(
+        QStringLiteral(
+            "SELECT WPRIndex, WPRForcedSellingPricePerUnit, WPRForcedSellingTotalPrice FROM WordProc"),
+        {}, [&](const db::RowView& row) { forced.Add(row); });
 }
 
 void ReportBuild::CopyForcedPrices(const MarketCoefficients::ForcedPrices& forced, int r, const QString& index) {
@@ -128,7 +94,7 @@ void ReportBuild::CopyForcedPrices(const MarketCoefficients::ForcedPrices& force
     report.SetNumberSRC(1, r, 9, *found->total);
 }
 
-void ReportBuild::LayCoefficientBlock(const MarketCoefficients::ForcedPrices& forced) {
+void ReportBuild::LayCoefficientBlock() {
     if (!CoefficientsOnWholeBill())
         return;
     sheet::Workbook& report = *state_.Book[1];
@@ -157,16 +123,32 @@ void ReportBuild::LayCoefficientBlock(const MarketCoefficients::ForcedPrices& fo
         return;
     report.SetTextSRC(1, R, 1, QString());
     // The marker stands on the root's row only; the closing pass has marked its task index "WAS"
-    // meanwhile, so the root is sought by its own index: the seek of the task table on its master
-    // index, whose record was read with the forced prices (a seek of the table's records reads
-    // all their fields, and those of the records after it).
+    // meanwhile, so the root is sought by its own index. The seek is the task table's on its
+    // master index (the first record not below the root's index), made as one query of the
+    // fields the block needs: a seek of the table's records reads all their fields, and those of
+    // the records after it.
     if (tasks.Index().compare(kMasterIndex, Qt::CaseInsensitive) != 0)
         tasks.SetIndex(kMasterIndex);
-    if (!forced.root) {
+    QStringList fields{QStringLiteral("WPRIndex"), QStringLiteral("WPRForcedSellingTotalPrice")};
+    for (int n = 1; n <= MarketCoefficients::kCount; ++n)
+        fields << MarketCoefficients::NameField(n) << MarketCoefficients::ValueField(n);
+    const QString sql = QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM WordProc WHERE WPRIndex >= ?1 ORDER BY WPRIndex, WPRPosOnScreen, _rid "
+                                       "LIMIT 1");
+    bool found = false;
+    QString index;
+    std::optional<double> before;
+    std::optional<std::vector<MarketCoefficients::Coefficient>> named;
+    state_.QuotationDatabase->ReadRows(sql, {kRootIndex}, [&](const db::RowView& row) {
+        found = true;
+        index = row.Text(0).trimmed().toUpper();
+        before = MarketCoefficients::PriceOf(row.Value(1));
+        named = MarketCoefficients::Named([&](const QString& field) { return row.Value(int(fields.indexOf(field))); });
+    });
+    if (!found) {
         ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R, 1)), ui::vbCritical, QString());
         return;
     }
-    const auto& [index, before, named] = *forced.root;
     if (index != kRootIndex) {
         if (!state_.CoeffAnomalyShown)
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R - 1, 1)), ui::vbCritical,
