@@ -2,7 +2,7 @@
 // generator starts on a quotation opened in its window and handed over by that window:
 // - the bill report ("Bordereau sans minutes") of 2,000 tasks / 100,000 build-up lines with the
 //   block of the whole bill's coefficients above its grand total, against the same report without
-//   it (the market bits cleared), in the same run;
+//   it (the market bits cleared), the two built in turn on one window;
 // - "Bordereau avec minutes" of 2,000 tasks / 50,000 lines (the most the sheet holds once expanded)
 //   with six special columns (five data codes and one formula column with totals), against the
 //   same report without special columns;
