@@ -2,7 +2,7 @@
 // generator starts on a quotation opened in its window and handed over by that window:
 // - the bill report ("Bordereau sans minutes") of 2,000 tasks / 100,000 build-up lines with the
 //   block of the whole bill's coefficients above its grand total, against the same report without
-//   it (the market bits cleared), in the same run;
+//   it (the market bits cleared), the two built in turn on one window;
 // - "Bordereau avec minutes" of 2,000 tasks / 50,000 lines (the most the sheet holds once expanded)
 //   with six special columns (five data codes and one formula column with totals), against the
 //   same report without special columns;
@@ -43,6 +43,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -221,6 +222,63 @@ public:
                                                              .arg(state.range(2))
                                                              .arg(state.range(3)));
     }
+    // The case against the same report with the market bits cleared, on the same window, the two
+    // built in turn (each first as often as second): the time is the case's builds; the
+    // counters the builds without the bits and the ratio of the two sums, so that what the bits
+    // add is measured over the same stretches of the machine's time as what it is added to.
+    void MeasureAgainstNoBits(benchmark::State& state) {
+        benchsupport::ReportGeneratorBench& g = *generator;
+        if (!g) {
+            state.SkipWithError("the report window did not start on the quotation");
+            return;
+        }
+        bool told = false;
+        const auto build = [&](int word) {
+            PassedEnvirWord = int16_t(0x2000 | word);
+            ui::TestScript::ClearLog();
+            g->Timer1_Timer();
+            g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
+            told = told || g->PaginationBlocked || !ui::TestScript::Messages().empty();
+        };
+        const auto timed = [&](int word) {
+            const auto start = std::chrono::steady_clock::now();
+            build(word);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        // Both laid once first: their statements prepared.
+        build(0);
+        build(envirWord);
+        double without = 0;
+        double with = 0;
+        bool withFirst = false;
+        for (auto _ : state) {
+            state.PauseTiming();
+            if (!withFirst)
+                without += timed(0);
+            state.ResumeTiming();
+            with += timed(envirWord);
+            state.PauseTiming();
+            if (withFirst)
+                without += timed(0);
+            withFirst = !withFirst;
+            state.ResumeTiming();
+        }
+        if (told)
+            state.SkipWithError("the report was not built to its end without a message");
+        const double builds = double(state.iterations());
+        state.counters["without_ms"] = builds > 0 ? without / builds : 0;
+        state.counters["ratio"] = without > 0 ? with / without : 0;
+        const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
+        for (int word : {0, envirWord})
+            if (!dump.isEmpty()) {
+                build(word);
+                benchsupport::DumpReport(*g->Book[1], dump + QStringLiteral(".%1-%2-%3-%4")
+                                                                 .arg(state.range(0))
+                                                                 .arg(state.range(1))
+                                                                 .arg(word)
+                                                                 .arg(state.range(3)));
+            }
+    }
     std::unique_ptr<benchsupport::ReportGeneratorBench> generator;
     int envirWord = 0;
 };
@@ -231,14 +289,24 @@ BENCHMARK_DEFINE_F(MarketCase, BM_Report)(benchmark::State& state) {
     Measure(state);
 }
 BENCHMARK_REGISTER_F(MarketCase, BM_Report)
-    ->Args({1, 0, 0, 50})
-    ->Args({1, 0, kWholeBill, 50})
     ->Args({0, 0, 0, 25})
     ->Args({0, 1, 0, 25})
     ->Args({0, 0, 0, 20})
     ->Args({0, 0, kPerTask, 20})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The bill report with the block of the whole bill's coefficients against the same report
+// without it: a report of ~10 ms timed over a few builds follows the machine more than the block
+// costs, so both are timed over many builds, in turn on one window.
+constexpr int kBillBuilds = 40;
+BENCHMARK_DEFINE_F(MarketCase, BM_BillAgainstNoBits)(benchmark::State& state) {
+    MeasureAgainstNoBits(state);
+}
+BENCHMARK_REGISTER_F(MarketCase, BM_BillAgainstNoBits)
+    ->Args({1, 0, kWholeBill, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kBillBuilds);
 
 BENCHMARK_REGISTER_F(MarketCase, BM_Report)
     ->Args({kFamiliesType, 1, 0, 1000})
@@ -423,7 +491,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string run = "MarketCase/BM_Report/";
     const std::string it = "/iterations:3";
-    reporter.PrintRatio(run + "1/0/" + std::to_string(kWholeBill) + "/50" + it, run + "1/0/0/50" + it);
     reporter.PrintRatio(run + "0/1/0/25" + it, run + "0/0/0/25" + it);
     reporter.PrintRatio(run + "0/0/" + std::to_string(kPerTask) + "/20" + it, run + "0/0/0/20" + it);
     const std::string families = run + std::to_string(kFamiliesType) + "/1/0/";

@@ -137,6 +137,19 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         int records = 0;
         double lastQuantity = 0;
         db::Recordset& tasks = *state_.WPRRecordset;
+        // Three records are looked at: the recordset's read-ahead, grown by earlier walks, would
+        // read hundreds of whole records at each move to the first.
+        tasks.SetReadAhead(3);
+        struct AdaptiveReadAhead {
+            db::Recordset& tasks;
+            ~AdaptiveReadAhead() {
+                try {
+                    tasks.SetReadAhead(0);
+                } catch (const basic::Error& e) {
+                    qCDebug(lcReportgen) << "bill: the task table keeps its read-ahead:" << e.what();
+                }
+            }
+        } adaptive{tasks};
         for (tasks.MoveFirst(); !tasks.EOF_() && records <= 2; tasks.MoveNext()) {
             ++records;
             lastQuantity = tasks.Fields(QStringLiteral("WPRQuantity")).asDouble();
