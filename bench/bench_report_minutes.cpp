@@ -11,9 +11,9 @@
 // quotation opened in its window and handed over by that window. ZX6_BENCH_REPORT_DUMP=FILE writes
 // the reports of 2,000 tasks cell by cell into FILE and FILE.kinds, and the fields the write-back
 // writes, line by line, into FILE.minute, to compare two builds.
+#include "bench/support/MinutesReportBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportDump.h"
-#include "bench/support/MinutesReportBench.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
