@@ -226,7 +226,7 @@ void ReadAndAddLines(db::Database& database, const QHash<QString, CountedTask>& 
 // or a custom column the walk did not read, or most tasks to read anyway.
 bool AddWalkedLines(db::Database& database, const Fig::RowsMark& now, const QHash<QString, CountedTask>& tasks,
                     Fig::Sums& sums, const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
-    Fig::WalkedLines& walk = Fig::LastWalk();
+    const Fig::WalkedLines& walk = Fig::LastWalk();
     if (!walk.Valid(now) || (sums.makersOn && !walk.makers) || (sums.familiesOn && !walk.families) ||
         (sums.userFieldsOn && !walk.userFields))
         return false;
@@ -336,7 +336,7 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
     const bool marked = now.rows.Take(database);
     // The walk's lines serve one refresh: later ones read the file or take these sums again.
     auto walkUsed = qScopeGuard([] { Fig::LastWalk().Clear(); });
-    if (marked && lastLines.rows.Same(now.rows) && lastLines.tasks == tasks && SameOptions(lastLines.sums, sums) &&
+    if (marked && lastLines.rows.SameLines(now.rows) && lastLines.tasks == tasks && SameOptions(lastLines.sums, sums) &&
         lastLines.hourlyRates == slot.HourlyRateValues && lastLines.hourlyCurrencies == slot.HourlyRateCurrencies) {
         sums = lastLines.sums;
         return;
