@@ -112,9 +112,9 @@ struct CountedTask {
 };
 
 // The sums of the last walk over the lines, before their lists were cut to size, with what they
-// were made of: the same rows of the same file, the same counted tasks and the same options and
-// rates give the same sums, so a refresh after a recalculation that changed nothing reads no line
-// again.
+// were made of: the same lines of the same file (whatever was written in its other tables), the
+// same counted tasks and the same options and rates give the same sums, so a refresh after a
+// recalculation that changed nothing reads no line again.
 struct LastLines {
     Fig::RowsMark rows;
     QHash<QString, CountedTask> tasks;
