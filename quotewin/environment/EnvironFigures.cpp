@@ -29,26 +29,30 @@ int KindIndex(int kind) {
 
 } // namespace
 
-Named& NameList::Of(const QString& name, uint64_t place) {
+int NameList::IndexOf(const QString& name, uint64_t place) {
     if (name.isEmpty())
-        return unnamed;
+        return -1;
     const auto spelled = bySpelling.constFind(name);
-    size_t i = 0;
-    if (spelled != bySpelling.constEnd()) {
-        i = size_t(*spelled);
-    } else {
-        const QString key = name.toCaseFolded();
-        const auto found = byName.constFind(key);
-        if (found == byName.constEnd()) {
-            bySpelling.insert(name, int(entries.size()));
-            byName.insert(key, int(entries.size()));
-            entries.push_back(Named{name});
-            firstMet.push_back(place);
-            return entries.back();
-        }
-        i = size_t(*found);
-        bySpelling.insert(name, *found);
+    if (spelled != bySpelling.constEnd())
+        return *spelled;
+    const QString key = name.toCaseFolded();
+    const auto found = byName.constFind(key);
+    if (found == byName.constEnd()) {
+        const int i = int(entries.size());
+        bySpelling.insert(name, i);
+        byName.insert(key, i);
+        entries.push_back(Named{name});
+        firstMet.push_back(place);
+        return i;
     }
+    bySpelling.insert(name, *found);
+    return *found;
+}
+
+Named& NameList::At(int index, const QString& name, uint64_t place) {
+    if (index < 0)
+        return unnamed;
+    const size_t i = size_t(index);
     if (place < firstMet[i]) {
         // Met earlier in screen order than the line that made the entry: the name as written
         // there is the entry's.
@@ -56,6 +60,10 @@ Named& NameList::Of(const QString& name, uint64_t place) {
         entries[i].name = name;
     }
     return entries[i];
+}
+
+Named& NameList::Of(const QString& name, uint64_t place) {
+    return At(IndexOf(name, place), name, place);
 }
 
 bool NameList::Finish() {
@@ -129,14 +137,19 @@ void Sums::Add(const Line& line, double q, const QuotationSlot& slot) {
             AddTo(sum, q * *line.custom[size_t(j)]);
     }
 
+    // A list's entry as the line names it: found already (its name then trimmed), or looked up.
+    const auto entryOf = [&](NameList& list, size_t k, const QString& name) -> Named& {
+        return line.entries[k] >= -1 ? list.At(line.entries[k], name, line.place)
+                                     : list.Of(name.trimmed(), line.place);
+    };
     if (makersOn) {
-        Named& entry = makers.Of(line.supplier.trimmed(), line.place);
+        Named& entry = entryOf(makers, 0, line.supplier);
         AddTo(entry.listAmount, q * l);
         AddTo(entry.preNegotiation, q * p);
         AddTo(entry.negotiated, q * s);
     }
-    const auto hoursOf = [&](NameList& list, const QString& name) {
-        Named& entry = list.Of(name.trimmed(), line.place);
+    const auto hoursOf = [&](NameList& list, size_t k, const QString& name) {
+        Named& entry = entryOf(list, k, name);
         AddTo(entry.negotiated, q * s);
         if (timeKind < Kinds && t != 0) {
             AddTo(entry.hours[size_t(timeKind)], q * t);
@@ -144,9 +157,9 @@ void Sums::Add(const Line& line, double q, const QuotationSlot& slot) {
         }
     };
     if (familiesOn)
-        hoursOf(families, line.family);
+        hoursOf(families, 1, line.family);
     if (userFieldsOn)
-        hoursOf(userFields, line.userField);
+        hoursOf(userFields, 2, line.userField);
 }
 
 void Sums::Finish(void (*overflowMessage)(int list)) {

@@ -42,6 +42,10 @@ struct Line {
     // Where the line comes in the walk over the tasks in screen order: its task's place, then its
     // line number. The lists keep their names in the order they are first met.
     uint64_t place = 0;
+    // The entries of its maker, family and user field in the lists (NameList::IndexOf of the
+    // trimmed name, -1 for none) when the reader found them already, the names then trimmed; -2
+    // for a name to look up.
+    std::array<int, 3> entries{-2, -2, -2};
 };
 
 struct Named {
@@ -63,6 +67,10 @@ struct NameList {
     std::array<bool, Kinds> kindShown{};
     bool overflowed = false;
     Named& Of(const QString& name, uint64_t place);
+    // Of in two steps, for a reader that meets the same names again: the entry of `name` (-1 for
+    // no name), made when new as first met at `place`; and that entry as met at `place`.
+    int IndexOf(const QString& name, uint64_t place);
+    Named& At(int index, const QString& name, uint64_t place);
     // The entry of each spelling met: a name written as before needs no case folding.
     QHash<QString, int> bySpelling;
     // True when names were left out.

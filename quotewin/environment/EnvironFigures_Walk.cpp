@@ -19,6 +19,8 @@ bool RowsMark::Take(db::Database& database) {
                               *to = int64_t(r.Number(0));
                               ++read;
                           });
+    lines = c->TableChanges(QStringLiteral("Minute"));
+    linesMark = c->MarkTableRows(lines);
     return read == 2;
 }
 
@@ -26,6 +28,14 @@ bool RowsMark::Same(const RowsMark& other) const {
     const std::shared_ptr<db::detail::Connection> c = connection.lock();
     return c && c == other.connection.lock() && stamp == other.stamp && version == other.version &&
            schema == other.schema;
+}
+
+bool RowsMark::SameLines(const RowsMark& now) const {
+    if (Same(now))
+        return true;
+    const std::shared_ptr<db::detail::Connection> c = connection.lock();
+    return c && lines && c == now.connection.lock() && now.version == version && now.schema == schema &&
+           c->TableRowsUnchanged(lines, linesMark);
 }
 
 void WalkedLines::Start(bool withMakers, bool withFamilies, bool withUserFields) {
@@ -43,23 +53,8 @@ std::vector<WalkedLine>& WalkedLines::Begin(const QString& task) {
 
 void WalkedLines::Seal(db::Database& database) {
     sealed_ = mark_.Take(database);
-    if (!sealed_) {
-        tasks_.clear();
-        return;
-    }
-    const std::shared_ptr<db::detail::Connection>& c = database.Conn();
-    linesChanges_ = c->TableChanges(QStringLiteral("Minute"));
-    linesMark_ = c->MarkTableRows(linesChanges_);
-}
-
-bool WalkedLines::Valid(const RowsMark& now) {
     if (!sealed_)
-        return false;
-    if (mark_.Same(now))
-        return true;
-    const std::shared_ptr<db::detail::Connection> c = mark_.connection.lock();
-    return c && linesChanges_ && c == now.connection.lock() && now.version == mark_.version &&
-           now.schema == mark_.schema && c->TableRowsUnchanged(linesChanges_, linesMark_);
+        tasks_.clear();
 }
 
 int WalkedLines::TextNumber(const db::RowView& row, int column, int list) {
@@ -97,7 +92,6 @@ void WalkedLines::Clear() {
     texts_.clear();
     tasks_.clear();
     mark_ = RowsMark();
-    linesChanges_ = nullptr;
     sealed_ = false;
 }
 

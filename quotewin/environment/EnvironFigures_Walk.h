@@ -29,9 +29,16 @@ struct RowsMark {
     std::weak_ptr<db::detail::Connection> connection;
     uint64_t stamp = 0;
     int64_t version = 0, schema = 0;
+    // The lines' own table: its change count and its mark.
+    const uint64_t* lines = nullptr;
+    db::detail::TableRowsMark linesMark;
     // False when it cannot be told.
     bool Take(db::Database& database);
     bool Same(const RowsMark& other) const;
+    // The lines are still those of this mark at `now`: no row of the file changed since, or only
+    // rows of other tables (the tasks' internal quantities, the bill's prices), on the same
+    // connection, file and schema, with no other connection's commit.
+    bool SameLines(const RowsMark& now) const;
 };
 
 // The fields of a line that the environment's sums read, as the file holds them after the walk
@@ -61,10 +68,8 @@ public:
     // The walk's writes are in the file: the lines are those of the rows as they now are.
     void Seal(db::Database& database);
     void Clear();
-    // The kept lines, when the lines of the file are still those the walk left: no row of the
-    // file changed since, or only rows of other tables (the tasks' internal quantities, the
-    // bill's prices), on the same connection, file and schema.
-    bool Valid(const RowsMark& now);
+    // The kept lines, when the lines of the file are still those the walk left.
+    bool Valid(const RowsMark& now) const { return sealed_ && mark_.SameLines(now); }
     const std::vector<WalkedLine>* Of(const QString& task) const {
         const auto found = tasks_.constFind(task);
         return found == tasks_.constEnd() ? nullptr : &*found;
@@ -87,9 +92,6 @@ private:
     std::array<int, 3> lastNumber_{-1, -1, -1};
     QHash<QString, std::vector<WalkedLine>> tasks_;
     RowsMark mark_;
-    // The lines' own table at the seal.
-    const uint64_t* linesChanges_ = nullptr;
-    db::detail::TableRowsMark linesMark_;
     bool sealed_ = false;
 };
 

@@ -112,9 +112,9 @@ struct CountedTask {
 };
 
 // The sums of the last walk over the lines, before their lists were cut to size, with what they
-// were made of: the same rows of the same file, the same counted tasks and the same options and
-// rates give the same sums, so a refresh after a recalculation that changed nothing reads no line
-// again.
+// were made of: the same lines of the same file (whatever was written in its other tables), the
+// same counted tasks and the same options and rates give the same sums, so a refresh after a
+// recalculation that changed nothing reads no line again.
 struct LastLines {
     Fig::RowsMark rows;
     QHash<QString, CountedTask> tasks;
@@ -226,7 +226,7 @@ void ReadAndAddLines(db::Database& database, const QHash<QString, CountedTask>& 
 // or a custom column the walk did not read, or most tasks to read anyway.
 bool AddWalkedLines(db::Database& database, const Fig::RowsMark& now, const QHash<QString, CountedTask>& tasks,
                     Fig::Sums& sums, const QuotationSlot& slot, const std::function<void(int16_t)>& shown) {
-    Fig::WalkedLines& walk = Fig::LastWalk();
+    const Fig::WalkedLines& walk = Fig::LastWalk();
     if (!walk.Valid(now) || (sums.makersOn && !walk.makers) || (sums.familiesOn && !walk.families) ||
         (sums.userFieldsOn && !walk.userFields))
         return false;
@@ -255,6 +255,27 @@ bool AddWalkedLines(db::Database& database, const Fig::RowsMark& now, const QHas
         if (db::compareText(*order[i - 1].key, *order[i].key) == 0)
             return false;
     LineReader reader(sums);
+    // Per list, the entry and the trimmed name of each text the walk numbered, found at its first
+    // line: the lines name few makers, families and user fields, each looked up once.
+    struct Known {
+        std::vector<int> entries;
+        std::vector<QString> names;
+    };
+    std::array<Known, 3> known;
+    Fig::NameList* const lists[] = {&sums.makers, &sums.families, &sums.userFields};
+    const auto entryOf = [&](size_t k, int text, uint64_t place, QString& name) {
+        Known& kn = known[k];
+        if (size_t(text) >= kn.entries.size()) {
+            kn.entries.resize(size_t(text) + 1, -2);
+            kn.names.resize(size_t(text) + 1);
+        }
+        if (kn.entries[size_t(text)] == -2) {
+            kn.names[size_t(text)] = walk.Text(text).trimmed();
+            kn.entries[size_t(text)] = lists[k]->IndexOf(kn.names[size_t(text)], place);
+        }
+        name = kn.names[size_t(text)];
+        return kn.entries[size_t(text)];
+    };
     const QString sql = QStringLiteral("SELECT ") + reader.Columns() +
                         QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber BETWEEN 1 AND 9999 "
                                        "ORDER BY LineNumber, _rid");
@@ -291,9 +312,16 @@ bool AddWalkedLines(db::Database& database, const Fig::RowsMark& now, const QHas
             l.totalTime = w.totalTime;
             l.totalAmountForTime = w.totalAmountForTime;
             l.coeffOnTime = w.coeffOnTime;
-            l.supplier = sums.makersOn ? walk.Text(w.texts[0]) : QString();
-            l.family = sums.familiesOn ? walk.Text(w.texts[1]) : QString();
-            l.userField = sums.userFieldsOn ? walk.Text(w.texts[2]) : QString();
+            const bool on[] = {sums.makersOn, sums.familiesOn, sums.userFieldsOn};
+            QString* names[] = {&l.supplier, &l.family, &l.userField};
+            for (size_t list = 0; list < 3; ++list) {
+                if (on[list]) {
+                    l.entries[list] = entryOf(list, w.texts[list], l.place, *names[list]);
+                } else {
+                    l.entries[list] = -2;
+                    *names[list] = QString();
+                }
+            }
             sums.Add(l, k.task->quantity, slot);
         }
     }
@@ -308,7 +336,7 @@ void AddLines(db::Database& database, const QHash<QString, CountedTask>& tasks, 
     const bool marked = now.rows.Take(database);
     // The walk's lines serve one refresh: later ones read the file or take these sums again.
     auto walkUsed = qScopeGuard([] { Fig::LastWalk().Clear(); });
-    if (marked && lastLines.rows.Same(now.rows) && lastLines.tasks == tasks && SameOptions(lastLines.sums, sums) &&
+    if (marked && lastLines.rows.SameLines(now.rows) && lastLines.tasks == tasks && SameOptions(lastLines.sums, sums) &&
         lastLines.hourlyRates == slot.HourlyRateValues && lastLines.hourlyCurrencies == slot.HourlyRateCurrencies) {
         sums = lastLines.sums;
         return;

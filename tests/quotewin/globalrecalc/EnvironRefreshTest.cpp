@@ -222,6 +222,11 @@ TEST_F(EnvironRefreshTest, ARefreshAfterNothingChangedReadsNoLineAndAChangedLine
     w->NeedEnvirRefresh = true;
     EXPECT_EQ(Refresh(w), QStringList());
     EXPECT_EQ(figures(), expected);
+    // Rows of the tasks written, as the bill's pricing writes them, leave the lines as they were.
+    w->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE WordProc SET WPRTotalPrice = WPRTotalPrice + 1"));
+    w->NeedEnvirRefresh = true;
+    EXPECT_EQ(Refresh(w), QStringList());
+    EXPECT_EQ(figures(), expected);
 
     const QString lineOfB = QStringLiteral("TaskIndex = '%1' AND LineNumber = 1").arg(TaskB);
     w->State().MinuteObjectDatabase->Execute(QStringLiteral("UPDATE Minute SET Supplier = 'Fabricant B' WHERE ") +
