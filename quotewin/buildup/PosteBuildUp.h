@@ -273,8 +273,10 @@ private:
         int firstLine = 0; // the row of line 1
         int totalRow = 0;
         int height = 0; // twips of its visible rows
-        // The key the task cursor of the mouse was last sought at, when it has not moved since.
+        // The key the task cursor of the mouse was last sought at, when it has not moved since,
+        // and whether that search found a record.
         QString mouseSoughtAt;
+        bool mouseFound = false;
         // Whether the task's record is sought on the window's task cursor, which is then moved; it
         // is, unless the cursor's place can be given back whole after the walk.
         bool byTaskCursor = true;
