@@ -134,21 +134,21 @@ public:
     // formula editor's sheet when asked (the editor sets FormulaEditorBook), else in the sheet.
     void AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor);
     sheet::Workbook* FormulaEditorBook = nullptr;
-    // The rates the sheet's names were last given and the definitions made for them, held so that
-    // none can be freed and another take its place: a name whose definition is still one of these
-    // holds that rate, and is not defined again.
-    struct RateNamesLaid {
+    // What the last column building left in the sheet, so that the next one finds it unchanged
+    // without writing it again.
+    struct ColumnsLaid {
+        // The rates the sheet's names were last given and the definitions made for them, held so
+        // that none can be freed and another take its place: a name whose definition is still one
+        // of these holds that rate, and is not defined again. The book's own keys of the names,
+        // shared: a key still sharing its text is that text.
         std::array<double, 100> rates{};
         std::vector<std::shared_ptr<sheet::formula::Formula>> definitions;
-        // The book's own keys of the names, shared: a key still sharing its text is that text.
         std::vector<QString> keys;
-    } RateNamesLaidInSheet;
-    // The column headings the last column building left in the sheet, sharing the sheet's own
-    // until the sheet changes any heading, and the headings they were built to show.
-    struct HeadingsLaid {
+        // The column headings, sharing the sheet's own until the sheet changes any heading, and
+        // the headings they were built to show.
         QMap<int, QString> sheetHeadings;
         std::vector<QString> texts;
-    } ColumnHeadingsLaid;
+    } ColumnsLaidInSheet;
     // The columns match the layout: a binding only lays rows. Callers clear it to rebuild them.
     bool ODBCIsBinded = false;
     bool ThereAreAddedColsInODBC = false;
