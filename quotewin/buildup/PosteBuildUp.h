@@ -134,21 +134,21 @@ public:
     // formula editor's sheet when asked (the editor sets FormulaEditorBook), else in the sheet.
     void AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor);
     sheet::Workbook* FormulaEditorBook = nullptr;
-    // The rates the sheet's names were last given and the definitions made for them, held so that
-    // none can be freed and another take its place: a name whose definition is still one of these
-    // holds that rate, and is not defined again.
-    struct RateNamesLaid {
+    // What the last column building left in the sheet, so that the next one finds it unchanged
+    // without writing it again.
+    struct ColumnsLaid {
+        // The rates the sheet's names were last given and the definitions made for them, held so
+        // that none can be freed and another take its place: a name whose definition is still one
+        // of these holds that rate, and is not defined again. The book's own keys of the names,
+        // shared: a key still sharing its text is that text.
         std::array<double, 100> rates{};
         std::vector<std::shared_ptr<sheet::formula::Formula>> definitions;
-        // The book's own keys of the names, shared: a key still sharing its text is that text.
         std::vector<QString> keys;
-    } RateNamesLaidInSheet;
-    // The column headings the last column building left in the sheet, sharing the sheet's own
-    // until the sheet changes any heading, and the headings they were built to show.
-    struct HeadingsLaid {
+        // The column headings, sharing the sheet's own until the sheet changes any heading, and
+        // the headings they were built to show.
         QMap<int, QString> sheetHeadings;
         std::vector<QString> texts;
-    } ColumnHeadingsLaid;
+    } ColumnsLaidInSheet;
     // The columns match the layout: a binding only lays rows. Callers clear it to rebuild them.
     bool ODBCIsBinded = false;
     bool ThereAreAddedColsInODBC = false;
@@ -273,8 +273,10 @@ private:
         int firstLine = 0; // the row of line 1
         int totalRow = 0;
         int height = 0; // twips of its visible rows
-        // The key the task cursor of the mouse was last sought at, when it has not moved since.
+        // The key the task cursor of the mouse was last sought at, when it has not moved since,
+        // and whether that search found a record.
         QString mouseSoughtAt;
+        bool mouseFound = false;
         // Whether the task's record is sought on the window's task cursor, which is then moved; it
         // is, unless the cursor's place can be given back whole after the walk.
         bool byTaskCursor = true;

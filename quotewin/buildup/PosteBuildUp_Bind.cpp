@@ -148,13 +148,21 @@ void PosteBuildUp::LayTheBlocks() {
     sheet::Workbook& book = Book();
     int position = 0;
     QString mouseSoughtAt;
+    bool mouseFound = false;
     if (!state_.TaskCurrentlyOpen.isEmpty() && !PosteState::NamesNoTask(state_.TaskCurrentlyOpen))
         LogFailureOf("build-up: the open task's position", [&] {
             const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
-            if (mouse->Index() != L("MasterIndex"))
-                mouse->SetIndex(L("MasterIndex"));
-            mouse->Seek(QStringLiteral(">="), state_.TaskCurrentlyOpen, 0);
-            if (!mouse->NoMatch())
+            // A task is once in the task table: the mouse's cursor standing on it by the same
+            // index, as the last binding leaves it, is where the search would land.
+            const bool standing = mouse->Index() == L("MasterIndex") && !mouse->EOF_() && !mouse->BOF() &&
+                                  TextOf(mouse->Fields(L("WPRIndex"))) == state_.TaskCurrentlyOpen;
+            if (!standing) {
+                if (mouse->Index() != L("MasterIndex"))
+                    mouse->SetIndex(L("MasterIndex"));
+                mouse->Seek(QStringLiteral(">="), state_.TaskCurrentlyOpen, 0);
+            }
+            mouseFound = standing || !mouse->NoMatch();
+            if (mouseFound)
                 position = mouse->Fields(L("WPRPosOnScreen")).asInt();
             mouseSoughtAt = state_.TaskCurrentlyOpen;
         });
@@ -183,6 +191,7 @@ void PosteBuildUp::LayTheBlocks() {
         block.position = n;
         block.firstRow = nextRow;
         block.mouseSoughtAt = std::exchange(mouseSoughtAt, QString());
+        block.mouseFound = std::exchange(mouseFound, false);
         block.byTaskCursor = taskIndex.isEmpty() || taskBookmark.isEmpty();
         LayTaskBlock(block);
         tasksMoved = tasksMoved || block.taskCursorMoved;
@@ -217,12 +226,17 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     // its cursor there already.
     const db::RecordsetPtr& mouse = state_.WPRMouseRecordset;
     bool mouseOnTask = false;
+    bool mouseFound = false;
     LogFailureOf("build-up: the task's pricing mode", [&] {
         const bool byMaster = mouse->Index() == L("MasterIndex");
-        if (!(byMaster && !index.isEmpty() && block.mouseSoughtAt == index))
+        if (byMaster && !index.isEmpty() && block.mouseSoughtAt == index) {
+            mouseFound = block.mouseFound;
+        } else {
             mouse->Seek(QStringLiteral(">="), index, 0);
+            mouseFound = !mouse->NoMatch();
+        }
         mouseOnTask = byMaster && !block.byTaskCursor;
-        if (!mouse->NoMatch()) {
+        if (mouseFound) {
             const QVariant v = mouse->Fields(L("WPRByTotal")).Value();
             byTotal = !v.isNull() && v.toBool();
         }
@@ -245,7 +259,7 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
         // Sought by the same index at the same key, the mouse's cursor stands on the record the
         // window's task cursor would find.
         if (mouseOnTask) {
-            known = !mouse->NoMatch() && TextOf(mouse->Fields(L("WPRIndex"))) == task;
+            known = mouseFound && TextOf(mouse->Fields(L("WPRIndex"))) == task;
             return;
         }
         const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;

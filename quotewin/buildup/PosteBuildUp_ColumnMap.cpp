@@ -96,7 +96,7 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
     }();
     const auto& defined = book->DefinedNames().Names();
     // The sheet's names as the last assignment left them, for the same rates: nothing to do.
-    RateNamesLaid& laid = RateNamesLaidInSheet;
+    ColumnsLaid& laid = ColumnsLaidInSheet;
     const auto sameRate = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
     if (!forTheFormulaEditor && laid.definitions.size() == 100 && defined.size() == 99 &&
         std::equal(slot->HourlyRatesInBase.begin() + 1, slot->HourlyRatesInBase.end(), laid.rates.begin() + 1, sameRate)) {
@@ -355,7 +355,7 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
         book.Layout().SetColWidthTwips(c, c, MinuteLayout::SheetWidth(d.width));
     }
     // Headings the sheet still shares with those it was last given show these texts already.
-    HeadingsLaid& laidHeadings = ColumnHeadingsLaid;
+    ColumnsLaid& laidHeadings = ColumnsLaidInSheet;
     if (!(laidHeadings.sheetHeadings.isSharedWith(ws.colHeadings) && laidHeadings.texts == headings)) {
         book.Display().SetColHeadingTexts(kFirstFieldColumn, headings);
         laidHeadings.sheetHeadings = ws.colHeadings;
