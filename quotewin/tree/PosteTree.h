@@ -294,3 +294,13 @@ public:
     // holds the user's cells in a scratch workbook of its own.
     static inline std::function<sheet::Workbook*()> BufferBook;
 };
+
+namespace db {
+class Recordset;
+}
+
+namespace TaskCursor {
+// The task cursor stands on a record of that screen position; a record it cannot read (gone
+// meanwhile) is none. A task's position is its own, so a seek of the position would land there.
+bool StandsOnPosition(db::Recordset& tasks, int32_t position);
+} // namespace TaskCursor

@@ -11,6 +11,8 @@
 #include "core/SelectTreeIndex.h"
 #include "core/Wendrix.h"
 #include "platform/basic/Error.h"
+#include "platform/db/Field.h"
+#include "platform/db/Recordset.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/MsgBox.h"
@@ -252,9 +254,23 @@ void PosteTree::PutCursorBack(const CursorPlace& place) const {
     }
 }
 
+bool TaskCursor::StandsOnPosition(db::Recordset& tasks, int32_t position) {
+    try {
+        if (tasks.EOF_() || tasks.BOF())
+            return false;
+        const db::Field& field = tasks.Fields(QStringLiteral("WPRPosOnScreen"));
+        return !field.IsNull() && field.asInt() == position;
+    } catch (const basic::Error&) {
+        return false;
+    }
+}
+
 bool PosteTree::SeekPosition(int32_t position) const {
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
     tasks->SetIndex(QStringLiteral("ScreenIndex"));
+    // The cursor usually stands there already (the bill's cursor follows the task just read).
+    if (TaskCursor::StandsOnPosition(*tasks, position))
+        return true;
     tasks->Seek(QStringLiteral(">="), QVariantList{position, QString()});
     if (!tasks->NoMatch())
         return true;

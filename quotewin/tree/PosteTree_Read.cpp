@@ -65,19 +65,6 @@ TaskView ReadTaskView(db::Recordset& tasks) {
     return v;
 }
 
-// The cursor stands on a record of that screen position; a record it cannot read (gone meanwhile)
-// is none.
-bool StandsOnPosition(db::Recordset& tasks, int32_t position) {
-    try {
-        if (tasks.EOF_() || tasks.BOF())
-            return false;
-        const db::Field& field = tasks.Fields(QStringLiteral("WPRPosOnScreen"));
-        return !field.IsNull() && field.asInt() == position;
-    } catch (const basic::Error&) {
-        return false;
-    }
-}
-
 void SetTool(const QString& id, bool pressed) {
     MainMenuLink* menus = MainMenus();
     ui::ToolRegistry* tools = menus ? menus->MainTools() : nullptr;
@@ -109,7 +96,7 @@ QString PosteTree::ReadInformation(bool deleted) {
         tasks->SetIndex(QStringLiteral("ScreenIndex"));
         // The cursor usually stands on the task already (the view switch reads it up to four
         // times in a row): a task's position is its own, so the seek would land where it stands.
-        const bool onTheTask = !deleted && StandsOnPosition(*tasks, nodePosition);
+        const bool onTheTask = !deleted && TaskCursor::StandsOnPosition(*tasks, nodePosition);
         if (!onTheTask) {
             if (deleted)
                 tasks->Seek(QStringLiteral("<"), QVariantList{nodePosition + 1, QString()});

@@ -385,8 +385,6 @@ void ToolBarsControl::RebuildBand(Band& band) {
     if (band.Kind() == BandKind::MenuBar) {
         if (!menuBar_ || menuBar_->objectName() != band.Name())
             return;
-        if (MatchMenuBar(band))
-            return;
         menuBar_->clear();
         bar = menuBar_;
     } else {
@@ -408,37 +406,6 @@ void ToolBarsControl::RebuildBand(Band& band) {
             bar->addAction(action);
         }
     }
-}
-
-bool ToolBarsControl::MatchMenuBar(const Band& band) {
-    // The menus the bar is to hold, in the band's order; a band with separators is built afresh.
-    std::vector<QAction*> wanted;
-    for (const ToolEntry& e : band.Entries()) {
-        if (e.IsSeparator())
-            return false;
-        if (e.tool->Visible())
-            wanted.push_back(actions_.at(e.tool));
-    }
-    // A view switch shows or hides a few menus: those are taken off or put in their place, and
-    // the others stay, as a rebuild would leave the bar (the bar grabs every menu's letter again
-    // in the order it holds them whenever its menus change).
-    for (QAction* held : menuBar_->actions())
-        if (std::find(wanted.begin(), wanted.end(), held) == wanted.end()) {
-            menuBar_->removeAction(held);
-            // As clearing the bar does: a separator of its own that nothing else shows goes.
-            if (held->parent() == menuBar_ && held->associatedObjects().isEmpty())
-                delete held;
-        }
-    for (size_t i = 0; i < wanted.size(); ++i) {
-        const QList<QAction*> held = menuBar_->actions();
-        if (qsizetype(i) < held.size() && held.at(qsizetype(i)) == wanted[i])
-            continue;
-        if (held.contains(wanted[i]))
-            menuBar_->removeAction(wanted[i]);
-        const QList<QAction*> now = menuBar_->actions();
-        menuBar_->insertAction(qsizetype(i) < now.size() ? now.at(qsizetype(i)) : nullptr, wanted[i]);
-    }
-    return true;
 }
 
 // The menu bar holds only the menus shown: it takes the letter of every menu it holds as a

@@ -103,9 +103,6 @@ private:
     void RebuildMenu(Tool& menu);
     void BuildBand(Band& band);
     void RebuildBand(Band& band);
-    // Brings the menu bar to the band's shown menus by taking off and putting in only the menus
-    // that differ; false, with the bar untouched, for a band the rebuild must make afresh.
-    bool MatchMenuBar(const Band& band);
     void ApplyBandVisible(Band& band);
     Band* MenuBarBand() const;
     static bool HoldsTool(const Band& band, const Tool& tool);
