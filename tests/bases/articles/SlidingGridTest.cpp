@@ -21,6 +21,9 @@ TEST_F(SlidingGridTest, OpensOnTheFirstFiftyArticlesAndEachMoveCostsOnePage) {
     ASSERT_FALSE(w->OpenFailed());
     EXPECT_EQ(Rows(*w), 50);
     EXPECT_EQ(Shown(*w), order.keys.mid(0, 50));
+    // The first page is read once (the panel places the recordset on its first article again):
+    // the opening placed the window's recordset on it already.
+    EXPECT_LE(RowsRead(*w), 60u);
     EXPECT_EQ(w->F1BookART->Book().Display().ColHeadingText(2), QStringLiteral("Libellé >>\n"));
     EXPECT_EQ(w->F1BookART->Book().Display().ColHeadingText(3), QStringLiteral("Référence\n"));
     EXPECT_EQ(w->VScroll1->Max(), 20000);
