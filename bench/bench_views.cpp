@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QScopeGuard>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -280,7 +281,8 @@ void ShowToolsOf(const SwitchWork& w, int m) {
 // writes its own): the tools that differ between the views switched and back; the task's record
 // read on each view entered; the sheet closed into the task twice (the close of the sheet left,
 // the close that opening a task starts with), each comparing the totals with the record and
-// writing the header line, and the opening marking it open; the two line cursors
+// writing the header line unless it holds that mark and those figures already, and the opening
+// marking it open; the two line cursors
 // opened again; the task's block laid into the real sheet: the columns given their widths, the
 // bill's row above the lines, every shown field of the 50 lines, the total row with its sums and
 // the bill row's formulas, the borders, zone colour and total row's format, the row heights
@@ -353,7 +355,15 @@ void BM_LimitSwitchStepsDoneRaw(benchmark::State& state) {
                 stored = sqlite3_column_double(r, storedColumn);
             sqlite3_reset(r);
         };
+        // What the header line holds since the last write, as the switch's close compares it: a
+        // close that finds the same mark and figures writes nothing.
+        char heldMark = 0;
+        double heldTotals[4] = {};
         const auto writeHeader = [&](const char* mark) {
+            if (heldMark == mark[0] && std::equal(std::begin(heldTotals), std::end(heldTotals), totals))
+                return;
+            heldMark = mark[0];
+            std::copy(totals, totals + 4, heldTotals);
             sqlite3_stmt* h = header.Statement();
             sqlite3_reset(h);
             sqlite3_bind_text(h, 1, task.constData(), int(task.size()), SQLITE_STATIC);
