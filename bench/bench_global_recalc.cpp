@@ -34,6 +34,7 @@
 #include "platform/ui/TestScript.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "printing/Recalcul.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/environment/EnvironCellMap.h"
 #include "quotewin/environment/PosteEnvironment.h"
 #include "quotewin/shell/Poste.h"
@@ -334,9 +335,24 @@ void BM_ReferenceRawRewriteEveryLine(benchmark::State& state) {
 
 // The raw limit of each run (bench/support/RawReprice.h): arguments, the pricing mode and whether
 // every line changes (a run after new rates) or none (the run again).
+// A run that writes prices shows them in copies of the quotation's bill and environment
+// workbooks, taken before the timed loop, so that the window's own sheets keep the command's
+// figures.
 void BM_LimitRawRepriceEveryTask(benchmark::State& state) {
     const Quotation& q = g_quotations[2000];
-    benchsupport::RawRepriceEveryTask(state, q.file, q.leaves, {state.range(1) != 0, state.range(0) != 0, true});
+    if (!q.window) {
+        state.SkipWithError("the quotation was not opened");
+        return;
+    }
+    const bool writes = state.range(1) != 0;
+    const std::unique_ptr<sheet::Workbook> bill = writes ? q.window->Bill().Book().Clone() : nullptr;
+    const std::unique_ptr<sheet::Workbook> environment = writes ? q.window->Environment().Book().Clone() : nullptr;
+    // A copy's formulas are known to its engine from its first recalculation on.
+    for (sheet::Workbook* book : {bill.get(), environment.get()})
+        if (book)
+            book->Calc().Recalc();
+    benchsupport::RawRepriceEveryTask(state, q.file, q.leaves,
+                                      {writes, state.range(0) != 0, true, bill.get(), environment.get()});
 }
 
 // The lines the refresh reads, by raw SQLite, summed per supply and labour kind, currency line,

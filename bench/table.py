@@ -3,8 +3,9 @@
 
 Usage: table.py TARGETS.tsv RESULTS_FOLDER
 TARGETS.tsv (bench/targets.tsv) has one promise a line, tab-separated: the program, the benchmark
-(its run name as the program prints it, "@counter" for one of its counters), the baseline (a run
-name, several joined by " + " for their sum, or "-" for none), the target ("<=1.3" for a ratio to
+(its run name as the program prints it, "@counter" for one of its counters, or "A / B" for the
+growth of one run over another), the baseline (a run name, several joined by " + " for their sum,
+"A / B" for a growth of its own, or "-" for none), the target ("<=1.3" for a ratio to
 the baseline, "<=5ms" for a time, "<=500" for a counter) and what the promise is about. Lines
 starting with "#" are comments. RESULTS_FOLDER holds PROGRAM.json, the file each program wrote
 with --benchmark_out. A benchmark missing from its file, or failed, is a failed line with the
@@ -35,7 +36,13 @@ def ms(run):
 
 
 def value(runs, name):
-    """(number, unit or None, failure text or None) of a run name or run@counter."""
+    """(number, unit or None, failure text or None) of a run name, run@counter or "A / B"."""
+    if " / " in name:
+        top, bottom = (value(runs, part.strip()) for part in name.split(" / ", 1))
+        why = top[2] or bottom[2]
+        if why is None and not bottom[0]:
+            why = "nothing to divide by"
+        return (None, None, why) if why else (top[0] / bottom[0], "", None)
     counter = None
     if "@" in name:
         name, counter = name.split("@", 1)
@@ -81,11 +88,11 @@ def main():
         program, ours, base, target = cols[:4]
         runs = load(sys.argv[2], program, cache)
         mine, unit, why = value(runs, ours)
-        theirs, ratio, met = None, None, None
+        theirs, ratio, met, baseUnit = None, None, None, "ms"
         if why is None and base != "-":
             total = 0.0
             for part in base.split(" + "):
-                v, _, w = value(runs, part.strip())
+                v, baseUnit, w = value(runs, part.strip())
                 if w:
                     why = "baseline " + part.strip() + " " + w
                     break
@@ -106,7 +113,7 @@ def main():
         state = ("met" if met else "NOT met") if why is None else "FAILED: " + why
         if why is not None:
             failed += 1
-        rows.append([program, ours, shown(mine, unit), shown(theirs, "ms"), "-" if ratio is None else "%.2f" % ratio,
+        rows.append([program, ours, shown(mine, unit), shown(theirs, baseUnit), "-" if ratio is None else "%.2f" % ratio,
                      target, state])
     header = ["program", "benchmark", "ours", "baseline", "ratio", "target", "met"]
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header) - 1)]

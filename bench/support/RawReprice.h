@@ -16,13 +16,25 @@
 //   task's record, then (with `wholePass`) each task's selling price into its record for the bill,
 //   and one commit. Without `writes` nothing changed: every figure is compared, the amounts per
 //   kind of the task records too with `perKind`, and nothing is written.
+// - with `writes` and `wholePass`, the cells the command shows the new prices in, written by
+//   number in a loop into the sheets it is given (copies of the quotation's own bill and
+//   environment workbooks, with their formulas, taken before the timed loop), each workbook's
+//   automatic recalculation off while it is written and then one recalculation of its formulas:
+//   in the bill, each build-up task's unit cost and its total price in its level's column (and with
+//   `perKind` its coefficient); in the environment, each labour kind's cost and their total, the
+//   only figures of its sheets that new labour rates move (its other sums are gathered and
+//   compared in the loop, as the command must to know that they stand).
 // Without `wholePass` (the recalculation of the sheets alone) there are no environment's sums, no
 // manufacturer, family or user field read, and no bill.
 // It leaves out what a plain program may skip: the progress window, the marks of new rates, the
-// cells of the bill and of the environment's sheets, the names of the lists folded to one case.
+// names of the lists folded to one case, the texts and formats of the sheets, the rows of the bill
+// that are no build-up task (their totals come from the bill's formulas).
 #include "bench/support/RawRewrite.h"
 #include "platform/db/Collation.h"
 #include "platform/fs/Path.h"
+#include "platform/sheet/Workbook.h"
+#include "quotewin/bill/BillCells.h"
+#include "quotewin/environment/EnvironCellMap.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -44,7 +56,35 @@ struct RepriceWork {
     // The whole pass of the global recalculation: the environment's sums and the bill besides the
     // sheets.
     bool wholePass = true;
+    // With `writes` and `wholePass`: the bill's and the environment's workbooks the run writes
+    // its prices into; none, no cell written.
+    sheet::Workbook* bill = nullptr;
+    sheet::Workbook* environment = nullptr;
 };
+
+namespace detail {
+
+// The level of a task from its key, two digits a level, "00" past its own.
+inline int RawLevelOf(const std::string& index) {
+    for (int pair = 1; pair <= 8; ++pair)
+        if (index.compare(size_t(2 * pair - 2), 2, "00") == 0)
+            return pair - 1;
+    return 8;
+}
+
+// A workbook written cell by cell with its automatic recalculation off, then recalculated once.
+template <typename Write>
+void WriteThenRecalcOnce(sheet::Workbook* book, Write write) {
+    if (!book)
+        return;
+    const bool automatic = book->Calc().AutoRecalc();
+    book->Calc().SetAutoRecalc(false);
+    write(*book);
+    book->Calc().Recalc();
+    book->Calc().SetAutoRecalc(automatic);
+}
+
+} // namespace detail
 
 inline void RawRepriceEveryTask(benchmark::State& state, const QString& file, int leaves, RepriceWork work) {
     const bool writes = work.writes;
@@ -95,7 +135,7 @@ inline void RawRepriceEveryTask(benchmark::State& state, const QString& file, in
     sqlite3_stmt* tasks = prepare("SELECT _rid, WPRIndex, WPRInternalQuantity, WPRQuantity, WPRPRDataFromMinute, "
                                   "WPRPVFromMinute, WPRDataIsWrong, WPRForcedMode, WPRTotalPrice" +
                                   (perKind && !writes ? heldKinds : std::string()) +
-                                  " FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex");
+                                  ", WPRPosOnScreen FROM WordProc ORDER BY WPRPosOnScreen, WPRIndex");
     sqlite3_stmt* lines = prepare(
         std::string("SELECT _rid, LineNumber, Quantity, PricePerUnit, PriceOff, CoeffOnPrice, TimePerUnit, "
                     "CoeffOnTime, FreeDouble2, SupplyKind, LocalDouble, TimeKind, TotalSupply, TotalTime, "
@@ -125,6 +165,9 @@ inline void RawRepriceEveryTask(benchmark::State& state, const QString& file, in
         std::string index;
         double quantity = 0;
         double selling = 0;
+        double cost = 0;
+        int position = 0;
+        bool priced = false;
         std::vector<double> heldKinds;
     };
     std::vector<Task> order;
@@ -144,6 +187,7 @@ inline void RawRepriceEveryTask(benchmark::State& state, const QString& file, in
             task.rid = sqlite3_column_int64(tasks, 0);
             task.index = index ? index : "";
             task.quantity = sqlite3_column_double(tasks, 2);
+            task.position = sqlite3_column_int(tasks, sqlite3_column_count(tasks) - 1);
             for (int c = 3; wholePass && c <= 8; ++c)
                 billTotal += sqlite3_column_double(tasks, c);
             if (perKind && !writes)
@@ -224,6 +268,8 @@ inline void RawRepriceEveryTask(benchmark::State& state, const QString& file, in
             }
             sqlite3_reset(lines);
             task.selling = sellingOf;
+            task.cost = supplyOf + labourOf;
+            task.priced = any;
             if (!task.heldKinds.empty())
                 for (int k = 0; k < 100; ++k)
                     differing += size_t(task.heldKinds[size_t(2 * k)] != labourK[size_t(k)]) +
@@ -257,6 +303,34 @@ inline void RawRepriceEveryTask(benchmark::State& state, const QString& file, in
                 sqlite3_reset(selling);
             }
             written = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && written;
+        }
+        if (writes && wholePass) {
+            detail::WriteThenRecalcOnce(work.bill, [&](sheet::Workbook& book) {
+                for (const Task& task : order) {
+                    const int row = task.position + BillCells::kFirstRow;
+                    if (!task.priced || row > sheet::kMaxRows)
+                        continue;
+                    // The sheet's cost is that of one unit of the task; its total price is the
+                    // one its record holds.
+                    book.SetNumberSRC(BillCells::TaskSheet, row, BillCells::kUnitPrice, task.cost);
+                    book.SetNumberSRC(BillCells::TaskSheet, row,
+                                      BillCells::LevelTotalColumn(detail::RawLevelOf(task.index)), task.selling);
+                    if (perKind)
+                        book.SetNumberSRC(BillCells::TaskSheet, row, BillCells::kCoeff,
+                                          task.cost != 0 ? task.selling / task.cost : 0);
+                }
+            });
+            // New labour rates move the labour costs alone: hours, supplies, currencies and the
+            // lists of manufacturers, families and user fields hold what they held.
+            detail::WriteThenRecalcOnce(work.environment, [&](sheet::Workbook& book) {
+                namespace map = EnvironCellMap;
+                double totalLabour = 0;
+                for (int k = 0; k < 100; ++k) {
+                    book.SetNumberSRC(map::LabourSheet, k + map::EntryRowOffset, 3, labourCost[size_t(k)]);
+                    totalLabour += labourCost[size_t(k)];
+                }
+                book.SetNumberSRC(map::LabourSheet, 108, 3, totalLabour);
+            });
         }
         benchmark::DoNotOptimize(supplyCost);
         benchmark::DoNotOptimize(hours);
