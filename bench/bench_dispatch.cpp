@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "mainwin/MDIZX.h"
 #include "mainwin/MainToolSet.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/TestScript.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotewin/buildup/PosteBuildUp.h"
@@ -28,7 +29,6 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -51,34 +51,102 @@ void PrepareWindow() {
     CurrentQuotationSlot = 0;
 }
 
-// The routine the tool lands on shows a message here (no line to insert on), which the test
-// script records: most of a click is that routine. The dispatcher's own share is the click less
-// the routine called straight, both timed in turns after the loop (dispatch_us, µs a click).
-void BM_ClickThroughTheDispatcher(benchmark::State& state) {
-    QAction* insert = g_program->Main().SSToolBarsMDIZX->Action(QStringLiteral("ID_Insérer_minutes_Button"));
-    for (auto _ : state)
+// The routine the tool lands on tells the user there is no line to insert on, and the user
+// answers it: each message is answered through the test script as a user answers it, prepared
+// before each batch of clicks (out of the timing), and the script's record is emptied there, so
+// that a click is the dispatcher and the routine's own work, not the script's keeping of a
+// record that grows through the run or describing each message as an unanswered one.
+constexpr int kBatch = 50;
+
+void Answered() {
+    ui::TestScript::ClearLog();
+    for (int i = 0; i < kBatch; ++i)
+        ui::TestScript::Answer(ui::vbOK);
+}
+
+QAction* InsertTool() {
+    return g_program->Main().SSToolBarsMDIZX->Action(QStringLiteral("ID_Insérer_minutes_Button"));
+}
+
+void Clicks() {
+    QAction* insert = InsertTool();
+    for (int i = 0; i < kBatch; ++i)
         insert->trigger();
-    state.counters["journal"] = double(g_window->CommandJournal().size());
-    constexpr int kTurns = 5, kCalls = 2000;
-    double click = 1e9, bare = 1e9;
-    for (int t = 0; t < kTurns; ++t) {
-        click = std::min(click, benchsupport::Seconds([&] {
-            for (int i = 0; i < kCalls; ++i)
-                insert->trigger();
-        }));
-        bare = std::min(bare, benchsupport::Seconds([] {
-            for (int i = 0; i < kCalls; ++i)
-                g_window->BuildUp().Commands().MMnuEditItem_Click(70);
-        }));
+}
+
+void Straight() {
+    for (int i = 0; i < kBatch; ++i)
+        g_window->BuildUp().Commands().MMnuEditItem_Click(70);
+}
+
+// A batch of answered messages, `work` timed; the time of one call of it. Every message was
+// answered, none is left over, or the measure says so.
+template <typename Work> void TimeBatches(benchmark::State& state, Work&& work) {
+    bool answered = true;
+    for (auto _ : state) {
+        Answered();
+        const double s = benchsupport::Seconds(work);
+        answered = answered && ui::TestScript::Unused().isEmpty() && ui::TestScript::Log().size() == kBatch;
+        state.SetIterationTime(s / kBatch);
     }
-    state.counters["dispatch_us"] = (click - bare) / kCalls * 1e6;
+    ui::TestScript::ClearLog();
+    if (!answered)
+        state.SkipWithError("a message of the routine was not asked or not answered");
+}
+
+void BM_ClickThroughTheDispatcher(benchmark::State& state) {
+    TimeBatches(state, Clicks);
+    state.counters["journal"] = double(g_window->CommandJournal().size());
 }
 
 void BM_BaselineBareAction(benchmark::State& state) {
     QAction bare;
     QObject::connect(&bare, &QAction::triggered, [] { g_window->BuildUp().Commands().MMnuEditItem_Click(70); });
-    for (auto _ : state)
-        bare.trigger();
+    TimeBatches(state, [&bare] {
+        for (int i = 0; i < kBatch; ++i)
+            bare.trigger();
+    });
+}
+
+// The dispatcher's own share of a click: batches of clicks (the benchmark's time) and batches of
+// the routine called straight (timed by a steady clock while the benchmark's timer is paused), in
+// turn, each first as often as second, so that both are taken over the same stretches of the
+// machine's time. Counters: dispatch_us, the click less its routine in µs; click_us and bare_us;
+// ratio, the click over its routine.
+void BM_DispatcherShareOfAClick(benchmark::State& state) {
+    const auto straight = [] {
+        Answered();
+        return benchsupport::Seconds(Straight);
+    };
+    // Both once first, warm.
+    Answered();
+    Clicks();
+    straight();
+    double clicked = 0, bare = 0;
+    bool bareFirst = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (bareFirst)
+            bare += straight();
+        Answered();
+        state.ResumeTiming();
+        clicked += benchsupport::Seconds(Clicks);
+        state.PauseTiming();
+        if (!bareFirst)
+            bare += straight();
+        bareFirst = !bareFirst;
+        state.ResumeTiming();
+    }
+    ui::TestScript::ClearLog();
+    if (!ui::TestScript::Unused().isEmpty())
+        state.SkipWithError("a message of the routine was not asked");
+    const double calls = double(state.iterations()) * kBatch;
+    if (calls > 0) {
+        state.counters["click_us"] = clicked / calls * 1e6;
+        state.counters["bare_us"] = bare / calls * 1e6;
+        state.counters["dispatch_us"] = (clicked - bare) / calls * 1e6;
+        state.counters["ratio"] = bare > 0 ? clicked / bare : 0;
+    }
 }
 
 void BM_BuildTheDesignToolSet(benchmark::State& state) {
@@ -179,8 +247,9 @@ void BM_BaselinePlainQt(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ClickThroughTheDispatcher)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BaselineBareAction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickThroughTheDispatcher)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselineBareAction)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DispatcherShareOfAClick)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildTheDesignToolSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselinePlainQt)->Unit(benchmark::kMillisecond);
 
@@ -196,7 +265,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_ClickThroughTheDispatcher", "BM_BaselineBareAction");
+    reporter.PrintRatio("BM_ClickThroughTheDispatcher/iterations:400/manual_time",
+                        "BM_BaselineBareAction/iterations:400/manual_time");
     reporter.PrintRatio("BM_BuildTheDesignToolSet", "BM_BaselinePlainQt");
     benchmark::Shutdown();
     g_window = nullptr;

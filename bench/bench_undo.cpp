@@ -3,6 +3,7 @@
 // totals computed again), against a baseline in the same run: a raw ROLLBACK TO SAVEPOINT of the
 // same insert on a copy of the same file, followed by a raw query reading that task's lines.
 #include "bench/support/BuildUpLaidBench.h"
+#include "bench/support/Timing.h"
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
@@ -197,72 +198,76 @@ constexpr BuildUpFields::Field kPricedFrom[] = {
 // borders over the laid area, the zone colour above the lines and the total row's format, the
 // row heights fitted and one recalculation of the sheet; the sum of the lines compared with the
 // task's record.
-void BM_LimitUndoStepsDoneRaw(benchmark::State& state) {
-    PosteBuildUp& buildUp = g_window->BuildUp();
-    sheet::Workbook& book = buildUp.Book();
-    const benchsupport::Laid laid = benchsupport::ReadLaid(buildUp);
-    const std::vector<bool> formulaColumn = benchsupport::FormulaColumns(buildUp, laid);
-    benchsupport::Laid::Task task;
-    for (const benchsupport::Laid::Task& t : laid.tasks)
-        if (t.key == g_task.toUtf8())
-            task = t;
-    const int lastCol = std::max(buildUp.TheLastBoundCol, 1);
-    const int descCol = buildUp.GetTheColFromField(BuildUpFields::Description);
-    const int totalRow = task.firstRow + task.lines;
-    std::vector<int> summed;
-    for (int c = 1; c <= lastCol; ++c)
-        if (book.FormulaSRC(1, totalRow, c).startsWith(QStringLiteral("SUM"), Qt::CaseInsensitive))
-            summed.push_back(c);
-    std::vector<int> extra;
-    for (BuildUpFields::Field f : kPricedFrom)
-        extra.push_back(f);
-    ForMainOnly::Recalc::PricingTables tables;
-    tables.Load(ForMainOnly::Slot(CurrentQuotationSlot));
-    sqlite3* db = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_stmt* lines = nullptr;
-    sqlite3_stmt* record = nullptr;
-    const auto close = qScopeGuard([&] {
-        sqlite3_finalize(insert);
-        sqlite3_finalize(lines);
-        sqlite3_finalize(record);
-        sqlite3_close(db);
-    });
-    // Opened as the program opens its files: one thread, no locking of the connection per call.
-    if (task.lines != kTaskLines || descCol <= 0 ||
-        sqlite3_open_v2(g_baselineCopy.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-            SQLITE_OK) {
-        state.SkipWithError("the laid task or the copy was not found");
-        return;
+class UndoLimit {
+public:
+    // `into`: the sheet the lines are laid into, the real one unless given.
+    explicit UndoLimit(sheet::Workbook* into = nullptr) : book_(into ? *into : g_window->BuildUp().Book()) {
+        PosteBuildUp& buildUp = g_window->BuildUp();
+        const sheet::Workbook& book = buildUp.Book();
+        laid_ = benchsupport::ReadLaid(buildUp);
+        formulaColumn_ = benchsupport::FormulaColumns(buildUp, laid_);
+        for (const benchsupport::Laid::Task& t : laid_.tasks)
+            if (t.key == g_task.toUtf8())
+                task_ = t;
+        lastCol_ = std::max(buildUp.TheLastBoundCol, 1);
+        descCol_ = buildUp.GetTheColFromField(BuildUpFields::Description);
+        totalRow_ = task_.firstRow + task_.lines;
+        for (int c = 1; c <= lastCol_; ++c)
+            if (book.FormulaSRC(1, totalRow_, c).startsWith(QStringLiteral("SUM"), Qt::CaseInsensitive))
+                summed_.push_back(c);
+        std::vector<int> extra;
+        for (BuildUpFields::Field f : kPricedFrom)
+            extra.push_back(f);
+        tables_.Load(ForMainOnly::Slot(CurrentQuotationSlot));
+        // Opened as the program opens its files: one thread, no locking of the connection per call.
+        if (task_.lines != kTaskLines || descCol_ <= 0 ||
+            sqlite3_open_v2(g_baselineCopy.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            error_ = "the laid task or the copy was not found";
+            return;
+        }
+        db::detail::RegisterFunctions(db_);
+        sqlite3_prepare_v2(
+            db_, "INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity) VALUES (?1, ?2, ?3, ?4)", -1,
+            &insert_, nullptr);
+        sqlite3_prepare_v2(db_, benchsupport::LaidColumnsQuery(laid_, extra).constData(), -1, &lines_, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT WPRPRDataFromMinute FROM WordProc WHERE WPRIndex = ?1", -1, &record_,
+                           nullptr);
+        if (!insert_ || !lines_ || !record_)
+            error_ = sqlite3_errmsg(db_);
+        key_ = g_task.toUtf8();
     }
-    db::detail::RegisterFunctions(db);
-    sqlite3_prepare_v2(
-        db, "INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity) VALUES (?1, ?2, ?3, ?4)", -1,
-        &insert, nullptr);
-    sqlite3_prepare_v2(db, benchsupport::LaidColumnsQuery(laid, extra).constData(), -1, &lines, nullptr);
-    sqlite3_prepare_v2(db, "SELECT WPRPRDataFromMinute FROM WordProc WHERE WPRIndex = ?1", -1, &record, nullptr);
-    if (!insert || !lines || !record) {
-        static std::string error;
-        error = sqlite3_errmsg(db);
-        state.SkipWithError(error.c_str());
-        return;
+    ~UndoLimit() {
+        sqlite3_finalize(insert_);
+        sqlite3_finalize(lines_);
+        sqlite3_finalize(record_);
+        sqlite3_close(db_);
     }
-    const QByteArray key = g_task.toUtf8();
-    const int from = int(laid.columns.size());
-    int rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // The undo point is the window's transaction: rolled back whole, nothing was committed.
-        Exec(db, "BEGIN IMMEDIATE");
-        InsertRaw(insert, key);
-        state.ResumeTiming();
-        Exec(db, "ROLLBACK");
+    UndoLimit(const UndoLimit&) = delete;
+    UndoLimit& operator=(const UndoLimit&) = delete;
+
+    // Empty when the limit is ready to run.
+    const std::string& Error() const { return error_; }
+    int Rows() const { return rows_; }
+
+    // Not timed: the undo point is the window's transaction, rolled back whole; nothing was
+    // committed.
+    void Insert() {
+        Exec(db_, "BEGIN IMMEDIATE");
+        InsertRaw(insert_, key_);
+    }
+
+    void Undo() {
+        sheet::Workbook& book = book_;
+        Exec(db_, "ROLLBACK");
         book.SetRepaint(false);
         book.Calc().SetAutoRecalc(false);
         double cost = 0;
         int differing = 0;
-        sqlite3_bind_text(lines, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-        rows = benchsupport::WriteQueriedRows(book, lines, laid, formulaColumn, task.firstRow, [&](sqlite3_stmt* s) {
+        const int from = int(laid_.columns.size());
+        sqlite3_bind_text(lines_, 1, key_.constData(), int(key_.size()), SQLITE_STATIC);
+        rows_ = benchsupport::WriteQueriedRows(book, lines_, laid_, formulaColumn_, task_.firstRow,
+                                               [&](sqlite3_stmt* s) {
             const auto number = [&](int k) { return sqlite3_column_double(s, from + k); };
             ForMainOnly::Recalc::LineInput in;
             in.quantity = number(0);
@@ -275,7 +280,7 @@ void BM_LimitUndoStepsDoneRaw(benchmark::State& state) {
             in.supplyKind = std::clamp(int(number(7)), 0, 99);
             in.currency = std::clamp(int(number(8)), 0, 99);
             in.timeKind = std::clamp(int(number(9)), 0, 99);
-            const ForMainOnly::Recalc::LinePrice p = ForMainOnly::Recalc::PriceLine(in, tables);
+            const ForMainOnly::Recalc::LinePrice p = ForMainOnly::Recalc::PriceLine(in, tables_);
             const double held[] = {number(10), number(11), number(12), number(13)};
             const double priced[] = {p.supply, p.hours, p.labour, p.cost};
             for (int k = 0; k < 4; ++k)
@@ -283,42 +288,122 @@ void BM_LimitUndoStepsDoneRaw(benchmark::State& state) {
                     ++differing;
             cost += p.cost;
         });
-        sqlite3_reset(lines);
+        sqlite3_reset(lines_);
         benchmark::DoNotOptimize(differing);
-        for (const benchsupport::Laid::Formula& f : laid.formulas)
+        for (const benchsupport::Laid::Formula& f : laid_.formulas)
             book.SetFormulaSRC(1, f.row, f.col, f.text);
-        for (int c : summed) {
+        for (int c : summed_) {
             const QString letters = Wendrix::GetColumnLetters(c);
-            book.SetFormulaSRC(1, totalRow, c,
-                               QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(task.firstRow).arg(totalRow - 1));
+            book.SetFormulaSRC(1, totalRow_, c,
+                               QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(task_.firstRow).arg(totalRow_ - 1));
         }
-        book.Formats().FormatRange(1, sheet::Range{1, 1, totalRow, lastCol}, [](sheet::CellFormat& f) {
+        book.Formats().FormatRange(1, sheet::Range{1, 1, totalRow_, lastCol_}, [](sheet::CellFormat& f) {
             f.borders[sheet::kLeft].style = 1;
             f.borders[sheet::kRight].style = 1;
         });
-        for (const sheet::Range& zone : {sheet::Range{1, 1, task.firstRow - 1, lastCol},
-                                         sheet::Range{totalRow, 1, totalRow, lastCol}})
+        for (const sheet::Range& zone : {sheet::Range{1, 1, task_.firstRow - 1, lastCol_},
+                                         sheet::Range{totalRow_, 1, totalRow_, lastCol_}})
             book.Formats().FormatRange(1, zone, [](sheet::CellFormat& f) {
                 f.fill.pattern = 1;
                 f.locked = true;
             });
-        book.Layout().SetRowHeightAuto(1, descCol, totalRow, descCol, true, 1);
+        book.Layout().SetRowHeightAuto(1, descCol_, totalRow_, descCol_, true, 1);
         book.Calc().Recalc();
         book.Calc().SetAutoRecalc(true);
         book.SetRepaint(true);
-        sqlite3_bind_text(record, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-        if (sqlite3_step(record) == SQLITE_ROW)
-            benchmark::DoNotOptimize(sqlite3_column_double(record, 0) != cost);
-        sqlite3_reset(record);
+        sqlite3_bind_text(record_, 1, key_.constData(), int(key_.size()), SQLITE_STATIC);
+        if (sqlite3_step(record_) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_double(record_, 0) != cost);
+        sqlite3_reset(record_);
     }
-    if (rows != kTaskLines)
+
+private:
+    sheet::Workbook& book_;
+    benchsupport::Laid laid_;
+    std::vector<bool> formulaColumn_;
+    benchsupport::Laid::Task task_;
+    int lastCol_ = 1;
+    int descCol_ = 0;
+    int totalRow_ = 0;
+    std::vector<int> summed_;
+    ForMainOnly::Recalc::PricingTables tables_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* lines_ = nullptr;
+    sqlite3_stmt* record_ = nullptr;
+    QByteArray key_;
+    int rows_ = 0;
+    std::string error_;
+};
+
+void BM_LimitUndoStepsDoneRaw(benchmark::State& state) {
+    UndoLimit limit;
+    if (!limit.Error().empty()) {
+        state.SkipWithError(limit.Error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        limit.Insert();
+        state.ResumeTiming();
+        limit.Undo();
+    }
+    if (limit.Rows() != kTaskLines)
         state.SkipWithError("the limit did not lay the task's lines");
-    state.counters["rows"] = rows;
+    state.counters["rows"] = limit.Rows();
+}
+
+// The undo and its limit in turn on the same window, each first as often as second: the time is
+// the undo's; the counters the limit's time and the ratio of the two sums, taken over the same
+// stretches of the machine's time. The limit lays its cells into a copy of the window's sheet
+// made once, the same cells, formats and formulas: laid into the real sheet, it would leave the
+// undo a sheet that no longer shows what the undo restores, which the undo measured alone finds.
+// after_limit and after_undo: the undo's time in the turns where the limit ran first and in the
+// others, which agree when neither side leaves the other more or less work.
+void BM_UndoAgainstItsLimit(benchmark::State& state) {
+    const std::unique_ptr<sheet::Workbook> copy = g_window->BuildUp().Book().Clone();
+    UndoLimit limit(copy.get());
+    if (!limit.Error().empty()) {
+        state.SkipWithError(limit.Error().c_str());
+        return;
+    }
+    const auto ms = [](auto&& f) { return benchsupport::Seconds(f) * 1000; };
+    double undo = 0, raw = 0, afterLimit = 0, afterUndo = 0;
+    bool limitFirst = false;
+    const auto timedLimit = [&] {
+        limit.Insert();
+        raw += ms([&] { limit.Undo(); });
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (limitFirst)
+            timedLimit();
+        g_window->CommitAndBeginTrans(false, QStringLiteral("insérer ligne(s)"));
+        InsertThroughTheWindow();
+        state.ResumeTiming();
+        const double u = ms([] { g_window->RollBackTheTrans(); });
+        undo += u;
+        (limitFirst ? afterLimit : afterUndo) += u;
+        state.PauseTiming();
+        if (!limitFirst)
+            timedLimit();
+        limitFirst = !limitFirst;
+        state.ResumeTiming();
+    }
+    if (LaidLines() != kTaskLines || limit.Rows() != kTaskLines)
+        state.SkipWithError("the undo or its limit did not bring the task back to its lines");
+    const double n = double(state.iterations());
+    state.counters["limit_ms"] = n > 0 ? raw / n : 0;
+    state.counters["undo_ms"] = n > 0 ? undo / n : 0;
+    state.counters["ratio"] = raw > 0 ? undo / raw : 0;
+    state.counters["after_limit"] = afterLimit * 2 / n;
+    state.counters["after_undo"] = afterUndo * 2 / n;
 }
 
 BENCHMARK(BM_RollBackTheTrans)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRollbackToSavepointAndRead)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitUndoStepsDoneRaw)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoAgainstItsLimit)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

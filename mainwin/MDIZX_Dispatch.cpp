@@ -82,6 +82,19 @@ private:
     bool lockedBefore_;
 };
 
+// The routes of a tool's id. The table never changes; a click of the tool clicked last (most
+// clicks) finds its id's very text again, which it keeps alive: the same text is the same id,
+// and its routes are not looked up again.
+const Commands::Table::Routes* RoutesOf(const QString& id) {
+    static QString lastId;
+    static const Commands::Table::Routes* lastRoutes = nullptr;
+    if (id.isNull() || id.constData() != lastId.constData() || id.size() != lastId.size()) {
+        lastRoutes = Commands::Table::Instance().Find(id);
+        lastId = id;
+    }
+    return lastRoutes;
+}
+
 void ReportFailure(const QString& name, const std::exception& failure) {
     QString details;
     if (const auto* e = dynamic_cast<const basic::Error*>(&failure))
@@ -205,7 +218,7 @@ void MDIZX::SSToolBarsMDIZX_ToolClick(ui::Tool& tool) {
     const QString caption = tool.Name();
     CommandScope scope(commandRunning_);
     try {
-        if (const Commands::Table::Routes* routes = Commands::Table::Instance().Find(id))
+        if (const Commands::Table::Routes* routes = RoutesOf(id))
             RunRoute(*this, *routes, id, state);
         if (category == RecentFileCategory)
             OpenRecentFileOfTool(id);
@@ -303,8 +316,22 @@ void MDIZX::ArrangeWindows(int kind) {
 
 void MDIZX::SetUndoTool(bool enabled, const QString& caption, const QString& tip) {
     GestionSSMenu::ToolStates tools(*SSToolBarsMDIZX);
-    // Exactly as the design stores it: the undo tool is relabelled by most build-up commands.
-    ui::Tool* undo = SSToolBarsMDIZX->FindExact(UndoToolId);
+    // Exactly as the design stores it: the undo tool is relabelled by most build-up commands, so
+    // it is found once per control. The control's generation tells a new control at the address
+    // of an old one apart, and changes when a tool is removed; a tool added later cannot take the
+    // exact id of one already there.
+    static struct {
+        const ui::ToolRegistry* bars = nullptr;
+        quint64 generation = 0;
+        ui::Tool* tool = nullptr;
+    } exact;
+    const ui::ToolRegistry& bars = *SSToolBarsMDIZX;
+    if (exact.bars != &bars || exact.generation != bars.Generation() || !exact.tool) {
+        exact.bars = &bars;
+        exact.generation = bars.Generation();
+        exact.tool = bars.FindExact(UndoToolId);
+    }
+    ui::Tool* undo = exact.tool;
     if (!undo)
         undo = tools.Tool(UndoToolId);
     if (!undo)

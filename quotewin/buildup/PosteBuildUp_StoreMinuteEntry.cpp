@@ -80,6 +80,9 @@ void PosteBuildUpPricing::RefreshCarrierTotals() {
         book.TextSRC(1, buildUp_.Line().EditedRow, buildUp_.TheMarkerCol) != QLatin1String("C"))
         return;
     LogFailureOf("build-up: the carrier row's totals", [&] {
+        // The carrier's and its folded lines' totals written, then the task's sums over them
+        // computed once, not after each of the cells.
+        const BuildUpFields::RecalcHeld held(book);
         db::Recordset& rs = *buildUp_.TableRecordset;
         const QString bookmark = rs.Bookmark();
         const auto restore = qScopeGuard([&] { rs.SetBookmark(bookmark); });

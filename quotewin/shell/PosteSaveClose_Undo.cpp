@@ -33,7 +33,16 @@ void PosteSaveClose::ShowUndoTool(bool enabled, const QString& label) {
     if (MainMenuLink* menus = MainMenus()) {
         const QString caption = Localize::TranslateText(QStringLiteral("&Annuler"));
         if (enabled) {
-            const QString named = caption + QLatin1Char(' ') + label;
+            // Most clicks of the build-up's tools name their undo point here, most often as the
+            // click before did: the caption is made again only for another command.
+            static QString lastCaption, lastLabel, named;
+            if (named.isEmpty() || label != lastLabel || caption != lastCaption) {
+                named.clear();
+                named.reserve(caption.size() + 1 + label.size());
+                named.append(caption).append(QLatin1Char(' ')).append(label);
+                lastLabel = label;
+                lastCaption = caption;
+            }
             menus->SetUndoTool(true, named, named);
         } else {
             menus->SetUndoTool(false, caption,

@@ -15,7 +15,6 @@
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 #include <QScopeGuard>
-#include <QWidget>
 
 // One level of undo, in the build-up view only: the undo point is a transaction of the window's
 // workspace, so whatever reaches the quotation through the window's connection after the point
@@ -33,9 +32,14 @@ void Poste::CommitAndBeginTrans(bool& closeAllTrans, QString& menuTextPassed) {
 }
 
 void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed) {
-    state_.Journal(QStringLiteral("CommitAndBeginTrans(") +
-                   (closeAllTrans ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(',') +
-                   menuTextPassed + QLatin1Char(')'));
+    // The journal's line made in one piece: most clicks of the build-up's tools pass here.
+    QString call;
+    call.reserve(28 + menuTextPassed.size());
+    call.append(QLatin1String("CommitAndBeginTrans("))
+        .append(closeAllTrans ? QLatin1String("true,") : QLatin1String("false,"))
+        .append(menuTextPassed)
+        .append(QLatin1Char(')'));
+    state_.Journal(call);
     // A point the file refused stays open: the command then joins it rather than losing it.
     // The old point's caption stays on the undo tool until it is known whether a new point
     // replaces it: a click that sets a point like the last one then changes nothing on screen.
@@ -95,12 +99,11 @@ void Poste::RollBackTheTrans() {
     state_.Journal(QStringLiteral("RollBackTheTrans()"));
     if (!TransactionOpen)
         return;
+    // The hold refuses the user's input to every window, the sheet's included, until the undo
+    // is done: the sheet is not switched off and on besides (each switch notifies every cell
+    // control, its accessibility and the focus).
     ui::WindowLockGuard lock(ForMainOnly::HoldAllWindows, {&LongOperationRunning});
     sheet::Workbook& book = *state_.BuildUpBook;
-    QWidget* grid = F1Book1Grids[2];
-    grid->setEnabled(false);
-    // The sheet comes back on every way out, as the windows do with the lock.
-    auto enableGrid = qScopeGuard([grid] { grid->setEnabled(true); });
     const bool repaint = book.RepaintOn();
     book.SetRepaint(false);
     ui::DoEvents();
@@ -158,7 +161,5 @@ void Poste::RollBackTheTrans() {
     book.SetRepaint(repaint);
     SetNeedToSave();
     lock.Release();
-    enableGrid.dismiss();
-    grid->setEnabled(true);
     GiveFocusTOActiveControl();
 }

@@ -35,6 +35,19 @@ protected:
         return Sheet(w).TextSRC(1, RowOf(w, 1, line), w->BuildUp().TheMarkerCol);
     }
     static int State(Poste* w, int line) { return int(Num(w, line, "EncodingFreeNumField")); }
+    // The task's total row below its lines: the sum it shows of a column, and the sum of the
+    // column's cells over the lines' rows (0, 0 without a total row).
+    static std::pair<double, double> TotalAndLines(Poste* w, int lastLine, Field field) {
+        const sheet::Workbook& book = Sheet(w);
+        const int col = Col(w, field);
+        double lines = 0;
+        for (int line = 1; line <= lastLine; ++line)
+            lines += book.NumberSRC(1, RowOf(w, 1, line), col);
+        for (int r = RowOf(w, 1, lastLine) + 1, last = book.LastDataRow(1); r <= last; ++r)
+            if (book.FormulaSRC(1, r, col).startsWith(QStringLiteral("SUM"), Qt::CaseInsensitive))
+                return {book.NumberSRC(1, r, col), lines};
+        return {0, 0};
+    }
 };
 
 TEST(KindBlockCodesTest, KindZeroHasNoBlock) {
@@ -102,6 +115,11 @@ TEST_F(BuildUpKindEntryTest, AnotherKindsValueGoesToAFoldedLineFoundOrMade) {
             EXPECT_EQ(Num(w, 1, "PricePerUnit"), 8) << c.name;
             EXPECT_EQ(Sheet(w).NumberSRC(1, RowOf(w, 1, 1), SupplyBlock(w, 5)), 12) << c.name;
             EXPECT_DOUBLE_EQ(Sheet(w).NumberSRC(1, RowOf(w, 1, 1), Col(w, TotalSupply)), 20) << c.name;
+            // The carrier's totals written with the sheet's recalculation held: the task's sums
+            // over them shown once they are all written.
+            const auto [total, lines] = TotalAndLines(w, int(c.lineNumbers.size()) - 1, TotalSupply);
+            EXPECT_GE(total, 20) << c.name;
+            EXPECT_DOUBLE_EQ(total, lines) << c.name;
         } else {
             EXPECT_EQ(Num(w, t, "TimeKind"), 2) << c.name;
             EXPECT_EQ(Num(w, t, "CoeffOnTime"), 1) << c.name;
