@@ -1,7 +1,9 @@
-// The undo of a build-up command: the window's undo after 50 lines were inserted into a task of
-// 1,000 lines (the point rolled back, the sheet reopened on the task where the user was, its
-// totals computed again), against a baseline in the same run: a raw ROLLBACK TO SAVEPOINT of the
-// same insert on a copy of the same file, followed by a raw query reading that task's lines.
+// The undo of a build-up command: the window's undo after 50 lines were inserted before line 400
+// of a task of 1,000 lines, the later lines moved down and the sheet laid on them as the
+// insertion leaves it (the point rolled back, the sheet reopened on the task where the user was,
+// its totals computed again), against a baseline in the same run: a raw ROLLBACK TO SAVEPOINT of
+// the same insert on a copy of the same file, followed by a raw query reading that task's lines;
+// and against its limit (below).
 #include "bench/support/BuildUpLaidBench.h"
 #include "bench/support/Timing.h"
 #include "bench/support/WindowBench.h"
@@ -30,12 +32,23 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int kTaskLines = 1000;
 constexpr int kInserted = 50;
+// The line the 50 lines are inserted before, where the undo point's cursor stands; the lines
+// from it on move 50 down, through an offset out of the lines' range as the insertion moves them.
+constexpr int kInsertedAt = 400;
+constexpr int kShiftOffset = 20000;
+// The statements of the insertion: the lines moved out of the way and back 50 further, then
+// the new lines.
+constexpr const char* kMoveOut = "UPDATE Minute SET LineNumber = LineNumber + ?1 WHERE TaskIndex = ?2 AND LineNumber >= ?3";
+constexpr const char* kMoveBack = "UPDATE Minute SET LineNumber = LineNumber - ?1 WHERE TaskIndex = ?2 AND LineNumber >= ?3";
+constexpr const char* kInsertLine =
+    "INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity) VALUES (?1, ?2, ?3, ?4)";
 
 std::unique_ptr<testsupport::ProgramUnderTest> g_program;
 Poste* g_window = nullptr;
@@ -70,12 +83,17 @@ bool OpenQuotationInBuildUpView() {
     return true;
 }
 
+// The insertion of 50 lines before line 400 as the insertion command makes it through the
+// window's connection, and the sheet laid again on them, as the command leaves it: the undo then
+// finds the sheet showing the 1,050 lines, the lines from 400 on 50 rows further down.
 void InsertThroughTheWindow() {
     const db::DatabasePtr& d = g_window->State().MinuteObjectDatabase;
-    for (int i = 1; i <= kInserted; ++i)
-        d->Execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity) "
-                                  "VALUES (?, ?, ?, ?)"),
-                   {g_task, kTaskLines + i, QStringLiteral("Ligne insérée %1").arg(i), double(i)});
+    d->Execute(QString::fromLatin1(kMoveOut), {kShiftOffset, g_task, kInsertedAt});
+    d->Execute(QString::fromLatin1(kMoveBack), {kShiftOffset - kInserted, g_task, kShiftOffset});
+    for (int i = 0; i < kInserted; ++i)
+        d->Execute(QString::fromLatin1(kInsertLine),
+                   {g_task, kInsertedAt + i, QStringLiteral("Ligne insérée %1").arg(i + 1), double(i + 1)});
+    ForMainOnly::ReloadMinuteGrid(*g_window, kInsertedAt, 4, false, kInsertedAt, kInsertedAt, g_task, 380);
 }
 
 // The rows of the sheet that show a line of the task.
@@ -107,14 +125,24 @@ bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// The window's insertion of the 50 lines into the task, by a prepared statement.
-void InsertRaw(sqlite3_stmt* insert, const QByteArray& task) {
-    for (int i = 1; i <= kInserted; ++i) {
-        const QByteArray text = QStringLiteral("Ligne insérée %1").arg(i).toUtf8();
+// The window's insertion of the 50 lines into the task, the same statements on a held connection.
+void InsertRaw(sqlite3* db, sqlite3_stmt* insert, const QByteArray& task) {
+    for (const auto& [sql, by, from] : {std::tuple{kMoveOut, kShiftOffset, kInsertedAt},
+                                        std::tuple{kMoveBack, kShiftOffset - kInserted, kShiftOffset}}) {
+        sqlite3_stmt* move = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &move, nullptr);
+        sqlite3_bind_int(move, 1, by);
+        sqlite3_bind_text(move, 2, task.constData(), int(task.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(move, 3, from);
+        sqlite3_step(move);
+        sqlite3_finalize(move);
+    }
+    for (int i = 0; i < kInserted; ++i) {
+        const QByteArray text = QStringLiteral("Ligne insérée %1").arg(i + 1).toUtf8();
         sqlite3_bind_text(insert, 1, task.constData(), int(task.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 2, kTaskLines + i);
+        sqlite3_bind_int(insert, 2, kInsertedAt + i);
         sqlite3_bind_text(insert, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 4, i);
+        sqlite3_bind_double(insert, 4, i + 1);
         sqlite3_step(insert);
         sqlite3_reset(insert);
     }
@@ -134,9 +162,7 @@ void BM_BaselineRollbackToSavepointAndRead(benchmark::State& state) {
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* read = nullptr;
     const QByteArray task = g_task.toUtf8();
-    sqlite3_prepare_v2(
-        db, "INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity) VALUES (?1, ?2, ?3, ?4)", -1,
-        &insert, nullptr);
+    sqlite3_prepare_v2(db, kInsertLine, -1, &insert, nullptr);
     sqlite3_prepare_v2(db,
                        "SELECT IndexForWholeMinute, TaskIndex, LineNumber, Description, Unit, Quantity, "
                        "PricePerUnit, TotalSupply, TimePerUnit, TotalTime, TotalCost FROM Minute "
@@ -155,7 +181,7 @@ void BM_BaselineRollbackToSavepointAndRead(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Exec(db, "SAVEPOINT undo_point");
-        InsertRaw(insert, task);
+        InsertRaw(db, insert, task);
         state.ResumeTiming();
         Exec(db, "ROLLBACK TO SAVEPOINT undo_point");
         Exec(db, "RELEASE SAVEPOINT undo_point");
@@ -196,8 +222,8 @@ constexpr BuildUpFields::Field kPricedFrom[] = {
 // and the line priced by the program's own rule and compared with the totals it holds (nothing
 // differs, so nothing is written, as in the undo); the line formulas, the total row's sums, the
 // borders over the laid area, the zone colour above the lines and the total row's format, the
-// row heights fitted and one recalculation of the sheet; the sum of the lines compared with the
-// task's record.
+// row heights fitted and one recalculation of the sheet; the rows below the task's total row that
+// showed the inserted lines emptied; the sum of the lines compared with the task's record.
 class UndoLimit {
 public:
     // `into`: the sheet the lines are laid into, the real one unless given.
@@ -227,9 +253,7 @@ public:
             return;
         }
         db::detail::RegisterFunctions(db_);
-        sqlite3_prepare_v2(
-            db_, "INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity) VALUES (?1, ?2, ?3, ?4)", -1,
-            &insert_, nullptr);
+        sqlite3_prepare_v2(db_, kInsertLine, -1, &insert_, nullptr);
         sqlite3_prepare_v2(db_, benchsupport::LaidColumnsQuery(laid_, extra).constData(), -1, &lines_, nullptr);
         sqlite3_prepare_v2(db_, "SELECT WPRPRDataFromMinute FROM WordProc WHERE WPRIndex = ?1", -1, &record_,
                            nullptr);
@@ -254,7 +278,7 @@ public:
     // committed.
     void Insert() {
         Exec(db_, "BEGIN IMMEDIATE");
-        InsertRaw(insert_, key_);
+        InsertRaw(db_, insert_, key_);
     }
 
     void Undo() {
@@ -307,6 +331,9 @@ public:
                 f.fill.pattern = 1;
                 f.locked = true;
             });
+        // The rows that showed the inserted lines below the task's last: emptied.
+        book.Ranges().ClearCells(1, sheet::Range{totalRow_ + 1, 1, totalRow_ + kInserted, lastCol_},
+                                 sheet::ClearKind::All);
         book.Layout().SetRowHeightAuto(1, descCol_, totalRow_, descCol_, true, 1);
         book.Calc().Recalc();
         book.Calc().SetAutoRecalc(true);
