@@ -15,6 +15,7 @@
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 #include <QScopeGuard>
+#include <QWidget>
 
 // One level of undo, in the build-up view only: the undo point is a transaction of the window's
 // workspace, so whatever reaches the quotation through the window's connection after the point
@@ -99,11 +100,12 @@ void Poste::RollBackTheTrans() {
     state_.Journal(QStringLiteral("RollBackTheTrans()"));
     if (!TransactionOpen)
         return;
-    // The hold refuses the user's input to every window, the sheet's included, until the undo
-    // is done: the sheet is not switched off and on besides (each switch notifies every cell
-    // control, its accessibility and the focus).
     ui::WindowLockGuard lock(ForMainOnly::HoldAllWindows, {&LongOperationRunning});
     sheet::Workbook& book = *state_.BuildUpBook;
+    QWidget* grid = F1Book1Grids[2];
+    grid->setEnabled(false);
+    // The sheet comes back on every way out, as the windows do with the lock.
+    auto enableGrid = qScopeGuard([grid] { grid->setEnabled(true); });
     const bool repaint = book.RepaintOn();
     book.SetRepaint(false);
     ui::DoEvents();
@@ -161,5 +163,7 @@ void Poste::RollBackTheTrans() {
     book.SetRepaint(repaint);
     SetNeedToSave();
     lock.Release();
+    enableGrid.dismiss();
+    grid->setEnabled(true);
     GiveFocusTOActiveControl();
 }
