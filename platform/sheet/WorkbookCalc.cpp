@@ -208,42 +208,6 @@ void WorkbookCalc::ReportSettled() {
     }
 }
 
-namespace {
-
-// Every formula of the workbook outside the rows from `row` down of the sheet at `place` (above
-// them, or on another sheet), when they are few against the formulas of those rows: a reader of
-// the rows from outside is among them, and a formula that reads none of them is left as it is
-// when adjusted. Asking the index what reads the rows costs what lies in them, which rows opened
-// near the top of a long report would pay for nothing. False, with `out` empty, otherwise.
-bool FormulasOutsideRows(const std::vector<Worksheet>& sheets, size_t place, int row,
-                         const formula::DependencyManager& index, std::vector<formula::CellKey>& out) {
-    const Worksheet& ws = sheets[place];
-    const size_t limit = ws.FormulaCount() / 4;
-    size_t outside = 0;
-    for (size_t i = 0; i < sheets.size(); ++i)
-        if (i != place)
-            outside += sheets[i].FormulaCount();
-    if (outside > limit)
-        return false;
-    if (row > 1) {
-        out = index.CellsIn(formula::Area{ws.id, formula::Rect{1, 1, row - 1, kMaxCols}});
-        if (out.size() + outside > limit) {
-            out.clear();
-            return false;
-        }
-    }
-    for (size_t i = 0; i < sheets.size(); ++i) {
-        if (i == place || sheets[i].FormulaCount() == 0)
-            continue;
-        const std::vector<formula::CellKey> there =
-            index.CellsIn(formula::Area{sheets[i].id, formula::Rect{1, 1, kMaxRows, kMaxCols}});
-        out.insert(out.end(), there.begin(), there.end());
-    }
-    return true;
-}
-
-} // namespace
-
 bool WorkbookCalc::PrepareRowsOpening(int place, int row, int count) {
     readersOfOpening_.clear();
     readerPlaces_.clear();
@@ -251,16 +215,8 @@ bool WorkbookCalc::PrepareRowsOpening(int place, int row, int count) {
     const formula::RecalcManager& recalc = wb().access_->Recalc();
     // Left pending only while nothing is recalculated at once: a recalculation brings all up to
     // date. Rows pushed off the sheet's end take formulas with them, which the index must hear.
-    bool later = recalc.HoldsBack() && ws.FormulaCount() > 0 &&
-                 recalc.Dependencies().Count() == wb().FormulaCount() && ws.RowCount() + count <= kMaxRows;
-    if (later) {
-        // A formula reading rows the opening pushes off the sheet reads other cells, or none, once
-        // moved: rare enough to have everything moved at once then.
-        std::vector<formula::CellKey> pushedOff;
-        recalc.Dependencies().ReadersFromOutside(
-            formula::Area{ws.id, formula::Rect{kMaxRows - count + 1, 1, kMaxRows, kMaxCols}}, pushedOff);
-        later = pushedOff.empty();
-    }
+    const bool later = recalc.HoldsBack() && ws.FormulaCount() > 0 &&
+                       recalc.Dependencies().Count() == wb().FormulaCount() && ws.RowCount() + count <= kMaxRows;
     if (!later) {
         SettleShifts();
         return false;
@@ -268,9 +224,8 @@ bool WorkbookCalc::PrepareRowsOpening(int place, int row, int count) {
     ws.PrepareOpening(row);
     ReportSettled();
     std::vector<formula::CellKey> readers;
-    if (!FormulasOutsideRows(wb().sheets_, size_t(place), row, recalc.Dependencies(), readers))
-        recalc.Dependencies().ReadersFromOutside(formula::Area{ws.id, formula::Rect{row, 1, kMaxRows, kMaxCols}},
-                                                 readers);
+    recalc.Dependencies().ReadersFromOutside(formula::Area{ws.id, formula::Rect{row, 1, kMaxRows, kMaxCols}},
+                                             readers);
     std::vector<std::pair<int, int>> order; // sheet id, place in the workbook
     order.reserve(wb().sheets_.size());
     for (size_t i = 0; i < wb().sheets_.size(); ++i)
@@ -344,33 +299,7 @@ void WorkbookCalc::RowsOpenedLater(int place, const formula::InsertedRows& rows)
         },
         &cells);
     ws.KeepPendingAfter(rows.Blocks(), pendingNow);
-    formula::RecalcManager& recalc = wb().access_->Recalc();
-    recalc.RowsInserted(sheetId, rows.Spans(), t.dirty, t.changedNames, t.dirtyNames);
-    // The formulas left behind keep their result as they move with what they read, but for those
-    // that read where they are, through a name, or through an area the opened rows now lie in
-    // (nothing reads the rows pushed off: see PrepareRowsOpening). Those are brought up to date
-    // now, with every pending one above them, and recalculated; the others wait until read. Each
-    // opening tells its own, so a formula left behind several openings needs nothing more when
-    // it is read.
-    if (ws.PendingFrom() == INT_MAX)
-        return;
-    int through = 0;
-    for (const formula::CellKey& c :
-         recalc.PositionSensitiveIn(formula::Area{sheetId, formula::Rect{pendingNow, 1, kMaxRows, kMaxCols}}))
-        through = std::max(through, c.row);
-    std::vector<std::pair<int, int>> opened; // the rows opened, where they are now
-    opened.reserve(rows.Blocks().size());
-    for (const auto& [at, count] : rows.Blocks()) {
-        const int below = rows.Moved(at);
-        opened.emplace_back(below - count, below - 1);
-    }
-    for (const formula::CellKey& c : recalc.Dependencies().AreaReadersOfRows(sheetId, opened))
-        if (c.sheet == sheetId && c.row >= pendingNow)
-            through = std::max(through, c.row);
-    if (through < ws.PendingFrom())
-        return;
-    ws.SettleThrough(through);
-    ReportSettled();
+    wb().access_->Recalc().RowsInserted(sheetId, rows.Spans(), t.dirty, t.changedNames, t.dirtyNames);
 }
 
 std::optional<std::vector<WorkbookCalc::FormulaAt>>

@@ -112,46 +112,6 @@ struct RecalcManager::OrderScratch {
 
 namespace {
 
-// What waits to be recalculated, named by where it was before the blocks of whole rows `blocks`
-// (first and last row of each before any opened) opened on sheet `sheetId`, named where it is
-// now. A changed cell or formula moved with its row; a changed area keeps its ends' rows, and
-// grows over the rows opened inside it, which hold nothing yet. Past the sheet's end it is gone.
-void MovePendingDown(int sheetId, const std::vector<std::pair<int, int>>& blocks, std::vector<CellKey>& cells,
-                     std::vector<Area>& areas, std::vector<CellKey>& formulas) {
-    if (blocks.empty() || (cells.empty() && areas.empty() && formulas.empty()))
-        return;
-    std::vector<std::pair<int, int>> opened;
-    opened.reserve(blocks.size());
-    for (const auto& [first, last] : blocks)
-        opened.emplace_back(first, last - first + 1);
-    const InsertedRows rows(std::move(opened));
-    const auto moveCells = [&](std::vector<CellKey>& keys) {
-        size_t kept = 0;
-        for (CellKey k : keys) {
-            if (k.sheet == sheetId) {
-                k.row = rows.Moved(k.row);
-                if (k.row > kMaxRow)
-                    continue;
-            }
-            keys[kept++] = k;
-        }
-        keys.resize(kept);
-    };
-    moveCells(cells);
-    moveCells(formulas);
-    size_t kept = 0;
-    for (Area a : areas) {
-        if (a.sheet == sheetId) {
-            a.rect.row1 = rows.Moved(a.rect.row1);
-            a.rect.row2 = std::min(rows.Moved(a.rect.row2), kMaxRow);
-            if (a.rect.row1 > kMaxRow)
-                continue;
-        }
-        areas[kept++] = a;
-    }
-    areas.resize(kept);
-}
-
 // A formula without a reference or a name among its tokens: it reads no cell, and its entry in
 // the index is empty.
 bool ReadsNothing(const Formula& f) {
@@ -185,12 +145,6 @@ bool ReadsOnlyPlainCells(const CellKey& cell, const Formula& f, const Offset& of
 }
 
 // Clears a flag on every way out of a recalculation.
-// A formula whose result may change with where it is (see PositionSensitiveIn). The names a formula
-// uses are not looked into: any of them may be defined through where its user is.
-bool PositionSensitive(const Formula& f) {
-    return f.IsPositional() || f.UsesNames();
-}
-
 struct RunningGuard {
     bool& flag;
     explicit RunningGuard(bool& f) : flag(f) { flag = true; }
@@ -216,7 +170,6 @@ void RecalcManager::Register(const CellKey& cell) {
     if (!f) {
         deps_.Remove(cell);
         volatile_.erase(cell);
-        positionSensitive_.erase(cell);
         return;
     }
     deps_.Add(cell, *f, host_, offset);
@@ -224,10 +177,6 @@ void RecalcManager::Register(const CellKey& cell) {
         volatile_.insert(cell);
     else
         volatile_.erase(cell);
-    if (PositionSensitive(*f))
-        positionSensitive_.insert(cell);
-    else
-        positionSensitive_.erase(cell);
 }
 
 void RecalcManager::FormulaSet(const CellKey& cell) {
@@ -246,12 +195,6 @@ void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const Formula
         for (const CellKey& cell : cells)
             volatile_.erase(cell);
     }
-    if (PositionSensitive(formula)) {
-        positionSensitive_.insert(cells.begin(), cells.end());
-    } else if (!positionSensitive_.empty()) {
-        for (const CellKey& cell : cells)
-            positionSensitive_.erase(cell);
-    }
     pendingFormulas_.insert(pendingFormulas_.end(), cells.begin(), cells.end());
     RunIfAuto();
 }
@@ -266,10 +209,6 @@ void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const std::ve
             volatile_.insert(cells[i]);
         else if (!volatile_.empty())
             volatile_.erase(cells[i]);
-        if (PositionSensitive(*formulas[i]))
-            positionSensitive_.insert(cells[i]);
-        else if (!positionSensitive_.empty())
-            positionSensitive_.erase(cells[i]);
     }
     pendingFormulas_.insert(pendingFormulas_.end(), cells.begin(), cells.end());
     RunIfAuto();
@@ -278,7 +217,6 @@ void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const std::ve
 void RecalcManager::FormulaRemoved(const CellKey& cell) {
     deps_.Remove(cell);
     volatile_.erase(cell);
-    positionSensitive_.erase(cell);
     pendingCells_.push_back(cell);
     RunIfAuto();
 }
@@ -318,7 +256,6 @@ void RecalcManager::Reindex(const std::vector<Area>& areas, const std::vector<Ce
             if (!host_.FormulaAt(cell)) {
                 deps_.Remove(cell);
                 volatile_.erase(cell);
-                positionSensitive_.erase(cell);
             }
         }
         host_.ForEachFormulaIn(area, [&](const CellKey& cell, const Formula&, const Offset&) { again(cell); });
@@ -388,14 +325,9 @@ void RecalcManager::RowsDeleted(int sheetId, const std::vector<std::pair<int, in
 void RecalcManager::RowsInserted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
                                  const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                                  const std::vector<QString>& dirtyNames) {
-    MovePendingDown(sheetId, blocks, pendingCells_, pendingAreas_, pendingFormulas_);
+    const bool stale = HasPending();
     WholeRowsShifted(sheetId, blocks, true, dirty, changedNames, dirtyNames);
-    pendingFormulas_.insert(pendingFormulas_.end(), dirty.begin(), dirty.end());
-    for (const QString& name : dirtyNames) {
-        const auto users = deps_.UsersOfName(name);
-        pendingFormulas_.insert(pendingFormulas_.end(), users.begin(), users.end());
-    }
-    RunIfAuto();
+    ShiftPending(stale, dirty, dirtyNames);
 }
 
 void RecalcManager::WholeRowsShifted(int sheetId, const std::vector<std::pair<int, int>>& blocks, bool insert,
@@ -427,24 +359,12 @@ void RecalcManager::WholeRowsShifted(int sheetId, const std::vector<std::pair<in
 }
 
 void RecalcManager::ShiftVolatile(int sheetId, const Rect& area, Shift shift, bool insert) {
-    for (auto* cells : {&volatile_, &positionSensitive_}) {
-        if (cells->empty())
-            continue;
-        std::unordered_set<CellKey, CellKeyHash> now;
-        for (const CellKey& cell : *cells) {
-            if (auto to = DependencyManager::ShiftedCell(cell, sheetId, area, shift, insert))
-                now.insert(*to);
-        }
-        *cells = std::move(now);
+    std::unordered_set<CellKey, CellKeyHash> volatileNow;
+    for (const CellKey& cell : volatile_) {
+        if (auto to = DependencyManager::ShiftedCell(cell, sheetId, area, shift, insert))
+            volatileNow.insert(*to);
     }
-}
-
-std::vector<CellKey> RecalcManager::PositionSensitiveIn(const Area& area) const {
-    std::vector<CellKey> out;
-    for (const CellKey& cell : positionSensitive_)
-        if (cell.sheet == area.sheet && area.rect.Contains(cell.row, cell.col))
-            out.push_back(cell);
-    return out;
+    volatile_ = std::move(volatileNow);
 }
 
 void RecalcManager::ShiftPending(bool stale, const std::vector<CellKey>& dirty,
@@ -471,7 +391,6 @@ void RecalcManager::NameChanged(const QString& name) {
 void RecalcManager::RegisterAll() {
     deps_.Clear();
     volatile_.clear();
-    positionSensitive_.clear();
     std::vector<std::pair<CellKey, const Formula*>> formulas;
     std::vector<Offset> offsets;
     bool anyOffset = false;
@@ -481,8 +400,6 @@ void RecalcManager::RegisterAll() {
         anyOffset = anyOffset || !offset.IsZero();
         if (f.IsVolatile())
             volatile_.insert(cell);
-        if (PositionSensitive(f))
-            positionSensitive_.insert(cell);
     });
     deps_.AddAllNew(formulas, host_, anyOffset ? &offsets : nullptr);
 }
@@ -534,11 +451,11 @@ void RecalcManager::SetIteration(bool on, int maxIterations, double maxChange) {
 }
 
 void RecalcManager::RunIfAuto() {
-    // Formulas a store left behind rows opened are brought up to date where they are read: the
-    // change told what it may have changed (see RecalcHost::SettleShifts).
-    if (!auto_ || running_ || deferred_ != 0 || !HasPending())
+    if (!auto_ || running_ || deferred_ != 0)
         return;
-    RecalcPending();
+    host_.SettleShifts();
+    if (HasPending())
+        RecalcPending();
 }
 
 void RecalcManager::FormulasSettled(const std::vector<CellKey>& cells) {
@@ -562,6 +479,7 @@ void RecalcManager::Recalc() {
 void RecalcManager::RecalcPending() {
     if (running_)
         return;
+    host_.SettleShifts();
     if (fullPending_) {
         Recalc();
         return;

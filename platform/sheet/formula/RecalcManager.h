@@ -46,11 +46,7 @@ public:
     // by position should visit only the area.
     virtual void ForEachFormulaIn(const Area& area, const FormulaVisitor& visit) const;
     // Brings up to date the formulas a store left behind a structure change and tells
-    // FormulasSettled which of them may have another result: called before a recalculation of
-    // everything. A store that leaves formulas behind tells FormulasSettled at the change itself
-    // of every one whose result the change may alter, and brings each of the others up to date
-    // when it is read (FormulaAt, EvaluateAndStore): a recalculation of what changed needs no
-    // more.
+    // FormulasSettled which of them may have another result: called before any evaluation.
     virtual void SettleShifts() {}
 };
 
@@ -111,9 +107,7 @@ public:
                      const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                      const std::vector<QString>& dirtyNames);
     // Same for blocks of whole rows opened at once, each named by its first and last row as it
-    // lands with no other block opened (increasing, apart from one another). Changes still
-    // waiting from before move down with the rows instead: an opening moves every cell of a row
-    // alike, so each keeps its meaning where it lands.
+    // lands with no other block opened (increasing, apart from one another).
     void RowsInserted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
                       const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                       const std::vector<QString>& dirtyNames);
@@ -185,11 +179,6 @@ public:
 
     // Formula cells found in circular references by the last recalculation.
     const std::vector<CellKey>& CircularCells() const { return circular_; }
-    // The formulas of `area` whose result may change with where they are, though what they read
-    // moves with them: those holding ROW or COLUMN, a range not read as a set of cells, or a
-    // defined name. Rows opened above formulas left as they were must bring these up to date at
-    // once; the others only move.
-    std::vector<CellKey> PositionSensitiveIn(const Area& area) const;
     // A formula still uses the name (deleting it must then be refused).
     bool NameIsUsed(const QString& name) const { return deps_.NameIsUsed(name); }
     const DependencyManager& Dependencies() const { return deps_; }
@@ -244,7 +233,6 @@ private:
     std::vector<Area> pendingAreas_;
     std::vector<CellKey> pendingFormulas_;
     std::unordered_set<CellKey, CellKeyHash> volatile_;
-    std::unordered_set<CellKey, CellKeyHash> positionSensitive_; // see PositionSensitiveIn
     std::vector<CellKey> circular_;
     bool auto_ = true;
     bool iteration_ = false;
