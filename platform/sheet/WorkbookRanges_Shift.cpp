@@ -216,12 +216,13 @@ void WorkbookRanges::InsertRows(int sheet, std::vector<std::pair<int, int>> bloc
     wb().formatPoint_.reset();
     const int s = wb().Resolve(sheet);
     Worksheet& ws = wb().sheets_[s - 1];
-    opened = 0;
-    if (asUser && ws.protectedOn)
+    if (asUser && ws.protectedOn) {
+        int above = 0;
         for (const auto& [at, count] : apart) {
-            wb().RequireUnlocked(s, Range::Rows(at + opened, at + opened + count - 1), {});
-            opened += count;
+            wb().RequireUnlocked(s, Range::Rows(at + above, at + above + count - 1), {});
+            above += count;
         }
+    }
     // Refused before anything moves, where one block after another would stop halfway.
     if (HasContentsIn(ws, kMaxRows - opened + 1, kMaxRows, 1, kMaxCols))
         Fail(err::SheetLimit);

@@ -73,6 +73,11 @@ TEST_F(Structure, InsertRefusesToPushDataOutOfTheSheet) {
     EXPECT_EQ(book.NumberRC(65535, 2), 1); // nothing changed
     book.Ranges().InsertRange(10, 1, 10, 256, Shift::Down);
     EXPECT_EQ(book.NumberRC(65536, 2), 1);
+    // Blocks of rows opened at once are refused alike, before any of them opens.
+    book.SetNumberRC(20, 2, 7);
+    EXPECT_EQ(ErrorOf([&] { book.Ranges().InsertRows(1, {{5, 1}, {30, 2}}); }), err::SheetLimit);
+    EXPECT_EQ(book.NumberRC(20, 2), 7);
+    EXPECT_EQ(book.NumberRC(65536, 2), 1);
     book.SetNumberRC(1, 256, 5);
     EXPECT_EQ(ErrorOf([&] { book.Ranges().InsertRange(1, 1, 1, 1, Shift::Right); }), err::SheetLimit);
     // Formats only pushed out are dropped without complaint.
