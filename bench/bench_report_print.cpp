@@ -508,17 +508,19 @@ void BM_MinutesBaselineXlsxLoop(benchmark::State& state) {
 
 // The cases of one size one after the other, each on the report window of its size.
 BENCHMARK(BM_MinutesPrintAllPages)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_MinutesPrintFromFirstDisplay)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MinutesBaselinePdfWriter)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MinutesExportXlsx)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MinutesBaselineXlsxLoop)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MinutesPrintAllPages)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_MinutesPrintFromFirstDisplay)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MinutesBaselinePdfWriter)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MinutesPreviewPageNearEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinutesBaselinePageImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinutesExportXlsx)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MinutesBaselineXlsxLoop)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Last, after the pairs it is not compared with: its pagination leaves the heap otherwise, and the
+// cases after it would run in that heap.
+BENCHMARK(BM_MinutesPrintFromFirstDisplay)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MinutesPrintFromFirstDisplay)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
