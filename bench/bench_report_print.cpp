@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
@@ -284,21 +285,62 @@ double PrintScale(const sheet::Workbook& book) {
     return std::clamp(book.Print().Page(1).scale, 10, 400) / 100.0;
 }
 
+// With ZX6_BENCH_PDF_DUMP=FILE, the last print of a case is kept as FILE.<case>-<tasks>.pdf, to
+// compare page by page.
+void KeepPrint(const QString& printed, const char* name, int tasks) {
+    const QByteArray dump = qgetenv("ZX6_BENCH_PDF_DUMP");
+    if (dump.isEmpty())
+        return;
+    const QString kept = QString::fromLocal8Bit(dump) + QStringLiteral(".%1-%2.pdf").arg(QLatin1String(name)).arg(tasks);
+    QFile::remove(kept);
+    QFile::copy(printed, kept);
+}
+
+// Every page printed through the print dialog to the PDF printer.
+void PrintEveryPage(ReportGen& window) {
+    ui::TestScript::Answer(ui::vbOK);
+    Preview p(window);
+    p.Timer1_Timer();
+    p.Command11_Click();
+}
+
 void BM_MinutesPrintAllPages(benchmark::State& state) {
     benchsupport::PaginatedMinutesReport* m = MinutesReport(state, int(state.range(0)), -1);
     if (!m)
         return;
     ui::Printer& printer = ui::ThePrinter();
     printer.Select(ui::Printer::PdfPrinterName);
+    const QString file = Dir().filePath(QStringLiteral("minutes.pdf"));
     for (auto _ : state) {
-        printer.SetOutputFile(Dir().filePath(QStringLiteral("minutes.pdf")));
-        ui::TestScript::Answer(ui::vbOK);
-        Preview p(m->Window());
-        p.Timer1_Timer();
-        p.Command11_Click();
+        printer.SetOutputFile(file);
+        PrintEveryPage(m->Window());
     }
     ui::TestScript::Reset();
+    KeepPrint(file, "all", int(state.range(0)));
     state.counters["pages"] = m->pages;
+}
+
+// The same print from the report as the window's first display leaves it, its first screens
+// paginated: the print paginates the rest first.
+void BM_MinutesPrintFromFirstDisplay(benchmark::State& state) {
+    benchsupport::PaginatedMinutesReport* m = MinutesReport(state, int(state.range(0)), -1);
+    if (!m)
+        return;
+    ReportGen& g = m->Window();
+    ui::Printer& printer = ui::ThePrinter();
+    printer.Select(ui::Printer::PdfPrinterName);
+    const QString file = Dir().filePath(QStringLiteral("minutes-first.pdf"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        m->Unpaginate();
+        g.Pages().PositionPageBreaks(true, 0, false, false);
+        printer.SetOutputFile(file);
+        state.ResumeTiming();
+        PrintEveryPage(g);
+    }
+    ui::TestScript::Reset();
+    KeepPrint(file, "first", int(state.range(0)));
+    state.counters["pages"] = m->Separators() + 1;
 }
 
 void BM_MinutesBaselinePdfWriter(benchmark::State& state) {
@@ -475,6 +517,10 @@ BENCHMARK(BM_MinutesPreviewPageNearEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinutesBaselinePageImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinutesExportXlsx)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MinutesBaselineXlsxLoop)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Last, after the pairs it is not compared with: its pagination leaves the heap otherwise, and the
+// cases after it would run in that heap.
+BENCHMARK(BM_MinutesPrintFromFirstDisplay)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MinutesPrintFromFirstDisplay)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
@@ -503,6 +549,8 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(minutes("BM_MinutesPrintAllPages", kMinutesLarge), minutes("BM_MinutesBaselinePdfWriter", kMinutesLarge));
     reporter.PrintRatio(minutes("BM_MinutesPrintAllPages", kMinutesSmall), minutes("BM_MinutesBaselinePdfWriter", kMinutesSmall));
     reporter.PrintRatio(minutes("BM_MinutesPrintAllPages", kMinutesLarge), minutes("BM_MinutesPrintAllPages", kMinutesSmall));
+    reporter.PrintRatio(minutes("BM_MinutesPrintFromFirstDisplay", kMinutesLarge), minutes("BM_MinutesPrintAllPages", kMinutesLarge));
+    reporter.PrintRatio(minutes("BM_MinutesPrintFromFirstDisplay", kMinutesLarge), minutes("BM_MinutesPrintFromFirstDisplay", kMinutesSmall));
     reporter.PrintRatio("BM_MinutesPreviewPageNearEnd", "BM_MinutesBaselinePageImage");
     reporter.PrintRatio(minutes("BM_MinutesExportXlsx", kMinutesLarge), minutes("BM_MinutesBaselineXlsxLoop", kMinutesLarge));
     reporter.PrintRatio(minutes("BM_MinutesExportXlsx", kMinutesLarge), minutes("BM_MinutesExportXlsx", kMinutesSmall));

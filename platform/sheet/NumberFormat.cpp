@@ -8,6 +8,7 @@
 #include <QTime>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace sheet {
@@ -505,6 +506,25 @@ bool IsDateFormat(const QString& code) {
     return !secs.isEmpty() && ParseSection(secs[0]).isDate;
 }
 
+namespace {
+
+// The sections of a number's code, each parsed once: a painted page formats every cell under a
+// handful of codes, and splitting and parsing the code again was the larger part of formatting it.
+// Kept per thread; a program that made codes without end would only parse them again.
+const std::vector<Section>& NumberSections(const QString& code) {
+    thread_local std::unordered_map<QString, std::vector<Section>> parsed;
+    if (auto it = parsed.find(code); it != parsed.end())
+        return it->second;
+    if (parsed.size() >= 256)
+        parsed.clear();
+    std::vector<Section> sections;
+    for (const QString& s : Sections(code))
+        sections.push_back(ParseSection(s));
+    return parsed.emplace(code, std::move(sections)).first->second;
+}
+
+} // namespace
+
 QString FormatValue(const CellValue& value, const QString& code) {
     switch (value.kind) {
     case CellKind::Empty:
@@ -533,16 +553,16 @@ QString FormatValue(const CellValue& value, const QString& code) {
     const double v = value.number;
     if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || code == u"@")
         return FormatGeneral(v);
-    const QStringList secs = Sections(code);
     if (!std::isfinite(v))
         return QStringLiteral("#NUM!");
+    const std::vector<Section>& secs = NumberSections(code);
     if (secs.size() == 1)
-        return FormatNumber(ParseSection(secs[0]), v, true);
+        return FormatNumber(secs[0], v, true);
     if (v > 0 || (v == 0 && secs.size() == 2))
-        return FormatNumber(ParseSection(secs[0]), v, false);
+        return FormatNumber(secs[0], v, false);
     if (v < 0)
-        return FormatNumber(ParseSection(secs[1]), v, false);
-    return FormatNumber(ParseSection(secs[2]), v, false);
+        return FormatNumber(secs[1], v, false);
+    return FormatNumber(secs[2], v, false);
 }
 
 bool ParseEntryValue(const QString& input, CellValue& value) {

@@ -36,6 +36,10 @@ namespace {
 using Localize::TranslateText;
 constexpr int kReportSheet = 1;
 constexpr int32_t kPaginationComplete = 99999;
+// What a walk of the pagination asks for to reach the report's end.
+constexpr int32_t kWholeReport = 65535;
+// The rows a page shown asks the pagination for beyond the row reached.
+constexpr int32_t kRowsAhead = 150;
 // Page ranges one print area takes at most; a longer report prints in several areas, one
 // document in the end.
 constexpr size_t kRangesPerArea = 1000;
@@ -296,7 +300,10 @@ void Preview::DisplayPage(int32_t& page, bool ForPageRange) {
                 SSPanel1->adjustSize();
                 SSPanel1->show();
             }
-            owner_.Pages().PositionPageBreaks(false, row + 150, false, false);
+            // A print of several pages needs every page: the rest is paginated in one walk, as the
+            // export does, since each walk ends by settling and recalculating the whole report.
+            // A page shown needs only the rows up to it.
+            owner_.Pages().PositionPageBreaks(false, ForPageRange ? kWholeReport : row + kRowsAhead, false, false);
             lastColumnLetters_.clear();
             // Only the dialog's own cancel reaches it while the pagination runs on.
             pumping_ = true;

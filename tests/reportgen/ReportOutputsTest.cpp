@@ -1,6 +1,7 @@
 // The outputs of the real report generator on a real quotation: the report built and paginated by
 // the window itself, previewed and printed to the PDF printer through the print dialog, and
 // exported as a workbook read back from the file.
+#include "core/Getpage.h"
 #include "core/Globals.h"
 #include "platform/basic/Regional.h"
 #include "core/Wendrix_System.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/print/PrintSetup.h"
 #include "platform/ui/print/Printer.h"
 #include "platform/winsys/LaunchHook.h"
+#include "quotefile/PassThroughReportGen.h"
 #include "quotewin/shell/ReportHandOverWriter.h"
 #include "reportgen/engine/ReportGenEngine.h"
 #include "reportgen/window/ConfigPrinter.h"
@@ -41,7 +43,7 @@ class ReportOutputsTest : public testsupport::ReportWindowFixture {
 protected:
     void SetUp() override {
         ReportWindowFixture::SetUp();
-        testsupport::BuildQuotation(path_, testsupport::RealisticContent({4, 12, 150}));
+        testsupport::BuildQuotation(path_, Content());
         Open(path_);
         ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
         Prepare();
@@ -53,6 +55,7 @@ protected:
         ui::ThePrinter().Select(ui::Printer::PdfPrinterName);
         ui::ThePrinter().SetOutputFile(dir_.filePath(QStringLiteral("report.pdf")));
     }
+    virtual testsupport::QuotationContent Content() const { return testsupport::RealisticContent({4, 12, 150}); }
     // What the quotation goes through before it is handed over.
     virtual void Prepare() {}
     // The first lines of the report, read back from an exported workbook.
@@ -282,6 +285,95 @@ TEST_F(ReportOutputsTest, ThePrintPanelOfThePreviewStandsOverThePageOnItsOwnBack
     PassedGlobalPVIsWrong = false;
     g_->Outputs().PrintCommand(false);
     EXPECT_TRUE(checked) << testsupport::ScriptLog();
+}
+
+// A quotation whose minutes-only report takes several pages.
+class MinutesOutputsTest : public ReportOutputsTest {
+protected:
+    testsupport::QuotationContent Content() const override { return testsupport::RealisticContent({4, 20, 480}); }
+};
+
+// "Minutes seulement" as its first display leaves it: a print of every page paginates the rest
+// before it paints and prints the pages that a preview paging to the end, screen by screen, gives.
+TEST_F(MinutesOutputsTest, APrintOfEveryPageFromTheFirstDisplayPrintsThePagesOfAWalkToTheEnd) {
+    PassThroughReportGen::InitMinuteColumnNames();
+    g_->Build().SetReportTypeFlags(6);
+    // Five field columns: the report printed at a large scale, on many pages.
+    for (ColumnDefinition& d : g_->ColumnDefinerWorkArray)
+        d.position = 0;
+    int16_t position = 0;
+    for (int d : {19, 2, 3, 4, 5}) {
+        g_->ColumnDefinerWorkArray[size_t(d)].position = ++position;
+        g_->ColumnDefinerWorkArray[size_t(d)].width = 1000;
+    }
+    for (auto& row : g_->DisplayInRowsWorkArray)
+        row.fill(0);
+    PassedGlobalPVIsWrong = false;
+    const auto firstDisplay = [&] {
+        g_->TheReportGenIsLoaded = false;
+        g_->Timer1_Timer();
+        g_->TheReportGenIsLoaded = true;
+        ASSERT_TRUE(g_->ShouldRepaginate);
+    };
+    const auto pages = [](const QString& file) {
+        QStringList pages = printtest::PdfText(file).split(u'\f');
+        if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+            pages.removeLast();
+        return pages;
+    };
+    const auto separators = [&] {
+        int n = 0;
+        for (int r = 1; r <= g_->Book[1]->LastUsedRow(1); ++r)
+            n += g_->Outputs().IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1));
+        return n;
+    };
+
+    firstDisplay();
+    const QString printed = dir_.filePath(QStringLiteral("printed.pdf"));
+    ui::ThePrinter().SetOutputFile(printed);
+    int32_t madeBefore = 0;
+    QString progress, progressFromTheFirstDisplay;
+    ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
+        p.Timer1_Timer();
+        madeBefore = g_->LastLineMade;
+        // The pagination goes on ten rows before the last row made, after the pages above.
+        int above = 0;
+        for (int r = 1; r < madeBefore - 9; ++r)
+            above += g_->Outputs().IsSeparatorText(g_->Book[1]->TextSRC(1, r, 1));
+        progressFromTheFirstDisplay = QStringLiteral("Pagination à partir de : Page %1").arg(above);
+        ui::TestScript::Answer(ui::vbOK);
+        p.Command11->click();
+        progress = p.Label20->text();
+    });
+    g_->Outputs().PrintCommand(true);
+    EXPECT_LT(madeBefore, 100000) << "the print found the report paginated in part";
+    // One walk to the end: the progress still shows where it started.
+    EXPECT_EQ(progress, progressFromTheFirstDisplay);
+    const int printedSeparators = separators();
+    ASSERT_GT(printedSeparators, 2);
+
+    firstDisplay();
+    const QString walked = dir_.filePath(QStringLiteral("walked.pdf"));
+    ui::ThePrinter().SetOutputFile(walked);
+    QString shown;
+    ui::TestScript::AnswerFormAs<Preview>([&](Preview& p) {
+        p.Timer1_Timer();
+        p.Command5->click();
+        shown = p.Label1[1]->text();
+        p.Command1->click();
+        ui::TestScript::Answer(ui::vbOK);
+        p.Command11->click();
+    });
+    ui::TestScript::AnswerFormAs<Getpage>([](Getpage& d) {
+        d.Text1->setText(QStringLiteral("999"));
+        d.Command1->click();
+    });
+    g_->Outputs().PrintCommand(false);
+    EXPECT_EQ(separators(), printedSeparators);
+    EXPECT_EQ(shown, QStringLiteral("%1/%1").arg(printedSeparators + 1)) << testsupport::ScriptLog();
+    const QStringList fromPrint = pages(printed), fromWalk = pages(walked);
+    EXPECT_EQ(fromPrint.size(), printedSeparators + 1);
+    EXPECT_EQ(fromPrint, fromWalk);
 }
 
 } // namespace
