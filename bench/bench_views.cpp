@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -355,9 +356,9 @@ void PlacePanesOf(const SwitchWork& w, int m) {
 }
 
 // The menus each switch refreshes, as plain menus: the recent files and the hidden tools read
-// from the preference file as it stands on disk (another program may have written it), the four
-// recent files written into their entries, the tools named hidden hidden, and the window list's
-// entries captioned and checked.
+// from the preference file as it stands on disk (another program may have written it: its state
+// is looked at, and the file read again when that differs), the four recent files written into
+// their entries, the tools named hidden hidden, and the window list's entries checked.
 class PlainMenus {
 public:
     explicit PlainMenus(const SwitchWork& w) : w_(w) {
@@ -372,6 +373,17 @@ public:
             byName_.insert(t.action->objectName(), t.action);
     }
     void Refresh() {
+        for (QAction* entry : list_)
+            entry->setChecked(true);
+        struct stat st {};
+        const bool there = ::stat(QFile::encodeName(w_.preferences).constData(), &st) == 0;
+        const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        if (read_ && there == there_ && (!there || (st.st_ino == seen_.st_ino && st.st_size == seen_.st_size &&
+                                                    same(st.st_mtim, seen_.st_mtim) && same(st.st_ctim, seen_.st_ctim))))
+            return;
+        read_ = true;
+        there_ = there;
+        seen_ = st;
         QFile file(w_.preferences);
         QHash<QString, QString> values;
         if (file.open(QIODevice::ReadOnly)) {
@@ -395,12 +407,12 @@ public:
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             if (QAction* tool = byName_.value(it.value()); tool && it.key().startsWith(QLatin1String("hidden")))
                 tool->setVisible(false);
-        for (QAction* entry : list_)
-            entry->setChecked(true);
     }
 
 private:
     const SwitchWork& w_;
+    bool read_ = false, there_ = false;
+    struct stat seen_ {};
     QMenu files_, windows_;
     std::array<QAction*, 4> recent_{};
     std::vector<QAction*> list_;
