@@ -12,11 +12,12 @@
 #include "bench/support/WindowBench.h"
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
+#include "core/Wendrix.h"
 #include "mainwin/MDIZX.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
 #include "platform/db/Collation.h"
-#include "core/Wendrix.h"
+#include "platform/db/Recordset.h"
 #include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/Worksheet.h"
@@ -27,6 +28,8 @@
 #include "platform/ui/sheetcontrol/SheetControl.h"
 #include "platform/winsys/Folders.h"
 #include "quotefile/MinuteFieldCatalogue.h"
+#include "quotewin/bill/BillCells.h"
+#include "quotewin/bill/PosteBill.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/PosteBuildUp.h"
 #include "quotewin/shell/Poste.h"
@@ -54,9 +57,9 @@
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -181,7 +184,8 @@ void BM_BaselineOpenLayAndCloseTheTask(benchmark::State& state) {
     const benchsupport::RawQuery record(g_workingCopy, "SELECT * FROM WordProc WHERE WPRIndex = ?");
     if (benchsupport::SkippedFor(query, state) || benchsupport::SkippedFor(record, state))
         return;
-    const char* cursor = "SELECT * FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY TaskIndex, LineNumber";
+    const char* cursor =
+        "SELECT * FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY TaskIndex, LineNumber";
     int lines = 0;
     double stored = 0;
     for (auto _ : state) {
@@ -234,6 +238,8 @@ struct SwitchWork {
     std::vector<int> totalCols;
     int lastCol = 0, descCol = 0, unitCol = 0, qtyCol = 0, fitCol = 0, markerCol = 0;
     int firstRow = 0, firstLine = 0, totalRow = 0, billRow = 0;
+    // The task's row of the bill's task sheet.
+    int taskRow = 0;
     QString caption0, caption1;
     // The columns as the layout builds them: the headings of columns 4 to 255 and the formats of
     // the laid ones, from column 4.
@@ -266,7 +272,8 @@ std::vector<QWidget*> Panes() {
         if (!inside)
             found.push_back({depth, w});
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QWidget*> panes;
     for (const auto& [depth, w] : found)
         panes.push_back(w);
@@ -315,7 +322,8 @@ bool FindSwitchWork(SwitchWork& w) {
     w.caption1 = g_window->Info[1]->text();
     const sheet::Workbook& bill = *g_window->State().BillBook;
     const int position = PosteTree::KeyPosition(g_window->Tree().CatalogTree->SelectedItem());
-    w.billRow = int(bill.NumberSRC(1, position + 3, 12));
+    w.taskRow = position + BillCells::kFirstRow;
+    w.billRow = int(bill.NumberSRC(1, w.taskRow, 12));
     g_window->MenuStrip(QStringLiteral("B"));
     const auto inB = ToolStates();
     const auto panesInB = placed();
@@ -327,9 +335,8 @@ bool FindSwitchWork(SwitchWork& w) {
                                {inB[i].second.second, inM[i].second.second}});
     for (size_t i = 0; i < panes.size(); ++i)
         if (panesInB[i] != panesInM[i])
-            w.panes.push_back({panes[i],
-                               {panesInB[i].first, panesInM[i].first},
-                               {panesInB[i].second, panesInM[i].second}});
+            w.panes.push_back(
+                {panes[i], {panesInB[i].first, panesInM[i].first}, {panesInB[i].second, panesInM[i].second}});
     try {
         w.preferences = fs::ToNative(winsys::WindowsFolder() + QStringLiteral("\\ZXV.INI"));
     } catch (const basic::Error&) {
@@ -377,9 +384,12 @@ public:
             entry->setChecked(true);
         struct stat st {};
         const bool there = ::stat(QFile::encodeName(w_.preferences).constData(), &st) == 0;
-        const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-        if (read_ && there == there_ && (!there || (st.st_ino == seen_.st_ino && st.st_size == seen_.st_size &&
-                                                    same(st.st_mtim, seen_.st_mtim) && same(st.st_ctim, seen_.st_ctim))))
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        if (read_ && there == there_ &&
+            (!there || (st.st_ino == seen_.st_ino && st.st_size == seen_.st_size &&
+                        same(st.st_mtim, seen_.st_mtim) && same(st.st_ctim, seen_.st_ctim))))
             return;
         read_ = true;
         there_ = there;
@@ -396,7 +406,8 @@ public:
                 }
                 const qsizetype eq = line.indexOf(u'=');
                 if (eq > 0)
-                    values.insert(section + u'/' + line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+                    values.insert(section + u'/' + line.left(eq).trimmed().toLower(),
+                                  line.mid(eq + 1).trimmed());
             }
         }
         for (int n = 0; n < 4; ++n) {
@@ -405,7 +416,8 @@ public:
             recent_[size_t(n)]->setText(QStringLiteral("&%1 ").arg(n + 1) + value);
         }
         for (auto it = values.cbegin(); it != values.cend(); ++it)
-            if (QAction* tool = byName_.value(it.value()); tool && it.key().startsWith(QLatin1String("hidden")))
+            if (QAction* tool = byName_.value(it.value());
+                tool && it.key().startsWith(QLatin1String("hidden")))
                 tool->setVisible(false);
     }
 
@@ -420,23 +432,24 @@ private:
 };
 
 // The limit of the switch: every step the switch must take, each the plainest fast way, on
-// connections opened once (a copy of the working file, written as the switch writes its own):
-// the tools that differ between the views switched and back, the menus' recent files, hidden
-// tools and window list refreshed into plain menus and the window's icon set, at each view
-// entered; the task's record read on each view entered; the sheet closed into the task twice
-// (the close of the sheet left, the close that opening a task starts with), each comparing the
-// totals with the record and writing the header line unless it holds that mark and those figures
-// already, and the opening marking it open; the two line cursors opened again; the task's block
-// laid into the real sheet: the rates compared with those the sheet's names were given, the
+// connections opened once (a copy of the working file, written as the switch writes its own): the
+// tools that differ between the views switched and back, the menus' recent files, hidden tools and
+// window list refreshed into plain menus and the window's icon set, at each view entered; the
+// task's record read on each view entered; the sheet closed into the task twice (the close of the
+// sheet left, the close that opening a task starts with), each comparing the totals with the
+// record, writing the header line unless it holds that mark and those figures already and writing
+// the task's row of the bill again (the program's own `WriteTaskRowValues`: the row's rules have no
+// plainer form), and the opening marking it open; the two line cursors opened again; the task's
+// block laid into the real sheet: the rates compared with those the sheet's names were given, the
 // columns given their widths, headings and formats, the bill's rows above the lines copied cell by
 // cell with their formats, every shown field of the 50 lines, the total row with its sums and the
-// bill row's formulas, the borders, zone colour and total row's format, the row heights fitted,
-// the attributes of the lines painted (the program's own `DisplayAttribs`: their rules have no
-// plainer form), the block's height summed and compared with the one its header line holds, and
-// one recalculation; the panes each view places moved, shown and hidden, the captions and labels
-// of the views, the task's node scrolled into view; on the way back the tree on the task, the
-// bill's cursor back and the bill's selection handled (the program's own `F1Book1_SelChange`:
-// which tools and hints a cell asks for are its rules).
+// bill row's formulas, the borders, zone colour and total row's format, the row heights fitted, the
+// attributes of the lines painted (the program's own `DisplayAttribs`: their rules have no plainer
+// form), the block's height summed and compared with the one its header line holds, and one
+// recalculation; the panes each view places moved, shown and hidden, the captions and labels of the
+// views, the task's node scrolled into view; on the way back the tree on the task, the bill's
+// cursor back and the bill's selection handled (the program's own `F1Book1_SelChange`: which tools
+// and hints a cell asks for are its rules).
 class LimitSwitch {
 public:
     LimitSwitch() : copyName_(QFile::decodeName(g_workingCopy) + QStringLiteral(".limit")) {
@@ -453,7 +466,8 @@ public:
         // opens its files (one thread, no locking of the connection per call).
         header_ = std::make_unique<benchsupport::RawQuery>(
             QFile::encodeName(copyName_),
-            "UPDATE Minute SET Familly = ?2, TotalSupply = ?3, TotalTime = ?4, TotalAmountForTime = ?5, TotalCost = ?6 "
+            "UPDATE Minute SET Familly = ?2, TotalSupply = ?3, TotalTime = ?4, TotalAmountForTime = ?5, "
+            "TotalCost = ?6 "
             "WHERE TaskIndex = ?1 AND LineNumber = 0",
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
         if (!header_->Error().empty()) {
@@ -465,8 +479,10 @@ public:
         sqlite3_prepare_v2(db, "SELECT * FROM WordProc WHERE WPRIndex = ?", -1, &record_, nullptr);
         // A line cursor opened again runs the statement the window's connection keeps prepared
         // for it: prepared here once, as the connection's cache of statements prepares it once.
-        sqlite3_prepare_v2(db, "SELECT * FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY TaskIndex, LineNumber",
-                           -1, &cursor_, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "SELECT * FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY TaskIndex, LineNumber",
+            -1, &cursor_, nullptr);
         // The block's height is kept in the header line's field of the price's discount.
         if (cursor_ && sqlite3_column_count(cursor_) > MinuteFields::PriceOff) {
             const QByteArray update = QByteArray("UPDATE Minute SET ") +
@@ -518,7 +534,9 @@ private:
     void Close() {
         benchmark::DoNotOptimize(totals_[3] != stored_);
         WriteHeader("+");
+        RewriteBillRow();
     }
+    void RewriteBillRow();
     void EnterView(int m) {
         ShowToolsOf(w_, m);
         menus_->Refresh();
@@ -554,6 +572,23 @@ void LimitSwitch::ReadRecord() {
     sqlite3_reset(record_);
 }
 
+// The task's row of the bill written again from its record, as every close into the bill must:
+// the program's own `WriteTaskRowValues` (the row's rules, forced prices, prices marked wrong and
+// the levels' sums above it, have no plainer form), on the window's task cursor, sought only
+// when it stands elsewhere.
+void LimitSwitch::RewriteBillRow() {
+    const db::RecordsetPtr& tasks = g_window->State().WPRCloneRecordset;
+    if (!tasks)
+        return;
+    const QString index = QStringLiteral("MasterIndex");
+    if (tasks->Index() != index)
+        tasks->SetIndex(index);
+    if (tasks->EOF_() || tasks->BOF() ||
+        tasks->Fields(QStringLiteral("WPRIndex")).Value().toString() != g_task)
+        tasks->Seek(QStringLiteral("="), g_task);
+    g_window->Bill().WriteTaskRowValues(w_.taskRow, 0, 0);
+}
+
 void LimitSwitch::WriteHeader(const char* mark) {
     if (heldMark_ == mark[0] && std::equal(std::begin(heldTotals_), std::end(heldTotals_), totals_))
         return;
@@ -579,7 +614,8 @@ int LimitSwitch::Lay() {
     book.Calc().SetAutoRecalc(false);
     // The rates the names of the sheet were given, still the task's: the names stay.
     if (const QuotationSlot* slot = g_window->OwnSlot())
-        benchmark::DoNotOptimize(std::equal(rates_.begin() + 1, rates_.end(), slot->HourlyRatesInBase.begin() + 1));
+        benchmark::DoNotOptimize(
+            std::equal(rates_.begin() + 1, rates_.end(), slot->HourlyRatesInBase.begin() + 1));
     // The columns the entry builds again: widths, headings, and each laid column's format where
     // it differs from the layout's.
     for (int c = 1; c <= w_.lastCol; ++c)
@@ -588,14 +624,16 @@ int LimitSwitch::Lay() {
     for (int c = 4; c <= w_.lastCol; ++c)
         if (const sheet::CellFormat& format = w_.columnFormats[size_t(c - 4)];
             !(book.Styles().At(book.SheetAt(1).ColAt(c).style) == format))
-            book.Formats().FormatRange(1, sheet::Range::Cols(c, c), [&](sheet::CellFormat& f) { f = format; });
+            book.Formats().FormatRange(1, sheet::Range::Cols(c, c),
+                                       [&](sheet::CellFormat& f) { f = format; });
     // The bill's rows above the lines, each cell copied with its format; the first one's
     // numbering before its description.
     for (int r = w_.firstRow; r < w_.firstLine; ++r) {
         const int from = w_.billRow + (r - w_.firstRow);
         book.SetTextSRC(1, r, w_.descCol, bill.TextSRC(2, from, 2));
         const sheet::CellFormat& format = bill.Formats().FormatSRC(2, from, 2);
-        book.Formats().FormatRange(1, sheet::Range::Cell(r, w_.descCol), [&](sheet::CellFormat& f) { f = format; });
+        book.Formats().FormatRange(1, sheet::Range::Cell(r, w_.descCol),
+                                   [&](sheet::CellFormat& f) { f = format; });
     }
     book.SetTextSRC(1, w_.firstRow, w_.descCol,
                     bill.TextSRC(2, w_.billRow, 1) + QStringLiteral(" - ") + bill.TextSRC(2, w_.billRow, 2));
@@ -618,8 +656,9 @@ int LimitSwitch::Lay() {
     book.SetTextSRC(1, w_.totalRow, w_.descCol, QStringLiteral("Total du poste :"));
     for (int c : w_.totalCols) {
         const QString letters = Wendrix::GetColumnLetters(c);
-        book.SetFormulaSRC(1, w_.totalRow, c,
-                           QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(w_.firstLine).arg(w_.totalRow - 1));
+        book.SetFormulaSRC(
+            1, w_.totalRow, c,
+            QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(w_.firstLine).arg(w_.totalRow - 1));
         book.SetFormulaSRC(1, w_.firstRow, c,
                            letters + QString::number(w_.totalRow) + QLatin1Char('*') +
                                Wendrix::GetColumnLetters(w_.qtyCol) + QString::number(w_.firstRow));
@@ -643,7 +682,8 @@ int LimitSwitch::Lay() {
         if (book.Layout().IsRowVisible(r, 1))
             height += book.Layout().RowHeight(r, 1);
     sqlite3_bind_text(cursor_, 1, task.constData(), int(task.size()), SQLITE_STATIC);
-    if (sqlite3_step(cursor_) == SQLITE_ROW && sqlite3_column_double(cursor_, MinuteFields::PriceOff) != height) {
+    if (sqlite3_step(cursor_) == SQLITE_ROW &&
+        sqlite3_column_double(cursor_, MinuteFields::PriceOff) != height) {
         sqlite3_bind_text(height_, 1, task.constData(), int(task.size()), SQLITE_STATIC);
         sqlite3_bind_int(height_, 2, height);
         sqlite3_step(height_);
@@ -654,7 +694,8 @@ int LimitSwitch::Lay() {
     book.Calc().SetAutoRecalc(true);
     book.SetRepaint(true);
     for (int t = 0; t < 4; ++t)
-        totals_[t] = book.NumberSRC(1, w_.totalRow, w_.totalCols[size_t(std::min<int>(t, int(w_.totalCols.size()) - 1))]);
+        totals_[t] = book.NumberSRC(1, w_.totalRow,
+                                    w_.totalCols[size_t(std::min<int>(t, int(w_.totalCols.size()) - 1))]);
     return lines;
 }
 
@@ -681,7 +722,8 @@ int LimitSwitch::RoundTrip() {
     billGrid->setVisible(false);
     g_window->Info[0]->SetCaption(w_.caption0);
     g_window->Info[1]->SetCaption(w_.caption1);
-    for (QWidget* label : {static_cast<QWidget*>(g_window->MLabel1), static_cast<QWidget*>(g_window->ShowTotal[6])})
+    for (QWidget* label :
+         {static_cast<QWidget*>(g_window->MLabel1), static_cast<QWidget*>(g_window->ShowTotal[6])})
         label->setVisible(true);
     const int lines = Lay();
     if (lines == 0)
@@ -742,7 +784,8 @@ void BM_SwitchAgainstLimit(benchmark::State& state) {
     const auto timedLimit = [&] {
         const auto start = std::chrono::steady_clock::now();
         const int lines = limit.RoundTrip();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         return lines > 0 ? ms : -1.0;
     };
     g_window->MenuStrip(QStringLiteral("B"));
