@@ -547,9 +547,21 @@ bool WindowListAsBuilt(const ui::ToolRegistry& bars, const std::vector<std::pair
     const int before = menu ? menu->EntryCount() - int(open.size()) : 0;
     if (!menu || (before <= 11 && before + int(open.size()) >= 12))
         return false;
-    size_t listed = 0;
-    for (const auto& tool : bars.AllTools())
-        listed += IsWindowListId(tool->ID()) ? 1 : 0;
+    // The registry's tools of the list's shape, counted again only when its tools may differ: a
+    // tool keeps its ID, tools are added at the end (their count grows) and a removal moves the
+    // registry's generation, which no other registry shares.
+    static thread_local struct {
+        quint64 generation = 0;
+        int tools = -1;
+        size_t listed = 0;
+    } counted;
+    if (counted.generation != bars.Generation() || counted.tools != bars.ToolCount()) {
+        size_t shaped = 0;
+        for (const auto& tool : bars.AllTools())
+            shaped += IsWindowListId(tool->ID()) ? 1 : 0;
+        counted = {bars.Generation(), bars.ToolCount(), shaped};
+    }
+    const size_t listed = counted.listed;
     const std::vector<std::pair<ui::Tool*, QString>> entries = WindowEntryCaptions(*menu);
     const std::vector<ui::ToolEntry>& all = menu->Entries();
     if (listed != open.size() || entries.size() != open.size() || all.size() < open.size())

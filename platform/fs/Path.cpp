@@ -38,6 +38,17 @@ QString ToNative(const QString& windowsPath) {
     return detail::Resolve(windowsPath).native;
 }
 
+NativeName ToNativeName(const QString& windowsPath) {
+    detail::Resolved r = detail::Resolve(windowsPath);
+    const bool absolute = windowsPath.size() >= 3 && windowsPath.at(1) == u':' &&
+                          (windowsPath.at(2) == u'\\' || windowsPath.at(2) == u'/');
+    return NativeName{std::move(r.native), std::move(r.driveRoot), absolute && r.asGiven};
+}
+
+QString DriveNativeRoot(QChar letter) {
+    return detail::TableForMapping().NativeRoot(letter).value_or(QString());
+}
+
 QString ToWindows(const QString& nativePath, bool isFolder) {
     if (nativePath.isEmpty())
         return {};

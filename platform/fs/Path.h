@@ -16,6 +16,19 @@ QString RootNativePath();
 // a separator; "." and ".." are applied to the text, as Windows does.
 QString ToNative(const QString& windowsPath);
 
+// ToNative's answer for an absolute path with a drive letter, with what a caller needs to keep
+// it: the native root the drive mapped to, and whether the path existed as written (every name in
+// the case given). Such a path maps to the same native path for as long as the drive maps to the
+// same root and a file is there under that name: the mapping looks at the name as written first.
+struct NativeName {
+    QString native;
+    QString driveRoot;
+    bool asGiven = false;
+};
+NativeName ToNativeName(const QString& windowsPath);
+// The native root a drive letter maps to now; empty when the table does not map it.
+QString DriveNativeRoot(QChar letter);
+
 // Maps a native absolute path back to a Windows path by the longest matching drive; "" when no
 // drive holds it. Folders keep no trailing separator unless `isFolder`.
 QString ToWindows(const QString& nativePath, bool isFolder = false);

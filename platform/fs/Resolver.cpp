@@ -304,7 +304,7 @@ Resolved Resolve(const ParsedPath& parsed) {
         r.mode = st.st_mode;
         r.native = std::move(exact);
         r.actual = parsed.components;
-        r.exists = r.parentExists = true;
+        r.exists = r.parentExists = r.asGiven = true;
         return r;
     }
     // Usually only the last name differs in case: its folder, as given, settles the rest.

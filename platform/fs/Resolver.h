@@ -36,6 +36,7 @@ struct Resolved {
     QString native;      // native path (existing components in their case on disk)
     QStringList actual;  // components as resolved
     bool exists = false; // the whole path exists
+    bool asGiven = false; // it exists as written: every name in the case given
     bool parentExists = false;
     mode_t mode = 0; // of the whole path when it exists
 };

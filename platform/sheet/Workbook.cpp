@@ -105,6 +105,7 @@ void Workbook::CopyStateFrom(const Workbook& o) {
     defaultFontName_ = o.defaultFontName_;
     defaultFontSize20_ = o.defaultFontSize20_;
     names_ = o.names_;
+    definedNames_.Changed();
     allowInCellEditing_ = o.allowInCellEditing_;
     allowResize_ = o.allowResize_;
     allowDragFill_ = o.allowDragFill_;
@@ -267,6 +268,7 @@ void Workbook::DeleteSheets(int position, int count) {
     for (auto& [key, entry] : names_)
         if (std::find(ids.begin(), ids.end(), entry.hostSheetId) != ids.end())
             entry.hostSheetId = sheets_.front().id;
+    definedNames_.Changed();
     if (active_ >= position + count)
         active_ -= count;
     else if (active_ >= position)
@@ -302,6 +304,7 @@ void Workbook::ClearWorkbook(bool keepPageSetup) {
     nextObjectId_ = 1;
     styles_.Clear();
     names_.clear();
+    definedNames_.Changed();
     palette_ = WorkbookFormats::DefaultPalette();
     access_->Recalc().Rebuild();
     Touched(0, Range::All());

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/basic/Error.h"
@@ -70,6 +71,7 @@ void WorkbookNames::SetDefinedName(const QString& name, const QString& definitio
     e.name = name;
     e.compiled = std::move(f);
     e.hostSheetId = host;
+    Changed();
     wb().access_->Recalc().NameChanged(name);
     wb().Dirty();
 }
@@ -101,6 +103,7 @@ void WorkbookNames::DeleteDefinedName(const QString& name) {
     if (used)
         Fail(err::NameInUse);
     wb().names_.erase(it);
+    Changed();
     wb().access_->Recalc().NameChanged(name);
     wb().Dirty();
 }
@@ -159,6 +162,7 @@ std::vector<QString> WorkbookNames::DeleteUnusedNames(const std::vector<QString>
         }
         countUses(it->second, -1);
         wb().names_.erase(it);
+        Changed();
         wb().access_->Recalc().NameChanged(name);
         wb().Dirty();
     }
@@ -178,6 +182,7 @@ void WorkbookNames::RenameDefinedName(const QString& from, const QString& to) {
     wb().names_.erase(it);
     entry.name = to;
     wb().names_[to.toLower()] = std::move(entry);
+    Changed();
     std::vector<formula::CellKey> users;
     std::vector<QString> changedNames{to};
     wb().Calc().AdjustFormulasAt([&](formula::Formula& f, int host, int row, int col, const QString* name) {
@@ -195,6 +200,11 @@ void WorkbookNames::RenameDefinedName(const QString& from, const QString& to) {
 }
 
 WorkbookNames::WorkbookNames(Workbook& book) : wb_(book) {}
+
+uint64_t WorkbookNames::NextChange() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int WorkbookNames::NameCount() const {
     return int(wb().names_.size());

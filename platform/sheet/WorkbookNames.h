@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,12 +54,20 @@ public:
     void RenameDefinedName(const QString& from, const QString& to);
     static bool IsValidName(const QString& name);
     const std::map<QString, DefinedNameEntry>& Names() const;
+    // Moves whenever a name is defined, deleted or renamed, or the names are replaced as a whole
+    // (a copy of another book, a file read, the book cleared); no two states of any books share
+    // one. The references of a definition following its cells when rows or sheets move are not
+    // counted: they move as a cell's formula does.
+    uint64_t ChangeCount() const { return change_; }
 
 private:
     friend class Workbook;
+    static uint64_t NextChange();
+    void Changed() { change_ = NextChange(); }
     Workbook& wb() { return wb_; }
     const Workbook& wb() const { return wb_; }
     Workbook& wb_;
+    uint64_t change_ = NextChange();
 };
 
 } // namespace sheet

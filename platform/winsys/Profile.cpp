@@ -108,9 +108,18 @@ struct KeptFile {
     ProfileFile file;
 };
 
+// A Windows path found on disk under its name as written, and the root its drive mapped to.
+struct KeptName {
+    QString native;
+    QString driveRoot;
+};
+
 struct KeptFiles {
     std::mutex mutex;
     QHash<QString, KeptFile> files;
+    // By Windows path: mapping such a path again gives the same native name while the drive maps
+    // to the same root and a file is there, so the name is not looked up on disk again.
+    QHash<QString, KeptName> names;
 };
 
 KeptFiles& Kept() {
@@ -124,6 +133,43 @@ QString NativeOf(const QString& path) {
     } catch (const basic::Error&) {
         return {};
     }
+}
+
+// NativeOf, from the name kept for the path when there is one (`kept` says so: the caller checks
+// that a file is still there), else mapped and kept when it maps as written.
+QString KeptNativeOf(const QString& path, bool& kept) {
+    kept = false;
+    KeptFiles& k = Kept();
+    KeptName name;
+    {
+        const std::lock_guard<std::mutex> guard(k.mutex);
+        if (const auto found = k.names.constFind(path); found != k.names.constEnd())
+            name = *found;
+    }
+    try {
+        if (!name.native.isEmpty() && fs::DriveNativeRoot(path.at(0)) == name.driveRoot) {
+            kept = true;
+            return name.native;
+        }
+        fs::NativeName mapped = fs::ToNativeName(path);
+        const std::lock_guard<std::mutex> guard(k.mutex);
+        if (mapped.asGiven) {
+            if (k.names.size() >= kMaxKeptFiles && !k.names.contains(path))
+                k.names.clear();
+            k.names.insert(path, KeptName{mapped.native, mapped.driveRoot});
+        } else {
+            k.names.remove(path);
+        }
+        return mapped.native;
+    } catch (const basic::Error&) {
+        return {};
+    }
+}
+
+void ForgetName(const QString& path) {
+    KeptFiles& k = Kept();
+    const std::lock_guard<std::mutex> guard(k.mutex);
+    k.names.remove(path);
 }
 
 std::optional<FileState> StateOf(const QString& native) {
@@ -147,11 +193,18 @@ void Forget(const QString& path) {
 
 ProfileFile Load(const QString& fileName) {
     const QString path = ProfilePath(fileName);
-    const QString native = NativeOf(path);
+    bool keptName = false;
+    QString native = KeptNativeOf(path, keptName);
     timespec readAt{};
     ::clock_gettime(CLOCK_REALTIME, &readAt);
     // Taken before the read: a write landing between the two is seen at the next call.
-    const std::optional<FileState> state = StateOf(native);
+    std::optional<FileState> state = StateOf(native);
+    if (!state && keptName) {
+        // Gone from under the name kept: mapped afresh.
+        ForgetName(path);
+        native = KeptNativeOf(path, keptName);
+        state = StateOf(native);
+    }
     KeptFiles& kept = Kept();
     if (state) {
         const std::lock_guard<std::mutex> guard(kept.mutex);

@@ -144,6 +144,9 @@ public:
         std::array<double, 100> rates{};
         std::vector<std::shared_ptr<sheet::formula::Formula>> definitions;
         std::vector<QString> keys;
+        // The book's count of changes of its names when they were last found as given for
+        // `rates`: while it stands, nothing of the names needs looking at.
+        uint64_t namesChange = 0;
         // The column headings, sharing the sheet's own until the sheet changes any heading, and
         // the headings they were built to show.
         QMap<int, QString> sheetHeadings;

@@ -98,17 +98,22 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
     // The sheet's names as the last assignment left them, for the same rates: nothing to do.
     ColumnsLaid& laid = ColumnsLaidInSheet;
     const auto sameRate = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
-    if (!forTheFormulaEditor && laid.definitions.size() == 100 && defined.size() == 99 &&
+    if (!forTheFormulaEditor && laid.definitions.size() == 100 &&
         std::equal(slot->HourlyRatesInBase.begin() + 1, slot->HourlyRatesInBase.end(), laid.rates.begin() + 1, sameRate)) {
+        // No name of the book has changed since they were found so.
+        if (laid.namesChange == book->DefinedNames().ChangeCount())
+            return;
         // The book files its 99 names in their order MO01..MO99: walked once, not looked up.
-        bool kept = true;
+        bool kept = defined.size() == 99;
         size_t i = 1;
         for (auto it = defined.begin(); it != defined.end() && kept; ++it, ++i)
             kept = it->second.compiled == laid.definitions[i] &&
                    ((it->first.constData() == laid.keys[i].constData() && it->first.size() == laid.keys[i].size()) ||
                     SameRateKey(it->first, rates[i].key));
-        if (kept)
+        if (kept) {
+            laid.namesChange = book->DefinedNames().ChangeCount();
             return;
+        }
     }
     // The rates' names are defined again below, over the formulas that use them; the others go
     // (one a formula still uses is kept).
@@ -137,6 +142,8 @@ void PosteBuildUp::AssignDefinedNamesInTheBookMinutes(bool forTheFormulaEditor) 
             laid.definitions[size_t(i)] = it->second.compiled;
             laid.keys[size_t(i)] = it->first;
         }
+    // Only the 99 rates, as given, may be skipped later on the count alone.
+    laid.namesChange = defined.size() == 99 ? book->DefinedNames().ChangeCount() : 0;
 }
 
 void PosteBuildUp::BuildColumns(bool cellsGo) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "platform/sheet/Workbook.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 
@@ -131,4 +134,48 @@ TEST(WorkbookNamesTogether, DeletedTogetherAsOneAfterTheOther) {
         leftAlone << alone.DefinedNames().NameAt(i);
     EXPECT_EQ(left, leftAlone);
     EXPECT_EQ(together.NumberSRC(1, 1, 1), 2);
+}
+
+// A holder of what a book's names were may skip looking at them while the count stands: so every
+// way the names change moves it, in this book only, and nothing else does.
+TEST(DefinedNames, TheChangeCountMovesWithEveryChangeOfTheNamesAndOnlyThen) {
+    Workbook book;
+    book.SetNumSheets(2);
+    book.DefinedNames().DefineNumber("MO01", 12);
+    book.DefinedNames().SetDefinedName("Total", "SUM(Feuil1!$A$1:$A$3)");
+    book.DefinedNames().DefineNumber("Libre", 1);
+    Workbook other;
+    other.DefinedNames().DefineNumber("MO01", 12);
+    EXPECT_NE(other.DefinedNames().ChangeCount(), book.DefinedNames().ChangeCount());
+    const QByteArray bytes = book.ToBytes();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    } cases[] = {
+        {"a cell written", [&] { book.SetNumberSRC(1, 1, 1, 5); }, false},
+        {"a name read", [&] { (void)book.DefinedNames().DefinedName("MO01"); }, false},
+        {"a name redefined as it is", [&] { book.DefinedNames().DefineNumber("MO01", 12); }, true},
+        {"a name redefined", [&] { book.DefinedNames().DefineNumber("MO01", 13); }, true},
+        {"a name added", [&] { book.DefinedNames().DefineText("Note", "x"); }, true},
+        {"a name deleted", [&] { book.DefinedNames().DeleteDefinedName("Note"); }, true},
+        {"none of the unused deleted", [&] { book.DefinedNames().DeleteUnusedNames({"Absent"}); }, false},
+        {"an unused one deleted", [&] { book.DefinedNames().DeleteUnusedNames({"Libre"}); }, true},
+        {"a name renamed", [&] { book.DefinedNames().RenameDefinedName("Total", "Somme"); }, true},
+        {"the book read from a file", [&] { book.FromBytes(bytes); }, true},
+        {"the book restored from a copy of the other", [&] { book.RestoreFrom(other); }, true},
+        {"a sheet deleted", [&] { book.SetNumSheets(2); book.DeleteSheets(2); }, true},
+        {"the book cleared", [&] { book.ClearWorkbook(); }, true},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = book.DefinedNames().ChangeCount();
+        const uint64_t others = other.DefinedNames().ChangeCount();
+        c.change();
+        EXPECT_EQ(book.DefinedNames().ChangeCount() != before, c.moves) << c.what;
+        EXPECT_NE(book.DefinedNames().ChangeCount(), others) << c.what;
+        EXPECT_EQ(other.DefinedNames().ChangeCount(), others) << c.what;
+    }
+    // A copy is a state of its own.
+    const std::unique_ptr<Workbook> copy = book.Clone();
+    EXPECT_NE(copy->DefinedNames().ChangeCount(), book.DefinedNames().ChangeCount());
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <chrono>
 #include <fcntl.h>
 #include <thread>
@@ -223,16 +224,22 @@ QString ValueOf(const QString& bareName) {
                                    bareName);
 }
 
+// The file written holding k=1 long ago, and read twice: the second read may take what the first
+// kept.
+void WrittenLongAgoAndReadTwice(const QString& bareName) {
+    WriteRaw(bareName, "[A]\r\nk=1\r\n");
+    Age(bareName);
+    EXPECT_EQ(ValueOf(bareName), QStringLiteral("1"));
+    EXPECT_EQ(ValueOf(bareName), QStringLiteral("1"));
+}
+
 } // namespace
 
 // Another program may change a preference file between two reads of this one, by any means; each
 // read gives what the file holds at that moment.
 TEST(Profile, EveryReadSeesTheFileAsAnotherProgramLeftIt) {
     const QString file = QStringLiteral("SEEN.INI");
-    WriteRaw(file, "[A]\r\nk=1\r\n");
-    Age(file);
-    EXPECT_EQ(ValueOf(file), QStringLiteral("1"));
-    EXPECT_EQ(ValueOf(file), QStringLiteral("1"));
+    WrittenLongAgoAndReadTwice(file);
 
     // Written in place, same size, same modification time.
     OverwriteKeepingTheTime(file, "[A]\r\nk=2\r\n");
@@ -270,4 +277,39 @@ TEST(Profile, EveryReadSeesTheFileAsAnotherProgramLeftIt) {
     // Removed.
     ASSERT_TRUE(QFile::remove(NativeOf(file)));
     EXPECT_EQ(ValueOf(file), QStringLiteral("none"));
+}
+
+// A file read under its name as written is looked for there first at the next read, without the
+// name being mapped on disk again: a file gone from that name, or a root changed under the drive,
+// sends the read through the mapping as before.
+TEST(Profile, AFileReadAgainIsFoundWhereTheMappingWouldFindItNow) {
+    const QString upper = QStringLiteral("KEPT.INI");
+    WrittenLongAgoAndReadTwice(upper);
+
+    // Gone from its name, another spelling of it there instead.
+    ASSERT_TRUE(QFile::remove(NativeOf(upper)));
+    const QString lower = QFileInfo(NativeOf(upper)).absolutePath() + QStringLiteral("/kept.ini");
+    {
+        QFile file(lower);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[A]\r\nk=2\r\n");
+    }
+    EXPECT_EQ(ValueOf(upper), QStringLiteral("2"));
+    // The name as written back beside it: the mapping takes it first, and so does the next read.
+    ASSERT_TRUE(QFile::remove(lower));
+    WriteRaw(upper, "[A]\r\nk=3\r\n");
+    EXPECT_EQ(ValueOf(upper), QStringLiteral("3"));
+    EXPECT_EQ(ValueOf(upper), QStringLiteral("3"));
+
+    // Another installation root: the drive maps elsewhere, and its file is read.
+    const QByteArray root = qgetenv("ZX6_ROOT");
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    qputenv("ZX6_ROOT", other.path().toLocal8Bit());
+    WriteRaw(upper, "[A]\r\nk=4\r\n");
+    EXPECT_EQ(ValueOf(upper), QStringLiteral("4"));
+    qputenv("ZX6_ROOT", root);
+    EXPECT_EQ(ValueOf(upper), QStringLiteral("3"));
+    ASSERT_TRUE(QFile::remove(NativeOf(upper)));
+    EXPECT_EQ(ValueOf(upper), QStringLiteral("none"));
 }

@@ -616,6 +616,15 @@ TEST_F(BuildUpLayTest, AnEntryIntoTheViewShowsTheLayoutAndTheRatesChangedMeanwhi
     Sheet(w).Display().SetColHeadingText(desc, QStringLiteral("autre"));
     ShowSheet(w, 1);
     EXPECT_EQ(book.Display().ColHeadingText(desc), descHeading);
+    // A rate's name redefined and another name added by other hands, the rates unchanged: the
+    // entry gives the rate back and takes the stray name away.
+    w->MenuStrip(QStringLiteral("B"));
+    Sheet(w).DefinedNames().SetDefinedName(QStringLiteral("MO20"), QStringLiteral("1"));
+    Sheet(w).DefinedNames().DefineNumber(QStringLiteral("Autre"), 3);
+    ShowSheet(w, 1);
+    EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO20")), QStringLiteral("55"));
+    EXPECT_FALSE(book.DefinedNames().HasName(QStringLiteral("Autre")));
+    EXPECT_EQ(book.NumberSRC(1, first, computed), 55 * book.NumberSRC(1, first, qty));
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 }
 

@@ -168,6 +168,36 @@ TEST_F(PosteShellTest, AnOpenedQuotationWorksThroughItsWindowsWorkspace) {
     EXPECT_FALSE(w->Timer8->Enabled());
 }
 
+// A tool of the window list's shape anywhere outside the list makes the list again at the next
+// refresh, however the registry's tools came to be what they are.
+TEST_F(PosteShellTest, AStrayWindowListToolMakesTheListAgain) {
+    Poste* w = NewQuotation(QStringLiteral("Un.dev"));
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    ui::ToolRegistry& bars = *main_->SSToolBarsMDIZX;
+    main_->RebuildWindowList();
+    const QString own = QStringLiteral("ID_0") + QString::number(CurrentQuotationSlot);
+    ASSERT_TRUE(bars.Exists(own));
+    const QString stray = QStringLiteral("ID_07");
+    ASSERT_NE(own, stray);
+    // Added.
+    bars.AddTool(stray, ui::ToolKind::Check, QStringLiteral("x"));
+    main_->RebuildWindowList();
+    EXPECT_FALSE(bars.Exists(stray));
+    EXPECT_TRUE(bars.Exists(own));
+    // Added in place of another tool, their number unchanged, after refreshes that found the
+    // list as built.
+    main_->RebuildWindowList();
+    bars.AddTool(QStringLiteral("ID_Passager"), ui::ToolKind::Button, QStringLiteral("p"));
+    main_->RebuildWindowList();
+    const int tools = bars.ToolCount();
+    bars.RemoveTool(QStringLiteral("ID_Passager"));
+    bars.AddTool(stray, ui::ToolKind::Check, QStringLiteral("x"));
+    ASSERT_EQ(bars.ToolCount(), tools);
+    main_->RebuildWindowList();
+    EXPECT_FALSE(bars.Exists(stray));
+    EXPECT_TRUE(bars.Exists(own));
+}
+
 // Activation makes the window's slot current and presses its window-list entry, except while a
 // quotation opens (the slot stays) and while the windows are locked (nothing at all).
 TEST_F(PosteShellTest, ActivationMakesTheSlotCurrentUnlessOpeningOrLocked) {
