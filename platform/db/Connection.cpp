@@ -720,7 +720,7 @@ Stmt Connection::PrepareText(const QByteArray& text, bool& cached) {
         ++drops_;
         cache_.erase(oldest);
     }
-    cache_.insert(text, Cached{s, ++useCounter_});
+    cache_.insert(text, Cached{s, ++useCounter_, {}, 0});
     cached = true;
     return Stmt(this, s, false);
 }
@@ -935,13 +935,29 @@ const TableInfo* Connection::FindIn(const std::vector<TableInfo>& tables, const 
 Stmt Connection::OpenQuery(const QString& sql, const QVariantList& params, bool& more,
                            std::vector<int16_t>& types) {
     BeforeRead();
-    Stmt s = Prepare(sql);
+    const QByteArray text = sql.toUtf8();
+    Stmt s = Prepare(text);
     if (!sqlite3_stmt_readonly(s.get()))
         Raise(err::InvalidArgument, sql);
     s.BindAll(params);
-    // Looked up after the first step, under the query's read lock (see Recordset::OpenSnapshot).
+    // Looked up after the first step, under the query's read lock (see Recordset::OpenSnapshot),
+    // once per prepared statement and catalogue: a query opened once per task of a long walk
+    // would find its columns' fields by name again at every opening.
     more = s.Step();
+    CurrentTables(); // the catalogue reloaded first when the schema moved
+    const uint64_t catalogue = catalogueChanges_ + 1;
+    const auto kept = cache_.constFind(text);
+    if (kept != cache_.constEnd() && kept->stmt == s.get() && kept->typesAt == catalogue) {
+        types = kept->types;
+        return s;
+    }
     types = OriginTypes(s.get());
+    // Found again: the look-up may have prepared statements of its own into the cache.
+    const auto mine = cache_.find(text);
+    if (mine != cache_.end() && mine->stmt == s.get() && catalogueChanges_ + 1 == catalogue) {
+        mine->types = types;
+        mine->typesAt = catalogue;
+    }
     return s;
 }
 
