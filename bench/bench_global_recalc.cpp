@@ -772,7 +772,7 @@ BENCHMARK(BM_LimitRawRepriceEveryTask)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CalculGlobalAgainstLimit)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculGlobalAgainstLimit)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrowthAgainstRawRewrite)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvironmentRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawScanPerKind)->Iterations(10)->Unit(benchmark::kMillisecond);
