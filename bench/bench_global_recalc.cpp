@@ -412,7 +412,7 @@ bool EndedSound(benchmark::State& state, const char* why) {
 // The full run after new rates against its raw limit, the two in turn (each first as often as
 // second), so that both are measured over the same minutes of a shared machine: each round runs
 // the command on the open quotation (the case's time) and the limit on a fresh copy of the same
-// working file taken just before, outside any timing (counter `limit_ms`, by the steady clock while
+// working file and of the window's workbooks taken just before, outside any timing (counter `limit_ms`, by the steady clock while
 // the case's timer is paused); counter `ratio`, the command's time over the limit's. Argument: the
 // pricing mode.
 void BM_CalculGlobalAgainstLimit(benchmark::State& state) {
@@ -421,7 +421,6 @@ void BM_CalculGlobalAgainstLimit(benchmark::State& state) {
     if (!opened)
         return;
     Quotation& q = *opened;
-    const BookCopies books(q);
     benchsupport::SettleTheDiskOf(q.file);
     double ours = 0, limit = 0;
     const char* why = nullptr;
@@ -429,6 +428,8 @@ void BM_CalculGlobalAgainstLimit(benchmark::State& state) {
     bool limitFirst = false;
     double oursCpu = 0, limitCpu = 0;
     const auto runLimit = [&] {
+        // The workbooks copied afresh too, and let go before the command runs again.
+        const BookCopies books(q);
         benchsupport::RawReprice raw(q.file, {true, mode != 0, true, books.bill.get(), books.environment.get()});
         const double cpu = g_cpuMs;
         if (!raw.Failure())
