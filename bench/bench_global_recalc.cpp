@@ -45,8 +45,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <array>
+#include <chrono>
+#include <functional>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <ctime>
 #include <sqlite3.h>
 #include <string>
 #include <unordered_map>
@@ -333,26 +336,192 @@ void BM_ReferenceRawRewriteEveryLine(benchmark::State& state) {
     benchsupport::RawRewriteEveryLine(state, found->second.file, found->second.leaves);
 }
 
+// The quotation's bill and environment workbooks copied, as the window shows them in the pricing
+// mode chosen: the limit writes its prices into them. A copy's formulas are known to its engine
+// from its first recalculation on.
+struct BookCopies {
+    std::unique_ptr<sheet::Workbook> bill, environment;
+    explicit BookCopies(const Quotation& q)
+        : bill(q.window->Bill().Book().Clone()), environment(q.window->Environment().Book().Clone()) {
+        bill->Calc().Recalc();
+        environment->Calc().Recalc();
+    }
+};
+
 // The raw limit of each run (bench/support/RawReprice.h): arguments, the pricing mode and whether
 // every line changes (a run after new rates) or none (the run again).
 // A run that writes prices shows them in copies of the quotation's bill and environment
-// workbooks, taken before the timed loop, so that the window's own sheets keep the command's
-// figures.
+// workbooks, laid out for the mode and taken before the timed loop, so that the window's own sheets
+// keep the command's figures.
 void BM_LimitRawRepriceEveryTask(benchmark::State& state) {
-    const Quotation& q = g_quotations[2000];
-    if (!q.window) {
-        state.SkipWithError("the quotation was not opened");
+    const int mode = int(state.range(0));
+    Quotation* q = Prepare(state, 2000, mode);
+    if (!q)
         return;
-    }
     const bool writes = state.range(1) != 0;
-    const std::unique_ptr<sheet::Workbook> bill = writes ? q.window->Bill().Book().Clone() : nullptr;
-    const std::unique_ptr<sheet::Workbook> environment = writes ? q.window->Environment().Book().Clone() : nullptr;
-    // A copy's formulas are known to its engine from its first recalculation on.
-    for (sheet::Workbook* book : {bill.get(), environment.get()})
-        if (book)
-            book->Calc().Recalc();
-    benchsupport::RawRepriceEveryTask(state, q.file, q.leaves,
-                                      {writes, state.range(0) != 0, true, bill.get(), environment.get()});
+    const std::unique_ptr<BookCopies> books = writes ? std::make_unique<BookCopies>(*q) : nullptr;
+    benchsupport::RawRepriceEveryTask(state, q->file, q->leaves,
+                                      {writes, mode != 0, true, books ? books->bill.get() : nullptr,
+                                       books ? books->environment.get() : nullptr});
+}
+
+// The main thread's processor time, in ms.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The processor time the main thread spent in the timed work of the in-turn cases, by side.
+double g_cpuMs = 0;
+
+double MillisecondsOf(const std::function<void()>& work) {
+    const double cpu = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    g_cpuMs += ThreadCpuMs() - cpu;
+    return wall;
+}
+
+// The command run once after new labour rates, timed by the steady clock (the case's own timer
+// left as it is); false with the reason in `why` when it did not run to its end or did not write
+// every line again.
+bool TimedRecalculation(Quotation& q, double& ms, const char*& why) {
+    ChangeLabourRates(q);
+    const int64_t before = RowsWritten(q);
+    benchsupport::AnswerTheRecalculation();
+    ms += MillisecondsOf([] { g_program->Main().CalculGlobal(); });
+    ui::TestScript::TakeFailures();
+    if (DialogNumber6 != -1 || LongOperationRunning)
+        why = "the recalculation did not run to its end";
+    else if (RowsWritten(q) - before < q.leaves)
+        why = "the lines were not all written again";
+    q.current = why == nullptr;
+    return why == nullptr;
+}
+
+// The end of an in-turn case: the scripted answers cleared, the case failed with `why` if any.
+bool EndedSound(benchmark::State& state, const char* why) {
+    ui::TestScript::Reset();
+    if (why)
+        state.SkipWithError(why);
+    return why == nullptr;
+}
+
+// The full run after new rates against its raw limit, the two in turn (each first as often as
+// second), so that both are measured over the same minutes of a shared machine: each round runs
+// the command on the open quotation (the case's time) and the limit on a fresh copy of the same
+// working file and of the window's workbooks taken just before, outside any timing (counter `limit_ms`, by the steady clock while
+// the case's timer is paused); counter `ratio`, the command's time over the limit's. Argument: the
+// pricing mode.
+void BM_CalculGlobalAgainstLimit(benchmark::State& state) {
+    const int mode = int(state.range(0));
+    Quotation* opened = Prepare(state, 2000, mode);
+    if (!opened)
+        return;
+    Quotation& q = *opened;
+    benchsupport::SettleTheDiskOf(q.file);
+    double ours = 0, limit = 0;
+    const char* why = nullptr;
+    int pass = 0;
+    bool limitFirst = false;
+    double oursCpu = 0, limitCpu = 0;
+    const auto runLimit = [&] {
+        // The workbooks copied afresh too, and let go before the command runs again.
+        const BookCopies books(q);
+        benchsupport::RawReprice raw(q.file, {true, mode != 0, true, books.bill.get(), books.environment.get()});
+        const double cpu = g_cpuMs;
+        if (!raw.Failure())
+            limit += MillisecondsOf([&] { raw.Run(++pass); });
+        limitCpu += g_cpuMs - cpu;
+        if (const char* unsound = raw.Unsound(q.leaves))
+            why = unsound;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (limitFirst)
+            runLimit();
+        state.ResumeTiming();
+        double ms = 0;
+        const double cpu = g_cpuMs;
+        TimedRecalculation(q, ms, why);
+        state.PauseTiming();
+        oursCpu += g_cpuMs - cpu;
+        ours += ms;
+        if (!limitFirst)
+            runLimit();
+        limitFirst = !limitFirst;
+        state.ResumeTiming();
+        if (why)
+            break;
+    }
+    if (!EndedSound(state, why))
+        return;
+    const double rounds = double(state.iterations());
+    state.counters["limit_ms"] = rounds > 0 ? limit / rounds : 0;
+    state.counters["ratio"] = limit > 0 ? ours / limit : 0;
+    // The same over the main thread's processor time: what the machine's load does not move.
+    state.counters["cpu_ratio"] = limitCpu > 0 ? oursCpu / limitCpu : 0;
+}
+
+// The growth of the full run from 2,000 to 8,000 tasks against the raw rewrite's own growth over
+// the same files, all four in turn within each round (mode 0; the order of each round the reverse
+// of the round before), each raw rewrite on a fresh copy of the working file taken just before
+// and outside any timing. The case's time is the command's at 8,000 tasks; counters `growth` (the
+// command's 8,000 over its 2,000), `raw_growth` (the same of the raw rewrite) and `ratio`, the
+// first over the second. A round costs about four times the 2,000-task run and the copies.
+void BM_GrowthAgainstRawRewrite(benchmark::State& state) {
+    Quotation* small = Prepare(state, 2000, 0);
+    Quotation* large = small ? Prepare(state, 8000, 0) : nullptr;
+    if (!large)
+        return;
+    for (Quotation* q : {small, large})
+        benchsupport::SettleTheDiskOf(q->file);
+    double ours[2] = {0, 0}, raw[2] = {0, 0};
+    const char* why = nullptr;
+    int pass = 0;
+    bool reverse = false;
+    // Step 0, 1: the command at 2,000 and 8,000 tasks; 2, 3: the raw rewrite at each.
+    const auto step = [&](benchmark::State& timed, int which) {
+        Quotation& q = which % 2 == 0 ? *small : *large;
+        if (which < 2) {
+            q.window->Form_Activate();
+            const bool timedByCase = which == 1;
+            if (timedByCase)
+                timed.ResumeTiming();
+            TimedRecalculation(q, ours[which], why);
+            if (timedByCase)
+                timed.PauseTiming();
+            return;
+        }
+        benchsupport::RawRewrite rewrite(q.file);
+        if (!rewrite.Failure())
+            raw[which - 2] += MillisecondsOf([&] { rewrite.Run(++pass); });
+        if (const char* unsound = rewrite.Unsound(q.leaves))
+            why = unsound;
+    };
+    const int inOrder[4] = {0, 2, 1, 3};
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 4 && !why; ++i)
+            step(state, inOrder[reverse ? 3 - i : i]);
+        reverse = !reverse;
+        state.ResumeTiming();
+        if (why)
+            break;
+    }
+    if (!EndedSound(state, why))
+        return;
+    const double growth = ours[0] > 0 ? ours[1] / ours[0] : 0;
+    const double rawGrowth = raw[0] > 0 ? raw[1] / raw[0] : 0;
+    const double rounds = double(state.iterations());
+    state.counters["ours_2000_ms"] = rounds > 0 ? ours[0] / rounds : 0;
+    state.counters["raw_2000_ms"] = rounds > 0 ? raw[0] / rounds : 0;
+    state.counters["raw_8000_ms"] = rounds > 0 ? raw[1] / rounds : 0;
+    state.counters["growth"] = growth;
+    state.counters["raw_growth"] = rawGrowth;
+    state.counters["ratio"] = rawGrowth > 0 ? growth / rawGrowth : 0;
 }
 
 // The lines the refresh reads, by raw SQLite, summed per supply and labour kind, currency line,
@@ -604,6 +773,8 @@ BENCHMARK(BM_LimitRawRepriceEveryTask)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculGlobalAgainstLimit)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrowthAgainstRawRewrite)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvironmentRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawScanPerKind)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -612,7 +783,8 @@ BENCHMARK(BM_BaselineRawScanPerKind)->Iterations(10)->Unit(benchmark::kMilliseco
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--benchmark_filter=", 0) == 0 && arg.find("8000") == std::string::npos)
+        if (arg.rfind("--benchmark_filter=", 0) == 0 && arg.find("8000") == std::string::npos &&
+            arg.find("Growth") == std::string::npos)
             g_withLarge = false;
     }
     return benchsupport::RunWindowBenchmarks(

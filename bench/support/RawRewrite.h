@@ -80,68 +80,90 @@ inline bool WriteRawLinePrices(sqlite3_stmt* write, sqlite3_int64 rid, double su
     return done;
 }
 
-// `file` is the quotation's working file (a Windows path), `leaves` the tasks with lines: fewer
-// lines written than that is a failure.
-inline void RawRewriteEveryLine(benchmark::State& state, const QString& file, int leaves) {
-    const QByteArray native = QFile::encodeName(fs::ToNative(file));
-    const QByteArray copy = native + ".rewrite";
-    sqlite3* from = nullptr;
-    sqlite3* db = nullptr;
-    auto fail = [&](const char* why) {
-        state.SkipWithError(why);
-        sqlite3_close(from);
-        sqlite3_close(db);
-        QFile::remove(QFile::decodeName(copy));
-    };
-    if (const char* why = OpenRawCopy(native, copy, from, db))
-        return fail(why);
-    sqlite3_stmt* read = nullptr;
-    sqlite3_stmt* write = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT _rid, Quantity, PricePerUnit, PriceOff, CoeffOnPrice, TimePerUnit, CoeffOnTime "
-                           "FROM Minute",
-                           -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, RawLinePricesUpdate, -1, &write, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(read);
-        return fail(sqlite3_errmsg(db));
-    }
-    struct Line {
-        sqlite3_int64 rid;
-        std::array<double, 6> in;
-    };
-    std::vector<Line> lines;
-    bool written = true;
-    int pass = 0;
-    for (auto _ : state) {
-        ++pass;
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        lines.clear();
-        while (sqlite3_step(read) == SQLITE_ROW) {
-            Line line{sqlite3_column_int64(read, 0), {}};
-            for (int c = 1; c <= 6; ++c)
-                line.in[size_t(c - 1)] = sqlite3_column_double(read, c);
-            lines.push_back(line);
+// The raw rewrite on a copy of the quotation's working file `file` (a Windows path) of its own,
+// taken when it is made, outside any timing; run as often as asked.
+class RawRewrite {
+public:
+    explicit RawRewrite(const QString& file) {
+        native_ = QFile::encodeName(fs::ToNative(file));
+        copy_ = native_ + ".rewrite";
+        if (const char* why = OpenRawCopy(native_, copy_, from_, db_)) {
+            failure_ = why;
+            return;
         }
-        sqlite3_reset(read);
-        for (const Line& line : lines) {
+        if (sqlite3_prepare_v2(db_,
+                               "SELECT _rid, Quantity, PricePerUnit, PriceOff, CoeffOnPrice, TimePerUnit, CoeffOnTime "
+                               "FROM Minute",
+                               -1, &read_, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db_, RawLinePricesUpdate, -1, &write_, nullptr) != SQLITE_OK)
+            failure_ = sqlite3_errmsg(db_);
+    }
+    RawRewrite(const RawRewrite&) = delete;
+    RawRewrite& operator=(const RawRewrite&) = delete;
+    ~RawRewrite() {
+        sqlite3_finalize(read_);
+        sqlite3_finalize(write_);
+        sqlite3_close(from_);
+        sqlite3_close(db_);
+        QFile::remove(QFile::decodeName(copy_));
+    }
+    const char* Failure() const { return failure_.empty() ? nullptr : failure_.c_str(); }
+
+    // One run at the labour rate of run `pass`.
+    void Run(int pass) {
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        lines_.clear();
+        while (sqlite3_step(read_) == SQLITE_ROW) {
+            Line line{sqlite3_column_int64(read_, 0), {}};
+            for (int c = 1; c <= 6; ++c)
+                line.in[size_t(c - 1)] = sqlite3_column_double(read_, c);
+            lines_.push_back(line);
+        }
+        sqlite3_reset(read_);
+        for (const Line& line : lines_) {
             const double supply = line.in[0] * line.in[1] * (line.in[3] != 0 ? line.in[3] : 1) * 1.01;
             const double hours = line.in[0] * line.in[4] * (line.in[5] != 0 ? line.in[5] : 1);
             const double labour = hours * (34 + pass);
             const double selling = supply * 1.15 + labour * 1.3;
-            written = WriteRawLinePrices(write, line.rid, supply, hours, labour,
-                                         line.in[0] != 0 ? selling / line.in[0] : 0, selling) &&
-                      written;
+            written_ = WriteRawLinePrices(write_, line.rid, supply, hours, labour,
+                                          line.in[0] != 0 ? selling / line.in[0] : 0, selling) &&
+                       written_;
         }
-        written = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && written;
+        written_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && written_;
     }
-    sqlite3_finalize(read);
-    sqlite3_finalize(write);
-    sqlite3_close(from);
-    sqlite3_close(db);
-    QFile::remove(QFile::decodeName(copy));
-    if (!written || int(lines.size()) < leaves)
-        state.SkipWithError("the lines were not all written");
-    state.counters["lines"] = double(lines.size());
+    size_t Lines() const { return lines_.size(); }
+    // Why the last run did not rewrite the lines of `leaves` leaf tasks; nullptr when it did.
+    const char* Unsound(int leaves) const {
+        if (const char* why = Failure())
+            return why;
+        return !written_ || int(lines_.size()) < leaves ? "the lines were not all written" : nullptr;
+    }
+
+private:
+    struct Line {
+        sqlite3_int64 rid;
+        std::array<double, 6> in;
+    };
+    QByteArray native_, copy_;
+    sqlite3* from_ = nullptr;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* read_ = nullptr;
+    sqlite3_stmt* write_ = nullptr;
+    std::string failure_;
+    std::vector<Line> lines_;
+    bool written_ = true;
+};
+
+// `leaves` is the count of tasks with lines: fewer lines written than that is a failure.
+inline void RawRewriteEveryLine(benchmark::State& state, const QString& file, int leaves) {
+    RawRewrite raw(file);
+    int pass = 0;
+    if (!raw.Failure())
+        for (auto _ : state)
+            raw.Run(++pass);
+    if (const char* why = raw.Unsound(leaves))
+        state.SkipWithError(why);
+    state.counters["lines"] = double(raw.Lines());
 }
 
 } // namespace benchsupport

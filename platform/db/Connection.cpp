@@ -434,37 +434,36 @@ void Connection::PreUpdateHook(void* self, sqlite3* db, int op, const char* data
     // REPLACE deletes included (no update hook sees them): the kept count of the table follows, so
     // that a window that wrote a few rows does not count a large table again, and so do the
     // ladders, which a changed key moves too.
-    if (!std::strcmp(database, "main")) {
-        const auto kept = [op](const TableFigures& f) {
-            return !f.ladders.isEmpty() || (op != SQLITE_UPDATE && (f.count >= 0 || f.atLeast > 0));
-        };
-        if (std::any_of(c->figures_.cbegin(), c->figures_.cend(), kept)) {
-            const int64_t id = c->tableChanges_.LastTableId(c->catalogueChanges_, [c](const std::string& name) {
-                const TableInfo* t = FindIn(c->tables_, QString::fromStdString(name));
-                return t ? t->id : int64_t(-1);
-            });
-            const bool known = id >= 0;
-            auto it = known ? c->figures_.find(id) : c->figures_.end();
-            if (it != c->figures_.end()) {
-                if (it->count >= 0 && op != SQLITE_UPDATE)
-                    it->count += op == SQLITE_INSERT ? 1 : -1;
-                if (op == SQLITE_DELETE && it->atLeast > 0)
-                    --it->atLeast;
-                for (auto l = it->ladders.begin(); l != it->ladders.end();) {
-                    bool moved = false;
-                    if (l->ladder && l->ladder->Follow(db, op, rid, newRid, moved) &&
-                        (l->drift += moved ? 1 : 0) <= l->MaxFollowed())
-                        ++l;
-                    else
-                        l = it->ladders.erase(l);
-                }
-            } else if (!known && op != SQLITE_UPDATE) {
-                // A table the catalogue does not know: no count can be vouched for.
-                for (TableFigures& f : c->figures_) {
-                    f.count = -1;
-                    f.atLeast = 0;
-                    f.ladders.clear();
-                }
+    // The table's own entry is found without walking the others: its id is looked up once for a
+    // run of rows of one table, and an entry that keeps nothing is left as it is.
+    if (!std::strcmp(database, "main") && !c->figures_.isEmpty()) {
+        const int64_t id = c->tableChanges_.LastTableId(c->catalogueChanges_, [c](const std::string& name) {
+            const TableInfo* t = FindIn(c->tables_, QString::fromStdString(name));
+            return t ? t->id : int64_t(-1);
+        });
+        const auto it = id >= 0 ? c->figures_.find(id) : c->figures_.end();
+        if (it != c->figures_.end()) {
+            if (it->count >= 0 && op != SQLITE_UPDATE)
+                it->count += op == SQLITE_INSERT ? 1 : -1;
+            if (op == SQLITE_DELETE && it->atLeast > 0)
+                --it->atLeast;
+            for (auto l = it->ladders.isEmpty() ? it->ladders.end() : it->ladders.begin(); l != it->ladders.end();) {
+                bool moved = false;
+                if (l->ladder && l->ladder->Follow(db, op, rid, newRid, moved) &&
+                    (l->drift += moved ? 1 : 0) <= l->MaxFollowed())
+                    ++l;
+                else
+                    l = it->ladders.erase(l);
+            }
+        } else if (id < 0 && op != SQLITE_UPDATE &&
+                   std::any_of(c->figures_.cbegin(), c->figures_.cend(), [](const TableFigures& f) {
+                       return !f.ladders.isEmpty() || f.count >= 0 || f.atLeast > 0;
+                   })) {
+            // A table the catalogue does not know: no count can be vouched for.
+            for (TableFigures& f : c->figures_) {
+                f.count = -1;
+                f.atLeast = 0;
+                f.ladders.clear();
             }
         }
     }
@@ -720,7 +719,7 @@ Stmt Connection::PrepareText(const QByteArray& text, bool& cached) {
         ++drops_;
         cache_.erase(oldest);
     }
-    cache_.insert(text, Cached{s, ++useCounter_});
+    cache_.insert(text, Cached{s, ++useCounter_, {}, 0});
     cached = true;
     return Stmt(this, s, false);
 }
@@ -935,13 +934,29 @@ const TableInfo* Connection::FindIn(const std::vector<TableInfo>& tables, const 
 Stmt Connection::OpenQuery(const QString& sql, const QVariantList& params, bool& more,
                            std::vector<int16_t>& types) {
     BeforeRead();
-    Stmt s = Prepare(sql);
+    const QByteArray text = sql.toUtf8();
+    Stmt s = Prepare(text);
     if (!sqlite3_stmt_readonly(s.get()))
         Raise(err::InvalidArgument, sql);
     s.BindAll(params);
-    // Looked up after the first step, under the query's read lock (see Recordset::OpenSnapshot).
+    // Looked up after the first step, under the query's read lock (see Recordset::OpenSnapshot),
+    // once per prepared statement and catalogue: a query opened once per task of a long walk
+    // would find its columns' fields by name again at every opening.
     more = s.Step();
+    CurrentTables(); // the catalogue reloaded first when the schema moved
+    const uint64_t catalogue = catalogueChanges_ + 1;
+    const auto kept = cache_.constFind(text);
+    if (kept != cache_.constEnd() && kept->stmt == s.get() && kept->typesAt == catalogue) {
+        types = kept->types;
+        return s;
+    }
     types = OriginTypes(s.get());
+    // Found again: the look-up may have prepared statements of its own into the cache.
+    const auto mine = cache_.find(text);
+    if (mine != cache_.end() && mine->stmt == s.get() && catalogueChanges_ + 1 == catalogue) {
+        mine->types = types;
+        mine->typesAt = catalogue;
+    }
     return s;
 }
 

@@ -344,6 +344,10 @@ private:
     struct Cached {
         sqlite3_stmt* stmt = nullptr;
         uint64_t lastUse = 0;
+        // The stored types of its columns as OpenQuery found them, valid while the catalogue is
+        // the one of `typesAt` (its change count plus one; 0, never looked up).
+        std::vector<int16_t> types;
+        uint64_t typesAt = 0;
     };
 
     QString path_;

@@ -5,12 +5,14 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Values.h"
 #include "platform/ui/Events.h"
 #include "quotewin/Log.h"
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace BillModel {
 
@@ -84,6 +86,16 @@ bool SameWritten(const Task& a, const Task& b) {
         if (a.*f.member != b.*f.member)
             return false;
     return a.isAnOption == b.isAnOption;
+}
+
+// `to` made `from` less its amounts per kind, which the pricing only reads and never writes back
+// (most of a row's size).
+void AssignWithoutKinds(Task& to, Task& from) {
+    std::vector<Value> hours = std::move(from.hoursK);
+    std::vector<Value> supply = std::move(from.supplyK);
+    to = from;
+    from.hoursK = std::move(hours);
+    from.supplyK = std::move(supply);
 }
 
 } // namespace
@@ -171,42 +183,55 @@ Tasks Load(db::Database& database, bool withKinds) {
     });
     // The kinds' costs are only read by the pricing, never written back: the rows as read go without
     // them (they are most of a row's size).
-    tasks.read.reserve(tasks.rows.size());
-    for (Task& t : tasks.rows) {
-        std::vector<Value> hours = std::move(t.hoursK);
-        std::vector<Value> supply = std::move(t.supplyK);
-        tasks.read.push_back(t);
-        t.hoursK = std::move(hours);
-        t.supplyK = std::move(supply);
-    }
+    tasks.read.resize(tasks.rows.size());
+    for (size_t i = 0; i < tasks.rows.size(); ++i)
+        AssignWithoutKinds(tasks.read[i], tasks.rows[i]);
     return tasks;
 }
 
 void Store(db::Database& database, Tasks& tasks) {
     QStringList assignments;
+    int placeholders = 0;
+    const auto assign = [&](const QString& field) {
+        assignments << field + QStringLiteral(" = ?") + QString::number(++placeholders);
+    };
     for (const NumberField& f : kNumbers)
         if (f.written)
-            assignments << L(f.name) + QStringLiteral(" = ?");
+            assign(L(f.name));
     for (const FlagField& f : kFlags)
-        assignments << L(f.name) + QStringLiteral(" = ?");
-    assignments << L("WPRIsAnOption") + QStringLiteral(" = ?");
+        assign(L(f.name));
+    assign(L("WPRIsAnOption"));
     const QString sql = QStringLiteral("UPDATE WordProc SET ") + assignments.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE rowid = ?");
-    QVariantList values;
+                        QStringLiteral(" WHERE rowid = ?") + QString::number(++placeholders);
+    // Prepared at the first task that changed, then bound as its values are, once per task: a
+    // run of the whole bill writes most of its 2,000-odd rows.
+    std::optional<db::Statement> update;
     for (size_t i = 0; i < tasks.rows.size(); ++i) {
-        const Task& t = tasks.rows[i];
+        Task& t = tasks.rows[i];
         if (SameWritten(t, tasks.read[i]))
             continue;
-        values.clear();
-        for (const NumberField& f : kNumbers)
-            if (f.written)
-                values << VariantOf(t.*f.member);
+        if (!update)
+            update.emplace(database, sql);
+        int slot = 0;
+        for (const NumberField& f : kNumbers) {
+            if (!f.written)
+                continue;
+            const Value& v = t.*f.member;
+            if (v)
+                update->SetNumber(++slot, *v);
+            else
+                update->SetNull(++slot);
+        }
+        // Booleans stored as the layer stores them, -1 and 0.
         for (const FlagField& f : kFlags)
-            values << QVariant(t.*f.member);
-        values << (t.isAnOption ? QVariant(*t.isAnOption) : QVariant());
-        values << QVariant::fromValue(t.rowId);
-        database.Execute(sql, values);
-        tasks.read[i] = t;
+            update->SetInteger(++slot, t.*f.member ? -1 : 0);
+        if (t.isAnOption)
+            update->SetInteger(++slot, *t.isAnOption);
+        else
+            update->SetNull(++slot);
+        update->SetInteger(++slot, t.rowId);
+        update->Run();
+        AssignWithoutKinds(tasks.read[i], t);
     }
 }
 
