@@ -254,13 +254,13 @@ public:
             ShowPanel(k, panelRow > 0 && panelRow <= rows ? rids_[size_t(panelRow - 1)] : at[5].toLongLong());
     }
     // A page shown around an article as a jump of the scroll bar shows it, the cells only; the
-    // place of its last article.
-    Place ShowAround(const Place& at) {
+    // place of its last article, or of its first with `first`.
+    Place ShowAround(const Place& at, bool first = false) {
         View(0, at, 24, Work::CellsOnly);
-        Place last;
-        if (lastRows_ < 1 || !ReadPlace(0, rids_[size_t(lastRows_ - 1)], last))
+        Place edge;
+        if (lastRows_ < 1 || !ReadPlace(0, rids_[first ? 0 : size_t(lastRows_ - 1)], edge))
             return at;
-        return last;
+        return edge;
     }
     // 50 articles from a place, their five keys written into the cells of a grid control like the
     // window's, with the formats the window gives its page: white rows, the sort key's column
@@ -518,18 +518,25 @@ void BM_SlideKey(benchmark::State& state) {
 // The raw slide starts where the window's does: a page shown around a place drawn at random (not
 // timed), the slide at its last article, read again by its row id as the window places its cursor
 // on a row's article; the panel then shows the article 20 rows below it, as after a page down.
-template <typename Work> void RawSlide(benchmark::State& state, Work&& work) {
+template <typename Work> void RawSlide(benchmark::State& state, Work&& work, bool fromFirst = false) {
     Raw& raw = *g_raw[int(state.range(0))];
-    Raw::Place last;
+    Raw::Place edge;
     PageReads reads(raw.Handle());
-    TimedReads(state, reads, [&] { last = raw.ShowAround(raw.DrawPlace(0)); }, [&] {
+    TimedReads(state, reads, [&] { edge = raw.ShowAround(raw.DrawPlace(0), fromFirst); }, [&] {
         Raw::Place at;
-        raw.ReadPlace(0, last[5].toLongLong(), at);
+        raw.ReadPlace(0, edge[5].toLongLong(), at);
         work(raw, at);
     });
 }
 void BM_RawSlideKey(benchmark::State& state) {
     RawSlide(state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::Whole, 46); });
+}
+// The same slide upwards, as a line up or a page up does it: from the page's first article, the
+// 25 articles before it (read for the first time) and the page from there; the panel shows the
+// article the line up makes current.
+void BM_RawSlideKeyUp(benchmark::State& state) {
+    RawSlide(
+        state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::Whole, 25); }, true);
 }
 void BM_RawSlideKey_NoFitNoPanel(benchmark::State& state) {
     RawSlide(state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::CellsOnly); });
@@ -674,6 +681,7 @@ BENCHMARK(BM_SlideKey)
     ->ArgsProduct({{kSizes[0], kSizes[1]}, {kDown, kPageDown, kUp, kPageUp}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSlideKey)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSlideKeyUp)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSlideKey_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(ScrollJump);
 BENCHMARK(BM_RawScrollJump_NoFit)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
@@ -698,7 +706,13 @@ std::vector<benchsupport::Ratio> Ratios() {
         both("BM_SlideKey", "BM_RawSlideKey", "/" + std::to_string(key));
         ratios.emplace_back("BM_SlideKey/" + std::to_string(kSizes[1]) + "/" + std::to_string(key),
                             "BM_RawSlideKey_NoFitNoPanel/" + std::to_string(kSizes[1]));
+        if (key == kUp || key == kPageUp)
+            for (int n : kSizes)
+                ratios.emplace_back("BM_SlideKey/" + std::to_string(n) + "/" + std::to_string(key),
+                                    "BM_RawSlideKeyUp/" + std::to_string(n));
     }
+    for (int n : kSizes)
+        ratios.emplace_back("BM_RawSlideKeyUp/" + std::to_string(n), "BM_RawSlideKey/" + std::to_string(n));
     for (const char* lighter : {"BM_RawScrollJump_NoFit/", "BM_RawScrollJump_NoBackWalk/"})
         for (int n : kSizes)
             ratios.emplace_back("BM_ScrollJump/" + std::to_string(n), lighter + std::to_string(n));

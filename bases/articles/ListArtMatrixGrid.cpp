@@ -192,7 +192,7 @@ uint64_t ListArtMatrixGrid::RowsRead() const {
     return rows;
 }
 
-void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
+void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk, bool keyInBox) {
     w_.ReinitTimer10();
     ListArtMatrix::WorkGuard guard(w_, false);
     db::Recordset& own = *w_.ListArtArticleRecordset;
@@ -232,22 +232,22 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
         }
     }
     db::Recordset& rs = *walk;
+    // The fill runs to its end without letting an event through, its selection changes held
+    // back: the grid stays enabled meanwhile. Disabling it would move the keyboard focus off it
+    // and back (to the next control and again to the grid) on every page.
     const bool enabled = w_.F1BookART->isEnabled();
-    w_.F1BookART->setEnabled(false);
     const int row = w_.F1BookART->Row(), col = w_.F1BookART->CurrentColumn();
     w_.F1BookART->SuspendSelChange();
     w_.F1BookART->Display().SetSelectionDisplay(0);
     w_.F1BookART->SetRepaint(false);
     struct Restore {
         ListArtMatrix& w;
-        bool enabled;
         ~Restore() {
             w.F1BookART->SetRepaint(true);
             w.F1BookART->Display().SetSelectionDisplay(1);
             w.F1BookART->ResumeSelChange();
-            w.F1BookART->setEnabled(enabled);
         }
-    } restore{w_, enabled};
+    } restore{w_};
 
     sheet::Workbook& book = w_.F1BookART->Book();
     book.SetMaxRow(ListArtMatrix::kRows);
@@ -284,7 +284,8 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
     w_.F1BookART->SetActiveCell(std::min(std::max(1, row), ListArtMatrix::kRows), std::max(1, col));
     if (enabled) {
         GiveFocusToSSSheet();
-        ShowKeyInSearchBox(true);
+        if (keyInBox)
+            ShowKeyInSearchBox(true);
     }
 }
 
@@ -859,24 +860,24 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
             if (!end || (start = startAtTheEnd()) == oldFirst)
                 return edge();
             rs.SetBookmark(start);
-            FillFivtyRows(nullptr, true);
+            FillFivtyRows(nullptr, true, false);
         } else {
             // The page is read once, one article beyond it: fewer than 51 articles from its start
             // are the end. The selection change that follows places the recordset again.
             bool end = false;
-            FillFivtyRows(&end, true);
+            FillFivtyRows(&end, true, false);
             if (end) {
                 start = startAtTheEnd();
                 if (start == oldFirst) {
                     // The view stood there already: it comes back as it was.
                     rs.SetBookmark(start);
-                    FillFivtyRows(nullptr, true);
+                    FillFivtyRows(nullptr, true, false);
                     SetCurrentRow(row);
                     w_.F1BookART->View().SetTopRow(topBefore);
                     return edge();
                 }
                 rs.SetBookmark(start);
-                FillFivtyRows(nullptr, true);
+                FillFivtyRows(nullptr, true, false);
             }
         }
         int f = FindRow(lookBookmark, lookKeys);
