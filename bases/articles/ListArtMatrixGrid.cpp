@@ -251,25 +251,40 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk, bool keyI
 
     sheet::Workbook& book = w_.F1BookART->Book();
     book.SetMaxRow(ListArtMatrix::kRows);
-    book.Ranges().ClearRange(1, 1, ListArtMatrix::kRows, 20, sheet::ClearKind::Contents);
+    // The five key columns are written over row by row: only the rows the page leaves without an
+    // article are cleared there, once it is read. Clearing them first and writing them again
+    // released and made every text of the page twice.
+    constexpr int kFirstKey = 2, kLastKey = 6;
+    book.Ranges().ClearRange(1, 1, ListArtMatrix::kRows, kFirstKey - 1, sheet::ClearKind::Contents);
+    book.Ranges().ClearRange(1, kLastKey + 1, ListArtMatrix::kRows, 20, sheet::ClearKind::Contents);
     s_.RowBookmarks_.fill(QString());
     // The record under the recordset is read already: the rest of the page comes in one read.
     rs.SetReadAhead(ListArtMatrix::kRows - (nearTheEnd ? 0 : 1));
     int r = 1;
     int read = 0;
-    while (!rs.EOF_()) {
-        bool empty = false;
-        ++read;
-        FillOneRow(r, empty, &rs);
-        if (!empty) {
-            if (const int slot = w_.Selection().SlotOf(s_.RowBookmarks_[size_t(r)]); slot >= 0)
-                book.SetTextRC(r, 1, s_.SelectionBuffer_[size_t(slot)].quantity);
-            ++r;
+    const auto clearTheRest = [&] {
+        if (r <= ListArtMatrix::kRows)
+            book.Ranges().ClearRange(r, kFirstKey, ListArtMatrix::kRows, kLastKey, sheet::ClearKind::Contents);
+    };
+    try {
+        while (!rs.EOF_()) {
+            bool empty = false;
+            ++read;
+            FillOneRow(r, empty, &rs);
+            if (!empty) {
+                if (const int slot = w_.Selection().SlotOf(s_.RowBookmarks_[size_t(r)]); slot >= 0)
+                    book.SetTextRC(r, 1, s_.SelectionBuffer_[size_t(slot)].quantity);
+                ++r;
+            }
+            if (r > ListArtMatrix::kRows)
+                break;
+            rs.MoveNext();
         }
-        if (r > ListArtMatrix::kRows)
-            break;
-        rs.MoveNext();
+    } catch (...) {
+        clearTheRest();
+        throw;
     }
+    clearTheRest();
     if (nearTheEnd) {
         // The article after the 50th came in the same read.
         *nearTheEnd = rs.EOF_() ? read <= ListArtMatrix::kRows : read == ListArtMatrix::kRows && (rs.MoveNext(), rs.EOF_());
