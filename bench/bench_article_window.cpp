@@ -44,7 +44,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -500,12 +503,23 @@ template <typename Work> void RawAt(benchmark::State& state, int key, Work&& wor
     });
 }
 
+// Every case of a window starts from the same state whichever case ran before it, on whichever
+// window: its window the active one of the main window, the keyboard focus on its grid.
+void StartFrom(ListArtMatrix& w) {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w.parentWidget()))
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+    w.F1BookART->setFocus();
+    QCoreApplication::processEvents();
+}
+
 // A key at the edge of the view: the grid slides to show the next article (Down, Page Down on the
 // last row; Up, Page Up on the first).
 void BM_SlideKey(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
     const int key = int(state.range(1));
     const bool down = key == kDown || key == kPageDown;
+    StartFrom(w);
     PageReads reads(w.ListArtArticleObject->Conn()->Handle());
     TimedReads(
         state, reads,
@@ -538,6 +552,47 @@ void BM_RawSlideKeyUp(benchmark::State& state) {
     RawSlide(
         state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::Whole, 25); }, true);
 }
+// The same key against the raw slide above, the two in turn in each iteration (which goes first
+// changes at each), each from a place of its own drawn untimed: both sides meet the same state of
+// the machine, which moves the figures of separate cases by a half between runs minutes apart.
+// The counters give each side's time a move and their ratio.
+void BM_SlideKeyAgainstRaw(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    Raw& raw = *g_raw[int(state.range(0))];
+    const int key = int(state.range(1));
+    const bool down = key == kDown || key == kPageDown;
+    StartFrom(w);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, base{};
+    const auto ourMove = [&] {
+        JumpSomewhere(w);
+        w.F1BookART->SetActiveCell(down ? 50 : 1, 2);
+        const Clock::time_point t0 = Clock::now();
+        Key(w, key);
+        ours += Clock::now() - t0;
+    };
+    const auto rawMove = [&] {
+        const Raw::Place last = raw.ShowAround(raw.DrawPlace(0));
+        const Clock::time_point t0 = Clock::now();
+        Raw::Place at;
+        raw.ReadPlace(0, last[5].toLongLong(), at);
+        raw.View(0, at, 25, Raw::Work::Whole, 46);
+        base += Clock::now() - t0;
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst)
+            ourMove(), rawMove();
+        else
+            rawMove(), ourMove();
+        oursFirst = !oursFirst;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["ours_ms"] = ms(ours);
+    state.counters["raw_ms"] = ms(base);
+    state.counters["ratio"] = base.count() > 0 ? double(ours.count()) / double(base.count()) : 0.0;
+}
 void BM_RawSlideKey_NoFitNoPanel(benchmark::State& state) {
     RawSlide(state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::CellsOnly); });
 }
@@ -545,6 +600,7 @@ void BM_RawSlideKey_NoFitNoPanel(benchmark::State& state) {
 // The scroll bar moved: the place it stands for shown 24 articles below the top, 50 articles.
 void BM_ScrollJump(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
+    StartFrom(w);
     int value = 0;
     const int max = w.VScroll1->Max();
     PageReads reads(w.ListArtArticleObject->Conn()->Handle());
@@ -564,6 +620,7 @@ void BM_RawScrollJump_NoBackWalk(benchmark::State& state) {
 // Right arrow: the next sort key, the current article kept in view.
 void BM_SortKeyChange(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
+    StartFrom(w);
     Timed(
         state,
         [&] {
@@ -682,6 +739,10 @@ BENCHMARK(BM_SlideKey)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSlideKey)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSlideKeyUp)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlideKeyAgainstRaw)
+    ->ArgsProduct({{kSizes[1]}, {kDown, kPageDown, kUp, kPageUp}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2000);
 BENCHMARK(BM_RawSlideKey_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(ScrollJump);
 BENCHMARK(BM_RawScrollJump_NoFit)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
