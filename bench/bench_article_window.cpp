@@ -44,7 +44,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -254,13 +257,13 @@ public:
             ShowPanel(k, panelRow > 0 && panelRow <= rows ? rids_[size_t(panelRow - 1)] : at[5].toLongLong());
     }
     // A page shown around an article as a jump of the scroll bar shows it, the cells only; the
-    // place of its last article.
-    Place ShowAround(const Place& at) {
+    // place of its last article, or of its first with `first`.
+    Place ShowAround(const Place& at, bool first = false) {
         View(0, at, 24, Work::CellsOnly);
-        Place last;
-        if (lastRows_ < 1 || !ReadPlace(0, rids_[size_t(lastRows_ - 1)], last))
+        Place edge;
+        if (lastRows_ < 1 || !ReadPlace(0, rids_[first ? 0 : size_t(lastRows_ - 1)], edge))
             return at;
-        return last;
+        return edge;
     }
     // 50 articles from a place, their five keys written into the cells of a grid control like the
     // window's, with the formats the window gives its page: white rows, the sort key's column
@@ -500,12 +503,23 @@ template <typename Work> void RawAt(benchmark::State& state, int key, Work&& wor
     });
 }
 
+// Every case of a window starts from the same state whichever case ran before it, on whichever
+// window: its window the active one of the main window, the keyboard focus on its grid.
+void StartFrom(ListArtMatrix& w) {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w.parentWidget()))
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+    w.F1BookART->setFocus();
+    QCoreApplication::processEvents();
+}
+
 // A key at the edge of the view: the grid slides to show the next article (Down, Page Down on the
 // last row; Up, Page Up on the first).
 void BM_SlideKey(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
     const int key = int(state.range(1));
     const bool down = key == kDown || key == kPageDown;
+    StartFrom(w);
     PageReads reads(w.ListArtArticleObject->Conn()->Handle());
     TimedReads(
         state, reads,
@@ -518,18 +532,66 @@ void BM_SlideKey(benchmark::State& state) {
 // The raw slide starts where the window's does: a page shown around a place drawn at random (not
 // timed), the slide at its last article, read again by its row id as the window places its cursor
 // on a row's article; the panel then shows the article 20 rows below it, as after a page down.
-template <typename Work> void RawSlide(benchmark::State& state, Work&& work) {
+template <typename Work> void RawSlide(benchmark::State& state, Work&& work, bool fromFirst = false) {
     Raw& raw = *g_raw[int(state.range(0))];
-    Raw::Place last;
+    Raw::Place edge;
     PageReads reads(raw.Handle());
-    TimedReads(state, reads, [&] { last = raw.ShowAround(raw.DrawPlace(0)); }, [&] {
+    TimedReads(state, reads, [&] { edge = raw.ShowAround(raw.DrawPlace(0), fromFirst); }, [&] {
         Raw::Place at;
-        raw.ReadPlace(0, last[5].toLongLong(), at);
+        raw.ReadPlace(0, edge[5].toLongLong(), at);
         work(raw, at);
     });
 }
 void BM_RawSlideKey(benchmark::State& state) {
     RawSlide(state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::Whole, 46); });
+}
+// The same slide upwards, as a line up or a page up does it: from the page's first article, the
+// 25 articles before it (read for the first time) and the page from there; the panel shows the
+// article the line up makes current.
+void BM_RawSlideKeyUp(benchmark::State& state) {
+    RawSlide(
+        state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::Whole, 25); }, true);
+}
+// The same key against the raw slide above, the two in turn in each iteration (which goes first
+// changes at each), each from a place of its own drawn untimed: both sides meet the same state of
+// the machine, which moves the figures of separate cases by a half between runs minutes apart.
+// The counters give each side's time a move and their ratio.
+void BM_SlideKeyAgainstRaw(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    Raw& raw = *g_raw[int(state.range(0))];
+    const int key = int(state.range(1));
+    const bool down = key == kDown || key == kPageDown;
+    StartFrom(w);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, base{};
+    const auto ourMove = [&] {
+        JumpSomewhere(w);
+        w.F1BookART->SetActiveCell(down ? 50 : 1, 2);
+        const Clock::time_point t0 = Clock::now();
+        Key(w, key);
+        ours += Clock::now() - t0;
+    };
+    const auto rawMove = [&] {
+        const Raw::Place last = raw.ShowAround(raw.DrawPlace(0));
+        const Clock::time_point t0 = Clock::now();
+        Raw::Place at;
+        raw.ReadPlace(0, last[5].toLongLong(), at);
+        raw.View(0, at, 25, Raw::Work::Whole, 46);
+        base += Clock::now() - t0;
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst)
+            ourMove(), rawMove();
+        else
+            rawMove(), ourMove();
+        oursFirst = !oursFirst;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
+    state.counters["ours_ms"] = ms(ours);
+    state.counters["raw_ms"] = ms(base);
+    state.counters["ratio"] = base.count() > 0 ? double(ours.count()) / double(base.count()) : 0.0;
 }
 void BM_RawSlideKey_NoFitNoPanel(benchmark::State& state) {
     RawSlide(state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::CellsOnly); });
@@ -538,6 +600,7 @@ void BM_RawSlideKey_NoFitNoPanel(benchmark::State& state) {
 // The scroll bar moved: the place it stands for shown 24 articles below the top, 50 articles.
 void BM_ScrollJump(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
+    StartFrom(w);
     int value = 0;
     const int max = w.VScroll1->Max();
     PageReads reads(w.ListArtArticleObject->Conn()->Handle());
@@ -557,6 +620,7 @@ void BM_RawScrollJump_NoBackWalk(benchmark::State& state) {
 // Right arrow: the next sort key, the current article kept in view.
 void BM_SortKeyChange(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
+    StartFrom(w);
     Timed(
         state,
         [&] {
@@ -674,6 +738,11 @@ BENCHMARK(BM_SlideKey)
     ->ArgsProduct({{kSizes[0], kSizes[1]}, {kDown, kPageDown, kUp, kPageUp}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSlideKey)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSlideKeyUp)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlideKeyAgainstRaw)
+    ->ArgsProduct({{kSizes[1]}, {kDown, kPageDown, kUp, kPageUp}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2000);
 BENCHMARK(BM_RawSlideKey_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(ScrollJump);
 BENCHMARK(BM_RawScrollJump_NoFit)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
@@ -698,7 +767,13 @@ std::vector<benchsupport::Ratio> Ratios() {
         both("BM_SlideKey", "BM_RawSlideKey", "/" + std::to_string(key));
         ratios.emplace_back("BM_SlideKey/" + std::to_string(kSizes[1]) + "/" + std::to_string(key),
                             "BM_RawSlideKey_NoFitNoPanel/" + std::to_string(kSizes[1]));
+        if (key == kUp || key == kPageUp)
+            for (int n : kSizes)
+                ratios.emplace_back("BM_SlideKey/" + std::to_string(n) + "/" + std::to_string(key),
+                                    "BM_RawSlideKeyUp/" + std::to_string(n));
     }
+    for (int n : kSizes)
+        ratios.emplace_back("BM_RawSlideKeyUp/" + std::to_string(n), "BM_RawSlideKey/" + std::to_string(n));
     for (const char* lighter : {"BM_RawScrollJump_NoFit/", "BM_RawScrollJump_NoBackWalk/"})
         for (int n : kSizes)
             ratios.emplace_back("BM_ScrollJump/" + std::to_string(n), lighter + std::to_string(n));

@@ -192,7 +192,7 @@ uint64_t ListArtMatrixGrid::RowsRead() const {
     return rows;
 }
 
-void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
+void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk, bool keyInBox) {
     w_.ReinitTimer10();
     ListArtMatrix::WorkGuard guard(w_, false);
     db::Recordset& own = *w_.ListArtArticleRecordset;
@@ -232,44 +232,59 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
         }
     }
     db::Recordset& rs = *walk;
+    // The fill runs to its end without letting an event through, its selection changes held
+    // back: the grid stays enabled meanwhile. Disabling it would move the keyboard focus off it
+    // and back (to the next control and again to the grid) on every page.
     const bool enabled = w_.F1BookART->isEnabled();
-    w_.F1BookART->setEnabled(false);
     const int row = w_.F1BookART->Row(), col = w_.F1BookART->CurrentColumn();
     w_.F1BookART->SuspendSelChange();
     w_.F1BookART->Display().SetSelectionDisplay(0);
     w_.F1BookART->SetRepaint(false);
     struct Restore {
         ListArtMatrix& w;
-        bool enabled;
         ~Restore() {
             w.F1BookART->SetRepaint(true);
             w.F1BookART->Display().SetSelectionDisplay(1);
             w.F1BookART->ResumeSelChange();
-            w.F1BookART->setEnabled(enabled);
         }
-    } restore{w_, enabled};
+    } restore{w_};
 
     sheet::Workbook& book = w_.F1BookART->Book();
     book.SetMaxRow(ListArtMatrix::kRows);
-    book.Ranges().ClearRange(1, 1, ListArtMatrix::kRows, 20, sheet::ClearKind::Contents);
+    // The five key columns are written over row by row: only the rows the page leaves without an
+    // article are cleared there, once it is read. Clearing them first and writing them again
+    // released and made every text of the page twice.
+    constexpr int kFirstKey = 2, kLastKey = 6;
+    book.Ranges().ClearRange(1, 1, ListArtMatrix::kRows, kFirstKey - 1, sheet::ClearKind::Contents);
+    book.Ranges().ClearRange(1, kLastKey + 1, ListArtMatrix::kRows, 20, sheet::ClearKind::Contents);
     s_.RowBookmarks_.fill(QString());
     // The record under the recordset is read already: the rest of the page comes in one read.
     rs.SetReadAhead(ListArtMatrix::kRows - (nearTheEnd ? 0 : 1));
     int r = 1;
     int read = 0;
-    while (!rs.EOF_()) {
-        bool empty = false;
-        ++read;
-        FillOneRow(r, empty, &rs);
-        if (!empty) {
-            if (const int slot = w_.Selection().SlotOf(s_.RowBookmarks_[size_t(r)]); slot >= 0)
-                book.SetTextRC(r, 1, s_.SelectionBuffer_[size_t(slot)].quantity);
-            ++r;
+    const auto clearTheRest = [&] {
+        if (r <= ListArtMatrix::kRows)
+            book.Ranges().ClearRange(r, kFirstKey, ListArtMatrix::kRows, kLastKey, sheet::ClearKind::Contents);
+    };
+    try {
+        while (!rs.EOF_()) {
+            bool empty = false;
+            ++read;
+            FillOneRow(r, empty, &rs);
+            if (!empty) {
+                if (const int slot = w_.Selection().SlotOf(s_.RowBookmarks_[size_t(r)]); slot >= 0)
+                    book.SetTextRC(r, 1, s_.SelectionBuffer_[size_t(slot)].quantity);
+                ++r;
+            }
+            if (r > ListArtMatrix::kRows)
+                break;
+            rs.MoveNext();
         }
-        if (r > ListArtMatrix::kRows)
-            break;
-        rs.MoveNext();
+    } catch (...) {
+        clearTheRest();
+        throw;
     }
+    clearTheRest();
     if (nearTheEnd) {
         // The article after the 50th came in the same read.
         *nearTheEnd = rs.EOF_() ? read <= ListArtMatrix::kRows : read == ListArtMatrix::kRows && (rs.MoveNext(), rs.EOF_());
@@ -284,7 +299,8 @@ void ListArtMatrixGrid::FillFivtyRows(bool* nearTheEnd, bool fromWalk) {
     w_.F1BookART->SetActiveCell(std::min(std::max(1, row), ListArtMatrix::kRows), std::max(1, col));
     if (enabled) {
         GiveFocusToSSSheet();
-        ShowKeyInSearchBox(true);
+        if (keyInBox)
+            ShowKeyInSearchBox(true);
     }
 }
 
@@ -859,24 +875,24 @@ void ListArtMatrixGrid::Slide(int keyCode, int pageSize) {
             if (!end || (start = startAtTheEnd()) == oldFirst)
                 return edge();
             rs.SetBookmark(start);
-            FillFivtyRows(nullptr, true);
+            FillFivtyRows(nullptr, true, false);
         } else {
             // The page is read once, one article beyond it: fewer than 51 articles from its start
             // are the end. The selection change that follows places the recordset again.
             bool end = false;
-            FillFivtyRows(&end, true);
+            FillFivtyRows(&end, true, false);
             if (end) {
                 start = startAtTheEnd();
                 if (start == oldFirst) {
                     // The view stood there already: it comes back as it was.
                     rs.SetBookmark(start);
-                    FillFivtyRows(nullptr, true);
+                    FillFivtyRows(nullptr, true, false);
                     SetCurrentRow(row);
                     w_.F1BookART->View().SetTopRow(topBefore);
                     return edge();
                 }
                 rs.SetBookmark(start);
-                FillFivtyRows(nullptr, true);
+                FillFivtyRows(nullptr, true, false);
             }
         }
         int f = FindRow(lookBookmark, lookKeys);

@@ -28,7 +28,9 @@ public:
     // whoever reads it next places it on the row it wants. With `fromWalk`, the rows start at the
     // current record of the page cursor instead, which a slide has placed. The first page of an
     // opened base is walked by the window's recordset (the page cursors open at the first move).
-    void FillFivtyRows(bool* nearTheEnd = nullptr, bool fromWalk = false);
+    // Without `keyInBox` the search box is left to the caller: a slide's panel writes the key of
+    // the row the slide makes current.
+    void FillFivtyRows(bool* nearTheEnd = nullptr, bool fromWalk = false, bool keyInBox = true);
     // Writes the record of `rs` (the window's recordset when null) into a row; `Empty` comes back
     // true when its five keys are all empty, and nothing else is written then.
     void FillOneRow(int Row, bool& Empty, db::Recordset* rs = nullptr);

@@ -472,7 +472,10 @@ struct Recordset::Impl final : detail::KeyWaiter {
     std::vector<Row> Neighbours(const Row& from, int dir, int limit, std::vector<Row>&& recycled = {});
     // The rows whose first key field is at least `v`, in walk order.
     std::vector<Row> AtLeastFirst(const QVariant& v, int limit);
+    // The backward queries of the current order: those another cursor of the same order on this
+    // connection built already (see Recordset_TableWalk.cpp), or built and kept.
     void PrepareBackward();
+    void BuildBackward();
     bool NullGroupsBelow(const std::vector<QVariant>& key);
     std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled);
     void SetAhead(std::vector<Row> rows, int dir, size_t consumed);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace db {
@@ -131,6 +133,26 @@ QString WhereOf(const Recordset::Impl& d, uint32_t shape) {
         return {};
     }
 }
+
+// The backward queries of one order on one connection: a cursor of that order made afresh (a copy
+// of a cursor that never walked back, a line cursor opened again for each sheet) takes the texts,
+// and the connection's statements by their kept places, instead of building them again. Kept by
+// the connection, the table, the select list and the key fields with whether each can hold a Null:
+// whatever the queries are made of.
+struct BackwardQueries {
+    std::weak_ptr<detail::Connection> conn;
+    QString table;
+    QString selectList;
+    QString keys;
+    std::array<detail::Sql, 2> prevGroupSql;
+    std::array<detail::Sql, 2> prevBelowSql;
+    QString nullProbeSql;
+    int nullProbeParams = -1;
+};
+// Few orders are walked back at once: the oldest go first.
+constexpr size_t kKeptBackward = 64;
+std::mutex g_backwardLock;
+std::vector<BackwardQueries> g_backward;
 
 } // namespace
 
@@ -297,6 +319,34 @@ void Recordset::Impl::PrepareBackward() {
     walk.nullProbeParams = -1;
     if (k == 0)
         return;
+    QString keys;
+    for (int c : sel.keyCols)
+        keys += table.fields[size_t(c)].name + (Nullable(table.fields[size_t(c)]) ? QLatin1Char('?') : QLatin1Char(';'));
+    const auto same = [&](const BackwardQueries& q) {
+        return q.conn.lock() == conn && q.table == table.name && q.keys == keys && q.selectList == sel.selectList;
+    };
+    {
+        std::lock_guard lock(g_backwardLock);
+        std::erase_if(g_backward, [](const BackwardQueries& q) { return q.conn.expired(); });
+        const auto found = std::find_if(g_backward.begin(), g_backward.end(), same);
+        if (found != g_backward.end()) {
+            walk.prevGroupSql = found->prevGroupSql;
+            walk.prevBelowSql = found->prevBelowSql;
+            walk.nullProbeSql = found->nullProbeSql;
+            walk.nullProbeParams = found->nullProbeParams;
+            return;
+        }
+    }
+    BuildBackward();
+    std::lock_guard lock(g_backwardLock);
+    if (g_backward.size() >= kKeptBackward)
+        g_backward.erase(g_backward.begin());
+    g_backward.push_back(BackwardQueries{conn, table.name, sel.selectList, keys, walk.prevGroupSql,
+                                         walk.prevBelowSql, walk.nullProbeSql, walk.nullProbeParams});
+}
+
+void Recordset::Impl::BuildBackward() {
+    const size_t k = sel.keyCols.size();
     const QString first = KeyName(*this, 0);
     const QString group = first + QStringLiteral(" = ?1 AND ") + RowCompare(*this, 1, k, true, "<", 2);
     for (int ridsOnly = 0; ridsOnly < 2; ++ridsOnly) {

@@ -365,6 +365,61 @@ TEST_F(DbTest, BackwardWalksOverANullableFirstKeyReachTheNullsLast) {
     }
 }
 
+// Cursors of one order made one after the other walk back alike: the later ones take the backward
+// queries the first built on its connection. Two files whose tables differ only in whether the
+// second key may be Null keep their own: the walk back of the second sees its Nulls.
+TEST_F(DbTest, FreshCursorsWalkBackAsTheFirstOfTheirOrderOnEachFile) {
+    const auto build = [&](const QString& name, bool nullable) {
+        DatabasePtr d = Create(name);
+        db::Field b(QStringLiteral("B"), dbLong);
+        b.SetRequired(!nullable);
+        MakeTable(*d, QStringLiteral("Articles"), {TextField(QStringLiteral("A"), 10), b},
+                  {{QStringLiteral("Two"), {QStringLiteral("A"), QStringLiteral("B")}}});
+        auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+        // Row i: A "a<i % 3>", B i % 4, or Null for every fifth row where it may be.
+        for (int i = 0; i < 60; ++i) {
+            rs->AddNew();
+            rs->Fields(0) = QStringLiteral("a%1").arg(i % 3);
+            rs->Fields(1) = nullable && i % 5 == 0 ? QVariant() : QVariant(i % 4);
+            rs->Update();
+        }
+        return d;
+    };
+    const auto walkBack = [](Database& d) {
+        auto rs = d.OpenRecordset(QStringLiteral("Articles"));
+        rs->SetIndex(QStringLiteral("Two"));
+        // Short reads: the walk goes on from row to row by the backward queries.
+        rs->SetReadAhead(3);
+        std::vector<QString> got;
+        for (rs->MoveLast(); !rs->BOF(); rs->MovePrevious())
+            got.push_back(rs->Fields(0).Value().toString() + QLatin1Char('/') +
+                          (rs->Fields(1).Value().isNull() ? QStringLiteral("-") : rs->Fields(1).Value().toString()) +
+                          QLatin1Char('/') + rs->Bookmark().section(QLatin1Char(':'), 1));
+        return got;
+    };
+    // The order of the index, read forward by a query of its own.
+    const auto expected = [](Database& d) {
+        std::vector<QString> want;
+        auto q = d.OpenRecordset(
+            QStringLiteral("SELECT \"A\", \"B\", \"_rid\" FROM \"Articles\" ORDER BY \"A\", \"B\", \"_rid\""),
+            dbOpenSnapshot);
+        for (; !q->EOF_(); q->MoveNext())
+            want.push_back(q->Fields(0).Value().toString() + QLatin1Char('/') +
+                           (q->Fields(1).Value().isNull() ? QStringLiteral("-") : q->Fields(1).Value().toString()) +
+                           QLatin1Char('/') + q->Fields(2).Value().toString());
+        std::reverse(want.begin(), want.end());
+        return want;
+    };
+    DatabasePtr required = build(QStringLiteral("required.dev"), false);
+    DatabasePtr nullable = build(QStringLiteral("nullable.dev"), true);
+    const std::vector<QString> wantRequired = expected(*required), wantNullable = expected(*nullable);
+    ASSERT_EQ(wantNullable.size(), 60u);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(walkBack(*required), wantRequired) << round;
+        EXPECT_EQ(walkBack(*nullable), wantNullable) << round;
+    }
+}
+
 TEST_F(CursorTest, OrderPositionsOfATableFollowTheIndex) {
     auto rs = Indexed();
     for (int i = 0; i < 2600; ++i) {
