@@ -251,6 +251,25 @@ std::optional<ForcedPrices::Prices> ForcedPrices::Find(const QString& index) con
     return found == others_.constEnd() ? std::nullopt : std::optional<Prices>(*found);
 }
 
+RootRecord ReadRootRecord(db::Database& file) {
+    // One query of the fields the block needs: a seek of the table's records reads all their
+    // fields, and those of the records after it.
+    QStringList fields{QStringLiteral("WPRIndex"), QStringLiteral("WPRForcedSellingTotalPrice")};
+    for (int n = 1; n <= kCount; ++n)
+        fields << NameField(n) << ValueField(n);
+    const QString sql = QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM WordProc WHERE WPRIndex >= ?1 ORDER BY WPRIndex, WPRPosOnScreen, _rid "
+                                       "LIMIT 1");
+    RootRecord root;
+    file.ReadRows(sql, {QStringLiteral("0100000000000000")}, [&](const db::RowView& row) {
+        root.found = true;
+        root.index = row.Text(0).trimmed().toUpper();
+        root.before = PriceOf(row.Value(1));
+        root.named = Named([&](const QString& field) { return row.Value(int(fields.indexOf(field))); });
+    });
+    return root;
+}
+
 QString AnomalyText(const QString& line) {
     return Localize::TranslateText(
                QStringLiteral("Anomalie rencontrée dans la recherche des coefficients forcés au poste ")) +

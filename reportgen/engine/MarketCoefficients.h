@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace db {
+class Database;
 class Recordset;
 class RowView;
 }
@@ -103,6 +104,16 @@ private:
     mutable size_t next_ = 0;
     QHash<QString, Prices> others_; // an index that is longer or not plain
 };
+
+// The record the block above the grand total is made of: the first task record whose index is not
+// below the root's, "0100000000000000", in the order of the master index.
+struct RootRecord {
+    bool found = false;
+    QString index;                 // trimmed, in upper case
+    std::optional<double> before;  // the forced total price; nothing when it is no number
+    std::optional<std::vector<Coefficient>> named; // nothing when a value is no number
+};
+RootRecord ReadRootRecord(db::Database& file);
 
 // The anomaly of a task whose coefficients cannot be found, naming the bill line `line`.
 QString AnomalyText(const QString& line);

@@ -15,6 +15,7 @@ class RowView;
 }
 namespace MarketCoefficients {
 class ForcedPrices;
+struct RootRecord;
 }
 namespace sheet {
 class Workbook;
@@ -151,8 +152,9 @@ public:
     // index `index` (16 characters), or the root's marker on the grand-total row; the numbering of
     // step 5 calls it on each such row in turn.
     void CopyForcedPrices(const MarketCoefficients::ForcedPrices& forced, int row, const QString& index);
-    // The sub-total before coefficients and one row per named coefficient above the grand total.
-    void LayCoefficientBlock();
+    // The sub-total before coefficients and one row per named coefficient above the grand total,
+    // of the root's record read (MarketCoefficients::ReadRootRecord).
+    void LayCoefficientBlock(const MarketCoefficients::RootRecord& root);
     // The task's rows before and per coefficient above its sub-total, whose detail ends on
     // `lastDetailRow`; the number of rows inserted.
     int LayTaskCoefficientRows(int billRow, int lastDetailRow);

@@ -18,6 +18,11 @@
 
 #include <QApplication>
 #include <cmath>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -98,6 +103,48 @@ void OutlineAndFillInsideTheBill(sheet::Workbook& book, int r1, int r2) {
 // The most bill rows laid at once as the walk goes on.
 constexpr int kMostBillRowsAtOnce = 2048;
 
+// A read of the quotation file made on a thread of its own while the build lays the bill, which
+// uses no file meanwhile: the build waits for it (Finish) before it reads or writes the file
+// itself or shows anything, and on any other way out before it leaves. Without a thread to be
+// had, the read is made by Finish.
+class ReadAside {
+public:
+    explicit ReadAside(std::function<void()> read) {
+        try {
+            thread_ = std::thread([this, read] {
+                try {
+                    read();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error& e) {
+            qCDebug(lcReportgen) << "bill: the file is read in turn:" << e.what();
+            read_ = std::move(read);
+        }
+    }
+    ~ReadAside() { Join(); }
+    ReadAside(const ReadAside&) = delete;
+    ReadAside& operator=(const ReadAside&) = delete;
+    // The read made; its failure thrown here, as the read itself would have thrown it.
+    void Finish() {
+        Join();
+        if (read_)
+            std::exchange(read_, nullptr)();
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::function<void()> read_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
 } // namespace
 
 void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
@@ -157,6 +204,17 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
         state_.SingleTaskQuotation = records <= 2 && records > 0 && lastQuantity == 1;
         tasks.MoveFirst();
     }
+    // The forced prices of step 6 and the root's record of step 17 are read from here on, while
+    // the bill is copied and framed: the read of every task's record costs as much as the rest of
+    // what the coefficients add. The file does not change during the build.
+    MarketCoefficients::ForcedPrices forced;
+    MarketCoefficients::RootRecord root;
+    std::optional<ReadAside> marketRead;
+    if (CoefficientsOnWholeBill())
+        marketRead.emplace([this, &forced, &root] {
+            ReadForcedPrices(forced);
+            root = MarketCoefficients::ReadRootRecord(*state_.QuotationDatabase);
+        });
     int O = 0;
     for (int r = K; r >= 3; --r)
         if (bill.TextSRC(2, r, 1) == state_.OptionsHeaderTitle) {
@@ -236,8 +294,8 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     int last = report.LastDataRow(1);
     int order = 10000;
     // 6. Forced prices of a market quotation, written on each task row as it is numbered.
-    MarketCoefficients::ForcedPrices forced;
-    ReadForcedPrices(forced);
+    if (marketRead)
+        marketRead->Finish();
     std::function<void(int, const QString&)> forcedPrices;
     if (CoefficientsOnWholeBill())
         forcedPrices = [&](int r, const QString& index) { CopyForcedPrices(forced, r, index); };
@@ -327,7 +385,7 @@ void ReportBuild::BuildBordereauReport(bool withMinutesDetail) {
     }
 
     // 17. Coefficient lines of a market quotation.
-    LayCoefficientBlock();
+    LayCoefficientBlock(root);
 
     // 18. Totals of the special columns of the report without build-up detail.
     if (!state_.WithMinutesDetail && !state_.MarketBordereau && !state_.SortedMarketLines)

@@ -94,7 +94,7 @@ void ReportBuild::CopyForcedPrices(const MarketCoefficients::ForcedPrices& force
     report.SetNumberSRC(1, r, 9, *found->total);
 }
 
-void ReportBuild::LayCoefficientBlock() {
+void ReportBuild::LayCoefficientBlock(const MarketCoefficients::RootRecord& root) {
     if (!CoefficientsOnWholeBill())
         return;
     sheet::Workbook& report = *state_.Book[1];
@@ -123,46 +123,28 @@ void ReportBuild::LayCoefficientBlock() {
         return;
     report.SetTextSRC(1, R, 1, QString());
     // The marker stands on the root's row only; the closing pass has marked its task index "WAS"
-    // meanwhile, so the root is sought by its own index. The seek is the task table's on its
-    // master index (the first record not below the root's index), made as one query of the
-    // fields the block needs: a seek of the table's records reads all their fields, and those of
-    // the records after it.
+    // meanwhile, so the root is sought by its own index: the record read with the forced prices.
     if (tasks.Index().compare(kMasterIndex, Qt::CaseInsensitive) != 0)
         tasks.SetIndex(kMasterIndex);
-    QStringList fields{QStringLiteral("WPRIndex"), QStringLiteral("WPRForcedSellingTotalPrice")};
-    for (int n = 1; n <= MarketCoefficients::kCount; ++n)
-        fields << MarketCoefficients::NameField(n) << MarketCoefficients::ValueField(n);
-    const QString sql = QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
-                        QStringLiteral(" FROM WordProc WHERE WPRIndex >= ?1 ORDER BY WPRIndex, WPRPosOnScreen, _rid "
-                                       "LIMIT 1");
-    bool found = false;
-    QString index;
-    std::optional<double> before;
-    std::optional<std::vector<MarketCoefficients::Coefficient>> named;
-    state_.QuotationDatabase->ReadRows(sql, {kRootIndex}, [&](const db::RowView& row) {
-        found = true;
-        index = row.Text(0).trimmed().toUpper();
-        before = MarketCoefficients::PriceOf(row.Value(1));
-        named = MarketCoefficients::Named([&](const QString& field) { return row.Value(int(fields.indexOf(field))); });
-    });
-    if (!found) {
+    if (!root.found) {
         ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R, 1)), ui::vbCritical, QString());
         return;
     }
-    if (index != kRootIndex) {
+    if (root.index != kRootIndex) {
         if (!state_.CoeffAnomalyShown)
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R - 1, 1)), ui::vbCritical,
                        QString());
         state_.CoeffAnomalyShown = true;
         return;
     }
-    if (!named || !before) {
+    if (!root.named || !root.before) {
         if (!state_.CoeffAnomalyShown)
             ui::MsgBox(MarketCoefficients::AnomalyText(report.TextSRC(1, R, 1)), ui::vbCritical, QString());
         state_.CoeffAnomalyShown = true;
         return;
     }
-    const int i = int(named->size());
+    const std::vector<MarketCoefficients::Coefficient>& named = *root.named;
+    const int i = int(named.size());
     if (i == 0)
         return;
     report.Ranges().InsertCells(1, sheet::Range::Rows(R - 1, R + i + 1), sheet::Shift::Down);
@@ -171,7 +153,10 @@ void ReportBuild::LayCoefficientBlock() {
     int G = R;
     for (int e = R; e >= std::max(3, R - 10); --e)
         if (report.TextSRC(1, e, 2).toUpper().startsWith(QLatin1String("SOUS TOTAL POSTE"))) {
-            G = e + 2;
+            // The block takes the sub-total's look in the rows inserted for it, never over a row of
+            // the bill: a sub-total further up (the last branch folded into its own line, a task of
+            // the root after the last branch) leaves the block at the root's row.
+            G = e + 2 >= R - 1 ? e + 2 : R;
             report.Ranges().CopyCells(1, sheet::Range{G, 2, G, 3}, report, 1, sheet::Range{e, 2, e, 3},
                                       sheet::CopyKind::All);
             report.Ranges().CopyCells(1, sheet::Range{G, 8, G, 9}, report, 1, sheet::Range{e, 8, e, 9},
@@ -180,8 +165,8 @@ void ReportBuild::LayCoefficientBlock() {
         }
     report.SetTextSRC(1, G, 2, QStringLiteral("Sous total général (avant coefficients)"));
     report.Ranges().ClearCells(1, sheet::Range{G, 3, G, 9}, sheet::ClearKind::Contents);
-    report.SetNumberSRC(1, G, 9, *before);
-    MarketCoefficients::WriteRows(report, G + 2, report.NumberSRC(1, G, 9), *named,
+    report.SetNumberSRC(1, G, 9, *root.before);
+    MarketCoefficients::WriteRows(report, G + 2, report.NumberSRC(1, G, 9), named,
                                   RoundingDecimals(PassedSharedRoundedMinute), state_.PercentOn);
     const int end = G + 1 + i;
     report.Selections().SetSelection(G, 1, G + 1, 50, 1);

@@ -2,14 +2,22 @@
 // window on a real hand-over: the forced prices and the block above the grand total when the
 // coefficients apply to the whole bill, the rows under each task's detail when they apply per task.
 #include "reportgen/engine/MarketCoefficients.h"
+#include "core/TaskTreeNodes.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
+#include "platform/fs/Path.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/controls/Buttons.h"
+#include "platform/ui/controls/TreeView.h"
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "reportgen/engine/ReportPages.h"
+#include "reportgen/window/SelectTree.h"
 #include "tests/reportgen/ReportWindowFixture.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -40,6 +48,21 @@ Coefficients(std::initializer_list<std::pair<const char*, double>> list) {
     return fields;
 }
 
+// A build-up line of a task, its cost and its selling price per unit.
+QuotationLine PricedLine(const QString& t, int n, const char* text, double q, double cost, double sell) {
+    QuotationLine l;
+    l.task = t;
+    l.line = n;
+    l.description = QString::fromUtf8(text);
+    l.unit = QStringLiteral("u");
+    l.quantity = q;
+    l.totalCost = cost;
+    l.fields = {{QStringLiteral("FreeField"), QStringLiteral("          ")},
+                {QStringLiteral("FreeDouble1"), sell},
+                {QStringLiteral("LineSellingPrice"), sell * q}};
+    return l;
+}
+
 // The root with two named coefficients and a forced total of 1000, one chapter, a wall with a
 // named coefficient, one of value 1 without a name and one of 0.9 without a name, and a roof
 // whose coefficients are all 1 without names.
@@ -65,24 +88,11 @@ testsupport::QuotationContent MarketQuotation() {
     for (auto& f : Coefficients({{"", 1}, {"", 1}, {"", 0}, {"", 1}, {"", 1}}))
         roof.fields.push_back(f);
     c.tasks.push_back(roof);
-    const auto line = [](const QString& t, int n, const char* text, double q, double cost, double sell) {
-        QuotationLine l;
-        l.task = t;
-        l.line = n;
-        l.description = QString::fromUtf8(text);
-        l.unit = QStringLiteral("u");
-        l.quantity = q;
-        l.totalCost = cost;
-        l.fields = {{QStringLiteral("FreeField"), QStringLiteral("          ")},
-                    {QStringLiteral("FreeDouble1"), sell},
-                    {QStringLiteral("LineSellingPrice"), sell * q}};
-        return l;
-    };
     for (const QString& t : {kWall, kRoof})
         c.lines.push_back(testsupport::HeaderLine(t, QStringLiteral("tête")));
-    c.lines.push_back(line(kWall, 1, "Parpaings", 2, 16, 10));
-    c.lines.push_back(line(kWall, 2, "Mortier", 3, 45, 20));
-    c.lines.push_back(line(kRoof, 1, "Tuiles", 5, 50, 12));
+    c.lines.push_back(PricedLine(kWall, 1, "Parpaings", 2, 16, 10));
+    c.lines.push_back(PricedLine(kWall, 2, "Mortier", 3, 45, 20));
+    c.lines.push_back(PricedLine(kRoof, 1, "Tuiles", 5, 50, 12));
     return c;
 }
 
@@ -90,8 +100,14 @@ class MarketCoefficientsTest : public testsupport::ReportWindowFixture {
 protected:
     void SetUp() override {
         ReportWindowFixture::SetUp();
-        OpenBuilt(path_, MarketQuotation());
+        BuildQuotation(path_, Content());
+        Written(path_);
+        Open(path_);
+        ASSERT_EQ(OpenCount(), 1) << testsupport::ScriptLog();
     }
+    virtual testsupport::QuotationContent Content() const { return MarketQuotation(); }
+    // What the test changes in the file built before it is opened.
+    virtual void Written(const QString& path) { Q_UNUSED(path); }
     void Start(int envirWord) { StartPriced(envirWord); }
     // A rebuild of the given type ("Bordereau sans minutes" 1, "Bordereau avec minutes" 0), the
     // report read without its page headers.
@@ -369,6 +385,151 @@ TEST_F(MarketCoefficientsTest, ForcedPricesAreFoundByTheTrimmedUpperCaseIndex) {
     for (const char* missing : {"0103000000000000", "0101É3000000000", "0105000000000000", "0101a2000000000"})
         EXPECT_FALSE(forced.Find(QString::fromUtf8(missing)).has_value()) << missing;
     EXPECT_TRUE(forced.Find(QStringLiteral("01030000000000001")).has_value());
+}
+
+// The market quotation with a shutter in the first chapter whose record has no forced price, and
+// a second chapter whose beam has one.
+class ForcedPricesReadTest : public MarketCoefficientsTest {
+protected:
+    testsupport::QuotationContent Content() const override {
+        testsupport::QuotationContent c = MarketQuotation();
+        c.tasks.push_back(testsupport::MinuteTask(kShutter, 4, QStringLiteral("Volet"), 2, 25.0));
+        c.tasks.push_back(testsupport::BranchTask(kFraming, 5, QStringLiteral("Charpente")));
+        QuotationTask beam = testsupport::MinuteTask(kBeam, 6, QStringLiteral("Poutre"), 3, 25.0);
+        beam.fields = {{QStringLiteral("WPRForcedSellingPricePerUnit"), 70.0},
+                       {QStringLiteral("WPRForcedSellingTotalPrice"), 210.0}};
+        c.tasks.push_back(beam);
+        for (const QString& t : {kShutter, kBeam}) {
+            c.lines.push_back(testsupport::HeaderLine(t, QStringLiteral("tête")));
+            c.lines.push_back(PricedLine(t, 1, "Pièce", 1, 20, 25));
+        }
+        return c;
+    }
+    // The row of the bill book's tree sheet that holds a task, less 3: its node in the picker.
+    QString Key(const QString& index) const {
+        const sheet::Workbook& bill = *g_->Book[3];
+        for (int r = 3; !bill.TextSRC(1, r, 10).isEmpty(); ++r)
+            if (bill.TextSRC(1, r, 10) == index)
+                return TaskTreeNodes::NodeKey(r - 3);
+        return QString();
+    }
+    // The branches folded in the branch picker, and the report rebuilt by it.
+    void Fold(const QStringList& indexes) {
+        ui::TestScript::ClearLog();
+        ui::TestScript::AnswerFormAs<ReportSelectTree>([&](ReportSelectTree& d) {
+            d.Timer1_Timer();
+            for (const QString& index : indexes)
+                d.TreeView1->SetExpanded(Key(index), false);
+            d.Command1->click();
+        });
+        ASSERT_TRUE(g_->SSActiveToolBars1->UserClick(QStringLiteral("ID_MatchTree")));
+        g_->Pages().RemovePageHeadersFrom(0);
+    }
+    // A field of a task holding what its type refuses, as a file written by another program may
+    // hold it: written past the table's checks by a connection of its own.
+    static void SetField(const QString& path, const QString& index, const QString& field, const QString& text) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(fs::ToNative(path).toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        db::detail::RegisterFunctions(raw);
+        ASSERT_EQ(sqlite3_exec(raw, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* update = nullptr;
+        const QByteArray sql = QStringLiteral("UPDATE WordProc SET %1 = ?1 WHERE WPRIndex = ?2").arg(field).toUtf8();
+        ASSERT_EQ(sqlite3_prepare_v2(raw, sql.constData(), -1, &update, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        const QByteArray value = text.toUtf8();
+        const QByteArray key = index.toUtf8();
+        sqlite3_bind_text(update, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(update), SQLITE_DONE) << sqlite3_errmsg(raw);
+        EXPECT_EQ(sqlite3_changes(raw), 1);
+        sqlite3_finalize(update);
+        sqlite3_close(raw);
+    }
+
+    inline static const QString kShutter = TaskIndex({1, 1, 3});
+    inline static const QString kFraming = TaskIndex({1, 2});
+    inline static const QString kBeam = TaskIndex({1, 2, 1});
+};
+
+// Every task's forced prices, read while the bill is laid, reach the rows they belong to: a task
+// without forced prices shows them as 0; a task inside a folded branch leaves with its branch's
+// rows while the branch's line keeps its sub-total's figures, and the block stands under it as
+// when it is laid before the branch is folded.
+TEST_F(ForcedPricesReadTest, ThePricesReachTheirRowsAndTheBlockStandsUnderAFoldedLastBranch) {
+    Start(kWholeBill);
+    sheet::Workbook& r = Report();
+    Rebuild(1);
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    const int wall = RowOf(QStringLiteral("Mur"));
+    const int shutter = RowOf(QStringLiteral("Volet"));
+    const int beam = RowOf(QStringLiteral("Poutre"));
+    ASSERT_GT(wall, 0);
+    ASSERT_GT(shutter, 0);
+    ASSERT_GT(beam, 0);
+    EXPECT_EQ(Values(wall).mid(1), (QStringList{QStringLiteral("4"), QStringLiteral("30"), QStringLiteral("120")}));
+    EXPECT_EQ(Values(shutter).mid(1), (QStringList{QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(Values(beam).mid(1), (QStringList{QStringLiteral("3"), QStringLiteral("70"), QStringLiteral("210")}));
+    int framingTotal = 0;
+    for (int row = beam; row <= r.LastDataRow(1) && !framingTotal; ++row)
+        if (r.TextSRC(1, row, 2).startsWith(QStringLiteral("Sous total poste :")))
+            framingTotal = row;
+    ASSERT_GT(framingTotal, beam);
+    const QStringList framingFigures = Values(framingTotal).mid(2);
+    ASSERT_GT(RowOf(kBefore), 0);
+
+    // The second chapter folded: its beam leaves with it, its line carries its sub-total's
+    // figures, the other tasks keep their forced prices and the block stands.
+    Fold({kFraming});
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    EXPECT_EQ(RowOf(QStringLiteral("Poutre")), 0);
+    const int framing = RowOf(QStringLiteral("Charpente"));
+    ASSERT_GT(framing, 0);
+    EXPECT_EQ(Values(framing).mid(2), framingFigures);
+    EXPECT_NE(Values(framing)[0], kBefore);
+    EXPECT_EQ(Values(RowOf(QStringLiteral("Mur"))).mid(2), (QStringList{QStringLiteral("30"), QStringLiteral("120")}));
+    // The block under the folded line, as when it is laid before the branch is folded.
+    const int G = RowOf(kBefore);
+    ASSERT_EQ(G, framing + 2);
+    EXPECT_EQ(Values(G)[3], QStringLiteral("1000"));
+    EXPECT_EQ(Values(G + 3)[3], QStringLiteral("1045"));
+
+}
+
+// The shutter's forced price and one of the root's coefficients hold text.
+class ForcedPricesHoldingTextTest : public ForcedPricesReadTest {
+protected:
+    void Written(const QString& path) override {
+        SetField(path, kShutter, QStringLiteral("WPRForcedSellingPricePerUnit"), QStringLiteral("cher"));
+        SetField(path, kRoot, MarketCoefficients::ValueField(2), QStringLiteral("beaucoup"));
+    }
+};
+
+// A price holding text: that row told at each build and left with the bill's prices; a
+// coefficient of the root holding text: told, and no block; the rest of the report built.
+TEST_F(ForcedPricesHoldingTextTest, EachIsToldAtEveryBuildAndTheRestIsBuilt) {
+    // The window's first build tells them too.
+    ui::TestScript::Answer(ui::vbOK);
+    ui::TestScript::Answer(ui::vbOK);
+    Start(kWholeBill);
+    sheet::Workbook& r = Report();
+    for (int build = 0; build < 2; ++build) {
+        Rebuild(1, 2);
+        const auto messages = ui::TestScript::Messages();
+        ASSERT_EQ(messages.size(), 2u) << testsupport::ScriptLog();
+        EXPECT_EQ(messages[0].text, kAnomaly + QStringLiteral("Volet Volet") + kReindex);
+        EXPECT_EQ(messages[1].text, kAnomaly + QStringLiteral(" ") + kReindex);
+        EXPECT_EQ(messages[1].title, QString());
+        const int row = RowOf(QStringLiteral("Volet"));
+        ASSERT_GT(row, 0);
+        // The bill's own price, as the bill sheet holds it on the same row (nothing inserted above).
+        EXPECT_EQ(r.TextSRC(1, row, 8), g_->Book[3]->TextSRC(2, row, 8));
+        EXPECT_EQ(r.TextSRC(1, row, 9), g_->Book[3]->TextSRC(2, row, 9));
+        EXPECT_EQ(Values(RowOf(QStringLiteral("Mur"))).mid(2), (QStringList{QStringLiteral("30"), QStringLiteral("120")}));
+        EXPECT_EQ(RowOf(kBefore), 0);
+        EXPECT_GT(RowOf(QStringLiteral("MONTANT TOTAL (EUR)")), 0);
+        for (int k = 1; k <= r.LastDataRow(1); ++k)
+            EXPECT_NE(r.TextSRC(1, k, 1), kRoot) << k;
+    }
 }
 
 } // namespace
