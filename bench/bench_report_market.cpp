@@ -39,6 +39,7 @@
 #include "platform/fs/Path.h"
 #include "tests/support/ArticleBaseFiller.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -196,6 +197,10 @@ public:
     void TearDown(benchmark::State&) override {
         generator.reset();
         PassedEnvirWord = 0x2000;
+        // The windows closed are deleted as the program's event loop deletes them, so that the
+        // next case starts with none of this one's reports and quotations in memory.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
     void Measure(benchmark::State& state) {
         benchsupport::ReportGeneratorBench& g = *generator;
@@ -204,6 +209,12 @@ public:
             return;
         }
         PassedEnvirWord = int16_t(0x2000 | envirWord);
+        // The report laid once first, untimed: every timed build starts from the window as the
+        // one before it leaves it (this report to clear, its statements prepared, its bases
+        // open), as when a user builds the report again.
+        ui::TestScript::ClearLog();
+        g->Timer1_Timer();
+        g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
         int rows = 0;
         for (auto _ : state) {
             ui::TestScript::ClearLog();

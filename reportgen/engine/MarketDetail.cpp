@@ -143,18 +143,21 @@ bool MarketDetail::TakeKept(const QString& key) {
         return false;
     KeptBases::Base b = std::move(it->second);
     kept_->byName.erase(it);
-    if (!b.base || !b.tree || b.file == std::pair<quint64, quint64>{} || KeptOpen::FileOf(b.base->Name()) != b.file) {
+    // Within one pagination a state read a moment ago stands, as the db layer lets the rows it
+    // reads ahead stand for as long: reading it takes the file's lock, which costs more than the
+    // call's seeks. A new pagination reads it again. The file's identity, looked at just before
+    // the state was read, stands as long.
+    const bool fresh = b.state && b.pagination == state_.SpecialTotals.Pagination &&
+                       std::chrono::steady_clock::now() - b.stateRead < kStateFresh;
+    if (!b.base || !b.tree || b.file == std::pair<quint64, quint64>{} ||
+        (!fresh && KeptOpen::FileOf(b.base->Name()) != b.file)) {
         KeptBases::Close(key, b);
         return false;
     }
     base_ = std::move(b.base);
     tree_ = std::move(b.tree);
     openFile_ = b.file;
-    // Within one pagination a state read a moment ago stands, as the db layer lets the rows it
-    // reads ahead stand for as long: reading it takes the file's lock, which costs more than the
-    // call's seeks. A new pagination reads it again.
-    if (b.state && b.pagination == state_.SpecialTotals.Pagination &&
-        std::chrono::steady_clock::now() - b.stateRead < kStateFresh) {
+    if (fresh) {
         openState_ = b.state;
         openStateRead_ = b.stateRead;
     } else {
@@ -195,9 +198,10 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
     // A folder of the hand-over's data paths and a bare base file name: the line's text never
     // names a place of its own.
     const QString text = source.trimmed();
-    if (text.toUpper() == refusedBase_)
+    const QString upper = text.toUpper();
+    if (upper == refusedBase_)
         return;
-    refusedBase_ = text.toUpper();
+    refusedBase_ = upper;
     bool number = false;
     const int folder = text.left(2).toInt(&number);
     const QString name = text.mid(4).trimmed();
@@ -216,7 +220,7 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
             sought_.erase(key);
             ReadFileState();
         }
-        openBase_ = text.toUpper();
+        openBase_ = upper;
         openKey_ = key;
         refusedBase_.clear();
     } catch (const basic::Error& e) {
@@ -240,7 +244,7 @@ void MarketDetail::OpenBase(const QString& source, bool readCodeField) {
 }
 
 const MarketDetail::TreeRow& MarketDetail::Sought(const QString& comparison, const QString& key, bool withMarker) {
-    SoughtRows& rows = sought_[openKey_];
+    auto& rows = sought_[openKey_].rows;
     auto entry = std::make_tuple(comparison, key, withMarker);
     if (const auto it = rows.find(entry); it != rows.end())
         return it->second;
@@ -385,35 +389,53 @@ void MarketDetail::FamilyFont(int r1, int c1, int r2, int c2) {
                              HandOver.STpUnderline, HandOver.STpStrikeout, HandOver.STpcrColor, 0, 0);
 }
 
-std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString& code) {
-    std::vector<TreeFamily> collected;
-    if (!tree_ || code.isEmpty())
-        return collected;
-    const auto collect = [&](const TreeRow& row) {
-        const QString value = row.Text(0).trimmed();
-        if (shownFamilies_.contains(value))
-            return;
-        shownFamilies_.insert(value);
-        collected.push_back({value, row.Text(1).trimmed()});
-    };
+std::vector<MarketDetail::TreeFamily> MarketDetail::FamiliesAbove(const QString& code, bool& whole) {
+    std::vector<TreeFamily> above;
+    whole = true;
     try {
         const TreeRow& nearest = Sought(QStringLiteral("<="), code);
         if (!nearest.found)
-            return collected;
+            return above;
         const QString found = nearest.Text(0).trimmed();
-        collect(nearest);
+        above.push_back({found, nearest.Text(1).trimmed()});
         // The families whose codes begin the row's code are its parents, nearest first: each is
         // sought by its code rather than walked to through the families between them.
-        for (qsizetype n = std::min(code.size(), found.size());
-             n >= 1 && int(collected.size()) < kMaxTreeHeadings; --n) {
+        for (qsizetype n = std::min(code.size(), found.size()); n >= 1; --n) {
             const QString prefix = code.left(n);
             if (prefix == found)
                 continue;
             if (const TreeRow& parent = Sought(QStringLiteral("="), prefix); parent.found)
-                collect(parent);
+                above.push_back({parent.Text(0).trimmed(), parent.Text(1).trimmed()});
         }
     } catch (const basic::Error& e) {
         qCDebug(lcReportgen) << "market detail: the family tree of" << openBase_ << "is unread:" << e.what();
+        whole = false;
+    }
+    return above;
+}
+
+std::vector<MarketDetail::TreeFamily> MarketDetail::TreeFamiliesOf(const QString& code) {
+    std::vector<TreeFamily> collected;
+    if (!tree_ || code.isEmpty())
+        return collected;
+    // The families above a code stand while the rows sought do: they are read from them.
+    auto& known = sought_[openKey_].above;
+    auto it = known.find(code);
+    std::vector<TreeFamily> read;
+    if (it == known.end()) {
+        bool whole = true;
+        read = FamiliesAbove(code, whole);
+        if (whole)
+            it = known.emplace(code, std::move(read)).first;
+    }
+    const std::vector<TreeFamily>& above = it != known.end() ? it->second : read;
+    // The nearest always, then its parents while fewer than the most headings are taken.
+    for (size_t i = 0; i < above.size() && (i == 0 || int(collected.size()) < kMaxTreeHeadings); ++i) {
+        const TreeFamily& family = above[i];
+        const qsizetype shown = shownFamilies_.size();
+        shownFamilies_.insert(family.value);
+        if (shownFamilies_.size() != shown)
+            collected.push_back(family);
     }
     return collected;
 }
@@ -429,6 +451,7 @@ std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int 
     selling = 0;
     const std::vector<int> rows = RowsInOrder(first, last);
     const QString familySource = report.TextSRC(1, rows.front(), kSourceColumn).trimmed();
+    const QString familyBase = familySource.toUpper();
     for (int r : rows) {
         if (Merged(r))
             continue;
@@ -470,7 +493,7 @@ std::vector<MarketDetail::FamilyStep> MarketDetail::PlanFamilies(int first, int 
         if (!state_.FamiliesWithBase)
             continue;
         // The tree headings above the row, from the base its family's first row came from.
-        if (!familySource.isEmpty() && familySource.toUpper() != openBase_)
+        if (!familySource.isEmpty() && familyBase != openBase_)
             OpenBase(familySource, false);
         step.tree = TreeFamiliesOf(report.TextSRC(1, r, kCodeColumn).trimmed());
         const auto untitled = std::find_if(step.tree.begin(), step.tree.end(),

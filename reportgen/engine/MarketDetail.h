@@ -126,13 +126,30 @@ private:
     // The seek's row, sought once while the base's file stays as it was: every line of a task, and
     // every task, asks again for the same parents.
     const TreeRow& Sought(const QString& comparison, const QString& key, bool withMarker = false);
-    // The rows sought in one base, by comparison, key and whether the marker was read.
-    using SoughtRows = std::map<std::tuple<QString, QString, bool>, TreeRow>;
+    // What was read in one base: the rows sought, by comparison, key and whether the marker was
+    // read; and by row code, the families its seeks found above it, nearest first, as found
+    // whether shown or not (every task's lines ask again for the same codes).
+    struct SoughtRows {
+        std::map<std::tuple<QString, QString, bool>, TreeRow> rows;
+        std::map<QString, std::vector<TreeFamily>> above;
+        bool empty() const { return rows.empty() && above.empty(); }
+        void swap(SoughtRows& other) {
+            rows.swap(other.rows);
+            above.swap(other.above);
+        }
+        void merge(SoughtRows& other) {
+            rows.merge(other.rows);
+            above.merge(other.above);
+        }
+    };
     // What tells that the open base's file changed since (the commits of other connections and the
     // changes of its own) read into `openState_`; none when it cannot be read.
     void ReadFileState();
     // The tree families above row code `code`, nearest first, not yet shown.
     std::vector<TreeFamily> TreeFamiliesOf(const QString& code);
+    // The tree families above row code `code` as the seeks find them, nearest first, whether
+    // shown or not; `whole` false when a read failed on the way (what came before it stands).
+    std::vector<TreeFamily> FamiliesAbove(const QString& code, bool& whole);
     void FamilyFont(int r1, int c1, int r2, int c2);
 
     ReportGenState& state_;

@@ -266,7 +266,11 @@ TEST_F(MarketDetailTest, EachMarketTypeSortsMergesAndGroupsTheDetailOfTheSameQuo
     // text written into it meanwhile is read by the next build, and a base put in its place is
     // read instead of the one kept.
     ASSERT_TRUE(RenameFamily("F02", "Maçonnerie"));
-    EXPECT_TRUE(Detail(5).contains(QStringLiteral("F02|Maçonnerie|||")));
+    ASSERT_TRUE(RenameFamily("F0", "Structure"));
+    const QStringList renamed = Detail(5);
+    EXPECT_TRUE(renamed.contains(QStringLiteral("F02|Maçonnerie|||"))) << renamed.join(u'\n').toStdString();
+    // The tree's headings too, which every line of every task asks for again.
+    EXPECT_TRUE(renamed.contains(QStringLiteral("F0|Structure|||"))) << renamed.join(u'\n').toStdString();
     MakeBase(QStringLiteral("NEUVE.ZXB"));
     ASSERT_EQ(::rename(QFile::encodeName(fs::ToNative(HandOver.DataPaths[1] + QStringLiteral("NEUVE.ZXB"))).constData(),
                        QFile::encodeName(fs::ToNative(HandOver.DataPaths[1] + QStringLiteral("BASE.ZXB"))).constData()),
