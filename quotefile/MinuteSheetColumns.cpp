@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <array>
 
 namespace MinuteLayout {
 
@@ -32,14 +33,34 @@ int SheetWidth(int32_t twips) {
 
 uint16_t NumberFormatCode(sheet::Workbook& book, const QString& code) {
     // A code's check depends on its text alone: each column building meets the layout's few
-    // codes again, so those found sound are not parsed again.
-    static thread_local QSet<QString> sound;
+    // codes again, so those found sound are not parsed again. Most are the layout's own strings,
+    // passed again as they stand: a text still shared with one kept here is that one's text (a
+    // string written meanwhile has text of its own), and is known without being looked up.
+    struct Checked {
+        QSet<QString> sound;
+        std::array<QString, 16> recent;
+        size_t next = 0;
+    };
+    static thread_local Checked checked;
+    Checked& c = checked;
+    const auto shared = [&] {
+        return std::any_of(c.recent.begin(), c.recent.end(), [&](const QString& r) {
+            return r.isSharedWith(code) && r.constData() == code.constData() && r.size() == code.size();
+        });
+    };
     try {
-        if (!sound.contains(code)) {
+        if (shared())
+            return book.Styles().InternCode(code);
+        if (!c.sound.contains(code)) {
             sheet::CheckNumberFormat(code);
-            if (sound.size() >= 1024)
-                sound.clear();
-            sound.insert(code);
+            if (c.sound.size() >= 1024)
+                c.sound.clear();
+            c.sound.insert(code);
+        }
+        // A literal's text has no owner to share with: it takes the look-up each time.
+        if (code.data_ptr().isMutable()) {
+            c.recent[c.next] = code;
+            c.next = (c.next + 1) % c.recent.size();
         }
         return book.Styles().InternCode(code);
     } catch (const basic::Error&) {

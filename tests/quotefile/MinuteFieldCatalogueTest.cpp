@@ -1,6 +1,8 @@
 #include "QuoteFileFixture.h"
 
+#include "platform/sheet/Workbook.h"
 #include "quotefile/MinuteFieldCatalogue.h"
+#include "quotefile/MinuteSheetColumns.h"
 #include "quotefile/PassThroughReportGen.h"
 
 #include <QSet>
@@ -108,3 +110,28 @@ TEST_F(MinuteFieldCatalogueTest, EntryIBelongsToFieldIOfTheBuildUpTable) {
 }
 
 } // namespace
+
+// A column's number format is the book's code of the layout's text when the text is a sound
+// code, General otherwise, whether the text is passed again as it stands or written meanwhile.
+TEST(MinuteSheetColumns, AColumnsNumberFormatFollowsTheLayoutsTextWhereverItComesFrom) {
+    sheet::Workbook book;
+    QString layout = QStringLiteral("0.00");
+    layout.detach();
+    const uint16_t sound = MinuteLayout::NumberFormatCode(book, layout);
+    EXPECT_NE(sound, 0);
+    EXPECT_EQ(sound, book.Styles().InternCode(QStringLiteral("0.00")));
+    EXPECT_EQ(MinuteLayout::NumberFormatCode(book, layout), sound);
+    // Written in place, the layout's string takes a text of its own: checked again.
+    const QString bad = QStringLiteral("0.00\"");
+    EXPECT_EQ(MinuteLayout::NumberFormatCode(book, bad), 0);
+    layout.append(u'"');
+    EXPECT_EQ(MinuteLayout::NumberFormatCode(book, layout), 0);
+    EXPECT_EQ(MinuteLayout::NumberFormatCode(book, layout), 0);
+    layout.chop(1);
+    EXPECT_EQ(MinuteLayout::NumberFormatCode(book, layout), sound);
+    // A literal and a copy of the text.
+    EXPECT_EQ(MinuteLayout::NumberFormatCode(book, QStringLiteral("@")),
+              book.Styles().InternCode(QStringLiteral("@")));
+    const QString copy = layout;
+    EXPECT_EQ(MinuteLayout::NumberFormatCode(book, copy), sound);
+}
