@@ -49,10 +49,13 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -552,46 +555,71 @@ void BM_RawSlideKeyUp(benchmark::State& state) {
     RawSlide(
         state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::Whole, 25); }, true);
 }
-// The same key against the raw slide above, the two in turn in each iteration (which goes first
-// changes at each), each from a place of its own drawn untimed: both sides meet the same state of
-// the machine, which moves the figures of separate cases by a half between runs minutes apart.
-// The counters give each side's time a move and their ratio.
+// Sides of one comparison measured in turn in each iteration (which goes first changes at each),
+// each from a place of its own drawn untimed: all meet the same state of the machine, which moves
+// the figures of separate cases by a half between runs minutes apart. Each side does its untimed
+// setup and gives the time of its timed part. The counters give each side's time a move
+// (`<name>_ms`) and the first side's against each other (`ratio` for two sides, else
+// `ratio_<name>`).
+using Clock = std::chrono::steady_clock;
+struct Side {
+    std::string name;
+    std::function<Clock::duration()> run;
+};
+void InTurn(benchmark::State& state, const std::vector<Side>& sides) {
+    std::vector<Clock::duration> total(sides.size(), Clock::duration{});
+    size_t first = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const size_t at = (first + i) % sides.size();
+            total[at] += sides[at].run();
+        }
+        first = (first + 1) % sides.size();
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    for (size_t i = 0; i < sides.size(); ++i)
+        state.counters[sides[i].name + "_ms"] = std::chrono::duration<double, std::milli>(total[i]).count() / n;
+    for (size_t i = 1; i < sides.size(); ++i)
+        state.counters[sides.size() == 2 ? std::string("ratio") : "ratio_" + sides[i].name] =
+            total[i].count() > 0 ? double(total[0].count()) / double(total[i].count()) : 0.0;
+}
+// The time of `body`.
+template <typename Body> Clock::duration Took(Body&& body) {
+    const Clock::time_point t0 = Clock::now();
+    body();
+    return Clock::now() - t0;
+}
+// A raw operation on an article drawn at random and read again by its row id, as RawAt times it.
+template <typename Work> Clock::duration RawOnce(Raw& raw, int key, Work&& work) {
+    const Raw::Place drawn = raw.DrawPlace(key);
+    return Took([&] {
+        Raw::Place at;
+        raw.ReadPlace(key, drawn[5].toLongLong(), at);
+        work(raw, at);
+    });
+}
+
+// The same key against the raw slide above, in turn.
 void BM_SlideKeyAgainstRaw(benchmark::State& state) {
     ListArtMatrix& w = Window(state);
     Raw& raw = *g_raw[int(state.range(0))];
     const int key = int(state.range(1));
     const bool down = key == kDown || key == kPageDown;
     StartFrom(w);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, base{};
-    const auto ourMove = [&] {
-        JumpSomewhere(w);
-        w.F1BookART->SetActiveCell(down ? 50 : 1, 2);
-        const Clock::time_point t0 = Clock::now();
-        Key(w, key);
-        ours += Clock::now() - t0;
-    };
-    const auto rawMove = [&] {
-        const Raw::Place last = raw.ShowAround(raw.DrawPlace(0));
-        const Clock::time_point t0 = Clock::now();
-        Raw::Place at;
-        raw.ReadPlace(0, last[5].toLongLong(), at);
-        raw.View(0, at, 25, Raw::Work::Whole, 46);
-        base += Clock::now() - t0;
-    };
-    bool oursFirst = true;
-    for (auto _ : state) {
-        if (oursFirst)
-            ourMove(), rawMove();
-        else
-            rawMove(), ourMove();
-        oursFirst = !oursFirst;
-    }
-    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-    state.counters["ours_ms"] = ms(ours);
-    state.counters["raw_ms"] = ms(base);
-    state.counters["ratio"] = base.count() > 0 ? double(ours.count()) / double(base.count()) : 0.0;
+    InTurn(state, {{"ours",
+                    [&] {
+                        JumpSomewhere(w);
+                        w.F1BookART->SetActiveCell(down ? 50 : 1, 2);
+                        return Took([&] { Key(w, key); });
+                    }},
+                   {"raw", [&] {
+                        const Raw::Place last = raw.ShowAround(raw.DrawPlace(0));
+                        return Took([&] {
+                            Raw::Place at;
+                            raw.ReadPlace(0, last[5].toLongLong(), at);
+                            raw.View(0, at, 25, Raw::Work::Whole, 46);
+                        });
+                    }}});
 }
 void BM_RawSlideKey_NoFitNoPanel(benchmark::State& state) {
     RawSlide(state, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 25, Raw::Work::CellsOnly); });
@@ -608,6 +636,21 @@ void BM_ScrollJump(benchmark::State& state) {
 }
 void BM_RawScrollJump(benchmark::State& state) {
     RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24, Raw::Work::Fitted); });
+}
+// The same jump against the raw one, in turn.
+void BM_ScrollJumpAgainstRaw(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    Raw& raw = *g_raw[int(state.range(0))];
+    StartFrom(w);
+    const int max = w.VScroll1->Max();
+    InTurn(state, {{"ours",
+                    [&] {
+                        const int value = max / 20 + Draw(max * 9 / 10);
+                        return Took([&] { w.VScroll1->SetValue(value); });
+                    }},
+                   {"raw", [&] {
+                        return RawOnce(raw, 0, [](Raw& r, const Raw::Place& at) { r.View(0, at, 24, Raw::Work::Fitted); });
+                    }}});
 }
 void BM_RawScrollJump_NoFit(benchmark::State& state) {
     RawAt(state, 0, [](Raw& raw, const Raw::Place& at) { raw.View(0, at, 24, Raw::Work::CellsOnly); });
@@ -641,6 +684,26 @@ void BM_RawSortKeyChange(benchmark::State& state) {
 void BM_RawSortKeyChangeWithControls(benchmark::State& state) {
     RawAt(state, 1, [](Raw& raw, const Raw::Place& at) { raw.ViewWithControls(1, at); });
     state.counters["switched"] = double(g_raw[int(state.range(0))]->ControlsSwitched());
+}
+// The change of sort key against the raw change and against its limit, the three in turn.
+void BM_SortKeyChangeAgainstRaw(benchmark::State& state) {
+    ListArtMatrix& w = Window(state);
+    Raw& raw = *g_raw[int(state.range(0))];
+    StartFrom(w);
+    InTurn(state, {{"ours",
+                    [&] {
+                        if (w.ActiveIndexArticles != 0)
+                            Key(w, kLeft);
+                        JumpSomewhere(w);
+                        w.F1BookART->SetActiveCell(1 + Draw(40), 2);
+                        return Took([&] { Key(w, kRight); });
+                    }},
+                   {"raw", [&] { return RawOnce(raw, 1, [](Raw& r, const Raw::Place& at) { r.View(1, at); }); }},
+                   {"limit", [&] {
+                        return RawOnce(raw, 1, [](Raw& r, const Raw::Place& at) { r.ViewWithControls(1, at); });
+                    }}});
+    if (w.ActiveIndexArticles != 0)
+        Key(w, kLeft);
 }
 void BM_RawSortKeyChange_NoFitNoPanel(benchmark::State& state) {
     RawAt(state, 1, [](Raw& raw, const Raw::Place& at) { raw.View(1, at, 25, Raw::Work::CellsOnly); });
@@ -746,10 +809,12 @@ BENCHMARK(BM_SlideKeyAgainstRaw)
 BENCHMARK(BM_RawSlideKey_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(ScrollJump);
 BENCHMARK(BM_RawScrollJump_NoFit)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollJumpAgainstRaw)->Arg(kSizes[1])->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK(BM_RawScrollJump_NoBackWalk)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 ZX6_BOTH(SortKeyChange);
 BENCHMARK(BM_RawSortKeyChangeWithControls)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSortKeyChange_NoFitNoPanel)->Arg(kSizes[0])->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortKeyChangeAgainstRaw)->Arg(kSizes[1])->Unit(benchmark::kMillisecond)->Iterations(1500);
 ZX6_BOTH(TypedSearch);
 ZX6_BOTH(ChooseArticle);
 ZX6_BOTH(ApplyFilter);
