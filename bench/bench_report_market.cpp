@@ -5,7 +5,7 @@
 //   it (the market bits cleared), the two built in turn on one window;
 // - "Bordereau avec minutes" of 2,000 tasks / 50,000 lines (the most the sheet holds once expanded)
 //   with six special columns (five data codes and one formula column with totals), against the
-//   same report without special columns;
+//   same report without special columns, the two built in turn on one window;
 // - "Bordereau avec minutes" of 2,000 tasks / 40,000 lines (room left for the coefficient rows)
 //   with the coefficient rows under each task, against the same report without them.
 // - "March. au bord. (par familles avec base)" of 2,000 and of 1,000 tasks of 6 lines each (what
@@ -14,7 +14,7 @@
 //   10,000 articles with a family tree of 2,500 families, with the six special columns; against
 //   each other (linear) and against a raw query of the same lines with their family codes and the
 //   tree rows they need, sorted by the same keys in memory and written into a plain sheet, and
-//   against the same with the rows laid as the report lays them.
+//   against the same with the rows laid as the report lays them, the bill's rows among them.
 // Every task carries two coefficients, the root two more. ZX6_BENCH_REPORT_DUMP=FILE writes each
 // case's report cell by cell into FILE followed by the case's arguments, to compare two builds of
 // the program.
@@ -233,44 +233,47 @@ public:
                                                              .arg(state.range(2))
                                                              .arg(state.range(3)));
     }
-    // The case against the same report with the market bits cleared, on the same window, the two
-    // built in turn (each first as often as second): the time is the case's builds; the
-    // counters the builds without the bits and the ratio of the two sums, so that what the bits
-    // add is measured over the same stretches of the machine's time as what it is added to.
-    void MeasureAgainstNoBits(benchmark::State& state) {
+    // The case against another form of the same report, on the same window, the two built in
+    // turn (each first as often as second): `set(true)` readies the case, `set(false)` the other
+    // form and both return the market word to build with. The time is the case's builds; the
+    // counters the other form's builds and the ratio of the two sums, so that what the case adds
+    // is measured over the same stretches of the machine's time as what it is added to. The
+    // dumps are named by `dumpArgs(side)`.
+    template <typename Set, typename DumpArgs>
+    void MeasureInTurn(benchmark::State& state, Set set, DumpArgs dumpArgs) {
         benchsupport::ReportGeneratorBench& g = *generator;
         if (!g) {
             state.SkipWithError("the report window did not start on the quotation");
             return;
         }
         bool told = false;
-        const auto build = [&](int word) {
-            PassedEnvirWord = int16_t(0x2000 | word);
+        const auto build = [&](bool side) {
+            PassedEnvirWord = int16_t(0x2000 | set(side));
             ui::TestScript::ClearLog();
             g->Timer1_Timer();
             g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
             told = told || g->PaginationBlocked || !ui::TestScript::Messages().empty();
         };
-        const auto timed = [&](int word) {
+        const auto timed = [&](bool side) {
             const auto start = std::chrono::steady_clock::now();
-            build(word);
+            build(side);
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         };
         // Both laid once first: their statements prepared.
-        build(0);
-        build(envirWord);
+        build(false);
+        build(true);
         double without = 0;
         double with = 0;
         bool withFirst = false;
         for (auto _ : state) {
             state.PauseTiming();
             if (!withFirst)
-                without += timed(0);
+                without += timed(false);
             state.ResumeTiming();
-            with += timed(envirWord);
+            with += timed(true);
             state.PauseTiming();
             if (withFirst)
-                without += timed(0);
+                without += timed(false);
             withFirst = !withFirst;
             state.ResumeTiming();
         }
@@ -280,15 +283,40 @@ public:
         state.counters["without_ms"] = builds > 0 ? without / builds : 0;
         state.counters["ratio"] = without > 0 ? with / without : 0;
         const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
-        for (int word : {0, envirWord})
+        for (bool side : {false, true})
             if (!dump.isEmpty()) {
-                build(word);
-                benchsupport::DumpReport(*g->Book[1], dump + QStringLiteral(".%1-%2-%3-%4")
-                                                                 .arg(state.range(0))
-                                                                 .arg(state.range(1))
-                                                                 .arg(word)
-                                                                 .arg(state.range(3)));
+                build(side);
+                benchsupport::DumpReport(*g->Book[1], dump + QStringLiteral(".") + dumpArgs(side));
             }
+    }
+    // The case against the same report with the market bits cleared.
+    void MeasureAgainstNoBits(benchmark::State& state) {
+        MeasureInTurn(
+            state, [&](bool side) { return side ? envirWord : 0; },
+            [&](bool side) {
+                return QStringLiteral("%1-%2-%3-%4")
+                    .arg(state.range(0))
+                    .arg(state.range(1))
+                    .arg(side ? envirWord : 0)
+                    .arg(state.range(3));
+            });
+    }
+    // The case with its special columns against the same report without them: the template's
+    // columns written again before each build.
+    void MeasureAgainstNoSpecialColumns(benchmark::State& state) {
+        MeasureInTurn(
+            state,
+            [&](bool side) {
+                DefineSpecialColumns(*(*generator)->Book[2], side);
+                return envirWord;
+            },
+            [&](bool side) {
+                return QStringLiteral("%1-%2-%3-%4")
+                    .arg(state.range(0))
+                    .arg(int(side))
+                    .arg(state.range(2))
+                    .arg(state.range(3));
+            });
     }
     std::unique_ptr<benchsupport::ReportGeneratorBench> generator;
     int envirWord = 0;
@@ -300,12 +328,22 @@ BENCHMARK_DEFINE_F(MarketCase, BM_Report)(benchmark::State& state) {
     Measure(state);
 }
 BENCHMARK_REGISTER_F(MarketCase, BM_Report)
-    ->Args({0, 0, 0, 25})
-    ->Args({0, 1, 0, 25})
     ->Args({0, 0, 0, 20})
     ->Args({0, 0, kPerTask, 20})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// "Bordereau avec minutes" with its six special columns against the same report without them: a
+// report of ~0.4 s timed on two windows minutes apart follows the machine as much as the columns
+// cost, so the two are built in turn on one window.
+constexpr int kSpecialBuilds = 6;
+BENCHMARK_DEFINE_F(MarketCase, BM_SpecialAgainstNone)(benchmark::State& state) {
+    MeasureAgainstNoSpecialColumns(state);
+}
+BENCHMARK_REGISTER_F(MarketCase, BM_SpecialAgainstNone)
+    ->Args({0, 1, 0, 25})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kSpecialBuilds);
 
 // The bill report with the block of the whole bill's coefficients against the same report
 // without it: a report of ~10 ms timed over a few builds follows the machine more than the block
@@ -330,9 +368,13 @@ BENCHMARK_REGISTER_F(MarketCase, BM_Report)
 // price, identical neighbours merged, and written into a plain sheet under the tree's headings
 // of each family with a sub-total per family. `laid`: the rows also get what the report lays on
 // them, the plainest way the sheet offers: the five data columns' figures and the formula column
-// on every line, a sub-total row summing the task's rows, one font for the task's rows and a bold
-// one with right alignment for its headings and sub-totals, the rows' heights fitted to their
-// texts, and one recalculation at the end.
+// on every line, a blank row after each family, a sub-total row summing the task's rows with the
+// task's unit and quantity, one font for the task's rows and a bold one with right alignment for
+// its headings and sub-totals, the rows' heights fitted to their texts, and one recalculation at
+// the end; and the rows of the bill the report lays around them, from a third query of the
+// bill's tasks in the tree's order: each task's bill row (its number, unit, quantity and total)
+// with the blank row under it, each chapter's row and its total row (the sum of its tasks, with
+// the blank row after it), and the grand total, in bold.
 void RawFamilyLines(benchmark::State& state, bool laid) {
     const auto open = [&](const QString& path, sqlite3** db) {
         return sqlite3_open_v2(QFile::encodeName(fs::ToNative(path)).constData(), db, SQLITE_OPEN_READONLY,
@@ -350,13 +392,19 @@ void RawFamilyLines(benchmark::State& state, bool laid) {
     db::detail::RegisterFunctions(tree);
     sqlite3_stmt* s = nullptr;
     sqlite3_stmt* t = nullptr;
+    sqlite3_stmt* w = nullptr;
     const char* sql = "SELECT TaskIndex, Familly, Reference, Description, Unit, Quantity, PricePerUnit, TotalSupply, "
                       "TotalTime, TotalCost, LineSellingPrice FROM Minute WHERE LineNumber > 0 "
                       "ORDER BY TaskIndex, LineNumber";
     if (sqlite3_prepare_v2(lines, sql, -1, &s, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(tree, "SELECT FamilyValue, FamilyText FROM TreeTable", -1, &t, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(s ? tree : lines));
+        sqlite3_prepare_v2(tree, "SELECT FamilyValue, FamilyText FROM TreeTable", -1, &t, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(lines,
+                           "SELECT WPRIndex, WPRLabel, WPRUnit, WPRQuantity, WPRtotalPrice FROM WordProc "
+                           "ORDER BY WPRIndex",
+                           -1, &w, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(!s || t ? lines : tree));
         sqlite3_finalize(s);
+        sqlite3_finalize(t);
         sqlite3_close(lines);
         sqlite3_close(tree);
         return;
@@ -381,6 +429,19 @@ void RawFamilyLines(benchmark::State& state, bool laid) {
         QString task;
         std::vector<Line> taskLines;
         std::vector<int> bold;
+        // The chapter and total rows, in bold.
+        std::vector<int> heads;
+        struct Bill {
+            QString reference, unit;
+            double quantity = 0;
+        } bill;
+        double taskTotal = 0;
+        const auto readLine = [&] {
+            Line l{text(s, 1), text(s, 2), text(s, 3), text(s, 4), {}};
+            for (int k = 0; k < 6; ++k)
+                l.numbers[k] = sqlite3_column_double(s, 5 + k);
+            return l;
+        };
         const auto flush = [&] {
             std::sort(taskLines.begin(), taskLines.end(), [](const Line& a, const Line& b) {
                 return std::tie(a.family, a.reference, a.description, a.numbers[1]) <
@@ -388,6 +449,7 @@ void RawFamilyLines(benchmark::State& state, bool laid) {
             });
             const int first = row + 1;
             bold.clear();
+            taskTotal = 0;
             QString family = QStringLiteral("\x01");
             double sum = 0;
             const auto close = [&] {
@@ -395,6 +457,9 @@ void RawFamilyLines(benchmark::State& state, bool laid) {
                     book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total : ") + family);
                     book.SetNumberSRC(1, row, 8, sum);
                     bold.push_back(row);
+                    // The blank row after each family.
+                    if (laid)
+                        ++row;
                 }
             };
             for (size_t i = 0; i < taskLines.size(); ++i) {
@@ -427,12 +492,15 @@ void RawFamilyLines(benchmark::State& state, bool laid) {
                     book.SetFormulaSRC(1, row, 15, QStringLiteral("=J%1+K%1").arg(row));
                 }
                 sum += l.numbers[5];
+                taskTotal += l.numbers[5];
             }
             close();
             taskLines.clear();
             if (!laid || row < first)
                 return;
-            book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total poste"));
+            book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total poste : ") + bill.reference);
+            book.SetTextSRC(1, row, 3, bill.unit);
+            book.SetNumberSRC(1, row, 4, bill.quantity);
             for (int c : {9, 15})
                 book.SetFormulaSRC(1, row, c,
                                    QStringLiteral("=SUM(%1%2:%1%3)")
@@ -440,7 +508,7 @@ void RawFamilyLines(benchmark::State& state, bool laid) {
                                        .arg(first)
                                        .arg(row - 1));
             bold.push_back(row);
-            book.Selections().SetSelection(first, 1, row, 15, 1);
+            book.Selections().SetSelection(first - 2, 1, row, 15, 1);
             book.Formats().SetFont(QStringLiteral("Arial"), 9, 0, 0, 0, 0, 0, 0, 0);
             for (int r : bold) {
                 book.Selections().SetSelection(r, 1, r, 15, 1);
@@ -449,19 +517,69 @@ void RawFamilyLines(benchmark::State& state, bool laid) {
             }
             book.Layout().SetRowHeightAuto(first, 2, row, 2, true, 1);
         };
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const QString index = text(s, 0);
-            if (index != task) {
-                flush();
-                task = index;
-                row += 2;
+        if (!laid) {
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                const QString index = text(s, 0);
+                if (index != task) {
+                    flush();
+                    task = index;
+                    row += 2;
+                }
+                taskLines.push_back(readLine());
             }
-            Line l{text(s, 1), text(s, 2), text(s, 3), text(s, 4), {}};
-            for (int k = 0; k < 6; ++k)
-                l.numbers[k] = sqlite3_column_double(s, 5 + k);
-            taskLines.push_back(std::move(l));
+            flush();
+        } else {
+            // The bill's rows in the tree's order, each task's lines after its row: a row without
+            // lines is the root or a chapter, whose total row closes it after its tasks.
+            bool more = sqlite3_step(s) == SQLITE_ROW;
+            QString chapter;
+            double chapterTotal = 0;
+            bool open = false;
+            const auto closeChapter = [&] {
+                if (!open)
+                    return;
+                book.SetTextSRC(1, ++row, 2, QStringLiteral("Total chapitre : ") + chapter);
+                for (int c : {6, 9})
+                    book.SetNumberSRC(1, row, c, chapterTotal);
+                heads.push_back(row);
+                ++row;
+                open = false;
+            };
+            while (sqlite3_step(w) == SQLITE_ROW) {
+                const QString index = text(w, 0);
+                while (more && text(s, 0) == index) {
+                    taskLines.push_back(readLine());
+                    more = sqlite3_step(s) == SQLITE_ROW;
+                }
+                bill = {text(w, 1), text(w, 2), sqlite3_column_double(w, 3)};
+                if (taskLines.empty()) {
+                    closeChapter();
+                    chapter = bill.reference;
+                    chapterTotal = 0;
+                    open = true;
+                    book.SetTextSRC(1, ++row, 1, bill.reference);
+                    heads.push_back(row);
+                    ++row;
+                    continue;
+                }
+                // The task's bill row and the blank row under it.
+                book.SetTextSRC(1, ++row, 1, bill.reference);
+                book.SetTextSRC(1, row, 3, bill.unit);
+                book.SetNumberSRC(1, row, 4, bill.quantity);
+                book.SetNumberSRC(1, row, 9, sqlite3_column_double(w, 4));
+                ++row;
+                flush();
+                chapterTotal += taskTotal;
+            }
+            closeChapter();
+            book.SetTextSRC(1, ++row, 2, QStringLiteral("MONTANT TOTAL (EUR)"));
+            heads.push_back(row);
+            for (int r : heads) {
+                book.Selections().SetSelection(r, 1, r, 15, 1);
+                book.Formats().SetFont(QStringLiteral("Arial"), 10, 1, 0, 0, 0, 0, 0, 0);
+            }
+            sqlite3_reset(w);
         }
-        flush();
         sqlite3_reset(s);
         if (laid)
             book.Calc().Recalc();
@@ -470,6 +588,7 @@ void RawFamilyLines(benchmark::State& state, bool laid) {
     }
     sqlite3_finalize(s);
     sqlite3_finalize(t);
+    sqlite3_finalize(w);
     sqlite3_close(lines);
     sqlite3_close(tree);
     state.counters["rows"] = rows;
@@ -502,7 +621,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string run = "MarketCase/BM_Report/";
     const std::string it = "/iterations:3";
-    reporter.PrintRatio(run + "0/1/0/25" + it, run + "0/0/0/25" + it);
     reporter.PrintRatio(run + "0/0/" + std::to_string(kPerTask) + "/20" + it, run + "0/0/0/20" + it);
     const std::string families = run + std::to_string(kFamiliesType) + "/1/0/";
     reporter.PrintRatio(families + "2000" + it, families + "1000" + it);

@@ -44,7 +44,12 @@ void TextMetrics::SetFont(const QString& name, int size20, bool bold, bool itali
     currentSize20_ = size20_;
     currentBold_ = bold;
     currentItalic_ = italic;
-    const QString key = QStringLiteral("%1|%2|%3%4").arg(name).arg(size20_).arg(int(bold)).arg(int(italic));
+    // The key appended in one buffer: a long report changes font row after row (a heading, then
+    // its lines), and four formatting passes over the key cost more than the look-up.
+    QString key;
+    key.reserve(name.size() + 16);
+    key.append(name).append(u'|').append(QString::number(size20_)).append(u'|');
+    key.append(bold ? u'1' : u'0').append(italic ? u'1' : u'0');
     auto it = fonts_.constFind(key);
     if (it != fonts_.constEnd()) {
         current_ = *it;

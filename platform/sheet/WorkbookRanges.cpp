@@ -1,4 +1,5 @@
 #include <QCollator>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -587,6 +588,21 @@ struct SortValue {
     std::optional<QCollatorSortKey> key;
 };
 
+// The collator of the default locale, case-insensitive, kept per thread: making one looks the
+// locale's collation up again, and a report sorts a small range per task. Made again when the
+// default locale has changed.
+const QCollator& SortCollator() {
+    thread_local std::optional<QCollator> collator;
+    thread_local QLocale locale;
+    const QLocale now;
+    if (!collator || now != locale) {
+        collator.emplace(now);
+        collator->setCaseSensitivity(Qt::CaseInsensitive);
+        locale = now;
+    }
+    return *collator;
+}
+
 } // namespace
 
 void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std::vector<SortKey>& keys,
@@ -604,7 +620,7 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
     // Sorted formulas move as copies: they must be up to date, and reported where they were.
     ws.SettleThrough(range.row2);
     wb().Calc().ReportSettled();
-    std::optional<QCollator> collator;
+    const QCollator* collator = nullptr;
     const int n = byRows ? std::min(range.row2, std::max(range.row1 - 1, ws.RowCount())) - range.row1 + 1
                          : range.Cols();
     if (n <= 1)
@@ -624,10 +640,8 @@ void WorkbookRanges::Sort(int sheet, const Range& range, bool byRows, const std:
                 break;
             case CellKind::Text:
                 sv.rank = 1;
-                if (!collator) {
-                    collator.emplace();
-                    collator->setCaseSensitivity(Qt::CaseInsensitive);
-                }
+                if (!collator)
+                    collator = &SortCollator();
                 sv.key = collator->sortKey(v.text);
                 break;
             case CellKind::Logical:
