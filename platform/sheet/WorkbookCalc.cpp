@@ -210,16 +210,16 @@ void WorkbookCalc::ReportSettled() {
 
 namespace {
 
+// Rows below an opening whose formulas are up to date while those further down are left behind
+// earlier openings: past this many, everything is brought up to date before opening.
+constexpr int kSettledBelow = 1024;
+
 // Every formula of the workbook outside the rows from `row` down of the sheet at `place` (above
 // them, or on another sheet), when there are few rows above and few formulas elsewhere: a reader of
 // the rows from outside is among them, and a formula that reads none of them is left as it is
 // when adjusted. Asking the index what reads the rows costs what lies in them, which rows opened
 // near the top of a long report would pay for nothing. False, with `out` empty, otherwise. The
 // formulas above must be up to date.
-// Rows below an opening whose formulas are up to date while those further down are left behind
-// earlier openings: past this many, everything is brought up to date before opening.
-constexpr int kSettledBelow = 1024;
-
 bool FormulasOutsideRows(const std::vector<Worksheet>& sheets, size_t place, int row,
                          const formula::DependencyManager& index, std::vector<formula::CellKey>& out) {
     constexpr int kFew = 256;
