@@ -208,6 +208,48 @@ void WorkbookCalc::ReportSettled() {
     }
 }
 
+namespace {
+
+// Rows below an opening whose formulas are up to date while those further down are left behind
+// earlier openings: past this many, everything is brought up to date before opening.
+constexpr int kSettledBelow = 1024;
+
+// Every formula of the workbook outside the rows from `row` down of the sheet at `place` (above
+// them, or on another sheet), when there are few rows above and few formulas elsewhere: a reader of
+// the rows from outside is among them, and a formula that reads none of them is left as it is
+// when adjusted. Asking the index what reads the rows costs what lies in them, which rows opened
+// near the top of a long report would pay for nothing. False, with `out` empty, otherwise. The
+// formulas above must be up to date.
+bool FormulasOutsideRows(const std::vector<Worksheet>& sheets, size_t place, int row,
+                         const formula::DependencyManager& index, std::vector<formula::CellKey>& out) {
+    constexpr int kFew = 256;
+    const Worksheet& ws = sheets[place];
+    if (row - 1 > kFew)
+        return false;
+    size_t elsewhere = 0;
+    for (size_t i = 0; i < sheets.size(); ++i)
+        if (i != place)
+            elsewhere += sheets[i].FormulaCount();
+    if (elsewhere > size_t(kFew))
+        return false;
+    const auto& rows = ws.RowRecords();
+    const int above = std::min(row - 1, int(rows.size()));
+    for (int r = 1; r <= above; ++r)
+        for (const CellRec& c : rows[size_t(r) - 1].cells)
+            if (c.flags & kHasFormula)
+                out.push_back(formula::CellKey{ws.id, r, int(c.col)});
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (i == place || sheets[i].FormulaCount() == 0)
+            continue;
+        const std::vector<formula::CellKey> there =
+            index.CellsIn(formula::Area{sheets[i].id, formula::Rect{1, 1, kMaxRows, kMaxCols}});
+        out.insert(out.end(), there.begin(), there.end());
+    }
+    return true;
+}
+
+} // namespace
+
 bool WorkbookCalc::PrepareRowsOpening(int place, int row, int count) {
     readersOfOpening_.clear();
     readerPlaces_.clear();
@@ -215,17 +257,30 @@ bool WorkbookCalc::PrepareRowsOpening(int place, int row, int count) {
     const formula::RecalcManager& recalc = wb().access_->Recalc();
     // Left pending only while nothing is recalculated at once: a recalculation brings all up to
     // date. Rows pushed off the sheet's end take formulas with them, which the index must hear.
-    const bool later = recalc.HoldsBack() && ws.FormulaCount() > 0 &&
-                       recalc.Dependencies().Count() == wb().FormulaCount() && ws.RowCount() + count <= kMaxRows;
+    bool later = recalc.HoldsBack() && ws.FormulaCount() > 0 &&
+                 recalc.Dependencies().Count() == wb().FormulaCount() && ws.RowCount() + count <= kMaxRows;
+    if (later) {
+        // A formula reading rows the opening pushes off the sheet reads other cells, or none, once
+        // moved: rare enough to have everything moved at once then.
+        std::vector<formula::CellKey> pushedOff;
+        recalc.Dependencies().ReadersFromOutside(
+            formula::Area{ws.id, formula::Rect{kMaxRows - count + 1, 1, kMaxRows, kMaxCols}}, pushedOff);
+        later = pushedOff.empty();
+    }
     if (!later) {
         SettleShifts();
         return false;
     }
+    // Formulas brought up to date far below the opening since the last one was made would each be
+    // moved now: all brought up to date first, they are all left behind the opening instead.
+    if (ws.HasPendingShifts() && ws.PendingFrom() - row > kSettledBelow)
+        SettleShifts();
     ws.PrepareOpening(row);
     ReportSettled();
     std::vector<formula::CellKey> readers;
-    recalc.Dependencies().ReadersFromOutside(formula::Area{ws.id, formula::Rect{row, 1, kMaxRows, kMaxCols}},
-                                             readers);
+    if (!FormulasOutsideRows(wb().sheets_, size_t(place), row, recalc.Dependencies(), readers))
+        recalc.Dependencies().ReadersFromOutside(formula::Area{ws.id, formula::Rect{row, 1, kMaxRows, kMaxCols}},
+                                                 readers);
     std::vector<std::pair<int, int>> order; // sheet id, place in the workbook
     order.reserve(wb().sheets_.size());
     for (size_t i = 0; i < wb().sheets_.size(); ++i)
@@ -299,7 +354,30 @@ void WorkbookCalc::RowsOpenedLater(int place, const formula::InsertedRows& rows)
         },
         &cells);
     ws.KeepPendingAfter(rows.Blocks(), pendingNow);
-    wb().access_->Recalc().RowsInserted(sheetId, rows.Spans(), t.dirty, t.changedNames, t.dirtyNames);
+    formula::RecalcManager& recalc = wb().access_->Recalc();
+    recalc.RowsInserted(sheetId, rows.Spans(), t.dirty, t.changedNames, t.dirtyNames);
+    // The formulas left behind keep their result as they move with what they read, but for those
+    // that read where they are, through a name, or through an area the opened rows now lie in
+    // (nothing reads the rows pushed off: see PrepareRowsOpening). Only bringing them up to date
+    // tells which of them changed: with any of them left behind, every formula is brought up to
+    // date before the next recalculation, as the opening would have done. The others wait until
+    // they are read, which tells nothing more.
+    if (ws.PendingFrom() == INT_MAX || recalc.SettlesBeforeNextRun())
+        return;
+    const formula::Area below{sheetId, formula::Rect{pendingNow, 1, kMaxRows, kMaxCols}};
+    bool mayChange = !recalc.PositionSensitiveIn(below).empty();
+    if (!mayChange) {
+        std::vector<std::pair<int, int>> opened; // the rows opened, where they are now
+        opened.reserve(rows.Blocks().size());
+        for (const auto& [at, count] : rows.Blocks()) {
+            const int lower = rows.Moved(at);
+            opened.emplace_back(lower - count, lower - 1);
+        }
+        for (const formula::CellKey& c : recalc.Dependencies().AreaReadersOfRows(sheetId, opened))
+            mayChange = mayChange || (c.sheet == sheetId && below.rect.Contains(c.row, c.col));
+    }
+    if (mayChange)
+        recalc.SettleBeforeNextRun();
 }
 
 std::optional<std::vector<WorkbookCalc::FormulaAt>>

@@ -4,6 +4,7 @@
 #include "platform/sheet/formula/Formula.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -670,9 +671,14 @@ void DependencyManager::DependentsOfArea(const Area& area, std::vector<CellKey>&
             out.push_back(Out(k));
     };
     if (CellCount(asked) <= static_cast<long long>(cellReaders_.size())) {
-        for (int row = asked.row1; row <= asked.row2; ++row) {
+        // Only the columns some formula reads a cell of: an area of whole rows spans them all.
+        std::vector<int> read;
+        for (int col = asked.col1; col <= asked.col2; ++col)
+            if (ColumnRead(CellKey{area.sheet, 0, col}))
+                read.push_back(col);
+        for (int row = asked.row1; row <= asked.row2 && !read.empty(); ++row) {
             const int filed = rows_.ToIndex(area.sheet, row);
-            for (int col = asked.col1; col <= asked.col2; ++col) {
+            for (int col : read) {
                 if (const CellList* readers = cellReaders_.find(CellKey{area.sheet, filed, col}))
                     add(*readers);
             }
@@ -719,6 +725,8 @@ void DependencyManager::AreaReadersOf(const Area& area, const Rect& r, std::vect
     if (static_cast<long long>(r.col2 - r.col1 + 1) * (b2 - b1 + 1) <=
         static_cast<long long>(areaReaders_.size())) {
         for (int c = r.col1; c <= r.col2; ++c) {
+            if (!ColumnReadAsArea(CellKey{area.sheet, 0, c}))
+                continue;
             for (int b = b1; b <= b2; ++b) {
                 const BucketKey k{area.sheet, c, b};
                 if (auto it = areaReaders_.find(k); it != areaReaders_.end())
@@ -731,6 +739,59 @@ void DependencyManager::AreaReadersOf(const Area& area, const Rect& r, std::vect
                 collect(k, readers);
         }
     }
+}
+
+std::vector<CellKey> DependencyManager::AreaReadersOfRows(int sheetId,
+                                                          const std::vector<std::pair<int, int>>& spans) const {
+    std::vector<CellKey> out;
+    if (spans.empty())
+        return out;
+    // The spans as filed: each keeps its order, rows being filed in their order.
+    std::vector<std::pair<int, int>> filed;
+    filed.reserve(spans.size());
+    for (const auto& [first, last] : spans)
+        filed.emplace_back(rows_.ToIndex(sheetId, first), rows_.ToIndex(sheetId, last));
+    const int lo = filed.front().first;
+    const int hi = filed.back().second;
+    const auto reaches = [&](const Rect& x) {
+        if (x.row2 < lo || x.row1 > hi)
+            return false;
+        // The first span ending at or below the area's top.
+        const auto it = std::lower_bound(filed.begin(), filed.end(), x.row1,
+                                         [](const std::pair<int, int>& s, int row) { return s.second < row; });
+        return it != filed.end() && it->first <= x.row2;
+    };
+    const auto take = [&](const std::vector<AreaReader>& readers) {
+        for (const AreaReader& a : readers)
+            if (a.area.sheet == sheetId && reaches(a.area.rect))
+                out.push_back(a.reader);
+    };
+    // The buckets the spans cover, in the columns read through an area, when they are fewer than
+    // the buckets there are.
+    std::vector<int> blocks;
+    for (const auto& [first, last] : filed)
+        for (int b = std::max(BlockOf(first), blocks.empty() ? INT_MIN : blocks.back() + 1); b <= BlockOf(last); ++b)
+            blocks.push_back(b);
+    std::vector<int> cols;
+    for (int c = 1; c <= kMaxCol; ++c)
+        if (ColumnReadAsArea(CellKey{sheetId, 0, c}))
+            cols.push_back(c);
+    if (static_cast<long long>(cols.size()) * static_cast<long long>(blocks.size()) <=
+        static_cast<long long>(areaReaders_.size())) {
+        for (int c : cols)
+            for (int b : blocks)
+                if (auto it = areaReaders_.find(BucketKey{sheetId, c, b}); it != areaReaders_.end())
+                    take(it->second);
+    } else {
+        for (const auto& [k, readers] : areaReaders_)
+            if (k.sheet == sheetId)
+                take(readers);
+    }
+    std::sort(out.begin(), out.end(), ByRow{});
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (CellKey& k : out)
+        k = Out(k);
+    return out;
 }
 
 std::vector<CellKey> DependencyManager::UsersOfName(const QString& name) const {

@@ -106,6 +106,10 @@ public:
     // this costs what reads into it from above or from other sheets, not every cell read in the
     // workbook; any other area is asked of DependentsOfArea.
     void ReadersFromOutside(const Area& area, std::vector<CellKey>& out) const;
+    // The formula cells that read, through an area, any cell of the rows `spans` (first and last
+    // row of each; increasing and apart) of sheet `sheetId`, each once, in no particular order:
+    // one pass over the area readers, whatever the number of spans.
+    std::vector<CellKey> AreaReadersOfRows(int sheetId, const std::vector<std::pair<int, int>>& spans) const;
     std::vector<CellKey> UsersOfName(const QString& name) const;
     bool NameIsUsed(const QString& name) const;
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace sheet::formula {
 
@@ -112,6 +113,50 @@ struct RecalcManager::OrderScratch {
 
 namespace {
 
+// At most this many changes waiting to be recalculated move down with rows opened (see
+// RecalcManager::RowsInserted); more turn the opening into a recalculation of everything.
+constexpr size_t kPendingMoved = 256;
+
+// What waits to be recalculated, named by where it was before the blocks of whole rows `blocks`
+// (first and last row of each before any opened) opened on sheet `sheetId`, named where it is
+// now. A changed cell or formula moved with its row; a changed area keeps its ends' rows, and
+// grows over the rows opened inside it, which hold nothing yet. Past the sheet's end it is gone.
+void MovePendingDown(int sheetId, const std::vector<std::pair<int, int>>& blocks, std::vector<CellKey>& cells,
+                     std::vector<Area>& areas, std::vector<CellKey>& formulas) {
+    if (blocks.empty() || (cells.empty() && areas.empty() && formulas.empty()))
+        return;
+    std::vector<std::pair<int, int>> opened;
+    opened.reserve(blocks.size());
+    for (const auto& [first, last] : blocks)
+        opened.emplace_back(first, last - first + 1);
+    const InsertedRows rows(std::move(opened));
+    const auto moveCells = [&](std::vector<CellKey>& keys) {
+        size_t kept = 0;
+        for (CellKey k : keys) {
+            if (k.sheet == sheetId) {
+                k.row = rows.Moved(k.row);
+                if (k.row > kMaxRow)
+                    continue;
+            }
+            keys[kept++] = k;
+        }
+        keys.resize(kept);
+    };
+    moveCells(cells);
+    moveCells(formulas);
+    size_t kept = 0;
+    for (Area a : areas) {
+        if (a.sheet == sheetId) {
+            a.rect.row1 = rows.Moved(a.rect.row1);
+            a.rect.row2 = std::min(rows.Moved(a.rect.row2), kMaxRow);
+            if (a.rect.row1 > kMaxRow)
+                continue;
+        }
+        areas[kept++] = a;
+    }
+    areas.resize(kept);
+}
+
 // A formula without a reference or a name among its tokens: it reads no cell, and its entry in
 // the index is empty.
 bool ReadsNothing(const Formula& f) {
@@ -145,6 +190,12 @@ bool ReadsOnlyPlainCells(const CellKey& cell, const Formula& f, const Offset& of
 }
 
 // Clears a flag on every way out of a recalculation.
+// A formula whose result may change with where it is (see PositionSensitiveIn). The names a formula
+// uses are not looked into: any of them may be defined through where its user is.
+bool PositionSensitive(const Formula& f) {
+    return f.IsPositional() || f.UsesNames();
+}
+
 struct RunningGuard {
     bool& flag;
     explicit RunningGuard(bool& f) : flag(f) { flag = true; }
@@ -170,6 +221,7 @@ void RecalcManager::Register(const CellKey& cell) {
     if (!f) {
         deps_.Remove(cell);
         volatile_.erase(cell);
+        positionSensitive_.erase(cell);
         return;
     }
     deps_.Add(cell, *f, host_, offset);
@@ -177,6 +229,10 @@ void RecalcManager::Register(const CellKey& cell) {
         volatile_.insert(cell);
     else
         volatile_.erase(cell);
+    if (PositionSensitive(*f))
+        positionSensitive_.insert(cell);
+    else
+        positionSensitive_.erase(cell);
 }
 
 void RecalcManager::FormulaSet(const CellKey& cell) {
@@ -195,6 +251,12 @@ void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const Formula
         for (const CellKey& cell : cells)
             volatile_.erase(cell);
     }
+    if (PositionSensitive(formula)) {
+        positionSensitive_.insert(cells.begin(), cells.end());
+    } else if (!positionSensitive_.empty()) {
+        for (const CellKey& cell : cells)
+            positionSensitive_.erase(cell);
+    }
     pendingFormulas_.insert(pendingFormulas_.end(), cells.begin(), cells.end());
     RunIfAuto();
 }
@@ -209,6 +271,10 @@ void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const std::ve
             volatile_.insert(cells[i]);
         else if (!volatile_.empty())
             volatile_.erase(cells[i]);
+        if (PositionSensitive(*formulas[i]))
+            positionSensitive_.insert(cells[i]);
+        else if (!positionSensitive_.empty())
+            positionSensitive_.erase(cells[i]);
     }
     pendingFormulas_.insert(pendingFormulas_.end(), cells.begin(), cells.end());
     RunIfAuto();
@@ -217,6 +283,7 @@ void RecalcManager::FormulasSet(const std::vector<CellKey>& cells, const std::ve
 void RecalcManager::FormulaRemoved(const CellKey& cell) {
     deps_.Remove(cell);
     volatile_.erase(cell);
+    positionSensitive_.erase(cell);
     pendingCells_.push_back(cell);
     RunIfAuto();
 }
@@ -256,6 +323,7 @@ void RecalcManager::Reindex(const std::vector<Area>& areas, const std::vector<Ce
             if (!host_.FormulaAt(cell)) {
                 deps_.Remove(cell);
                 volatile_.erase(cell);
+                positionSensitive_.erase(cell);
             }
         }
         host_.ForEachFormulaIn(area, [&](const CellKey& cell, const Formula&, const Offset&) { again(cell); });
@@ -325,9 +393,22 @@ void RecalcManager::RowsDeleted(int sheetId, const std::vector<std::pair<int, in
 void RecalcManager::RowsInserted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
                                  const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                                  const std::vector<QString>& dirtyNames) {
-    const bool stale = HasPending();
+    // Moved while they are few: rows opened one after another under a growing list of changes
+    // would move the whole list at each opening.
+    if (fullPending_ || pendingCells_.size() + pendingAreas_.size() + pendingFormulas_.size() > kPendingMoved) {
+        const bool stale = HasPending();
+        WholeRowsShifted(sheetId, blocks, true, dirty, changedNames, dirtyNames);
+        ShiftPending(stale, dirty, dirtyNames);
+        return;
+    }
+    MovePendingDown(sheetId, blocks, pendingCells_, pendingAreas_, pendingFormulas_);
     WholeRowsShifted(sheetId, blocks, true, dirty, changedNames, dirtyNames);
-    ShiftPending(stale, dirty, dirtyNames);
+    pendingFormulas_.insert(pendingFormulas_.end(), dirty.begin(), dirty.end());
+    for (const QString& name : dirtyNames) {
+        const auto users = deps_.UsersOfName(name);
+        pendingFormulas_.insert(pendingFormulas_.end(), users.begin(), users.end());
+    }
+    RunIfAuto();
 }
 
 void RecalcManager::WholeRowsShifted(int sheetId, const std::vector<std::pair<int, int>>& blocks, bool insert,
@@ -359,12 +440,24 @@ void RecalcManager::WholeRowsShifted(int sheetId, const std::vector<std::pair<in
 }
 
 void RecalcManager::ShiftVolatile(int sheetId, const Rect& area, Shift shift, bool insert) {
-    std::unordered_set<CellKey, CellKeyHash> volatileNow;
-    for (const CellKey& cell : volatile_) {
-        if (auto to = DependencyManager::ShiftedCell(cell, sheetId, area, shift, insert))
-            volatileNow.insert(*to);
+    for (auto* cells : {&volatile_, &positionSensitive_}) {
+        if (cells->empty())
+            continue;
+        std::unordered_set<CellKey, CellKeyHash> now;
+        for (const CellKey& cell : *cells) {
+            if (auto to = DependencyManager::ShiftedCell(cell, sheetId, area, shift, insert))
+                now.insert(*to);
+        }
+        *cells = std::move(now);
     }
-    volatile_ = std::move(volatileNow);
+}
+
+std::vector<CellKey> RecalcManager::PositionSensitiveIn(const Area& area) const {
+    std::vector<CellKey> out;
+    for (const CellKey& cell : positionSensitive_)
+        if (cell.sheet == area.sheet && area.rect.Contains(cell.row, cell.col))
+            out.push_back(cell);
+    return out;
 }
 
 void RecalcManager::ShiftPending(bool stale, const std::vector<CellKey>& dirty,
@@ -391,6 +484,7 @@ void RecalcManager::NameChanged(const QString& name) {
 void RecalcManager::RegisterAll() {
     deps_.Clear();
     volatile_.clear();
+    positionSensitive_.clear();
     std::vector<std::pair<CellKey, const Formula*>> formulas;
     std::vector<Offset> offsets;
     bool anyOffset = false;
@@ -400,6 +494,8 @@ void RecalcManager::RegisterAll() {
         anyOffset = anyOffset || !offset.IsZero();
         if (f.IsVolatile())
             volatile_.insert(cell);
+        if (PositionSensitive(f))
+            positionSensitive_.insert(cell);
     });
     deps_.AddAllNew(formulas, host_, anyOffset ? &offsets : nullptr);
 }
@@ -451,11 +547,11 @@ void RecalcManager::SetIteration(bool on, int maxIterations, double maxChange) {
 }
 
 void RecalcManager::RunIfAuto() {
-    if (!auto_ || running_ || deferred_ != 0)
+    // Formulas a store left behind rows opened that only moved are brought up to date where they
+    // are read (see RecalcHost::SettleShifts).
+    if (!auto_ || running_ || deferred_ != 0 || (!HasPending() && !settleFirst_))
         return;
-    host_.SettleShifts();
-    if (HasPending())
-        RecalcPending();
+    RecalcPending();
 }
 
 void RecalcManager::FormulasSettled(const std::vector<CellKey>& cells) {
@@ -469,6 +565,7 @@ void RecalcManager::Recalc() {
     if (running_)
         return;
     host_.SettleShifts();
+    settleFirst_ = false;
     pendingCells_.clear();
     pendingAreas_.clear();
     pendingFormulas_.clear();
@@ -479,7 +576,8 @@ void RecalcManager::Recalc() {
 void RecalcManager::RecalcPending() {
     if (running_)
         return;
-    host_.SettleShifts();
+    if (std::exchange(settleFirst_, false))
+        host_.SettleShifts();
     if (fullPending_) {
         Recalc();
         return;

@@ -46,7 +46,10 @@ public:
     // by position should visit only the area.
     virtual void ForEachFormulaIn(const Area& area, const FormulaVisitor& visit) const;
     // Brings up to date the formulas a store left behind a structure change and tells
-    // FormulasSettled which of them may have another result: called before any evaluation.
+    // FormulasSettled which of them may have another result: called before a recalculation of
+    // everything, or after SettleBeforeNextRun. A store that leaves formulas behind otherwise
+    // brings each up to date when it is read (FormulaAt, EvaluateAndStore): a change that leaves
+    // formulas behind whose result it may alter must call SettleBeforeNextRun.
     virtual void SettleShifts() {}
 };
 
@@ -107,7 +110,9 @@ public:
                      const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                      const std::vector<QString>& dirtyNames);
     // Same for blocks of whole rows opened at once, each named by its first and last row as it
-    // lands with no other block opened (increasing, apart from one another).
+    // lands with no other block opened (increasing, apart from one another). Changes still
+    // waiting from before move down with the rows instead, while they are few: an opening moves
+    // every cell of a row alike, so each keeps its meaning where it lands.
     void RowsInserted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
                       const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                       const std::vector<QString>& dirtyNames);
@@ -117,6 +122,11 @@ public:
     // were brought up to date since and their result may differ: they are registered again and
     // wait to be recalculated, as they would have at the opening.
     void FormulasSettled(const std::vector<CellKey>& cells);
+    // Formulas a store left behind rows opened may have another result, which only bringing them
+    // up to date tells (see RecalcHost::SettleShifts): the next recalculation brings every
+    // formula up to date first.
+    void SettleBeforeNextRun() { settleFirst_ = true; }
+    bool SettlesBeforeNextRun() const { return settleFirst_; }
     // Nothing is recalculated at once now (manual, held back, or running).
     bool HoldsBack() const { return !auto_ || deferred_ > 0 || running_; }
     // After a load or a change of the whole workbook: registers every formula of the workbook
@@ -179,6 +189,11 @@ public:
 
     // Formula cells found in circular references by the last recalculation.
     const std::vector<CellKey>& CircularCells() const { return circular_; }
+    // The formulas of `area` whose result may change with where they are, though what they read
+    // moves with them: those holding ROW or COLUMN, a range not read as a set of cells, or a
+    // defined name. Rows opened above formulas left as they were must bring these up to date at
+    // once; the others only move.
+    std::vector<CellKey> PositionSensitiveIn(const Area& area) const;
     // A formula still uses the name (deleting it must then be refused).
     bool NameIsUsed(const QString& name) const { return deps_.NameIsUsed(name); }
     const DependencyManager& Dependencies() const { return deps_; }
@@ -233,6 +248,7 @@ private:
     std::vector<Area> pendingAreas_;
     std::vector<CellKey> pendingFormulas_;
     std::unordered_set<CellKey, CellKeyHash> volatile_;
+    std::unordered_set<CellKey, CellKeyHash> positionSensitive_; // see PositionSensitiveIn
     std::vector<CellKey> circular_;
     bool auto_ = true;
     bool iteration_ = false;
@@ -241,6 +257,7 @@ private:
     bool running_ = false;
     int deferred_ = 0;
     bool fullPending_ = false;
+    bool settleFirst_ = false; // see SettleBeforeNextRun
     Plan fullPlan_;
     uint64_t fullPlanVersion_ = 0;
     bool fullPlanValid_ = false;

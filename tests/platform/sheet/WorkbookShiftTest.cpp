@@ -754,3 +754,138 @@ TEST_F(Structure, FormulasLeftBehindOpenedRowsWhoseResultMovedAreRecalculatedWhe
                 ASSERT_EQ(later->TextRC(r, c).toStdString(), atOnce.TextRC(r, c).toStdString()) << r << "," << c;
     }
 }
+
+namespace {
+
+// A report's sheet: figures in A, a formula on each row reading its own row from row 10, and the
+// formulas a case adds; rows 1 to 9 hold no formula.
+void ReportSheet(Workbook& b, const std::vector<std::pair<int, QString>>& more) {
+    b.SetNumSheets(2);
+    for (int r = 1; r <= 40; ++r)
+        b.SetNumberSRC(1, r, 1, r % 9 + 1);
+    for (int r = 10; r <= 40; ++r)
+        b.SetFormulaSRC(1, r, 2, QStringLiteral("A%1*2").arg(r));
+    for (const auto& [row, text] : more)
+        b.SetFormulaSRC(1, row, 3, text);
+}
+
+// Formula texts and results of the first sheet, and the results of the second.
+QStringList Shown(const Workbook& b) {
+    QStringList out;
+    const int rows = std::max(b.LastDataRow(1), 1) + 2;
+    for (int s = 1; s <= 2; ++s)
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= 4; ++c)
+                if (b.TypeSRC(s, r, c) != CellKind::Empty)
+                    out << QStringLiteral("%1!R%2C%3 %4 %5")
+                               .arg(s)
+                               .arg(r)
+                               .arg(c)
+                               .arg(b.HasFormulaSRC(s, r, c) ? b.FormulaSRC(s, r, c) : QString())
+                               .arg(b.TextSRC(s, r, c));
+    return out;
+}
+
+} // namespace
+
+// Rows opened while the recalculation is held back leave the formulas below them as they were
+// past the end of the hold, unless one of them may now give another result: one that reads where
+// it is (ROW(), OFFSET), through a name, through a range the rows opened inside, or rows pushed
+// off the sheet's end. Then every formula is brought up to date when the hold ends, and those are
+// recalculated; otherwise each is brought up to date when read. Either way the workbook reads,
+// recalculates, is copied, saved and undone as if the rows had been opened with the
+// recalculation automatic.
+TEST_F(Structure, RowsOpenedWhileHeldBackLeaveOnlyFormulasThatOnlyMovePending) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, QString>> formulas;
+        std::function<void(Workbook&)> change;
+        bool leftPending; // once the hold ended, before anything is read
+        std::function<void(Workbook&, QStringList&)> after;
+    } cases[] = {
+        {"rows opened above every formula", {{41, "SUM(B10:B40)"}},
+         [](Workbook& b) { b.Ranges().InsertCells(1, Range::Rows(1, 3), Shift::Down); }, true, {}},
+        {"rows opened inside a SUM's range, then filled",
+         {{41, "SUM(B10:B40)"}, {42, "COUNTBLANK(A10:A40)"}},
+         [](Workbook& b) {
+             b.Ranges().InsertRows(1, {{15, 2}, {30, 1}});
+             b.Ranges().CopyCells(1, Range{15, 1, 15, 1}, b, 1, Range{5, 1, 5, 1});
+             b.SetNumberSRC(1, 32, 2, 1000);
+         },
+         false, {}},
+        {"rows opened below a SUM over rows above them", {{5, "SUM(A1:A4)"}, {41, "SUM(B10:B40)*2"}},
+         [](Workbook& b) { b.Ranges().InsertCells(1, Range::Rows(8, 9), Shift::Down); }, true, {}},
+        {"a range's end held at the last row", {{41, "SUM(A30:A65536)"}, {42, "COUNT(A:A)"}},
+         [](Workbook& b) { b.Ranges().InsertCells(1, Range::Rows(2, 4), Shift::Down); }, false, {}},
+        {"a name over the sheet", {{41, "SUM(HAUT)*TAUX"}},
+         [](Workbook& b) {
+             b.Ranges().InsertCells(1, Range::Rows(1, 2), Shift::Down);
+             b.Ranges().InsertCells(1, Range::Rows(16, 16), Shift::Down);
+         },
+         false, {}},
+        {"ROW() and OFFSET", {{20, "ROW()+A20"}, {30, "OFFSET(A1,ROW()-1,0)+A$2"}},
+         [](Workbook& b) { b.Ranges().InsertCells(1, Range::Rows(1, 1), Shift::Down); }, false, {}},
+        {"two openings pending, then a read and a third", {{41, "SUM(B10:B40)"}},
+         [](Workbook& b) {
+             b.Ranges().InsertCells(1, Range::Rows(1, 2), Shift::Down);
+             b.Ranges().InsertRows(1, {{3, 1}, {8, 2}});
+         },
+         true,
+         [](Workbook& b, QStringList& log) {
+             log << b.TextSRC(1, 30, 2) << b.FormulaSRC(1, 30, 2);
+             b.Ranges().InsertCells(1, Range::Rows(25, 25), Shift::Down);
+             log << b.TextSRC(1, 47, 3);
+         }},
+        {"saved, read back and copied with an opening pending", {{41, "SUM(B10:B40)"}},
+         [](Workbook& b) { b.Ranges().InsertCells(1, Range::Rows(1, 2), Shift::Down); }, true,
+         [](Workbook& b, QStringList& log) {
+             Workbook read;
+             read.FromBytes(b.ToBytes());
+             log << Shown(read);
+             const std::unique_ptr<Workbook> copy = b.Clone();
+             copy->SetNumberSRC(1, 20, 1, 50);
+             log << Shown(*copy);
+             Workbook other;
+             other.SetNumSheets(2);
+             other.Ranges().CopySheetFrom(b, 1, 1);
+             log << Shown(other);
+         }},
+        {"an opening undone", {{41, "SUM(B10:B40)"}},
+         [](Workbook& b) {
+             b.SetUndoPoint();
+             b.Ranges().InsertCells(1, Range::Rows(1, 2), Shift::Down);
+         },
+         true, [](Workbook& b, QStringList& log) {
+             b.Undo();
+             log << Shown(b);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList logs[2];
+        for (int way = 0; way < 2; ++way) {
+            Workbook b;
+            b.DefinedNames().SetDefinedName("HAUT", QStringLiteral("Feuil1!$A$12:$A$20"));
+            b.DefinedNames().SetDefinedName("TAUX", QStringLiteral("Feuil1!$A$3*2"));
+            ReportSheet(b, c.formulas);
+            b.SetFormulaSRC(2, 1, 1, QStringLiteral("SUM(Feuil1!B10:B20)"));
+            if (way == 0) {
+                c.change(b);
+            } else {
+                {
+                    const auto held = b.Calc().DeferRecalc();
+                    c.change(b);
+                }
+                EXPECT_EQ(b.SheetAt(1).HasPendingShifts(), c.leftPending);
+            }
+            logs[way] << Shown(b);
+            if (c.after)
+                c.after(b, logs[way]);
+            // What each formula is recorded as reading holds where it is now.
+            for (int r : {3, 12, 14, 18, 25, 33})
+                b.SetNumberSRC(1, r, 1, r * 3);
+            logs[way] << Shown(b);
+        }
+        ASSERT_EQ(logs[1].join('\n').toStdString(), logs[0].join('\n').toStdString());
+    }
+}
