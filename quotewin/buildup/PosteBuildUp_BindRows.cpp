@@ -21,6 +21,7 @@
 #include "quotewin/shell/Poste.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -543,6 +544,10 @@ void PosteBuildUp::LayLines(const Block& block) {
             {SupplyKind, TheColOfSupplyKind, {PricePerUnit, LocalDouble, PriceOff, CoeffOnPrice}, slot.SupplyKindNames},
             {TimeKind, TheColOfLabourKind, {TimePerUnit, TimeUnit, CoeffOnTime}, slot.HourlyRateNames},
         };
+        // Each kind cell reads its source on its own row: one formula per block column, written
+        // at its first row and copied down to the others (compiled once, registered in one pass),
+        // where tens of thousands of cells each parsed their own text.
+        std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> cellsOf; // (column, source)
         for (const Reading& k : readings) {
             const int kindCol = col(k.kind);
             if (kindCol <= 0)
@@ -555,13 +560,17 @@ void PosteBuildUp::LayLines(const Block& block) {
                 if (block > 0 && book.TextSRC(1, row, TheMarkerCol) != QLatin1String("H"))
                     for (size_t o = 0; o < k.sources.size(); ++o)
                         if (const int source = col(k.sources[o]); source > 0)
-                            LogFailureOf("build-up: a kind cell's formula", [&] {
-                                book.SetFormulaSRC(1, row, block + int(o),
-                                                   Wendrix::GetColumnLetters(source) + QString::number(row));
-                            });
+                            cellsOf[{block + int(o), source}].emplace_back(row, block + int(o));
                 book.SetTextSRC(1, row, kindCol, KindCellText(kind, k.names[size_t(kind)]));
             }
         }
+        std::vector<sheet::WorkbookRanges::CopiedFormula> formulas;
+        formulas.reserve(cellsOf.size());
+        for (auto& [where, cells] : cellsOf)
+            formulas.push_back({Wendrix::GetColumnLetters(where.second) + QString::number(cells.front().first),
+                                std::move(cells)});
+        LogFailureOf("build-up: a kind cell's formula",
+                     [&] { book.Ranges().SetFormulasCopiedToCells(1, formulas); });
     }
 
     // The layout's formula columns: written for row 2, moved to the block's first line by the

@@ -81,6 +81,55 @@ TEST_F(BuildUpKindEntryTest, TheRowsOwnLineTakesTheValue) {
     EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{}));
 }
 
+// Every shown line's kind cells read its own row's fields, in its kind's block only, wherever
+// lines of one kind are interleaved with others; the same after an entry makes a line in the
+// middle and the lines below it move down.
+TEST_F(BuildUpKindEntryTest, EachLinesKindCellsReadItsOwnRow) {
+    Poste* w = Opened({Supply(3, 8), Other(), Supply(5, 4), Other(), Supply(3, 6), Other(), Supply(5, 7),
+                       Other(Labour(2, 3))});
+    ASSERT_NE(w, nullptr);
+    const auto check = [&](int lineCount, const char* when) {
+        const sheet::Workbook& book = Sheet(w);
+        for (int line = 1; line <= lineCount; ++line) {
+            if (Marker(w, line) == QLatin1String("H"))
+                continue;
+            const int row = RowOf(w, 1, line);
+            const struct {
+                const char* kindField;
+                Field source;
+                std::vector<int> kinds;
+                int (*block)(Poste*, int);
+            } readings[] = {{"SupplyKind", PricePerUnit, {3, 5}, &SupplyBlock},
+                            {"TimeKind", TimePerUnit, {2, 4}, &LabourBlock}};
+            for (const auto& r : readings)
+                for (int kind : r.kinds) {
+                    const int cell = r.block(w, kind);
+                    if (int(Num(w, line, r.kindField)) == kind) {
+                        EXPECT_EQ(book.FormulaSRC(1, row, cell),
+                                  Wendrix::GetColumnLetters(Col(w, r.source)) + QString::number(row))
+                            << when << " line " << line << " kind " << kind;
+                        EXPECT_EQ(book.NumberSRC(1, row, cell), book.NumberSRC(1, row, Col(w, r.source)))
+                            << when << " line " << line << " kind " << kind;
+                    } else {
+                        EXPECT_TRUE(book.FormulaSRC(1, row, cell).isEmpty())
+                            << when << " line " << line << " kind " << kind;
+                    }
+                }
+        }
+    };
+    check(8, "laid");
+    EXPECT_EQ(Num(w, 5, "PricePerUnit"), 6);
+    Type(w, RowOf(w, 1, 1), SupplyBlock(w, 5), QStringLiteral("12"));
+    EXPECT_EQ(Messages(), (std::vector<std::pair<QString, QString>>{}));
+    ASSERT_EQ(LineNumbers(w, 1).size(), 10u);
+    EXPECT_EQ(Marker(w, 2), QStringLiteral("H"));
+    check(9, "after the entry");
+    EXPECT_EQ(Sheet(w).NumberSRC(1, RowOf(w, 1, 8), SupplyBlock(w, 5)), 7);
+    EXPECT_EQ(Sheet(w).NumberSRC(1, RowOf(w, 1, 6), SupplyBlock(w, 3)), 6);
+    EXPECT_EQ(Sheet(w).NumberSRC(1, RowOf(w, 1, 9), LabourBlock(w, 2)), 3);
+    CloseWindow(w);
+}
+
 // Another kind's value under a line of kind 3 with a price: a folded line of the kind takes it, else
 // the first folded line without values, else a new line is made right under the carrier.
 TEST_F(BuildUpKindEntryTest, AnotherKindsValueGoesToAFoldedLineFoundOrMade) {
