@@ -8,8 +8,8 @@ growth of one run over another), the baseline (a run name, several joined by " +
 "A / B" for a growth of its own, or "-" for none), the target ("<=1.3" for a ratio to
 the baseline, "<=5ms" for a time, "<=500" for a counter) and what the promise is about. Lines
 starting with "#" are comments. RESULTS_FOLDER holds PROGRAM.json, the file each program wrote
-with --benchmark_out. A benchmark missing from its file, or failed, is a failed line with the
-reason; the exit status is 0 whatever the promises, 2 when the targets file cannot be read.
+with --benchmark_out; a benchmark run with repetitions is read at its median. A benchmark
+missing from its file, or failed, is a failed line with the reason; the exit status is 0 whatever the promises, 2 when the targets file cannot be read.
 """
 import json
 import os
@@ -21,9 +21,21 @@ def load(folder, program, cache):
         path = os.path.join(folder, program + ".json")
         runs = {}
         try:
+            medians = {}
             with open(path, encoding="utf-8") as f:
                 for b in json.load(f).get("benchmarks", []):
-                    runs[b.get("name", b.get("run_name", ""))] = b
+                    name = b.get("name", b.get("run_name", ""))
+                    if b.get("run_type") == "aggregate":
+                        if b.get("aggregate_name") == "median":
+                            medians[b.get("run_name", "")] = b
+                    elif runs.get(name, {}).get("error_occurred"):
+                        continue
+                    runs[name] = b
+            # Run with repetitions, a case is read at its median, not at whichever repetition
+            # came last; a failed repetition still fails the line.
+            for name, median in medians.items():
+                if not runs.get(name, {}).get("error_occurred"):
+                    runs[name] = median
         except (OSError, ValueError) as e:
             runs = {"": {"error_occurred": True, "error_message": "no results (%s)" % e.__class__.__name__}}
         cache[program] = runs

@@ -35,7 +35,10 @@ void SetGlobalPVIsWrong(int16_t value) {
 }
 
 void MarkMinutesForRecalc(db::Database& database) {
-    database.Execute(QStringLiteral("UPDATE Minute SET Unit = ? WHERE LineNumber = ?"),
+    // The sheets' first lines found through the index on task and line, which holds every line
+    // number, instead of a walk of every line's whole row: the same rows, in the same order.
+    database.Execute(QStringLiteral("UPDATE Minute SET Unit = ?1 WHERE \"_rid\" IN "
+                                    "(SELECT \"_rid\" FROM Minute WHERE LineNumber = ?2)"),
                      {QString::fromLatin1(RecalcMark), 0});
 }
 

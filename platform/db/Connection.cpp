@@ -336,7 +336,31 @@ Connection::~Connection() {
     for (auto& c : cache_)
         sqlite3_finalize(c.stmt);
     cache_.clear();
+    for (auto& k : keptReads_)
+        sqlite3_finalize(k.stmt);
+    keptReads_.clear();
     sqlite3_close_v2(db_);
+}
+
+Connection::KeptRead Connection::TakeKeptRead(const QByteArray& text) {
+    const auto it = keptReads_.find(text);
+    if (it == keptReads_.end())
+        return {};
+    KeptRead kept = std::move(*it);
+    keptReads_.erase(it);
+    return kept;
+}
+
+void Connection::KeepRead(const QByteArray& text, KeptRead kept) {
+    if (!kept.stmt)
+        return;
+    if (keptReads_.contains(text)) {
+        sqlite3_finalize(kept.stmt);
+        return;
+    }
+    sqlite3_reset(kept.stmt);
+    sqlite3_clear_bindings(kept.stmt);
+    keptReads_.insert(text, std::move(kept));
 }
 
 // The file is identified through SQLite itself: opening and closing another descriptor of a file

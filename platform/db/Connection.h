@@ -164,6 +164,12 @@ public:
     // Ready for the next round of bindings, for loops that run one statement many times.
     void Reset();
     sqlite3_stmt* get() const { return stmt_; }
+    // The statement handed to the caller, who finalizes it.
+    sqlite3_stmt* Release() {
+        sqlite3_stmt* s = stmt_;
+        stmt_ = nullptr;
+        return s;
+    }
 
 private:
     Connection* conn_;
@@ -230,6 +236,23 @@ public:
     // none), each column typed as its table's field (-1: read as SQLite stored it).
     Stmt OpenQuery(const QString& sql, const QVariantList& params, bool& more, std::vector<int16_t>& types);
     void ReloadCatalogue();
+    // The catalogue's present form (reloaded first when the schema moved): stored types found
+    // under one mark hold while it stays the same.
+    uint64_t CatalogueMark() {
+        CurrentTables();
+        return catalogueChanges_ + 1;
+    }
+    // Read statements kept prepared between Statement objects (Statement::KeptByTheConnection),
+    // by text: taken out while one uses it, so that no two share it; the types of its columns come
+    // with it, with the catalogue mark they were found under (0: not looked up).
+    struct KeptRead {
+        sqlite3_stmt* stmt = nullptr;
+        std::vector<int16_t> types;
+        uint64_t typesAt = 0;
+    };
+    KeptRead TakeKeptRead(const QByteArray& text);
+    // Reset and cleared of its bindings; finalized instead when one of that text is kept already.
+    void KeepRead(const QByteArray& text, KeptRead kept);
     // The catalogue read had to be mended from the tables (salvage connections only).
     bool CatalogueMended() const { return catalogueMended_; }
     // The catalogue learns of a table or index this connection has just created, instead of
@@ -362,6 +385,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<FileGuard> guard_;
     QHash<QByteArray, Cached> cache_;
+    QHash<QByteArray, KeptRead> keptReads_;
     uint64_t useCounter_ = 0;
     uint64_t drops_ = 0; // statements of the cache finalized so far
     StmtSlot dataVersionSlot_;

@@ -17,7 +17,33 @@ struct Statement::Prepared {
     // The table field each column reads, found at the first row read.
     std::vector<int16_t> types;
     bool typesKnown = false;
+    // Given back to the connection at the end, under its text; its types hold while the
+    // catalogue's mark is `typesAt`.
+    bool kept = false;
+    QByteArray text;
+    uint64_t typesAt = 0;
 };
+
+Statement::Statement(Database& base, const QString& sql, Keeping) : conn_(base.Conn()) {
+    const QByteArray utf8 = sql.toUtf8();
+    detail::Connection::KeptRead found = conn_->TakeKeptRead(utf8);
+    if (!found.stmt) {
+        // Checked as any other, the first time; only a read is kept, and a read's one refusal
+        // (the schema's statements) depends on its text alone.
+        Statement fresh(base, sql);
+        if (!fresh.prepared_->reads)
+            Raise(err::InvalidArgument, sql);
+        prepared_ = std::move(fresh.prepared_);
+    } else {
+        prepared_ = std::make_unique<Prepared>(detail::Stmt(conn_.get(), found.stmt, true));
+        prepared_->slotCount = sqlite3_bind_parameter_count(found.stmt);
+        prepared_->reads = true;
+        prepared_->types = std::move(found.types);
+        prepared_->typesAt = found.typesAt;
+    }
+    prepared_->kept = true;
+    prepared_->text = utf8;
+}
 
 Statement::Statement(Database& base, const QString& sql) : conn_(base.Conn()) {
     // A statement of its own, not one of the connection's cache, which may let its statements go
@@ -47,7 +73,15 @@ Statement::Statement(Database& base, const QString& sql) : conn_(base.Conn()) {
                 Raise(err::ReadOnly, column);
 }
 
-Statement::~Statement() = default;
+Statement::~Statement() {
+    if (!prepared_ || !prepared_->kept)
+        return;
+    detail::Connection::KeptRead kept;
+    kept.types = std::move(prepared_->types);
+    kept.typesAt = prepared_->typesAt;
+    kept.stmt = prepared_->stmt.Release(); // the connection's from here
+    conn_->KeepRead(prepared_->text, std::move(kept));
+}
 
 void Statement::Check(int slot) const {
     if (slot < 1 || slot > prepared_->slotCount)
@@ -119,9 +153,18 @@ int Statement::Read(const std::function<bool(const RowView&)>& row) {
     try {
         for (bool more = s.Step(); more; more = s.Step()) {
             if (!prepared_->typesKnown) {
-                // Under the read lock of the first step, as the other queries look them up.
-                prepared_->types = c.OriginTypes(s.get());
+                // Under the read lock of the first step, as the other queries look them up; a
+                // kept statement's, once per form of the catalogue.
                 prepared_->typesKnown = true;
+                if (prepared_->kept) {
+                    const uint64_t mark = c.CatalogueMark();
+                    if (prepared_->typesAt != mark) {
+                        prepared_->types = c.OriginTypes(s.get());
+                        prepared_->typesAt = mark;
+                    }
+                } else {
+                    prepared_->types = c.OriginTypes(s.get());
+                }
             }
             ++seen;
             if (!row(RowView(s.get(), prepared_->types)))

@@ -22,6 +22,12 @@ class Connection;
 class Statement {
 public:
     Statement(Database& base, const QString& sql);
+    // A read-only query whose prepared form the connection keeps when this object goes, for the
+    // next Statement of the same text on it: for a query run per task by a walk that is itself
+    // started again and again (one task priced after each change). It starts with every slot Null,
+    // as a new one does.
+    enum Keeping { KeptByTheConnection };
+    Statement(Database& base, const QString& sql, Keeping);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;

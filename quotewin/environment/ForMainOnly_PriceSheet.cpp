@@ -657,8 +657,11 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
     const bool keeping = run.keeping;
     std::unique_ptr<db::Statement>& query = keeping ? run.sheetLinesKept : run.sheetLines;
     if (!query)
+        // Kept prepared by the connection for the next run: one task is priced again after
+        // each change of its sheet.
         query = std::make_unique<db::Statement>(*run.state.MinuteObjectDatabase,
-                                                keeping ? run.sheetLinesKeptSql : run.sheetLinesSql);
+                                                keeping ? run.sheetLinesKeptSql : run.sheetLinesSql,
+                                                db::Statement::KeptByTheConnection);
     query->SetText(1, task);
     header = HeaderRow();
     query->Read([&](const db::RowView& row) {

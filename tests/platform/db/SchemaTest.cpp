@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 
 #include <sqlite3.h>
 
@@ -198,6 +199,17 @@ TEST_F(SchemaTest, AQueryOpenedAgainReadsItsFieldsAsTheSchemaNowSays) {
          [&](Database& d) {
              QVariant v;
              d.ReadRows(sql, {0}, [&](const RowView& r) { v = r.Value(0); });
+             return v;
+         }},
+        {"statement kept by the connection, another connection", true,
+         [&](Database& d) {
+             QVariant v;
+             db::Statement kept(d, sql, db::Statement::KeptByTheConnection);
+             kept.SetNumber(1, 0);
+             kept.Read([&](const RowView& r) {
+                 v = r.Value(0);
+                 return false;
+             });
              return v;
          }},
         {"table, another connection", true,

@@ -114,6 +114,42 @@ TEST_F(StatementTest, AQueryReadsItsRowsRunAfterRunUntilTheCallerStops) {
     d->Close();
 }
 
+// A query kept prepared by the connection is the same query each time it is made again: every
+// slot Null at first (not the last user's values), two of one text alive at once each read their
+// own rows, and only a read is kept.
+TEST_F(StatementTest, AQueryKeptByTheConnectionStartsAfreshEachTime) {
+    db::DatabasePtr d = Base();
+    d->Execute(QStringLiteral("INSERT INTO Lines (Number, Label, Price) VALUES (1, 'un', 1.5), (2, NULL, 2)"));
+    const QString sql = QStringLiteral("SELECT Number FROM Lines WHERE Number >= ?1 OR ?2 IS NULL ORDER BY Number");
+    const auto numbers = [](db::Statement& q) {
+        QStringList seen;
+        q.Read([&](const db::RowView& r) {
+            seen << r.Text(0);
+            return true;
+        });
+        return seen.join(u',');
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        db::Statement first(*d, sql, db::Statement::KeptByTheConnection);
+        EXPECT_EQ(numbers(first), QStringLiteral("1,2")) << "?2 starts Null";
+        first.SetInteger(1, 2);
+        first.SetInteger(2, 0);
+        EXPECT_EQ(numbers(first), QStringLiteral("2"));
+        db::Statement second(*d, sql, db::Statement::KeptByTheConnection);
+        second.SetInteger(1, 1);
+        second.SetInteger(2, 0);
+        EXPECT_EQ(numbers(second), QStringLiteral("1,2"));
+        EXPECT_EQ(numbers(first), QStringLiteral("2"));
+    }
+    EXPECT_EQ(ErrorOf([&] {
+                  db::Statement(*d, QStringLiteral("DELETE FROM Lines"), db::Statement::KeptByTheConnection);
+              }),
+              db::err::InvalidArgument);
+    EXPECT_EQ(Rows(*d).size(), 2);
+    d->Close();
+}
+
 // The read lock held from one read to the next keeps a writer of the file out until it is given
 // back; the reads meanwhile see the file as it was when the hold began.
 TEST_F(StatementTest, AHeldReadLockKeepsWritersOutUntilReleased) {
