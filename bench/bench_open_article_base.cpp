@@ -256,7 +256,15 @@ void BM_OpenAgainstPlainWindow(benchmark::State& state) {
         ForMainOnly::OpenDatabaseWindow(designation, direct, &g_program->Main());
         DialogText10.clear();
     };
+    // Each side starts from the same state: the last thing done a plain window opened and closed,
+    // as in the limit's own case (the article window's close leaves the next opening of either
+    // slower, about 2 ms on the limit).
+    const auto settle = [&] {
+        PlainWindowWithFirstRows(rows, true);
+        ClosePlainWindows();
+    };
     const auto limit = [&] {
+        settle();
         const double took = benchsupport::Seconds([&] { PlainWindowWithFirstRows(rows, true); });
         ClosePlainWindows();
         return took;
@@ -270,6 +278,7 @@ void BM_OpenAgainstPlainWindow(benchmark::State& state) {
         state.PauseTiming();
         if (limitFirst)
             plain += limit();
+        settle();
         state.ResumeTiming();
         ours += benchsupport::Seconds(open);
         state.PauseTiming();
@@ -317,7 +326,8 @@ void BM_WholeQuickCheck(benchmark::State& state) {
 BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOpenFirstRowsAndPlainWidgets)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOpenFirstRowsAndPlainWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenAgainstPlainWindow)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Each close waits the window's 0.3 s before the other windows are enabled again: fixed iterations.
+BENCHMARK(BM_OpenAgainstPlainWindow)->Arg(1000000)->Iterations(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOpenAndFirstRows_NoWindowNoCount)
     ->Arg(10000)
     ->Arg(100000)
