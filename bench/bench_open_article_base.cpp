@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
@@ -242,6 +243,61 @@ void BM_RawOpenFirstRowsAndPlainWindow(benchmark::State& state) {
     ClosePlainWindows();
 }
 
+// The opening against its limit in turn in each iteration, on the same base (which goes first
+// changes at each): both meet the same state of the machine, whose load moves two separate cases
+// by a half between runs minutes apart. The benchmark's timer runs over the opening; the limit is
+// timed by a steady clock while that timer is paused. Each window is closed untimed.
+void BM_OpenAgainstPlainWindow(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    const QString designation = QStringLiteral("03 - ") + NameOf(rows);
+    const auto open = [&] {
+        DialogText10 = QStringLiteral("FORRETRIEVING");
+        bool direct = true;
+        ForMainOnly::OpenDatabaseWindow(designation, direct, &g_program->Main());
+        DialogText10.clear();
+    };
+    // Each side starts from the same state: the last thing done a plain window opened and closed,
+    // as in the limit's own case (the article window's close leaves the next opening of either
+    // slower, about 2 ms on the limit).
+    const auto settle = [&] {
+        PlainWindowWithFirstRows(rows, true);
+        ClosePlainWindows();
+    };
+    const auto limit = [&] {
+        settle();
+        const double took = benchsupport::Seconds([&] { PlainWindowWithFirstRows(rows, true); });
+        ClosePlainWindows();
+        return took;
+    };
+    CloseWindows();
+    ClosePlainWindows();
+    double ours = 0, plain = 0;
+    bool opened = true;
+    bool limitFirst = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (limitFirst)
+            plain += limit();
+        settle();
+        state.ResumeTiming();
+        ours += benchsupport::Seconds(open);
+        state.PauseTiming();
+        auto* w = qobject_cast<ListArtMatrix*>(ArticleBaseSlots[0].ArticleBaseWindows);
+        opened = opened && w && !w->OpenFailed();
+        CloseWindows();
+        if (!limitFirst)
+            plain += limit();
+        limitFirst = !limitFirst;
+        state.ResumeTiming();
+    }
+    if (!opened)
+        state.SkipWithError("the window did not open its base");
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["ours_ms"] = ours * 1000 / n;
+    state.counters["limit_ms"] = plain * 1000 / n;
+    state.counters["ratio"] = plain > 0 ? ours / plain : 0;
+}
+
 void BM_RawOpenAndFirstRows_NoWindowNoCount(benchmark::State& state) {
     const int rows = int(state.range(0));
     for (auto _ : state)
@@ -270,6 +326,8 @@ void BM_WholeQuickCheck(benchmark::State& state) {
 BENCHMARK(BM_OpenDatabaseWindow)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOpenFirstRowsAndPlainWidgets)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOpenFirstRowsAndPlainWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Each close waits the window's 0.3 s before the other windows are enabled again: fixed iterations.
+BENCHMARK(BM_OpenAgainstPlainWindow)->Arg(1000000)->Iterations(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOpenAndFirstRows_NoWindowNoCount)
     ->Arg(10000)
     ->Arg(100000)

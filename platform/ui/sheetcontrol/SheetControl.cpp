@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QHash>
 #include <QTabBar>
 #include <algorithm>
 #include <cmath>
@@ -82,10 +83,6 @@ SheetControl::SheetControl(QWidget* parent) : QWidget(parent) {
     view_ = new SheetGridView(*this);
     display_.vbar_ = new QScrollBar(Qt::Vertical, this);
     display_.hbar_ = new QScrollBar(Qt::Horizontal, this);
-    display_.tabs_ = new QTabBar(this);
-    display_.tabs_->setShape(QTabBar::RoundedSouth);
-    display_.tabs_->setDrawBase(false);
-    display_.tabs_->setExpanding(false);
     edit_.editor_ = new QLineEdit(view_);
     edit_.editor_->setFrame(false);
     edit_.editor_->hide();
@@ -101,10 +98,6 @@ SheetControl::SheetControl(QWidget* parent) : QWidget(parent) {
     connect(display_.hbar_, &QScrollBar::valueChanged, this, [this](int v) {
         if (!syncing_)
             geometry_.SetLeftColumn(v);
-    });
-    connect(display_.tabs_, &QTabBar::currentChanged, this, [this](int i) {
-        if (!syncing_ && i >= 0)
-            SetActiveSheet(i + 1);
     });
     input_.dropTarget_ = std::make_unique<DropTarget>(
         *view_,
@@ -427,6 +420,45 @@ void SheetControl::Drag(const QPixmap& icon) {
 void SheetControl::resizeEvent(QResizeEvent*) {
     geometry_.Invalidate();
     display_.SyncControls();
+}
+
+// The tab bar is built at the first show that needs it (SyncControls builds it once the control
+// is visible): many grids hide their tabs before they are ever shown.
+void SheetControl::showEvent(QShowEvent*) {
+    if (!display_.tabs_ && Book().ShowTabs() && Book().NumSheets() > 0)
+        display_.SyncControls();
+}
+
+void SheetControlDisplay::BuildTabs() {
+    tabs_ = new QTabBar(&c_);
+    tabs_->setShape(QTabBar::RoundedSouth);
+    tabs_->setDrawBase(false);
+    tabs_->setExpanding(false);
+    QObject::connect(tabs_, &QTabBar::currentChanged, &c_, [this](int i) {
+        if (!c_.syncing_ && i >= 0)
+            c_.SetActiveSheet(i + 1);
+    });
+    UpdateTabs();
+    tabs_->show();
+}
+
+int SheetControlDisplay::TabHeight() const {
+    if (tabs_)
+        return tabs_->sizeHint().height();
+    // Before the bar is built the layout keeps its place: the height a bar of the control's font
+    // takes, measured once per font (it does not depend on the sheets' names).
+    static QHash<QString, int> heights;
+    const QString key = c_.font().key();
+    auto found = heights.constFind(key);
+    if (found != heights.constEnd())
+        return *found;
+    QTabBar probe;
+    probe.setShape(QTabBar::RoundedSouth);
+    probe.setDrawBase(false);
+    probe.setExpanding(false);
+    probe.setFont(c_.font());
+    probe.addTab(QStringLiteral("Feuil1"));
+    return heights[key] = probe.sizeHint().height();
 }
 
 void SheetControl::Redraw() {

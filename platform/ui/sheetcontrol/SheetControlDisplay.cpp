@@ -198,7 +198,9 @@ void SheetControlDisplay::SyncControls() {
     const sheet::SheetView& v = b.Display().View();
     const bool tabsShown = b.ShowTabs() && b.NumSheets() > 0;
     const int sb = c_.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int tabH = tabsShown ? std::max(tabs_->sizeHint().height(), sb) : 0;
+    if (tabsShown && !tabs_ && c_.isVisible())
+        BuildTabs();
+    const int tabH = tabsShown ? std::max(TabHeight(), sb) : 0;
 
     // Automatic bars show when the sheet's rows (columns) do not all fit.
     auto fits = [&](bool rows) {
@@ -218,9 +220,10 @@ void SheetControlDisplay::SyncControls() {
     vbar_->setVisible(vOn);
     if (vOn)
         vbar_->setGeometry(inner.right() - sb + 1, inner.top(), sb, inner.height() - bottom);
-    tabs_->setVisible(tabsShown);
-    const int tabW = tabsShown ? std::min(inner.width() / 2, tabs_->sizeHint().width()) : 0;
-    if (tabsShown)
+    if (tabs_)
+        tabs_->setVisible(tabsShown);
+    const int tabW = tabsShown && tabs_ ? std::min(inner.width() / 2, tabs_->sizeHint().width()) : 0;
+    if (tabsShown && tabs_)
         tabs_->setGeometry(inner.left(), inner.bottom() - tabH + 1, tabW, tabH);
     hbar_->setVisible(hOn);
     if (hOn)
@@ -239,6 +242,8 @@ void SheetControlDisplay::SyncControls() {
 }
 
 void SheetControlDisplay::UpdateTabs() {
+    if (!tabs_)
+        return;
     const sheet::Workbook& b = c_.Book();
     while (tabs_->count() > b.NumSheets())
         tabs_->removeTab(tabs_->count() - 1);

@@ -78,6 +78,8 @@ private:
 
     void SyncControls();
     void UpdateTabs();
+    void BuildTabs();
+    int TabHeight() const;
     void Paint(QPainter& painter);
     void PaintSelection(QPainter& painter, const SheetControlGeometry::Geometry& g);
 

@@ -3,6 +3,7 @@
 #include "tests/bases/articles/ArticleWindowFixture.h"
 
 #include <QLabel>
+#include <QTabBar>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -28,6 +29,7 @@ TEST_F(SlidingGridTest, OpensOnTheFirstFiftyArticlesAndEachMoveCostsOnePage) {
     EXPECT_EQ(w->F1BookART->Book().Display().ColHeadingText(3), QStringLiteral("Référence\n"));
     EXPECT_EQ(w->VScroll1->Max(), 20000);
     EXPECT_DOUBLE_EQ(w->Grid().RecordsPerPercent(), 200.0);
+    EXPECT_EQ(w->F1BookART->findChild<QTabBar*>(), nullptr) << "the grid hides its tabs before it is shown";
 
     // The first rows of each sort key are shown without scanning an index; the first places away
     // from the top build the ladder of their key once, and then moves, slides, jumps, searches and

@@ -1,6 +1,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -369,6 +370,45 @@ TEST_F(SheetControlTest, DisplaySwitchesReadBack) {
     EXPECT_THROW(control.Display().SetViewScale(401), basic::Error);
     control.Display().SetViewScale(150);
     EXPECT_EQ(book.Display().View().zoom, 150);
+}
+
+// The tab bar is built when the control is first shown with its tabs on, and the layout keeps its
+// place before that; a control whose tabs are hidden before it shows builds none until they are
+// turned on.
+TEST(SheetControlTabsTest, TheTabBarComesAtTheFirstShowThatNeedsItAndFollowsTheSheets) {
+    SheetControl shown;
+    shown.Book().SetNumSheets(2);
+    shown.resize(500, 300);
+    shown.Display().SetShowTabs(true); // laid out again at that size, still hidden
+    EXPECT_EQ(shown.findChild<QTabBar*>(), nullptr);
+    const QRect before = shown.focusProxy()->geometry();
+    shown.show();
+    QApplication::processEvents();
+    auto* tabs = shown.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->isVisible());
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), shown.Book().SheetName(2));
+    EXPECT_EQ(shown.focusProxy()->geometry(), before) << "the grid keeps the place it had before the bar";
+    EXPECT_EQ(tabs->geometry().bottom(), shown.rect().bottom() - 1);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(shown.Book().Sheet(), 2);
+    shown.Book().SetNumSheets(3);
+    EXPECT_EQ(tabs->count(), 3);
+
+    SheetControl hidden;
+    hidden.Display().SetShowTabs(false);
+    hidden.resize(500, 300);
+    hidden.show();
+    QApplication::processEvents();
+    EXPECT_EQ(hidden.findChild<QTabBar*>(), nullptr);
+    const int gridHeight = hidden.focusProxy()->height();
+    hidden.Display().SetShowTabs(true);
+    tabs = hidden.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_EQ(tabs->count(), hidden.Book().NumSheets());
+    EXPECT_LT(hidden.focusProxy()->height(), gridHeight);
 }
 
 TEST_F(SheetControlTest, ToolModeDragDrawsASelectedRectangle) {
