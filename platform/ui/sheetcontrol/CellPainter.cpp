@@ -557,6 +557,13 @@ void CellsPass::DrawText(const CellText& t) {
         painter_.drawText(box, flags, text);
         return;
     }
+    // Level text needs no clip of its own: drawText clips to the box whenever the text leaves it,
+    // and the box lies inside the paint area. Each clip saved and restored is one more graphics
+    // state in a printed page's stream.
+    if (a.orientation == 0 && box.width() > 0) {
+        painter_.drawText(box, flags, text);
+        return;
+    }
     painter_.save();
     painter_.setClipRect(t.paint, Qt::IntersectClip);
     if (a.orientation == 90 || a.orientation == -90 || a.orientation == 180) {
