@@ -594,18 +594,28 @@ void CellsPass::DrawText(const CellText& t) {
 }
 
 void CellsPass::DrawBorders() {
+    // Neighbouring borders mostly share their line: a pen is made only when it changes.
+    int penStyle = -1;
+    QColor penColor;
+    auto usePen = [&](int style, const QColor& color) {
+        if (style == penStyle && color == penColor)
+            return;
+        penStyle = style;
+        penColor = color;
+        painter_.setPen(BorderPen(style, color, u_));
+    };
     for (const BorderLine& b : borders_) {
         if (b.style == 6) {
             // Double lines: two thin ones either side of the edge.
             const QLineF l = b.line;
             const bool vertical = l.x1() == l.x2();
             const QPointF off = vertical ? QPointF(15 * u_, 0) : QPointF(0, 15 * u_);
-            painter_.setPen(BorderPen(1, b.color, u_));
+            usePen(1, b.color);
             painter_.drawLine(l.translated(-off));
             painter_.drawLine(l.translated(off));
             continue;
         }
-        painter_.setPen(BorderPen(b.style, b.color, u_));
+        usePen(b.style, b.color);
         painter_.drawLine(b.line);
     }
 }
