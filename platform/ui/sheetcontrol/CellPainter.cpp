@@ -160,6 +160,7 @@ struct CellText {
     size_t colPos = 0; // position of its column among the painted ones
     bool merged = false;
     bool offLeft = false; // its cell lies left of the painted columns
+    double advance = -1;  // width of the text in its font, once measured
 };
 
 // A cell whose right and bottom grid edges are drawn unless something covers them.
@@ -450,7 +451,8 @@ void CellsPass::RunTextsOverNeighbours() {
         if (a.wrap || t.kind != sheet::CellKind::Text || a.orientation != 0 || t.merged)
             continue;
         UseFont(*t.format);
-        const double need = metrics_->horizontalAdvance(t.text) + 2 * kTextPadding * u_;
+        t.advance = metrics_->horizontalAdvance(t.text);
+        const double need = t.advance + 2 * kTextPadding * u_;
         if (need <= t.rect.width())
             continue;
         const int h = a.horizontal;
@@ -539,21 +541,34 @@ void CellsPass::DrawText(const CellText& t) {
     const bool wraps = a.wrap || a.horizontal == 6;
     if (wraps)
         flags |= Qt::TextWordWrap;
-    if (t.kind == sheet::CellKind::Number && !wraps && metrics_->horizontalAdvance(text) > box.width()) {
+    // The text's width, measured once: shaping is a large part of painting many cells.
+    double advance = t.advance;
+    if (t.kind == sheet::CellKind::Number && !wraps && advance < 0)
+        advance = metrics_->horizontalAdvance(text);
+    if (t.kind == sheet::CellKind::Number && !wraps && advance > box.width()) {
         // A number is never cut: it shows as a row of signs as wide as the cell.
         const double w = metrics_->horizontalAdvance(QLatin1Char('#'));
         text = QString(std::max(1, int(box.width() / std::max(w, 1.0))), QLatin1Char('#'));
+        advance = -1;
     } else if (a.horizontal == 5 && !text.isEmpty()) {
         const double w = metrics_->horizontalAdvance(text);
         QString filled = text;
         while (w > 0 && metrics_->horizontalAdvance(filled + text) <= box.width())
             filled += text;
         text = filled;
+        advance = -1;
     }
     // A text that fits its cell is drawn unclipped: on a printer each clip is a graphics state of
     // its own in the page's stream, the larger part of a printed page's cost.
     if (a.orientation == 0 && !wraps && metrics_->height() <= box.height() &&
-        metrics_->horizontalAdvance(text) <= box.width()) {
+        (advance >= 0 ? advance : metrics_->horizontalAdvance(text)) <= box.width()) {
+        painter_.drawText(box, flags, text);
+        return;
+    }
+    // Level text needs no clip of its own: drawText clips to the box whenever the text leaves it,
+    // and the box lies inside the paint area. Each clip saved and restored is one more graphics
+    // state in a printed page's stream.
+    if (a.orientation == 0 && box.width() > 0) {
         painter_.drawText(box, flags, text);
         return;
     }
@@ -579,18 +594,28 @@ void CellsPass::DrawText(const CellText& t) {
 }
 
 void CellsPass::DrawBorders() {
+    // Neighbouring borders mostly share their line: a pen is made only when it changes.
+    int penStyle = -1;
+    QColor penColor;
+    auto usePen = [&](int style, const QColor& color) {
+        if (style == penStyle && color == penColor)
+            return;
+        penStyle = style;
+        penColor = color;
+        painter_.setPen(BorderPen(style, color, u_));
+    };
     for (const BorderLine& b : borders_) {
         if (b.style == 6) {
             // Double lines: two thin ones either side of the edge.
             const QLineF l = b.line;
             const bool vertical = l.x1() == l.x2();
             const QPointF off = vertical ? QPointF(15 * u_, 0) : QPointF(0, 15 * u_);
-            painter_.setPen(BorderPen(1, b.color, u_));
+            usePen(1, b.color);
             painter_.drawLine(l.translated(-off));
             painter_.drawLine(l.translated(off));
             continue;
         }
-        painter_.setPen(BorderPen(b.style, b.color, u_));
+        usePen(b.style, b.color);
         painter_.drawLine(b.line);
     }
 }

@@ -507,4 +507,67 @@ TEST(CellPainterEdges, MergedAreaWhoseFirstRowIsHiddenShowsItsText) {
     EXPECT_LT(image.pixelColor(5, 2 * rowH).lightness(), 250) << "the grid below the area stays";
 }
 
+// Texts that leave their cell, next to neighbours that stop them: each stays inside the room it
+// was given, whatever its alignment, wrap or turn, and a number too wide shows as signs.
+TEST(CellPainterEdges, TextsThatLeaveTheirCellStayInTheRoomTheyWereGiven) {
+    sheet::Workbook book;
+    const QString longText = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW");
+    auto select = [&](int r, int c) { book.Selections().SetSelection(r, c, r, c); };
+    // Row 1: left-aligned runs right over B, stopped by C1.
+    book.SetTextRC(1, 1, longText);
+    book.SetTextRC(1, 3, QStringLiteral("x"));
+    // Row 2: right-aligned in C runs left over B, stopped by A2.
+    book.SetTextRC(2, 1, QStringLiteral("x"));
+    book.SetTextRC(2, 3, longText);
+    select(2, 3);
+    book.Formats().SetAlignment(4, -1, -1, -1);
+    // Row 3: centred in B, both neighbours filled: cut at B's edges.
+    book.SetTextRC(3, 1, QStringLiteral("x"));
+    book.SetTextRC(3, 2, longText);
+    book.SetTextRC(3, 3, QStringLiteral("x"));
+    select(3, 2);
+    book.Formats().SetAlignment(3, -1, -1, -1);
+    // Row 4: a wrapped text in B, taller than its row; a number too wide in D.
+    book.SetTextRC(4, 2, longText + QStringLiteral(" ") + longText + QStringLiteral(" ") + longText);
+    select(4, 2);
+    book.Formats().SetAlignment(-1, 1, -1, -1);
+    book.SetNumberRC(4, 4, 123456789012345.0);
+    // Row 5: turned and stacked texts, with borders of several styles and colours.
+    book.SetTextRC(5, 1, longText);
+    select(5, 1);
+    book.Formats().SetAlignment(-1, -1, -1, 90);
+    book.SetTextRC(5, 2, longText);
+    select(5, 2);
+    book.Formats().SetAlignment(-1, -1, -1, 180);
+    book.SetTextRC(5, 3, longText);
+    select(5, 3);
+    book.Formats().SetAlignment(-1, -1, -1, 255);
+    const int styles[] = {1, 2, 3, 6, 8};
+    const int32_t colors[] = {0x000000, 0x0000FF, 0x0000FF, 0x00FF00, 0x000000};
+    for (int i = 0; i < 5; ++i) {
+        book.Selections().SetSelection(6, i + 1, 6, i + 1);
+        sheet::BorderChange b;
+        b.outline = styles[i];
+        b.color = colors[i];
+        book.Formats().SetBorders(b);
+    }
+    const QImage image = PaintRange(book, {1, 1, 7, 5});
+    const int rowH = 17, colW = 64;
+    auto cell = [&](int r, int c) { return QRect((c - 1) * colW + 2, (r - 1) * rowH + 2, colW - 4, rowH - 4); };
+    // The stopping neighbours hold only their own short text, on their own side.
+    EXPECT_FALSE(Ink(image, cell(1, 3).adjusted(colW / 2, 0, 0, 0))) << "row 1 stops before C";
+    EXPECT_TRUE(Ink(image, cell(1, 2))) << "row 1 runs over B";
+    EXPECT_TRUE(Ink(image, cell(2, 2))) << "row 2 runs left over B";
+    EXPECT_FALSE(Ink(image, cell(2, 1).adjusted(colW / 2, 0, 0, 0))) << "row 2 stops after A";
+    EXPECT_FALSE(Ink(image, cell(3, 3).adjusted(colW / 2, 0, 0, 0))) << "row 3 is cut at C";
+    EXPECT_FALSE(Ink(image, cell(3, 1).adjusted(colW / 2, 0, 0, 0))) << "row 3 is cut at B's left";
+    // The wrapped text stays in B, the signs stay in D.
+    EXPECT_TRUE(Ink(image, cell(4, 2)));
+    EXPECT_FALSE(Ink(image, cell(4, 1)));
+    EXPECT_FALSE(Ink(image, cell(4, 3)));
+    EXPECT_TRUE(Ink(image, cell(4, 4)));
+    EXPECT_FALSE(Ink(image, cell(4, 5)));
+    EXPECT_FALSE(Ink(image, cell(5, 4))) << "turned and stacked texts keep to their cells";
+}
+
 } // namespace
