@@ -177,6 +177,31 @@ private:
     bool owned_;
 };
 
+// Read statements kept prepared by a connection between Statement objects, by text: taken out
+// while one uses it, so that no two share it; the types of its columns come with it, with the
+// catalogue mark they were found under (0: not looked up).
+struct KeptRead {
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<int16_t> types;
+    uint64_t typesAt = 0;
+};
+
+class KeptReads {
+public:
+    KeptReads() = default;
+    KeptReads(const KeptReads&) = delete;
+    KeptReads& operator=(const KeptReads&) = delete;
+    ~KeptReads() { Clear(); }
+    KeptRead Take(const QByteArray& text);
+    // Reset and cleared of its bindings; finalized instead when one of that text is kept already.
+    void Keep(const QByteArray& text, KeptRead kept);
+    // Every kept statement finalized (before the connection closes).
+    void Clear();
+
+private:
+    QHash<QByteArray, KeptRead> reads_;
+};
+
 struct ConnectionOptions {
     bool exclusive = false;
     bool readOnly = false;
@@ -242,17 +267,8 @@ public:
         CurrentTables();
         return catalogueChanges_ + 1;
     }
-    // Read statements kept prepared between Statement objects (Statement::KeptByTheConnection),
-    // by text: taken out while one uses it, so that no two share it; the types of its columns come
-    // with it, with the catalogue mark they were found under (0: not looked up).
-    struct KeptRead {
-        sqlite3_stmt* stmt = nullptr;
-        std::vector<int16_t> types;
-        uint64_t typesAt = 0;
-    };
-    KeptRead TakeKeptRead(const QByteArray& text);
-    // Reset and cleared of its bindings; finalized instead when one of that text is kept already.
-    void KeepRead(const QByteArray& text, KeptRead kept);
+    // Read statements kept prepared between Statement objects (Statement::KeptByTheConnection).
+    KeptReads& Reads() { return keptReads_; }
     // The catalogue read had to be mended from the tables (salvage connections only).
     bool CatalogueMended() const { return catalogueMended_; }
     // The catalogue learns of a table or index this connection has just created, instead of
@@ -385,7 +401,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<FileGuard> guard_;
     QHash<QByteArray, Cached> cache_;
-    QHash<QByteArray, KeptRead> keptReads_;
+    KeptReads keptReads_;
     uint64_t useCounter_ = 0;
     uint64_t drops_ = 0; // statements of the cache finalized so far
     StmtSlot dataVersionSlot_;

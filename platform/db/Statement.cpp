@@ -26,7 +26,7 @@ struct Statement::Prepared {
 
 Statement::Statement(Database& base, const QString& sql, Keeping) : conn_(base.Conn()) {
     const QByteArray utf8 = sql.toUtf8();
-    detail::Connection::KeptRead found = conn_->TakeKeptRead(utf8);
+    detail::KeptRead found = conn_->Reads().Take(utf8);
     if (!found.stmt) {
         // Checked as any other, the first time; only a read is kept, and a read's one refusal
         // (the schema's statements) depends on its text alone.
@@ -76,11 +76,11 @@ Statement::Statement(Database& base, const QString& sql) : conn_(base.Conn()) {
 Statement::~Statement() {
     if (!prepared_ || !prepared_->kept)
         return;
-    detail::Connection::KeptRead kept;
+    detail::KeptRead kept;
     kept.types = std::move(prepared_->types);
     kept.typesAt = prepared_->typesAt;
     kept.stmt = prepared_->stmt.Release(); // the connection's from here
-    conn_->KeepRead(prepared_->text, std::move(kept));
+    conn_->Reads().Keep(prepared_->text, std::move(kept));
 }
 
 void Statement::Check(int slot) const {
