@@ -47,6 +47,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <ctime>
@@ -412,9 +413,11 @@ bool EndedSound(benchmark::State& state, const char* why) {
 // The full run after new rates against its raw limit, the two in turn (each first as often as
 // second), so that both are measured over the same minutes of a shared machine: each round runs
 // the command on the open quotation (the case's time) and the limit on a fresh copy of the same
-// working file and of the window's workbooks taken just before, outside any timing (counter `limit_ms`, by the steady clock while
-// the case's timer is paused); counter `ratio`, the command's time over the limit's. Argument: the
-// pricing mode.
+// working file and of the window's workbooks (counter `limit_ms`, by the steady clock while the
+// case's timer is paused); counter `ratio`, the command's time over the limit's. The copies are
+// made, synced and the disk settled before either side of the round is timed, and the disk settled
+// again between the two sides and after the copy is deleted, so that neither side waits behind the
+// write-back of the other's copy or commit. Argument: the pricing mode.
 void BM_CalculGlobalAgainstLimit(benchmark::State& state) {
     const int mode = int(state.range(0));
     Quotation* opened = Prepare(state, 2000, mode);
@@ -427,21 +430,25 @@ void BM_CalculGlobalAgainstLimit(benchmark::State& state) {
     int pass = 0;
     bool limitFirst = false;
     double oursCpu = 0, limitCpu = 0;
-    const auto runLimit = [&] {
-        // The workbooks copied afresh too, and let go before the command runs again.
-        const BookCopies books(q);
-        benchsupport::RawReprice raw(q.file, {true, mode != 0, true, books.bill.get(), books.environment.get()});
+    const auto runLimit = [&](benchsupport::RawReprice& raw) {
         const double cpu = g_cpuMs;
         if (!raw.Failure())
             limit += MillisecondsOf([&] { raw.Run(++pass); });
         limitCpu += g_cpuMs - cpu;
         if (const char* unsound = raw.Unsound(q.leaves))
             why = unsound;
+        benchsupport::SettleTheDiskOf(q.file);
     };
     for (auto _ : state) {
         state.PauseTiming();
+        // The limit's start, the same kind of state whichever side runs first: the workbooks and
+        // the working file copied afresh, the copy on the disk.
+        auto books = std::make_unique<BookCopies>(q);
+        auto raw = std::make_unique<benchsupport::RawReprice>(
+            q.file, benchsupport::RepriceWork{true, mode != 0, true, books->bill.get(), books->environment.get()});
+        benchsupport::SettleTheDiskOf(q.file);
         if (limitFirst)
-            runLimit();
+            runLimit(*raw);
         state.ResumeTiming();
         double ms = 0;
         const double cpu = g_cpuMs;
@@ -449,8 +456,13 @@ void BM_CalculGlobalAgainstLimit(benchmark::State& state) {
         state.PauseTiming();
         oursCpu += g_cpuMs - cpu;
         ours += ms;
+        benchsupport::SettleTheDiskOf(q.file);
         if (!limitFirst)
-            runLimit();
+            runLimit(*raw);
+        // The copies let go, and the copy's deletion on the disk, before the next round.
+        raw.reset();
+        books.reset();
+        benchsupport::SettleTheDiskOf(q.file);
         limitFirst = !limitFirst;
         state.ResumeTiming();
         if (why)

@@ -40,11 +40,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <array>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -88,6 +91,20 @@ void WriteThenRecalcOnce(sheet::Workbook* book, Write write) {
 
 } // namespace detail
 
+// The file `native` and its folder synced to the disk, as a file just written must be before a run
+// that should not pay for its write-back is timed.
+inline void SyncToTheDisk(const QByteArray& native) {
+    for (const QByteArray& path :
+         {native, QFile::encodeName(QFileInfo(QFile::decodeName(native)).absolutePath())}) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fsync(fd);
+        ::close(fd);
+    }
+    SettleTheDisk(native);
+}
+
 // One limit: its connection and statements, on a copy of the file of its own when it writes
 // (taken when it is made, outside any timing), run as often as asked.
 class RawReprice {
@@ -100,6 +117,11 @@ public:
                 failure_ = why;
                 return;
             }
+            // The copy made, the quotation's file is no longer read: no second connection stays
+            // open on it while the command writes it, and the copy is on the disk before it runs.
+            sqlite3_close(from_);
+            from_ = nullptr;
+            SyncToTheDisk(copy_);
         } else if (sqlite3_open_v2(native_.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             failure_ = "the quotation's file did not open";
             return;
