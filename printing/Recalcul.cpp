@@ -29,9 +29,12 @@ Recalcul* shown = nullptr;
 constexpr int WidthTwips = 6495;
 constexpr int HeightTwips = 1695;
 
-// A value label: bold, in the highlight colour.
+// A value label: bold, in the highlight colour. It shows task paths and counters as they are
+// written: a title that looks like markup is no markup, and the label need not look for it at each
+// of the thousands of changes of a run.
 ui::Label* ValueLabel(QWidget* parent) {
     auto* label = new ui::Label(QString(), parent);
+    label->setTextFormat(Qt::PlainText);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);

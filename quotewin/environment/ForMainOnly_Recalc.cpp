@@ -462,7 +462,7 @@ void Run::ShowLines(const QString& text) {
 }
 
 void Run::LetEventsRun() {
-    constexpr qint64 EventsEveryMs = 20;
+    constexpr qint64 EventsEveryMs = 100;
     if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventsEveryMs)
         return;
     sinceEvents_.start();

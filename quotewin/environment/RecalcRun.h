@@ -248,8 +248,9 @@ struct Run {
     void ShowTask(const QString& text);
     void ShowLines(const QString& text);
     // Pending events run: all of them while the progress window is up, none of the user's in a
-    // silent run; at most every few hundredths of a second, so that a fast walk is not spent
-    // painting labels nobody can read.
+    // silent run; at most ten times a second, so that a fast walk is not spent painting labels
+    // nobody can read, and often enough that the labels move and a press of the stop button is
+    // taken at once to the eye.
     void LetEventsRun();
 
 private:
