@@ -174,7 +174,9 @@ void RunPass(MDIZX& main, Poste& window) {
     ui::BusyCursor hourglass;
     if (window.PVMode == 0) {
         main.SetStatusText(1, T("Recalcul du déboursé..."));
-        ForMainOnly::RunRecalculation(-1);
+        // The environment's refresh below recalls the internal quantities before anything reads
+        // them: recalled here as well, every task would be read and compared twice.
+        ForMainOnly::RunRecalculation(ForMainOnly::WalkOnly);
     }
     if (DialogNumber6 == 0) {
         ForMainOnly::SetGlobalPVIsWrong(-1);

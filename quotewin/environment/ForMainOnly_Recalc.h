@@ -28,7 +28,9 @@ bool RecalcRunning();
 // the file.
 inline constexpr int RunCacheKiB = 256 * 1024;
 // Every sheet through the progress window, then the bill recalculated (recall 0) or the internal
-// quantities recalled (recall not 0), unless a global or cost recalculation failed meanwhile.
+// quantities recalled (recall not 0), unless a global or cost recalculation failed meanwhile; or
+// nothing after the sheets (recall WalkOnly), for a caller whose next step recalls the quantities.
+inline constexpr int16_t WalkOnly = -2;
 void RunRecalculation(int16_t recall);
 // The lines an update run changed.
 inline int32_t UpdatedLineCount = 0;

@@ -32,6 +32,8 @@ void RunRecalculation(int16_t recall) {
     DialogText6.clear();
 
     const PosteState& state = window->State();
+    if (recall == WalkOnly)
+        return;
     if (!(state.FromCalculGlobal || state.FromCalculPR) || DialogNumber6 != 0) {
         int16_t flag = 0;
         if (recall != 0)
