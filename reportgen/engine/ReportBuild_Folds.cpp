@@ -201,9 +201,19 @@ bool ReportBuild::AnyBranchFolded() const {
         return false;
     const std::pair<const sheet::Workbook*, int> marks[] = {{state_.Book[3].get(), kTreeSheet}, {state_.Book[2].get(), 2}};
     for (const auto& [book, sheetIndex] : marks) {
-        const int rows = book->SheetAt(sheetIndex).RowCount();
-        for (int r = 3; r <= rows; ++r)
-            if (HoldsFoldColumn(*book, sheetIndex, r) && book->TextSRC(sheetIndex, r, kFoldColumn) == kFolded)
+        const sheet::Worksheet& ws = book->SheetAt(sheetIndex);
+        const int rows = ws.RowCount();
+        if (rows < 3)
+            continue;
+        // The rows laid later laid first, as reading the last row lays them; then the rows walked
+        // block by block: a look-up of each row by its number costs more than the walk, and every
+        // bill report asks.
+        ws.RowAt(rows);
+        const auto& records = ws.RowRecords();
+        int r = 3;
+        for (auto it = records.begin() + 2; r <= rows && it != records.end(); ++it, ++r)
+            if (!it->cells.empty() && it->cells.back().col == kFoldColumn &&
+                book->TextSRC(sheetIndex, r, kFoldColumn) == kFolded)
                 return true;
     }
     return false;
