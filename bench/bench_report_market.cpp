@@ -14,7 +14,8 @@
 //   10,000 articles with a family tree of 2,500 families, with the six special columns; against
 //   each other (linear) and against a raw query of the same lines with their family codes and the
 //   tree rows they need, sorted by the same keys in memory and written into a plain sheet, and
-//   against the same with the rows laid as the report lays them, the bill's rows among them.
+//   against the same with the rows laid as the report lays them, the bill's rows among them; and
+//   the report of 2,000 tasks against that last one again, the two run in turn.
 // Every task carries two coefficients, the root two more. ZX6_BENCH_REPORT_DUMP=FILE writes each
 // case's report cell by cell into FILE followed by the case's arguments, to compare two builds of
 // the program.
@@ -233,6 +234,38 @@ public:
                                                              .arg(state.range(2))
                                                              .arg(state.range(3)));
     }
+    // `with` timed, `without` run in turn with it while the timer is paused, each first as often as
+    // second, both run once first; the counters: `without`'s mean in milliseconds and the ratio of
+    // the two sums, each timed by the steady clock, so that the two are measured over the same
+    // stretches of the machine's time.
+    template <typename With, typename Without>
+    static void TimeInTurn(benchmark::State& state, With with, Without without) {
+        const auto timed = [](auto& run) {
+            const auto start = std::chrono::steady_clock::now();
+            run();
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        without();
+        with();
+        double withoutMs = 0;
+        double withMs = 0;
+        bool withFirst = false;
+        for (auto _ : state) {
+            state.PauseTiming();
+            if (!withFirst)
+                withoutMs += timed(without);
+            state.ResumeTiming();
+            withMs += timed(with);
+            state.PauseTiming();
+            if (withFirst)
+                withoutMs += timed(without);
+            withFirst = !withFirst;
+            state.ResumeTiming();
+        }
+        const double runs = double(state.iterations());
+        state.counters["without_ms"] = runs > 0 ? withoutMs / runs : 0;
+        state.counters["ratio"] = withoutMs > 0 ? withMs / withoutMs : 0;
+    }
     // The case against another form of the same report, on the same window, the two built in
     // turn (each first as often as second): `set(true)` readies the case, `set(false)` the other
     // form and both return the market word to build with. The time is the case's builds; the
@@ -254,34 +287,9 @@ public:
             g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
             told = told || g->PaginationBlocked || !ui::TestScript::Messages().empty();
         };
-        const auto timed = [&](bool side) {
-            const auto start = std::chrono::steady_clock::now();
-            build(side);
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        };
-        // Both laid once first: their statements prepared.
-        build(false);
-        build(true);
-        double without = 0;
-        double with = 0;
-        bool withFirst = false;
-        for (auto _ : state) {
-            state.PauseTiming();
-            if (!withFirst)
-                without += timed(false);
-            state.ResumeTiming();
-            with += timed(true);
-            state.PauseTiming();
-            if (withFirst)
-                without += timed(false);
-            withFirst = !withFirst;
-            state.ResumeTiming();
-        }
+        TimeInTurn(state, [&] { build(true); }, [&] { build(false); });
         if (told)
             state.SkipWithError("the report was not built to its end without a message");
-        const double builds = double(state.iterations());
-        state.counters["without_ms"] = builds > 0 ? without / builds : 0;
-        state.counters["ratio"] = without > 0 ? with / without : 0;
         const QString dump = qEnvironmentVariable("ZX6_BENCH_REPORT_DUMP");
         for (bool side : {false, true})
             if (!dump.isEmpty()) {
@@ -375,40 +383,55 @@ BENCHMARK_REGISTER_F(MarketCase, BM_Report)
 // bill's tasks in the tree's order: each task's bill row (its number, unit, quantity and total)
 // with the blank row under it, each chapter's row and its total row (the sum of its tasks, with
 // the blank row after it), and the grand total, in bold.
-void RawFamilyLines(benchmark::State& state, bool laid) {
-    const auto open = [&](const QString& path, sqlite3** db) {
-        return sqlite3_open_v2(QFile::encodeName(fs::ToNative(path)).constData(), db, SQLITE_OPEN_READONLY,
-                               nullptr) == SQLITE_OK;
-    };
-    sqlite3* lines = nullptr;
-    sqlite3* tree = nullptr;
-    if (!open(g_familyQuotations[int(state.range(0))], &lines) || !open(DataPaths[1] + kFamilyBase, &tree)) {
-        state.SkipWithError("the quotation or the base did not open");
+class RawFamilyWork {
+public:
+    // The quotation of `tasks` tasks and the family base opened, the three queries prepared.
+    explicit RawFamilyWork(int tasks) {
+        const auto open = [&](const QString& path, sqlite3** db) {
+            return sqlite3_open_v2(QFile::encodeName(fs::ToNative(path)).constData(), db, SQLITE_OPEN_READONLY,
+                                   nullptr) == SQLITE_OK;
+        };
+        if (!open(g_familyQuotations[tasks], &lines) || !open(DataPaths[1] + kFamilyBase, &tree)) {
+            error = "the quotation or the base did not open";
+            return;
+        }
+        db::detail::RegisterFunctions(lines);
+        db::detail::RegisterFunctions(tree);
+        const char* sql = "SELECT TaskIndex, Familly, Reference, Description, Unit, Quantity, PricePerUnit, TotalSupply, "
+                          "TotalTime, TotalCost, LineSellingPrice FROM Minute WHERE LineNumber > 0 "
+                          "ORDER BY TaskIndex, LineNumber";
+        if (sqlite3_prepare_v2(lines, sql, -1, &s, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(tree, "SELECT FamilyValue, FamilyText FROM TreeTable", -1, &t, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(lines,
+                               "SELECT WPRIndex, WPRLabel, WPRUnit, WPRQuantity, WPRtotalPrice FROM WordProc "
+                               "ORDER BY WPRIndex",
+                               -1, &w, nullptr) != SQLITE_OK)
+            error = sqlite3_errmsg(!s || t ? lines : tree);
+    }
+    ~RawFamilyWork() {
+        sqlite3_finalize(s);
+        sqlite3_finalize(t);
+        sqlite3_finalize(w);
         sqlite3_close(lines);
         sqlite3_close(tree);
-        return;
     }
-    db::detail::RegisterFunctions(lines);
-    db::detail::RegisterFunctions(tree);
+    RawFamilyWork(const RawFamilyWork&) = delete;
+    RawFamilyWork& operator=(const RawFamilyWork&) = delete;
+
+    // The work once; the rows written.
+    int Run(bool laid);
+
+    std::string error;
+
+private:
+    sqlite3* lines = nullptr;
+    sqlite3* tree = nullptr;
     sqlite3_stmt* s = nullptr;
     sqlite3_stmt* t = nullptr;
     sqlite3_stmt* w = nullptr;
-    const char* sql = "SELECT TaskIndex, Familly, Reference, Description, Unit, Quantity, PricePerUnit, TotalSupply, "
-                      "TotalTime, TotalCost, LineSellingPrice FROM Minute WHERE LineNumber > 0 "
-                      "ORDER BY TaskIndex, LineNumber";
-    if (sqlite3_prepare_v2(lines, sql, -1, &s, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(tree, "SELECT FamilyValue, FamilyText FROM TreeTable", -1, &t, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(lines,
-                           "SELECT WPRIndex, WPRLabel, WPRUnit, WPRQuantity, WPRtotalPrice FROM WordProc "
-                           "ORDER BY WPRIndex",
-                           -1, &w, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(!s || t ? lines : tree));
-        sqlite3_finalize(s);
-        sqlite3_finalize(t);
-        sqlite3_close(lines);
-        sqlite3_close(tree);
-        return;
-    }
+};
+
+int RawFamilyWork::Run(bool laid) {
     struct Line {
         QString family, reference, description, unit;
         double numbers[6];
@@ -416,181 +439,184 @@ void RawFamilyLines(benchmark::State& state, bool laid) {
     const auto text = [](sqlite3_stmt* q, int c) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, c)));
     };
-    int rows = 0;
-    for (auto _ : state) {
-        QHash<QString, QString> headings;
-        while (sqlite3_step(t) == SQLITE_ROW)
-            headings.insert(text(t, 0), text(t, 1));
-        sqlite3_reset(t);
-        sheet::Workbook book;
-        if (laid)
-            book.Calc().SetAutoRecalc(false);
-        int row = 3;
-        QString task;
-        std::vector<Line> taskLines;
-        std::vector<int> bold;
-        // The chapter and total rows, in bold.
-        std::vector<int> heads;
-        struct Bill {
-            QString reference, unit;
-            double quantity = 0;
-        } bill;
-        double taskTotal = 0;
-        const auto readLine = [&] {
-            Line l{text(s, 1), text(s, 2), text(s, 3), text(s, 4), {}};
+    QHash<QString, QString> headings;
+    while (sqlite3_step(t) == SQLITE_ROW)
+        headings.insert(text(t, 0), text(t, 1));
+    sqlite3_reset(t);
+    sheet::Workbook book;
+    if (laid)
+        book.Calc().SetAutoRecalc(false);
+    int row = 3;
+    QString task;
+    std::vector<Line> taskLines;
+    std::vector<int> bold;
+    // The chapter and total rows, in bold.
+    std::vector<int> heads;
+    struct Bill {
+        QString reference, unit;
+        double quantity = 0;
+    } bill;
+    double taskTotal = 0;
+    const auto readLine = [&] {
+        Line l{text(s, 1), text(s, 2), text(s, 3), text(s, 4), {}};
+        for (int k = 0; k < 6; ++k)
+            l.numbers[k] = sqlite3_column_double(s, 5 + k);
+        return l;
+    };
+    const auto flush = [&] {
+        std::sort(taskLines.begin(), taskLines.end(), [](const Line& a, const Line& b) {
+            return std::tie(a.family, a.reference, a.description, a.numbers[1]) <
+                   std::tie(b.family, b.reference, b.description, b.numbers[1]);
+        });
+        const int first = row + 1;
+        bold.clear();
+        taskTotal = 0;
+        QString family = QStringLiteral("\x01");
+        double sum = 0;
+        const auto close = [&] {
+            if (family != QLatin1String("\x01")) {
+                book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total : ") + family);
+                book.SetNumberSRC(1, row, 8, sum);
+                bold.push_back(row);
+                // The blank row after each family.
+                if (laid)
+                    ++row;
+            }
+        };
+        for (size_t i = 0; i < taskLines.size(); ++i) {
+            Line& l = taskLines[i];
+            if (i + 1 < taskLines.size() && taskLines[i + 1].family == l.family &&
+                taskLines[i + 1].reference == l.reference && taskLines[i + 1].description == l.description &&
+                taskLines[i + 1].numbers[1] == l.numbers[1]) {
+                for (int k : {0, 2, 3, 4, 5})
+                    taskLines[i + 1].numbers[k] += l.numbers[k];
+                continue;
+            }
+            if (l.family != family) {
+                close();
+                family = l.family;
+                sum = 0;
+                for (int n = 1; n <= family.size(); ++n)
+                    if (const auto it = headings.constFind(family.left(n)); it != headings.constEnd()) {
+                        book.SetTextSRC(1, ++row, 2, *it);
+                        bold.push_back(row);
+                    }
+            }
+            book.SetTextSRC(1, ++row, 1, l.reference);
+            book.SetTextSRC(1, row, 2, l.description);
+            book.SetTextSRC(1, row, 3, l.unit);
             for (int k = 0; k < 6; ++k)
-                l.numbers[k] = sqlite3_column_double(s, 5 + k);
-            return l;
-        };
-        const auto flush = [&] {
-            std::sort(taskLines.begin(), taskLines.end(), [](const Line& a, const Line& b) {
-                return std::tie(a.family, a.reference, a.description, a.numbers[1]) <
-                       std::tie(b.family, b.reference, b.description, b.numbers[1]);
-            });
-            const int first = row + 1;
-            bold.clear();
-            taskTotal = 0;
-            QString family = QStringLiteral("\x01");
-            double sum = 0;
-            const auto close = [&] {
-                if (family != QLatin1String("\x01")) {
-                    book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total : ") + family);
-                    book.SetNumberSRC(1, row, 8, sum);
-                    bold.push_back(row);
-                    // The blank row after each family.
-                    if (laid)
-                        ++row;
-                }
-            };
-            for (size_t i = 0; i < taskLines.size(); ++i) {
-                Line& l = taskLines[i];
-                if (i + 1 < taskLines.size() && taskLines[i + 1].family == l.family &&
-                    taskLines[i + 1].reference == l.reference && taskLines[i + 1].description == l.description &&
-                    taskLines[i + 1].numbers[1] == l.numbers[1]) {
-                    for (int k : {0, 2, 3, 4, 5})
-                        taskLines[i + 1].numbers[k] += l.numbers[k];
-                    continue;
-                }
-                if (l.family != family) {
-                    close();
-                    family = l.family;
-                    sum = 0;
-                    for (int n = 1; n <= family.size(); ++n)
-                        if (const auto it = headings.constFind(family.left(n)); it != headings.constEnd()) {
-                            book.SetTextSRC(1, ++row, 2, *it);
-                            bold.push_back(row);
-                        }
-                }
-                book.SetTextSRC(1, ++row, 1, l.reference);
-                book.SetTextSRC(1, row, 2, l.description);
-                book.SetTextSRC(1, row, 3, l.unit);
-                for (int k = 0; k < 6; ++k)
-                    book.SetNumberSRC(1, row, 4 + k, l.numbers[k]);
-                if (laid) {
-                    for (int k = 0; k < 5; ++k)
-                        book.SetNumberSRC(1, row, 10 + k, l.numbers[(k + 2) % 6]);
-                    book.SetFormulaSRC(1, row, 15, QStringLiteral("=J%1+K%1").arg(row));
-                }
-                sum += l.numbers[5];
-                taskTotal += l.numbers[5];
+                book.SetNumberSRC(1, row, 4 + k, l.numbers[k]);
+            if (laid) {
+                for (int k = 0; k < 5; ++k)
+                    book.SetNumberSRC(1, row, 10 + k, l.numbers[(k + 2) % 6]);
+                book.SetFormulaSRC(1, row, 15, QStringLiteral("=J%1+K%1").arg(row));
             }
-            close();
-            taskLines.clear();
-            if (!laid || row < first)
+            sum += l.numbers[5];
+            taskTotal += l.numbers[5];
+        }
+        close();
+        taskLines.clear();
+        if (!laid || row < first)
+            return;
+        book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total poste : ") + bill.reference);
+        book.SetTextSRC(1, row, 3, bill.unit);
+        book.SetNumberSRC(1, row, 4, bill.quantity);
+        for (int c : {9, 15})
+            book.SetFormulaSRC(1, row, c,
+                               QStringLiteral("=SUM(%1%2:%1%3)")
+                                   .arg(QChar(u'A' + c - 1))
+                                   .arg(first)
+                                   .arg(row - 1));
+        bold.push_back(row);
+        book.Selections().SetSelection(first - 2, 1, row, 15, 1);
+        book.Formats().SetFont(QStringLiteral("Arial"), 9, 0, 0, 0, 0, 0, 0, 0);
+        for (int r : bold) {
+            book.Selections().SetSelection(r, 1, r, 15, 1);
+            book.Formats().SetFont(QStringLiteral("Arial"), 9, 1, 0, 0, 0, 0, 0, 0);
+            book.Formats().SetAlignment(4, 0, 2, -1);
+        }
+        book.Layout().SetRowHeightAuto(first, 2, row, 2, true, 1);
+    };
+    if (!laid) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString index = text(s, 0);
+            if (index != task) {
+                flush();
+                task = index;
+                row += 2;
+            }
+            taskLines.push_back(readLine());
+        }
+        flush();
+    } else {
+        // The bill's rows in the tree's order, each task's lines after its row: a row without
+        // lines is the root or a chapter, whose total row closes it after its tasks.
+        bool more = sqlite3_step(s) == SQLITE_ROW;
+        QString chapter;
+        double chapterTotal = 0;
+        bool open = false;
+        const auto closeChapter = [&] {
+            if (!open)
                 return;
-            book.SetTextSRC(1, ++row, 2, QStringLiteral("Sous total poste : ") + bill.reference);
-            book.SetTextSRC(1, row, 3, bill.unit);
-            book.SetNumberSRC(1, row, 4, bill.quantity);
-            for (int c : {9, 15})
-                book.SetFormulaSRC(1, row, c,
-                                   QStringLiteral("=SUM(%1%2:%1%3)")
-                                       .arg(QChar(u'A' + c - 1))
-                                       .arg(first)
-                                       .arg(row - 1));
-            bold.push_back(row);
-            book.Selections().SetSelection(first - 2, 1, row, 15, 1);
-            book.Formats().SetFont(QStringLiteral("Arial"), 9, 0, 0, 0, 0, 0, 0, 0);
-            for (int r : bold) {
-                book.Selections().SetSelection(r, 1, r, 15, 1);
-                book.Formats().SetFont(QStringLiteral("Arial"), 9, 1, 0, 0, 0, 0, 0, 0);
-                book.Formats().SetAlignment(4, 0, 2, -1);
-            }
-            book.Layout().SetRowHeightAuto(first, 2, row, 2, true, 1);
+            book.SetTextSRC(1, ++row, 2, QStringLiteral("Total chapitre : ") + chapter);
+            for (int c : {6, 9})
+                book.SetNumberSRC(1, row, c, chapterTotal);
+            heads.push_back(row);
+            ++row;
+            open = false;
         };
-        if (!laid) {
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                const QString index = text(s, 0);
-                if (index != task) {
-                    flush();
-                    task = index;
-                    row += 2;
-                }
+        while (sqlite3_step(w) == SQLITE_ROW) {
+            const QString index = text(w, 0);
+            while (more && text(s, 0) == index) {
                 taskLines.push_back(readLine());
+                more = sqlite3_step(s) == SQLITE_ROW;
             }
-            flush();
-        } else {
-            // The bill's rows in the tree's order, each task's lines after its row: a row without
-            // lines is the root or a chapter, whose total row closes it after its tasks.
-            bool more = sqlite3_step(s) == SQLITE_ROW;
-            QString chapter;
-            double chapterTotal = 0;
-            bool open = false;
-            const auto closeChapter = [&] {
-                if (!open)
-                    return;
-                book.SetTextSRC(1, ++row, 2, QStringLiteral("Total chapitre : ") + chapter);
-                for (int c : {6, 9})
-                    book.SetNumberSRC(1, row, c, chapterTotal);
+            bill = {text(w, 1), text(w, 2), sqlite3_column_double(w, 3)};
+            if (taskLines.empty()) {
+                closeChapter();
+                chapter = bill.reference;
+                chapterTotal = 0;
+                open = true;
+                book.SetTextSRC(1, ++row, 1, bill.reference);
                 heads.push_back(row);
                 ++row;
-                open = false;
-            };
-            while (sqlite3_step(w) == SQLITE_ROW) {
-                const QString index = text(w, 0);
-                while (more && text(s, 0) == index) {
-                    taskLines.push_back(readLine());
-                    more = sqlite3_step(s) == SQLITE_ROW;
-                }
-                bill = {text(w, 1), text(w, 2), sqlite3_column_double(w, 3)};
-                if (taskLines.empty()) {
-                    closeChapter();
-                    chapter = bill.reference;
-                    chapterTotal = 0;
-                    open = true;
-                    book.SetTextSRC(1, ++row, 1, bill.reference);
-                    heads.push_back(row);
-                    ++row;
-                    continue;
-                }
-                // The task's bill row and the blank row under it.
-                book.SetTextSRC(1, ++row, 1, bill.reference);
-                book.SetTextSRC(1, row, 3, bill.unit);
-                book.SetNumberSRC(1, row, 4, bill.quantity);
-                book.SetNumberSRC(1, row, 9, sqlite3_column_double(w, 4));
-                ++row;
-                flush();
-                chapterTotal += taskTotal;
+                continue;
             }
-            closeChapter();
-            book.SetTextSRC(1, ++row, 2, QStringLiteral("MONTANT TOTAL (EUR)"));
-            heads.push_back(row);
-            for (int r : heads) {
-                book.Selections().SetSelection(r, 1, r, 15, 1);
-                book.Formats().SetFont(QStringLiteral("Arial"), 10, 1, 0, 0, 0, 0, 0, 0);
-            }
-            sqlite3_reset(w);
+            // The task's bill row and the blank row under it.
+            book.SetTextSRC(1, ++row, 1, bill.reference);
+            book.SetTextSRC(1, row, 3, bill.unit);
+            book.SetNumberSRC(1, row, 4, bill.quantity);
+            book.SetNumberSRC(1, row, 9, sqlite3_column_double(w, 4));
+            ++row;
+            flush();
+            chapterTotal += taskTotal;
         }
-        sqlite3_reset(s);
-        if (laid)
-            book.Calc().Recalc();
-        rows = row;
-        benchmark::DoNotOptimize(book.LastDataRow(1));
+        closeChapter();
+        book.SetTextSRC(1, ++row, 2, QStringLiteral("MONTANT TOTAL (EUR)"));
+        heads.push_back(row);
+        for (int r : heads) {
+            book.Selections().SetSelection(r, 1, r, 15, 1);
+            book.Formats().SetFont(QStringLiteral("Arial"), 10, 1, 0, 0, 0, 0, 0, 0);
+        }
+        sqlite3_reset(w);
     }
-    sqlite3_finalize(s);
-    sqlite3_finalize(t);
-    sqlite3_finalize(w);
-    sqlite3_close(lines);
-    sqlite3_close(tree);
+    sqlite3_reset(s);
+    if (laid)
+        book.Calc().Recalc();
+    benchmark::DoNotOptimize(book.LastDataRow(1));
+    return row;
+}
+
+void RawFamilyLines(benchmark::State& state, bool laid) {
+    RawFamilyWork work(int(state.range(0)));
+    if (!work.error.empty()) {
+        state.SkipWithError(work.error.c_str());
+        return;
+    }
+    int rows = 0;
+    for (auto _ : state)
+        rows = work.Run(laid);
     state.counters["rows"] = rows;
 }
 void BM_RawFamilyLinesIntoSheet(benchmark::State& state) {
@@ -601,6 +627,39 @@ void BM_RawFamilyRowsLaid(benchmark::State& state) {
     RawFamilyLines(state, true);
 }
 BENCHMARK(BM_RawFamilyRowsLaid)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The family report of 2,000 tasks against the rows-laid raw work above, the two run in turn: a
+// report of ~0.5 s and a baseline of ~0.1 s timed minutes apart follow the machine's load as much
+// as what the report costs.
+constexpr int kFamilyTurns = 6;
+BENCHMARK_DEFINE_F(MarketCase, BM_FamilyAgainstRowsLaid)(benchmark::State& state) {
+    benchsupport::ReportGeneratorBench& g = *generator;
+    RawFamilyWork work(int(state.range(3)));
+    if (!g || !work.error.empty()) {
+        state.SkipWithError(!g ? "the report window did not start on the quotation" : work.error.c_str());
+        return;
+    }
+    PassedEnvirWord = int16_t(0x2000 | envirWord);
+    bool told = false;
+    int rows = 0;
+    TimeInTurn(
+        state,
+        [&] {
+            ui::TestScript::ClearLog();
+            g->Timer1_Timer();
+            g->Pages().PositionPageBreaks(false, 0, false, false, sheet::kMaxRows);
+            told = told || g->PaginationBlocked || !ui::TestScript::Messages().empty();
+        },
+        [&] { rows = work.Run(true); });
+    if (told)
+        state.SkipWithError("the report was not built to its end without a message");
+    state.counters["report_rows"] = g->Book[1]->LastDataRow(1);
+    state.counters["rows"] = rows;
+}
+BENCHMARK_REGISTER_F(MarketCase, BM_FamilyAgainstRowsLaid)
+    ->Args({kFamiliesType, 1, 0, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kFamilyTurns);
 
 } // namespace
 

@@ -46,6 +46,24 @@ QString FoldMark(const sheet::Workbook& book, int sheet, int row) {
     return HoldsFoldColumn(book, sheet, row) ? book.TextSRC(sheet, row, kFoldColumn) : QString();
 }
 
+// The first row from row 3 on that holds a record in the fold column and that `wanted` accepts; 0
+// for none. The rows laid later are laid first, as reading the last row lays them; then the rows
+// are walked block by block: a look-up of each row by its number costs more than the walk, and
+// every bill report walks them.
+template <typename Wanted> int FirstFoldRecord(const sheet::Workbook& book, int sheet, Wanted wanted) {
+    const sheet::Worksheet& ws = book.SheetAt(sheet);
+    const int rows = ws.RowCount();
+    if (rows < 3)
+        return 0;
+    ws.RowAt(rows);
+    const auto& records = ws.RowRecords();
+    int r = 3;
+    for (auto it = records.begin() + 2; r <= rows && it != records.end(); ++it, ++r)
+        if (!it->cells.empty() && it->cells.back().col == kFoldColumn && wanted(r))
+            return r;
+    return 0;
+}
+
 } // namespace
 
 namespace {
@@ -99,6 +117,10 @@ int ReportBuild::CheckFoldMarks() {
         ResetFoldMarks(templ, bill);
         return lastRow;
     }
+    // The profile's marks written into this run's: with no mark in either, none would be written.
+    const auto any = [](int) { return true; };
+    if (FirstFoldRecord(templ, 2, any) == 0 && FirstFoldRecord(bill, kTreeSheet, any) == 0)
+        return lastRow;
     for (int r = 3; r <= kLastMarkRow; ++r) {
         if (bill.TextSRC(kTreeSheet, r, 10).isEmpty())
             break;
@@ -201,10 +223,10 @@ bool ReportBuild::AnyBranchFolded() const {
         return false;
     const std::pair<const sheet::Workbook*, int> marks[] = {{state_.Book[3].get(), kTreeSheet}, {state_.Book[2].get(), 2}};
     for (const auto& [book, sheetIndex] : marks) {
-        const int rows = book->SheetAt(sheetIndex).RowCount();
-        for (int r = 3; r <= rows; ++r)
-            if (HoldsFoldColumn(*book, sheetIndex, r) && book->TextSRC(sheetIndex, r, kFoldColumn) == kFolded)
-                return true;
+        const sheet::Workbook& b = *book;
+        const int s = sheetIndex;
+        if (FirstFoldRecord(b, s, [&](int r) { return b.TextSRC(s, r, kFoldColumn) == kFolded; }) != 0)
+            return true;
     }
     return false;
 }
