@@ -616,8 +616,17 @@ void RecalcManager::RecalcPending() {
     if (!opened_.empty()) {
         std::vector<CellKey> inOpened;
         size_t kept = 0;
-        for (const CellKey& c : pendingCells_)
-            (InOpenedRows(c.sheet, c.row, c.row) ? inOpened.push_back(c) : void(pendingCells_[kept++] = c));
+        for (const CellKey& c : pendingCells_) {
+            if (!InOpenedRows(c.sheet, c.row, c.row)) {
+                pendingCells_[kept++] = c;
+                continue;
+            }
+            // Blank as it was when its row opened: what reads it since is a formula written since,
+            // which waits already, or a range that grew over it, which the opening marked.
+            if (!host_.FormulaAt(c) && host_.CellValue(c).IsEmpty())
+                continue;
+            inOpened.push_back(c);
+        }
         pendingCells_.resize(kept);
         deps_.DependentsOfEach(inOpened, opening);
     }

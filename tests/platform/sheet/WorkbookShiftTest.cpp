@@ -918,6 +918,12 @@ TEST_F(Structure, ResultsReadTheRowsOpenedInsideSummedRangesWhileHeldBack) {
              b.SetTextSRC(1, 5, 1, QStringLiteral("Suite"));
          },
          14, "55", "110", "11", "55"},
+        {"a number in a row opened, then cleared",
+         [](Workbook& b) {
+             b.SetNumberSRC(1, 5, 1, 100);
+             b.Ranges().ClearCells(1, Range::Rows(5, 6), ClearKind::All);
+         },
+         14, "55", "110", "10", "55"},
         {"a number in a row opened, then the first row deleted",
          [](Workbook& b) {
              b.SetNumberSRC(1, 5, 1, 100);
