@@ -22,6 +22,7 @@
 #include <QHash>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -202,6 +203,55 @@ void BM_MinutesPaginateFull(benchmark::State& state) {
     PaginateMinutes(state, 65535);
 }
 
+// The full pass of about 1,000 pages against about 100 on two windows held at once, in turn
+// within each round (each first as often as second): the time is the large report's passes, the
+// small one's are timed while the benchmark's timer is paused, and `ratio` is the sum of the
+// large report's passes over the sum of the small one's, both by the steady clock. The two cases
+// above run minutes apart on a shared machine and their ratio follows its load; this one does not.
+void BM_MinutesFullGrowthInTurn(benchmark::State& state) {
+    g_minutes->Close();
+    std::unique_ptr<benchsupport::PaginatedMinutesReport> small = g_minutes->Hold(kMinutesSmall);
+    std::unique_ptr<benchsupport::PaginatedMinutesReport> large = small ? g_minutes->Hold(kMinutesLarge) : nullptr;
+    if (!large) {
+        state.SkipWithError("the minutes-only reports were not laid");
+        return;
+    }
+    // Its pages taken out untimed, then paginated to its end by the steady clock.
+    const auto pass = [](benchsupport::PaginatedMinutesReport& m) {
+        m.Unpaginate();
+        const auto start = std::chrono::steady_clock::now();
+        m.Window().Pages().PositionPageBreaks(true, 65535, true, false);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    double smallMs = 0;
+    double largeMs = 0;
+    bool largeFirst = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!largeFirst)
+            smallMs += pass(*small);
+        large->Unpaginate();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        large->Window().Pages().PositionPageBreaks(true, 65535, true, false);
+        const auto end = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        largeMs += std::chrono::duration<double, std::milli>(end - start).count();
+        if (largeFirst)
+            smallMs += pass(*small);
+        largeFirst = !largeFirst;
+        state.ResumeTiming();
+    }
+    if (small->Separators() + 1 != small->pages || large->Separators() + 1 != large->pages) {
+        state.SkipWithError("the pages differ from the windows' own");
+        return;
+    }
+    const double rounds = double(state.iterations());
+    state.counters["small_ms"] = rounds > 0 ? smallMs / rounds : 0;
+    state.counters["pages"] = large->pages;
+    state.counters["ratio"] = smallMs > 0 ? largeMs / smallMs : 0;
+}
+
 void BM_MinutesPaginateFirstPass(benchmark::State& state) {
     PaginateMinutes(state, 0);
 }
@@ -294,6 +344,8 @@ void BM_MinutesBaselineMeasuredLayout(benchmark::State& state) {
 
 // The pages are taken out untimed before each pass, which takes longer than a first pass: a fixed
 // number of passes.
+// Each size first as often as second: an even number of rounds.
+BENCHMARK(BM_MinutesFullGrowthInTurn)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_MinutesPaginateFull)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_MinutesPaginateFirstPass)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MinutesBaselineMeasuredLayout)->Arg(kMinutesSmall)->Unit(benchmark::kMillisecond);

@@ -159,6 +159,12 @@ public:
         report_.reset();
         tasks_ = 0;
     }
+    // A report window of its own on the quotation of that many tasks, held beside any other (for
+    // cases that time two sizes in turn); nullptr when it was not laid in full.
+    std::unique_ptr<PaginatedMinutesReport> Hold(int tasks) {
+        auto report = std::make_unique<PaginatedMinutesReport>(program_, quotations_[tasks], keepPaginated_);
+        return *report ? std::move(report) : nullptr;
+    }
 
 private:
     testsupport::ProgramUnderTest& program_;

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QSet>
 
 namespace benchsupport {
 
@@ -38,10 +39,15 @@ public:
         if (!quotation_ || (priced && !PriceGlobally(program)))
             return;
         WriteHandOver(*quotation_);
+        // The window this start opens, not one another bench object holds.
+        QSet<QWidget*> before;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ReportGen*>(w))
+                before.insert(w);
         if (!PassThroughReportGen::Main({}))
             return;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
+            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible() && !before.contains(w))
                 report_ = r;
         if (!report_)
             return;
