@@ -159,6 +159,8 @@ public:
         report_.reset();
         tasks_ = 0;
     }
+    // The quotation of that many tasks, for a case that holds two reports at once after Close.
+    const MinutesQuotation& Quotation(int tasks) { return quotations_[tasks]; }
 
 private:
     testsupport::ProgramUnderTest& program_;

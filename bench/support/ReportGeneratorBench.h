@@ -38,10 +38,15 @@ public:
         if (!quotation_ || (priced && !PriceGlobally(program)))
             return;
         WriteHandOver(*quotation_);
+        // A window another case holds open is not this one.
+        QList<ReportGen*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<ReportGen*>(w))
+                open.append(r);
         if (!PassThroughReportGen::Main({}))
             return;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible())
+            if (auto* r = qobject_cast<ReportGen*>(w); r && r->isVisible() && !open.contains(r))
                 report_ = r;
         if (!report_)
             return;
