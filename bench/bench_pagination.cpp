@@ -353,6 +353,55 @@ BENCHMARK(BM_MinutesPaginateFull)->Arg(kMinutesLarge)->Unit(benchmark::kMillisec
 BENCHMARK(BM_MinutesPaginateFirstPass)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MinutesBaselineMeasuredLayout)->Arg(kMinutesLarge)->Unit(benchmark::kMillisecond);
 
+// The first pass on the ~1,000-page report against the ~100-page one, in turn within each round
+// (each side first as often as second), both windows open at once: the two cases above run
+// minutes apart and a pass is a fraction of a millisecond, so the machine's swings decide their
+// ratio more than the report's length does. The pages are taken out before each pass, untimed.
+constexpr int kGrowthRounds = 400;
+void BM_MinutesFirstPassGrowthInTurn(benchmark::State& state) {
+    g_minutes->Close();
+    std::unique_ptr<benchsupport::PaginatedMinutesReport> held = g_minutes->Hold(kMinutesSmall);
+    std::unique_ptr<benchsupport::PaginatedMinutesReport> heldLarge = held ? g_minutes->Hold(kMinutesLarge) : nullptr;
+    if (!heldLarge) {
+        state.SkipWithError("the two minutes-only reports were not laid side by side");
+        return;
+    }
+    benchsupport::PaginatedMinutesReport& small = *held;
+    benchsupport::PaginatedMinutesReport& large = *heldLarge;
+    const auto timed = [](benchsupport::PaginatedMinutesReport& m) {
+        ReportGen& g = m.Window();
+        const auto start = std::chrono::steady_clock::now();
+        g.Pages().PositionPageBreaks(true, 0, true, false);
+        benchmark::DoNotOptimize(g.LastLineMade);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    double smallMs = 0;
+    double largeMs = 0;
+    bool largeFirst = false;
+    // Each pass right after its own report's pages are taken out, as in the two cases above.
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!largeFirst) {
+            small.Unpaginate();
+            smallMs += timed(small);
+        }
+        large.Unpaginate();
+        state.ResumeTiming();
+        largeMs += timed(large);
+        state.PauseTiming();
+        if (largeFirst) {
+            small.Unpaginate();
+            smallMs += timed(small);
+        }
+        largeFirst = !largeFirst;
+        state.ResumeTiming();
+    }
+    const double rounds = double(state.iterations());
+    state.counters["small_ms"] = rounds > 0 ? smallMs / rounds : 0;
+    state.counters["ratio"] = smallMs > 0 ? largeMs / smallMs : 0;
+}
+BENCHMARK(BM_MinutesFirstPassGrowthInTurn)->Unit(benchmark::kMillisecond)->Iterations(kGrowthRounds);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -33,8 +33,19 @@ void ReportGenLink::ShowReport(bool on) {
 }
 
 void ReportGenLink::EnableReport(bool on) {
-    if (w_.ReportView)
-        w_.ReportView->setEnabled(on);
+    if (!w_.ReportView)
+        return;
+    // The report is disabled only while the engine works on it, when no input of the user's can
+    // reach it (a question asked on the way is modal): what shows of it is the keyboard focus it
+    // takes from the report. Without the focus in the report the widgets are left as they are,
+    // which spares each pass two walks of the report's widgets and the notices they send.
+    if (!on) {
+        const QWidget* focus = w_.focusWidget();
+        if (focus && (focus == w_.ReportView || w_.ReportView->isAncestorOf(focus)))
+            w_.ReportView->setEnabled(false);
+    } else if (!w_.ReportView->isEnabled()) {
+        w_.ReportView->setEnabled(true);
+    }
 }
 
 void ReportGenLink::FocusReport() {

@@ -95,12 +95,21 @@ void ReportGen::ArrangeControls() {
         templ->setGeometry(ReportView->geometry());
         templ->setVisible(header);
     }
-    ReportView->Display().SetShowHScrollBar(place.horizontalBar ? 1 : 0);
+    const int hMode = place.horizontalBar ? 1 : 0;
+    // While the report is being paginated the window's bar is wanted whatever the sheet's rows
+    // on screen: both bars are laid at once. Once it is complete the window's bar depends on the
+    // last row shown, which the horizontal bar moves.
+    const bool paging = LastLineMade < 100001;
+    if (!paging)
+        ReportView->Display().SetShowHScrollBar(hMode);
     SSPanel1->adjustSize();
     SSPanel1->move(std::max(0, (width() - SSPanel1->width()) / 2), std::max(0, (bottom - SSPanel1->height()) / 2));
     const bool bar = ScrollBarWanted();
     // While the window's bar scrolls, the report's own would page past the rows made.
-    ReportView->Display().SetShowVScrollBar(bar || LastLineMade < 100001 ? 0 : 2);
+    if (paging)
+        ReportView->Display().SetShowScrollBars(hMode, 0);
+    else
+        ReportView->Display().SetShowVScrollBar(bar ? 0 : 2);
     VScroll1->setGeometry(ui::ToPixels(place.scrollLeft), top, ui::ToPixels(230),
                           std::max(1, std::min(ui::ToPixels(place.scrollHeight), bottom - top)));
     VScroll1->setVisible(bar);

@@ -93,6 +93,12 @@ void SheetControlDisplay::SetShowVScrollBar(int mode) {
     SyncControls();
 }
 
+void SheetControlDisplay::SetShowScrollBars(int hMode, int vMode) {
+    hScrollMode_ = std::clamp(hMode, 0, 2);
+    vScrollMode_ = std::clamp(vMode, 0, 2);
+    SyncControls();
+}
+
 bool SheetControlDisplay::ShowTabs() const {
     return c_.Book().ShowTabs();
 }

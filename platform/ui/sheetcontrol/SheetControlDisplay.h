@@ -39,6 +39,8 @@ public:
     int ShowVScrollBar() const { return vScrollMode_; }
     void SetShowHScrollBar(int mode);
     void SetShowVScrollBar(int mode);
+    // Both bars set with one layout of the child widgets.
+    void SetShowScrollBars(int hMode, int vMode);
     bool ShowTabs() const;
     void SetShowTabs(bool shown);
     // Zoom of the active sheet, 10..400 %, kept in the workbook.

@@ -58,6 +58,11 @@ protected:
         savedDelay_ = IdleDisconnectDelay;
         savedSeparator_ = DecimalSeparator;
         IdleDisconnectDelay = 0;
+        // The texts one window hands to the next start empty, as after the main window's load:
+        // the keys a dialog of an earlier test left there would be taken for the article sought.
+        for (QString* text : {&DialogText1, &DialogText2, &DialogText3, &DialogText4, &DialogText5, &DialogText6,
+                              &DialogText7, &DialogText8, &DialogText9})
+            text->clear();
         // A temporary folder of the test's own: the state and history files of one test are not
         // those of the next.
         savedTemp_ = TempFolder;
