@@ -32,6 +32,7 @@ class Statement;
 namespace ui {
 struct DragSource;
 }
+struct BuildUpColumnsBuild;
 
 // The build-up of a quotation window: the build-up sheet (grid 2) of the task whose sheet is open,
 // with the blocks of the tasks that follow it, the cursors on the build-up lines, the column map of
@@ -151,6 +152,9 @@ public:
         // the headings they were built to show.
         QMap<int, QString> sheetHeadings;
         std::vector<QString> texts;
+        // What the last build of the columns read and left: a build that would read the same, on
+        // a sheet and a column map still as it left them, would only make them again as they are.
+        std::shared_ptr<const BuildUpColumnsBuild> built;
     } ColumnsLaidInSheet;
     // The columns match the layout: a binding only lays rows. Callers clear it to rebuild them.
     bool ODBCIsBinded = false;
@@ -262,6 +266,9 @@ private:
     // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp). `cellsGo` tells the
     // column building that the binding empties every cell of the sheet after it.
     void BuildColumns(bool cellsGo);
+    // The last build of the columns read what `reading` holds, and its map and the sheet's
+    // columns are still as it left them.
+    bool ColumnsStillAsBuilt(const BuildUpColumnsBuild& reading) const;
     void LayTheTasks(bool columnsBuilt);
     // The rows a lay empties: up to the sheet's last row or its last used one.
     int LaidRows();

@@ -10,6 +10,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "platform/db/TableDef.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -453,11 +454,15 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
     state_.TaskCurrentlyOpen = taskIndex;
     ++SheetLoads;
     // The last task in screen order, read without moving the window's task cursor.
+    // The query stays prepared by the connection from one opening to the next.
     LogFailureOf("build-up: the last task's position", [&] {
-        const db::RecordsetPtr last = state_.WPRObject->OpenRecordset(
-            QStringLiteral("SELECT MAX(WPRPosOnScreen) FROM WordProc"), db::dbOpenSnapshot);
-        if (const QVariant v = last->Fields(0).Value(); !v.isNull())
-            state_.MasterLastTask = int16_t(v.toInt());
+        db::Statement last(*state_.WPRObject, QStringLiteral("SELECT MAX(WPRPosOnScreen) FROM WordProc"),
+                           db::Statement::KeptByTheConnection);
+        last.Read([&](const db::RowView& row) {
+            if (!row.IsNull(0))
+                state_.MasterLastTask = int16_t(row.Number(0));
+            return false;
+        });
     });
     QuotationSlot* slot = window_.OwnSlot();
     if (slot) {
