@@ -309,6 +309,9 @@ private:
         // The last line number of a task up to the last line a sheet shows, on the same terms.
         const void* lastLineConnection = nullptr;
         std::shared_ptr<db::Statement> lastLine;
+        // The connection and the table cursor the line cursors were last made on.
+        const void* cursorsConnection = nullptr;
+        const void* cursorsTable = nullptr;
     } KeptLinesQuery;
     // The task's last line number not above EndOfTask, 0 when it has none: the number of rows
     // its block gives its lines.
