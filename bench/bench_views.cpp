@@ -449,7 +449,8 @@ private:
 // recalculation; the panes each view places moved, shown and hidden, the captions and labels of the
 // views, the task's node scrolled into view; on the way back the tree on the task, the bill's
 // cursor back and the bill's selection handled (the program's own `F1Book1_SelChange`: which tools
-// and hints a cell asks for are its rules).
+// and hints a cell asks for are its rules); the writes made durable as the program makes its own,
+// their transaction committed 100 ms after its first write, the window's batch commit's cadence.
 class LimitSwitch {
 public:
     LimitSwitch() : copyName_(QFile::decodeName(g_workingCopy) + QStringLiteral(".limit")) {
@@ -501,13 +502,6 @@ public:
         if (const QuotationSlot* slot = g_window->OwnSlot())
             rates_ = slot->HourlyRatesInBase;
         menus_ = std::make_unique<PlainMenus>(w_);
-        // The writes gather in one transaction, as the window's connection gathers its own and
-        // commits them together later: the switch commits less than once a round trip.
-        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            error_ = "the copy could not be written";
-            return;
-        }
-        began_ = true;
     }
     ~LimitSwitch() {
         if (began_)
@@ -537,7 +531,13 @@ private:
         RewriteBillRow();
     }
     void RewriteBillRow();
+    // The writes gather in one transaction, begun by the first write after a commit, as the
+    // window's connection batches its own; like the window's flush timer, a batch is committed
+    // (made durable) once 100 ms have passed since its first write, checked at each view entered.
+    void BeginBatch();
+    void CommitDueBatch();
     void EnterView(int m) {
+        CommitDueBatch();
         ShowToolsOf(w_, m);
         menus_->Refresh();
         g_window->setWindowIcon(w_.icon[m]);
@@ -561,8 +561,30 @@ private:
     std::array<double, 100> rates_{};
     std::unique_ptr<PlainMenus> menus_;
     bool began_ = false;
+    std::chrono::steady_clock::time_point batchBegun_;
     std::string error_;
 };
+
+void LimitSwitch::BeginBatch() {
+    if (began_)
+        return;
+    if (sqlite3_exec(header_->Connection(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error_ = "the copy could not be written";
+        return;
+    }
+    began_ = true;
+    batchBegun_ = std::chrono::steady_clock::now();
+}
+
+void LimitSwitch::CommitDueBatch() {
+    if (!began_ || std::chrono::steady_clock::now() - batchBegun_ < std::chrono::milliseconds(100))
+        return;
+    if (sqlite3_exec(header_->Connection(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error_ = "the copy's writes could not be committed";
+        return;
+    }
+    began_ = false;
+}
 
 void LimitSwitch::ReadRecord() {
     const QByteArray task = g_task.toUtf8();
@@ -594,6 +616,7 @@ void LimitSwitch::WriteHeader(const char* mark) {
         return;
     heldMark_ = mark[0];
     std::copy(totals_, totals_ + 4, heldTotals_);
+    BeginBatch();
     const QByteArray task = g_task.toUtf8();
     sqlite3_stmt* h = header_->Statement();
     sqlite3_reset(h);
@@ -684,6 +707,7 @@ int LimitSwitch::Lay() {
     sqlite3_bind_text(cursor_, 1, task.constData(), int(task.size()), SQLITE_STATIC);
     if (sqlite3_step(cursor_) == SQLITE_ROW &&
         sqlite3_column_double(cursor_, MinuteFields::PriceOff) != height) {
+        BeginBatch();
         sqlite3_bind_text(height_, 1, task.constData(), int(task.size()), SQLITE_STATIC);
         sqlite3_bind_int(height_, 2, height);
         sqlite3_step(height_);

@@ -32,6 +32,7 @@ class Statement;
 namespace ui {
 struct DragSource;
 }
+struct BuildUpColumnsBuild;
 
 // The build-up of a quotation window: the build-up sheet (grid 2) of the task whose sheet is open,
 // with the blocks of the tasks that follow it, the cursors on the build-up lines, the column map of
@@ -151,6 +152,9 @@ public:
         // the headings they were built to show.
         QMap<int, QString> sheetHeadings;
         std::vector<QString> texts;
+        // What the last build of the columns read and left: a build that would read the same, on
+        // a sheet and a column map still as it left them, would only make them again as they are.
+        std::shared_ptr<const BuildUpColumnsBuild> built;
     } ColumnsLaidInSheet;
     // The columns match the layout: a binding only lays rows. Callers clear it to rebuild them.
     bool ODBCIsBinded = false;
@@ -216,8 +220,9 @@ public:
     // is shown as columns; the open task also loses its folded lines that carry nothing
     // (PosteBuildUp_DisplayStates.cpp).
     void DefineIfRowsShouldBeShown(bool onlyThisMinute);
-    // The task of a header row cell, to show it.
-    void ShowTaskHeader(db::Recordset& task);
+    // The task of a header row cell, to show it; shown `again` right after the opening showed
+    // it, its quantities are formatted again only when they differ from those last shown.
+    void ShowTaskHeader(db::Recordset& task, bool again = false);
     // The key of the open sheet's task: the slot's current task key, else TaskCurrentlyOpen.
     QString OpenTaskKey() const;
     // An opening is under way: a nested one returns at once.
@@ -262,6 +267,9 @@ private:
     // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp). `cellsGo` tells the
     // column building that the binding empties every cell of the sheet after it.
     void BuildColumns(bool cellsGo);
+    // The last build of the columns read what `reading` holds, and its map and the sheet's
+    // columns are still as it left them.
+    bool ColumnsStillAsBuilt(const BuildUpColumnsBuild& reading) const;
     void LayTheTasks(bool columnsBuilt);
     // The rows a lay empties: up to the sheet's last row or its last used one.
     int LaidRows();
@@ -302,6 +310,9 @@ private:
         // The last line number of a task up to the last line a sheet shows, on the same terms.
         const void* lastLineConnection = nullptr;
         std::shared_ptr<db::Statement> lastLine;
+        // The connection and the table cursor the line cursors were last made on.
+        const void* cursorsConnection = nullptr;
+        const void* cursorsTable = nullptr;
     } KeptLinesQuery;
     // The task's last line number not above EndOfTask, 0 when it has none: the number of rows
     // its block gives its lines.

@@ -2,6 +2,7 @@
 #include "quotewin/buildup/PosteBuildUpPart.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -36,12 +37,30 @@ public:
     bool TaskForcedMode = false;
     double PROldAmountOfMinute = 0;
     bool PROldWPRWrongData = false;
-    // The totals of the open sheet in the view's header, "Recalcul requis !" when invalid.
-    void ShowMinuteTotals();
+    // The totals of the open sheet in the view's header, "Recalcul requis !" when invalid. Shown
+    // again (`again`) right after the opening showed them, the amounts are formatted again only
+    // when their figures differ by value from those the last showing formatted.
+    void ShowMinuteTotals(bool again = false);
+    // The figures behind formatted texts of the header, kept with the texts they gave, compared
+    // bit for bit (a negative zero formats apart from zero).
+    template <size_t N>
+    struct FormattedFigures {
+        std::array<double, N> figures{};
+        std::array<QString, N> texts;
+        QString unit;
+        bool kept = false;
+        bool Holds(const std::array<double, N>& now, const QString& nowUnit) const;
+    };
+    // The task's quantities as the header last showed them.
+    FormattedFigures<2> TaskQuantitiesShown;
     // The header panel's check box: the panel shown or hidden, and the debugging display of all
     // lines asked for with the right button.
     void SSCheck1_Click(int value);
     void SSCheck1_MouseDown(int button);
     // Timer1: the three font tools follow the attributes of the line under the cursor.
     void Timer1_Timer();
+
+private:
+    // The totals as the header last showed them (the recalculation asked for keeps none).
+    FormattedFigures<4> totalsShown_;
 };

@@ -63,6 +63,96 @@ bool SameRateKey(const QString& a, const QString& b) {
 
 } // namespace
 
+// What a build of the build-up columns reads (the layout of the quotation, its kinds' and rates'
+// names, its font, colour and money, the view) and what it leaves: the column map, the flags of
+// the display and the sheet's columns, palette, default font and headings.
+struct BuildUpColumnsBuild {
+    // Read.
+    bool nomenclature = false;
+    std::array<ColumnDefinition, 96> definitions;
+    std::array<std::array<int16_t, 10>, 3> placement{};
+    std::array<std::array<int32_t, 10>, 4> rowColours{};
+    std::array<std::array<int16_t, 10>, 4> rowWidths{};
+    std::array<std::array<QString, 10>, 4> rowFormats;
+    std::array<QString, 100> supplyNames, rateNames;
+    QString fontName, money;
+    int16_t fontSize = 0;
+    int32_t zoneColour = 0;
+    bool grouped = false;
+    // Left.
+    std::array<std::array<int16_t, 10>, 2> kindsInCols{};
+    std::array<int16_t, 100> supplyCols{}, labourCols{};
+    std::array<int16_t, 256> fieldOfCol{}, colOfField{};
+    std::array<std::array<QString, 256>, 2> colNames;
+    bool formulas = false, addedCols = false, kindsShown = false, groupedAfter = false;
+    int descriptionCol = 0, lastBoundCol = 0, markerCol = 0;
+    std::array<int32_t, 56> palette{};
+    QString bookFontName;
+    int bookFontSize20 = 0;
+    std::vector<sheet::ColRec> cols;
+    std::vector<sheet::CellFormat> colFormats;
+    QMap<int, QString> headings;
+
+    void Read(const QuotationSlot& slot, bool inNomenclature, bool rowsGrouped, const QString& masterMoney) {
+        nomenclature = inNomenclature;
+        definitions = slot.MinuteColumns;
+        placement = slot.ColumnPlacement;
+        rowColours = slot.RowColumnColors;
+        rowWidths = slot.RowColumnWidths;
+        rowFormats = slot.RowColumnFormats;
+        supplyNames = slot.SupplyKindNames;
+        rateNames = slot.HourlyRateNames;
+        fontName = slot.CurrentFontNames;
+        fontSize = slot.CurrentFontSizes;
+        zoneColour = slot.CurrentExtendColors;
+        money = masterMoney;
+        grouped = rowsGrouped;
+    }
+    bool ReadsAs(const BuildUpColumnsBuild& o) const {
+        const auto same = [](const ColumnDefinition& a, const ColumnDefinition& b) {
+            return a.name == b.name && a.position == b.position && a.alignment == b.alignment &&
+                   a.numberFormat == b.numberFormat && a.width == b.width && a.backColor == b.backColor &&
+                   a.formula == b.formula;
+        };
+        return nomenclature == o.nomenclature && grouped == o.grouped && fontSize == o.fontSize &&
+               zoneColour == o.zoneColour && placement == o.placement && rowColours == o.rowColours &&
+               rowWidths == o.rowWidths && fontName == o.fontName && money == o.money &&
+               std::equal(definitions.begin(), definitions.end(), o.definitions.begin(), same) &&
+               rowFormats == o.rowFormats && supplyNames == o.supplyNames && rateNames == o.rateNames;
+    }
+    void TakeSheet(const sheet::Workbook& book) {
+        const sheet::Worksheet& ws = book.SheetAt(1);
+        for (int e = 1; e <= 56; ++e)
+            palette[size_t(e - 1)] = book.Formats().PaletteEntry(e);
+        bookFontName = book.Formats().DefaultFontName();
+        bookFontSize20 = book.Formats().DefaultFontSize20();
+        cols.clear();
+        colFormats.clear();
+        for (int c = 1; c <= sheet::kMaxCols; ++c) {
+            cols.push_back(ws.ColAt(c));
+            colFormats.push_back(book.Styles().At(ws.ColAt(c).style));
+        }
+        headings = ws.colHeadings;
+    }
+    bool SheetAsLeft(const sheet::Workbook& book) const {
+        const sheet::Worksheet& ws = book.SheetAt(1);
+        if (book.Formats().DefaultFontName() != bookFontName ||
+            book.Formats().DefaultFontSize20() != bookFontSize20 || !(ws.colHeadings == headings))
+            return false;
+        for (int e = 1; e <= 56; ++e)
+            if (book.Formats().PaletteEntry(e) != palette[size_t(e - 1)])
+                return false;
+        for (int c = 1; c <= sheet::kMaxCols; ++c) {
+            const sheet::ColRec& now = ws.ColAt(c);
+            const sheet::ColRec& then = cols[size_t(c - 1)];
+            if (now.width != then.width || now.hidden != then.hidden ||
+                !(book.Styles().At(now.style) == colFormats[size_t(c - 1)]))
+                return false;
+        }
+        return true;
+    }
+};
+
 int16_t PosteBuildUp::GetTheColFromField(int16_t field) const {
     return field >= 0 && field < int16_t(TheColOfField.size()) ? TheColOfField[size_t(field)] : int16_t(-1);
 }
@@ -154,6 +244,15 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
 
     if (QWidget* grid = window_.F1Book1(2))
         grid->setVisible(false);
+    // The columns of a build that read the same, still as it left them, are built already.
+    auto build = std::make_shared<BuildUpColumnsBuild>();
+    build->Read(slot, nomenclature, TheRowsAreShownGrouped, window_.MasterMoney);
+    if (ColumnsStillAsBuilt(*build)) {
+        book.SetSheet(1);
+        book.Display().SetHeadingSizes(kHeadingSize, kHeadingSize);
+        AssignDefinedNamesInTheBookMinutes(false);
+        return;
+    }
     ui::DoEvents();
     TheKindsInCols = {};
     TheColOfSupplyKind.fill(-1);
@@ -377,4 +476,34 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
         }
     TheMarkerCol = TheLastBoundCol + 1;
     AssignDefinedNamesInTheBookMinutes(false);
+    BuildUpColumnsBuild& left = *build;
+    left.kindsInCols = TheKindsInCols;
+    left.supplyCols = TheColOfSupplyKind;
+    left.labourCols = TheColOfLabourKind;
+    left.fieldOfCol = TheFieldOfCol;
+    left.colOfField = TheColOfField;
+    left.colNames = TheColNames;
+    left.formulas = TheMinuteHandlesFormulas;
+    left.addedCols = ThereAreAddedColsInODBC;
+    left.kindsShown = state_.ThereAreRowInColsShown;
+    left.groupedAfter = TheRowsAreShownGrouped;
+    left.descriptionCol = ThePositionOfDescro;
+    left.lastBoundCol = TheLastBoundCol;
+    left.markerCol = TheMarkerCol;
+    left.TakeSheet(book);
+    ColumnsLaidInSheet.built = std::move(build);
+}
+
+bool PosteBuildUp::ColumnsStillAsBuilt(const BuildUpColumnsBuild& reading) const {
+    const std::shared_ptr<const BuildUpColumnsBuild>& last = ColumnsLaidInSheet.built;
+    if (!last || !reading.ReadsAs(*last))
+        return false;
+    const BuildUpColumnsBuild& b = *last;
+    return TheKindsInCols == b.kindsInCols && TheColOfSupplyKind == b.supplyCols &&
+           TheColOfLabourKind == b.labourCols && TheFieldOfCol == b.fieldOfCol &&
+           TheColOfField == b.colOfField && TheMinuteHandlesFormulas == b.formulas &&
+           ThereAreAddedColsInODBC == b.addedCols && state_.ThereAreRowInColsShown == b.kindsShown &&
+           TheRowsAreShownGrouped == b.groupedAfter && ThePositionOfDescro == b.descriptionCol &&
+           TheLastBoundCol == b.lastBoundCol && TheMarkerCol == b.markerCol && TheColNames == b.colNames &&
+           b.SheetAsLeft(*state_.BuildUpBook);
 }

@@ -10,6 +10,7 @@
 #include "platform/basic/Strings.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "platform/db/TableDef.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/Events.h"
@@ -299,23 +300,45 @@ void PosteBuildUp::ReopenMinuteRecordsets(int mode) {
     if (mode == 1 || !SkipMinuteReopen) {
         // The cursors read the lines as the undo point leaves them: it is committed first.
         window_.CommitAndBeginTrans(true, QString());
-        if (MRecordset && MRecordset->IsOpen() && MRecordset->Restartable())
-            LogFailureOf("build-up: the line cursor's requery", [&] { MRecordset->Requery(); });
-        CloseQuietly(MCloneRecordset);
-        CloseQuietly(MRecordset);
-        if (!TableRecordset || !TableRecordset->IsOpen()) {
-            TableRecordset = d->OpenRecordset(minute, db::dbOpenTable);
-            TableRecordset->SetIndex(index);
+        const void* connection = d->Conn().get();
+        LinesQuery& made = KeptLinesQuery;
+        // Cursors of the table cloned from the table cursor, on the same connection, by the index
+        // they are given and with no edit pending, read the table as it stands, as a rollback
+        // leaves them: sought at once, as clones made again would be, they are kept.
+        const auto keepable = [&](const db::RecordsetPtr& rs) {
+            return rs && rs->IsOpen() && !rs->Restartable() && rs->Index() == index &&
+                   rs->EditMode() == db::dbEditNone;
+        };
+        const bool kept = mode == 2 && TableRecordset && TableRecordset->IsOpen() &&
+                          TableRecordset->Index() == index && made.cursorsConnection == connection &&
+                          made.cursorsTable == TableRecordset.get() && keepable(MRecordset) &&
+                          keepable(MCloneRecordset);
+        if (!kept) {
+            if (MRecordset && MRecordset->IsOpen() && MRecordset->Restartable())
+                LogFailureOf("build-up: the line cursor's requery", [&] { MRecordset->Requery(); });
+            CloseQuietly(MCloneRecordset);
+            CloseQuietly(MRecordset);
+            made.cursorsConnection = made.cursorsTable = nullptr;
+            if (!TableRecordset || !TableRecordset->IsOpen()) {
+                TableRecordset = d->OpenRecordset(minute, db::dbOpenTable);
+                TableRecordset->SetIndex(index);
+            }
+            // A cursor opened again to be sought at once is the table cursor's clone: the same
+            // table and order, without reading the table's first line nor building the order's
+            // queries anew.
+            const bool cloned = mode == 2 && TableRecordset->Index() == index;
+            if (cloned)
+                MRecordset = TableRecordset->Clone();
+            else
+                MRecordset = d->OpenRecordset(minute, db::dbOpenTable);
+            MRecordset->SetIndex(index);
+            MCloneRecordset = MRecordset->Clone();
+            MCloneRecordset->SetIndex(index);
+            if (cloned) {
+                made.cursorsConnection = connection;
+                made.cursorsTable = TableRecordset.get();
+            }
         }
-        // A cursor opened again to be sought at once is the table cursor's clone: the same table
-        // and order, without reading the table's first line nor building the order's queries anew.
-        if (mode == 2 && TableRecordset->Index() == index)
-            MRecordset = TableRecordset->Clone();
-        else
-            MRecordset = d->OpenRecordset(minute, db::dbOpenTable);
-        MRecordset->SetIndex(index);
-        MCloneRecordset = MRecordset->Clone();
-        MCloneRecordset->SetIndex(index);
     }
     SkipMinuteReopen = false;
     if (mode != 2 || !MRecordset)
@@ -453,11 +476,15 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
     state_.TaskCurrentlyOpen = taskIndex;
     ++SheetLoads;
     // The last task in screen order, read without moving the window's task cursor.
+    // The query stays prepared by the connection from one opening to the next.
     LogFailureOf("build-up: the last task's position", [&] {
-        const db::RecordsetPtr last = state_.WPRObject->OpenRecordset(
-            QStringLiteral("SELECT MAX(WPRPosOnScreen) FROM WordProc"), db::dbOpenSnapshot);
-        if (const QVariant v = last->Fields(0).Value(); !v.isNull())
-            state_.MasterLastTask = int16_t(v.toInt());
+        db::Statement last(*state_.WPRObject, QStringLiteral("SELECT MAX(WPRPosOnScreen) FROM WordProc"),
+                           db::Statement::KeptByTheConnection);
+        last.Read([&](const db::RowView& row) {
+            if (!row.IsNull(0))
+                state_.MasterLastTask = int16_t(row.Number(0));
+            return false;
+        });
     });
     QuotationSlot* slot = window_.OwnSlot();
     if (slot) {

@@ -33,6 +33,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -186,14 +187,25 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
     });
 }
 
-void PosteBuildUp::ShowTaskHeader(db::Recordset& task) {
-    const auto number = [&](const char* field) {
-        return basic::Format(NumberOf(task.Fields(L(field))), QStringLiteral("0.00"));
-    };
+template <size_t N>
+bool PosteBuildUpView::FormattedFigures<N>::Holds(const std::array<double, N>& now, const QString& nowUnit) const {
+    return kept && nowUnit == unit && std::memcmp(figures.data(), now.data(), sizeof(double) * N) == 0;
+}
+
+void PosteBuildUp::ShowTaskHeader(db::Recordset& task, bool again) {
+    auto& shown = View().TaskQuantitiesShown;
+    const std::array<double, 2> quantities = {NumberOf(task.Fields(L("WPRQuantity"))),
+                                              NumberOf(task.Fields(L("WPRInternalQuantity")))};
+    if (!again || !shown.Holds(quantities, QString())) {
+        for (size_t i = 0; i < quantities.size(); ++i)
+            shown.texts[i] = basic::Format(quantities[i], QStringLiteral("0.00"));
+        shown.figures = quantities;
+        shown.kept = true;
+    }
     if (window_.ShowTotal[4])
-        window_.ShowTotal[4]->SetCaption(number("WPRQuantity"));
+        window_.ShowTotal[4]->SetCaption(shown.texts[0]);
     if (window_.ShowTotal[5])
-        window_.ShowTotal[5]->SetCaption(number("WPRInternalQuantity"));
+        window_.ShowTotal[5]->SetCaption(shown.texts[1]);
     const QVariant byTotal = task.Fields(L("WPRByTotal")).Value();
     if (window_.ShowTotal[6])
         window_.ShowTotal[6]->SetCaption(!byTotal.isNull() && byTotal.toBool() ? T("Total") : T("Unitaire"));
@@ -240,7 +252,7 @@ void PosteBuildUpView::EmulateMinuteForm_Activate() {
     });
     LogFailureOf("build-up: the task's header", [&] {
         SharedRelativeBoxPosition = tasks->Fields(L("WPRPosOnScreen")).asInt();
-        buildUp_.ShowTaskHeader(*tasks);
+        buildUp_.ShowTaskHeader(*tasks, true);
     });
     TaskForcedMode = false;
     LogFailureOf("build-up: the task's forced mode", [&] {
@@ -264,13 +276,13 @@ void PosteBuildUpView::EmulateMinuteForm_Activate() {
         PROldWPRWrongData = !wrong.isNull() && wrong.toBool();
     });
     // The header's totals, until the sheet's own events keep them.
-    ShowMinuteTotals();
+    ShowMinuteTotals(true);
     ForMainOnly::EnableAllWindows(true);
     ui::DoEvents();
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUpView::ShowMinuteTotals() {
+void PosteBuildUpView::ShowMinuteTotals(bool again) {
     const auto show = [&](size_t i, const QString& text, Qt::GlobalColor colour) {
         if (ui::Label* l = window_.ShowTotal[i]) {
             l->SetCaption(text);
@@ -282,13 +294,21 @@ void PosteBuildUpView::ShowMinuteTotals() {
         if (window_.ShowTotal[5])
             window_.ShowTotal[5]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (buildUp_.MinuteInErrorCalc) {
+            totalsShown_.kept = false;
             for (size_t i = 0; i <= 3; ++i)
                 show(i, T("Recalcul requis !"), Qt::red);
         } else {
-            show(0, Amount(buildUp_.PxTotalFo) + money, Qt::black);
-            show(1, Amount(buildUp_.NbHrsTotal) + T(" HRS"), Qt::black);
-            show(2, Amount(buildUp_.PxTotalMo) + money, Qt::black);
-            show(3, Amount(buildUp_.PRtotal) + money, Qt::black);
+            const std::array<double, 4> totals = {buildUp_.PxTotalFo, buildUp_.NbHrsTotal, buildUp_.PxTotalMo,
+                                                  buildUp_.PRtotal};
+            if (!again || !totalsShown_.Holds(totals, money)) {
+                for (size_t i = 0; i < totals.size(); ++i)
+                    totalsShown_.texts[i] = Amount(totals[i]) + (i == 1 ? T(" HRS") : money);
+                totalsShown_.figures = totals;
+                totalsShown_.unit = money;
+                totalsShown_.kept = true;
+            }
+            for (size_t i = 0; i < totals.size(); ++i)
+                show(i, totalsShown_.texts[i], Qt::black);
         }
     } else {
         LogFailureOf("build-up: the line's figures", [&] {

@@ -109,7 +109,10 @@ void Poste::Form_Resize() {
     }
     if (auto* bill = qobject_cast<ui::SheetControl*>(F1Book1Grids[0])) {
         const int bars = layout.billScrollBars ? 2 : 0;
-        bill->Display().SetShowHScrollBar(bars);
+        // Each setting lays the grid's bars out again: the one the grid has already is not set,
+        // and the other lays them out once for both.
+        if (bill->Display().ShowHScrollBar() != bars)
+            bill->Display().SetShowHScrollBar(bars);
         bill->Display().SetShowVScrollBar(bars);
     }
     TabStrip1[1]->raise();

@@ -3,6 +3,7 @@
 #include "tests/quotewin/buildup/BuildUpFixture.h"
 
 #include "quotefile/MinuteFieldCatalogue.h"
+#include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/layouts/ForMainOnly_MinuteGrid.h"
 
 #include <functional>
@@ -214,6 +215,72 @@ TEST_F(BuildUpColumnMapTest, ThePaletteTakesTheLayoutsColoursAndTheNamesTheRates
     EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO20")), QStringLiteral("40"));
     EXPECT_EQ(book.DefinedNames().DefinedName(QStringLiteral("MO99")), QStringLiteral("0"));
     EXPECT_TRUE(w_->BuildUp().ODBCIsBinded);
+}
+
+// Each entry into the build-up view shows the columns as the layout makes them: kept when nothing
+// changed, made again when the layout changed or the sheet's columns were changed meanwhile.
+TEST_F(BuildUpColumnMapTest, EachEntryShowsTheColumnsOfTheLayoutWhateverChangedMeanwhile) {
+    const int desc = Col(w_, BuildUpFields::Description);
+    ASSERT_GT(desc, 0);
+    struct Columns {
+        std::vector<int> widths;
+        std::vector<sheet::CellFormat> formats;
+        std::vector<QString> headings;
+        std::vector<int32_t> palette;
+        bool operator==(const Columns&) const = default;
+    };
+    const auto columns = [&] {
+        const sheet::Workbook& book = Sheet(w_);
+        Columns c;
+        for (int col = 1; col <= 40; ++col) {
+            c.widths.push_back(book.Layout().ColWidthTwips(col));
+            c.formats.push_back(book.Styles().At(book.SheetAt(1).ColAt(col).style));
+            c.headings.push_back(book.Display().ColHeadingText(col));
+        }
+        for (int e = 1; e <= 56; ++e)
+            c.palette.push_back(book.Formats().PaletteEntry(e));
+        return c;
+    };
+    const Columns laid = columns();
+    const int width = Slot().MinuteColumns[BuildUpFields::Description].width;
+    const struct {
+        const char* what;
+        std::function<void(QuotationSlot&, sheet::Workbook&)> change;
+    } cases[] = {
+        {"nothing", [](QuotationSlot&, sheet::Workbook&) {}},
+        {"a column's width",
+         [&](QuotationSlot&, sheet::Workbook& b) { b.Layout().SetColWidthTwips(desc, desc, 77); }},
+        {"a column hidden",
+         [&](QuotationSlot&, sheet::Workbook& b) { b.Layout().SetColHidden(desc, desc, true); }},
+        {"a column's format",
+         [&](QuotationSlot&, sheet::Workbook& b) {
+             b.Formats().FormatRange(1, sheet::Range::Cols(desc, desc),
+                                     [](sheet::CellFormat& f) { f.font.bold = true; });
+         }},
+        {"a heading", [&](QuotationSlot&,
+                          sheet::Workbook& b) { b.Display().SetColHeadingText(desc, QStringLiteral("X")); }},
+        {"a palette entry",
+         [](QuotationSlot&, sheet::Workbook& b) { b.Formats().SetPaletteEntry(1, Rgb(9, 9, 9)); }},
+        {"the flag of kinds shown as columns",
+         [this](QuotationSlot&, sheet::Workbook&) { w_->State().ThereAreRowInColsShown = true; }},
+    };
+    for (const auto& c : cases) {
+        w_->MenuStrip(QStringLiteral("B"));
+        c.change(Slot(), Sheet(w_));
+        w_->MenuStrip(QStringLiteral("M"));
+        EXPECT_TRUE(columns() == laid) << c.what;
+        EXPECT_FALSE(w_->State().ThereAreRowInColsShown) << c.what;
+    }
+    // A width of the layout changed while the bill shows is the column's at the next entry, and
+    // the width before at the entry after it is put back.
+    w_->MenuStrip(QStringLiteral("B"));
+    Slot().MinuteColumns[BuildUpFields::Description].width = width + 500;
+    w_->MenuStrip(QStringLiteral("M"));
+    EXPECT_NE(Sheet(w_).Layout().ColWidthTwips(desc), laid.widths[size_t(desc - 1)]);
+    w_->MenuStrip(QStringLiteral("B"));
+    Slot().MinuteColumns[BuildUpFields::Description].width = width;
+    w_->MenuStrip(QStringLiteral("M"));
+    EXPECT_TRUE(columns() == laid);
 }
 
 } // namespace
