@@ -244,10 +244,12 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
 
     if (QWidget* grid = window_.F1Book1(2))
         grid->setVisible(false);
-    // The columns of a build that read the same, still as it left them, are built already.
+    // The columns of a build that read the same, still as it left them, are built already; but
+    // only when every cell is laid afresh next: a build also formats the cells of rows the lay
+    // will not write, and those may have changed since.
     auto build = std::make_shared<BuildUpColumnsBuild>();
     build->Read(slot, nomenclature, TheRowsAreShownGrouped, window_.MasterMoney);
-    if (ColumnsStillAsBuilt(*build)) {
+    if (cellsGo && ColumnsStillAsBuilt(*build)) {
         book.SetSheet(1);
         book.Display().SetHeadingSizes(kHeadingSize, kHeadingSize);
         AssignDefinedNamesInTheBookMinutes(false);
