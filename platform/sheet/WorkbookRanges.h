@@ -139,8 +139,12 @@ private:
     // below closing up; the formulas are left to the caller.
     void CloseUpRows(Worksheet& ws, const Range& range);
     // Whole rows opened at `range` with the look of the row above, what lies below moving down;
-    // the formulas are left to the caller.
-    void OpenRows(Worksheet& ws, const Range& range);
+    // the formulas are left to the caller. With `shiftMarks` false the merges, breaks and headings
+    // stay where they are, for ShiftPastBlocks to move once for several blocks.
+    void OpenRows(Worksheet& ws, const Range& range, bool shiftMarks = true);
+    // The merges, row breaks and row headings moved past blocks (row before which, count; in
+    // increasing order, apart, rows as they were) opened together, in one pass over them.
+    void ShiftPastBlocks(Worksheet& ws, const std::vector<std::pair<int, int>>& blocks);
     // Whether LayAgainOver may empty the rows in place.
     bool RowsEmptiedInPlace(int s, int row1, int row2) const;
     // The text compiled for the first of `cells` (after checking them all); null when there are

@@ -104,7 +104,48 @@ void ShiftMap(QMap<int, QString>& m, int at, int count, bool insert, int limit) 
     m = std::move(out);
 }
 
+// Where a row now lies once the blocks (row before which, count; increasing, apart, rows as
+// they were) opened: opening them one by one from the last up moves a row by every block at or
+// above it, the sheet's end holding back only what ends past it.
+int LoweredPast(const std::vector<std::pair<int, int>>& blocks, const std::vector<int>& through, int row) {
+    const auto it = std::upper_bound(blocks.begin(), blocks.end(), row,
+                                     [](int r, const std::pair<int, int>& b) { return r < b.first; });
+    return it == blocks.begin() ? row : row + through[size_t(it - blocks.begin()) - 1];
+}
+
 } // namespace
+
+void WorkbookRanges::ShiftPastBlocks(Worksheet& ws, const std::vector<std::pair<int, int>>& blocks) {
+    std::vector<int> through; // rows opened up to the end of each block
+    through.reserve(blocks.size());
+    int opened = 0;
+    for (const auto& b : blocks)
+        through.push_back(opened += b.second);
+    const auto moved = [&](int row) { return LoweredPast(blocks, through, row); };
+    std::set<int> breaks;
+    for (int v : ws.rowBreaks)
+        if (const int now = moved(v); now <= kMaxRows)
+            breaks.insert(breaks.end(), now);
+    ws.rowBreaks = std::move(breaks);
+    QMap<int, QString> headings;
+    for (auto it = ws.rowHeadings.cbegin(); it != ws.rowHeadings.cend(); ++it)
+        if (const int now = moved(it.key()); now <= kMaxRows)
+            headings.insert(now, it.value());
+    ws.rowHeadings = std::move(headings);
+    // Whole rows opened never cut a merge: each keeps its columns and grows by the rows opened
+    // inside it, dropped only when the sheet's end pushes its first row off.
+    std::vector<Range> merges;
+    merges.reserve(ws.merges.size());
+    for (Range m : ws.merges) {
+        m.row1 = moved(m.row1);
+        if (m.row1 > kMaxRows)
+            continue;
+        m.row2 = std::min(kMaxRows, moved(m.row2));
+        if (m.row1 != m.row2 || m.col1 != m.col2)
+            merges.push_back(m);
+    }
+    ws.merges = std::move(merges);
+}
 
 // ---- insert and delete --------------------------------------------------------------------------
 
@@ -227,9 +268,12 @@ void WorkbookRanges::InsertRows(int sheet, std::vector<std::pair<int, int>> bloc
     if (HasContentsIn(ws, kMaxRows - opened + 1, kMaxRows, 1, kMaxCols))
         Fail(err::SheetLimit);
     const bool later = wb().Calc().PrepareRowsOpening(s - 1, apart.front().first, opened);
-    // From the last block up, the row each opens before is still where it was.
+    // From the last block up, the row each opens before is still where it was. Merges, breaks
+    // and headings are moved once for all the blocks: a pass over them each would cost the
+    // blocks times what the sheet holds.
     for (auto it = apart.rbegin(); it != apart.rend(); ++it)
-        OpenRows(ws, Range::Rows(it->first, it->first + it->second - 1));
+        OpenRows(ws, Range::Rows(it->first, it->first + it->second - 1), false);
+    ShiftPastBlocks(ws, apart);
     if (later)
         wb().Calc().RowsOpenedLater(s - 1, formula::InsertedRows(std::move(apart)));
     else
@@ -237,7 +281,7 @@ void WorkbookRanges::InsertRows(int sheet, std::vector<std::pair<int, int>> bloc
     wb().Touched(s, Range::All());
 }
 
-void WorkbookRanges::OpenRows(Worksheet& ws, const Range& range) {
+void WorkbookRanges::OpenRows(Worksheet& ws, const Range& range, bool shiftMarks) {
     const int count = range.Rows();
     auto& rows = ws.RowRecords();
     // Drop what would leave the sheet, then open the gap in one move.
@@ -267,9 +311,11 @@ void WorkbookRanges::OpenRows(Worksheet& ws, const Range& range) {
         }
         rows.insert(rows.begin() + (range.row1 - 1), size_t(count), like);
     }
-    ShiftSet(ws.rowBreaks, range.row1, count, true, kMaxRows);
-    ShiftMap(ws.rowHeadings, range.row1, count, true, kMaxRows);
-    ShiftMerges(ws.merges, range, Shift::Down, count, true);
+    if (shiftMarks) {
+        ShiftSet(ws.rowBreaks, range.row1, count, true, kMaxRows);
+        ShiftMap(ws.rowHeadings, range.row1, count, true, kMaxRows);
+        ShiftMerges(ws.merges, range, Shift::Down, count, true);
+    }
     wb().Objects().ShiftObjects(ws, range, Shift::Down, count, true);
 }
 
