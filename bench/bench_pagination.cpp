@@ -203,19 +203,27 @@ void BM_MinutesPaginateFull(benchmark::State& state) {
     PaginateMinutes(state, 65535);
 }
 
+// The ~100-page and the ~1,000-page reports in two windows held at once, the shared one closed;
+// false (the case skipped) when either was not laid.
+using HeldReport = std::unique_ptr<benchsupport::PaginatedMinutesReport>;
+bool HoldBoth(benchmark::State& state, HeldReport& small, HeldReport& large) {
+    g_minutes->Close();
+    small = g_minutes->Hold(kMinutesSmall);
+    large = small ? g_minutes->Hold(kMinutesLarge) : nullptr;
+    if (!large)
+        state.SkipWithError("the two minutes-only reports were not laid side by side");
+    return large != nullptr;
+}
+
 // The full pass of about 1,000 pages against about 100 on two windows held at once, in turn
 // within each round (each first as often as second): the time is the large report's passes, the
 // small one's are timed while the benchmark's timer is paused, and `ratio` is the sum of the
 // large report's passes over the sum of the small one's, both by the steady clock. The two cases
 // above run minutes apart on a shared machine and their ratio follows its load; this one does not.
 void BM_MinutesFullGrowthInTurn(benchmark::State& state) {
-    g_minutes->Close();
-    std::unique_ptr<benchsupport::PaginatedMinutesReport> small = g_minutes->Hold(kMinutesSmall);
-    std::unique_ptr<benchsupport::PaginatedMinutesReport> large = small ? g_minutes->Hold(kMinutesLarge) : nullptr;
-    if (!large) {
-        state.SkipWithError("the minutes-only reports were not laid");
+    HeldReport small, large;
+    if (!HoldBoth(state, small, large))
         return;
-    }
     // Its pages taken out untimed, then paginated to its end by the steady clock.
     const auto pass = [](benchsupport::PaginatedMinutesReport& m) {
         m.Unpaginate();
@@ -359,13 +367,9 @@ BENCHMARK(BM_MinutesBaselineMeasuredLayout)->Arg(kMinutesLarge)->Unit(benchmark:
 // ratio more than the report's length does. The pages are taken out before each pass, untimed.
 constexpr int kGrowthRounds = 400;
 void BM_MinutesFirstPassGrowthInTurn(benchmark::State& state) {
-    g_minutes->Close();
-    std::unique_ptr<benchsupport::PaginatedMinutesReport> held = g_minutes->Hold(kMinutesSmall);
-    std::unique_ptr<benchsupport::PaginatedMinutesReport> heldLarge = held ? g_minutes->Hold(kMinutesLarge) : nullptr;
-    if (!heldLarge) {
-        state.SkipWithError("the two minutes-only reports were not laid side by side");
+    HeldReport held, heldLarge;
+    if (!HoldBoth(state, held, heldLarge))
         return;
-    }
     benchsupport::PaginatedMinutesReport& small = *held;
     benchsupport::PaginatedMinutesReport& large = *heldLarge;
     const auto timed = [](benchsupport::PaginatedMinutesReport& m) {
