@@ -10,6 +10,7 @@
 #include "bench/support/MinutesReportBench.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/ReportDump.h"
+#include "bench/support/Timing.h"
 #include "platform/basic/Conversions.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/TestScript.h"
@@ -224,40 +225,18 @@ void BM_MinutesFullGrowthInTurn(benchmark::State& state) {
     HeldReport small, large;
     if (!HoldBoth(state, small, large))
         return;
-    // Its pages taken out untimed, then paginated to its end by the steady clock.
-    const auto pass = [](benchsupport::PaginatedMinutesReport& m) {
-        m.Unpaginate();
-        const auto start = std::chrono::steady_clock::now();
-        m.Window().Pages().PositionPageBreaks(true, 65535, true, false);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    double smallMs = 0;
-    double largeMs = 0;
-    bool largeFirst = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!largeFirst)
-            smallMs += pass(*small);
-        large->Unpaginate();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        large->Window().Pages().PositionPageBreaks(true, 65535, true, false);
-        const auto end = std::chrono::steady_clock::now();
-        state.PauseTiming();
-        largeMs += std::chrono::duration<double, std::milli>(end - start).count();
-        if (largeFirst)
-            smallMs += pass(*small);
-        largeFirst = !largeFirst;
-        state.ResumeTiming();
-    }
+    // Each report's pages taken out untimed, then paginated to its end.
+    const benchsupport::InTurnSums sums = benchsupport::RunInTurn(
+        state, [&] { large->Unpaginate(); }, [&] { large->Window().Pages().PositionPageBreaks(true, 65535, true, false); },
+        [&] { small->Unpaginate(); }, [&] { small->Window().Pages().PositionPageBreaks(true, 65535, true, false); });
     if (small->Separators() + 1 != small->pages || large->Separators() + 1 != large->pages) {
         state.SkipWithError("the pages differ from the windows' own");
         return;
     }
     const double rounds = double(state.iterations());
-    state.counters["small_ms"] = rounds > 0 ? smallMs / rounds : 0;
+    state.counters["small_ms"] = rounds > 0 ? sums.without / rounds : 0;
     state.counters["pages"] = large->pages;
-    state.counters["ratio"] = smallMs > 0 ? largeMs / smallMs : 0;
+    state.counters["ratio"] = sums.without > 0 ? sums.with / sums.without : 0;
 }
 
 void BM_MinutesPaginateFirstPass(benchmark::State& state) {
@@ -370,39 +349,18 @@ void BM_MinutesFirstPassGrowthInTurn(benchmark::State& state) {
     HeldReport held, heldLarge;
     if (!HoldBoth(state, held, heldLarge))
         return;
-    benchsupport::PaginatedMinutesReport& small = *held;
-    benchsupport::PaginatedMinutesReport& large = *heldLarge;
-    const auto timed = [](benchsupport::PaginatedMinutesReport& m) {
+    // Each pass right after its own report's pages are taken out, as in the two cases above.
+    const auto pass = [](benchsupport::PaginatedMinutesReport& m) {
         ReportGen& g = m.Window();
-        const auto start = std::chrono::steady_clock::now();
         g.Pages().PositionPageBreaks(true, 0, true, false);
         benchmark::DoNotOptimize(g.LastLineMade);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
-    double smallMs = 0;
-    double largeMs = 0;
-    bool largeFirst = false;
-    // Each pass right after its own report's pages are taken out, as in the two cases above.
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!largeFirst) {
-            small.Unpaginate();
-            smallMs += timed(small);
-        }
-        large.Unpaginate();
-        state.ResumeTiming();
-        largeMs += timed(large);
-        state.PauseTiming();
-        if (largeFirst) {
-            small.Unpaginate();
-            smallMs += timed(small);
-        }
-        largeFirst = !largeFirst;
-        state.ResumeTiming();
-    }
+    const benchsupport::InTurnSums sums = benchsupport::RunInTurn(
+        state, [&] { heldLarge->Unpaginate(); }, [&] { pass(*heldLarge); }, [&] { held->Unpaginate(); },
+        [&] { pass(*held); });
     const double rounds = double(state.iterations());
-    state.counters["small_ms"] = rounds > 0 ? smallMs / rounds : 0;
-    state.counters["ratio"] = smallMs > 0 ? largeMs / smallMs : 0;
+    state.counters["small_ms"] = rounds > 0 ? sums.without / rounds : 0;
+    state.counters["ratio"] = sums.without > 0 ? sums.with / sums.without : 0;
 }
 BENCHMARK(BM_MinutesFirstPassGrowthInTurn)->Unit(benchmark::kMillisecond)->Iterations(kGrowthRounds);
 

@@ -22,6 +22,7 @@
 #include "bases/files/Temporary.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/RatioReporter.h"
+#include "bench/support/Timing.h"
 #include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
 #include "core/Globals.h"
@@ -240,31 +241,13 @@ public:
     // stretches of the machine's time.
     template <typename With, typename Without>
     static void TimeInTurn(benchmark::State& state, With with, Without without) {
-        const auto timed = [](auto& run) {
-            const auto start = std::chrono::steady_clock::now();
-            run();
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        };
         without();
         with();
-        double withoutMs = 0;
-        double withMs = 0;
-        bool withFirst = false;
-        for (auto _ : state) {
-            state.PauseTiming();
-            if (!withFirst)
-                withoutMs += timed(without);
-            state.ResumeTiming();
-            withMs += timed(with);
-            state.PauseTiming();
-            if (withFirst)
-                withoutMs += timed(without);
-            withFirst = !withFirst;
-            state.ResumeTiming();
-        }
+        const auto none = [] {};
+        const benchsupport::InTurnSums sums = benchsupport::RunInTurn(state, none, with, none, without);
         const double runs = double(state.iterations());
-        state.counters["without_ms"] = runs > 0 ? withoutMs / runs : 0;
-        state.counters["ratio"] = withoutMs > 0 ? withMs / withoutMs : 0;
+        state.counters["without_ms"] = runs > 0 ? sums.without / runs : 0;
+        state.counters["ratio"] = sums.without > 0 ? sums.with / sums.without : 0;
     }
     // The case against another form of the same report, on the same window, the two built in
     // turn (each first as often as second): `set(true)` readies the case, `set(false)` the other

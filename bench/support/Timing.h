@@ -38,4 +38,43 @@ double Measure(benchmark::State& state, double baseline, Setup&& setup, Body&& b
     return per;
 }
 
+// The two sums, in milliseconds by the steady clock, of two sides run in turn.
+struct InTurnSums {
+    double with = 0;
+    double without = 0;
+};
+
+// Two sides run in turn within each round of a case, each first as often as second, so that both
+// are measured over the same stretches of the machine's time: `with` timed by the case, `without`
+// while its timer is paused, each just after its `ready` (never timed).
+template <typename ReadyWith, typename With, typename ReadyWithout, typename Without>
+InTurnSums RunInTurn(benchmark::State& state, ReadyWith readyWith, With with, ReadyWithout readyWithout,
+                     Without without) {
+    const auto ms = [](auto& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    InTurnSums sums;
+    bool withFirst = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!withFirst) {
+            readyWithout();
+            sums.without += ms(without);
+        }
+        readyWith();
+        state.ResumeTiming();
+        sums.with += ms(with);
+        state.PauseTiming();
+        if (withFirst) {
+            readyWithout();
+            sums.without += ms(without);
+        }
+        withFirst = !withFirst;
+        state.ResumeTiming();
+    }
+    return sums;
+}
+
 } // namespace benchsupport
