@@ -381,31 +381,63 @@ void ToolBarsControl::BuildBand(Band& band) {
 }
 
 void ToolBarsControl::RebuildBand(Band& band) {
-    QWidget* bar = nullptr;
     if (band.Kind() == BandKind::MenuBar) {
-        if (!menuBar_ || menuBar_->objectName() != band.Name())
-            return;
-        menuBar_->clear();
-        bar = menuBar_;
-    } else {
-        QToolBar* tb = toolBars_.at(&band);
-        tb->clear();
-        bar = tb;
+        if (menuBar_ && menuBar_->objectName() == band.Name())
+            PlaceShownMenus(band);
+        return;
     }
+    QToolBar* tb = toolBars_.at(&band);
+    tb->clear();
     for (const ToolEntry& e : band.Entries()) {
         if (e.IsSeparator()) {
-            if (auto* tb = qobject_cast<QToolBar*>(bar))
-                tb->addSeparator();
-            else
-                static_cast<QMenuBar*>(bar)->addSeparator();
-        } else if (bar != menuBar_ || e.tool->Visible()) {
-            QAction* action = actions_.at(e.tool);
-            // A tool the user puts on a toolbar shows an image there, as the others do.
-            if (bar != menuBar_ && action->icon().isNull())
-                action->setIcon(ImageOf(*e.tool));
-            bar->addAction(action);
+            tb->addSeparator();
+            continue;
         }
+        QAction* action = actions_.at(e.tool);
+        // A tool the user puts on a toolbar shows an image there, as the others do.
+        if (action->icon().isNull())
+            action->setIcon(ImageOf(*e.tool));
+        tb->addAction(action);
     }
+}
+
+// Each action added to the menu bar or taken from it lays the whole bar out again and takes the
+// letters of all its menus anew: the bar is brought to the band's shown entries by adding and
+// taking only the menus that differ, so that a view switch that shows one menu and hides another
+// pays for those two and not for every menu twice.
+void ToolBarsControl::PlaceShownMenus(Band& band) {
+    // nullptr stands for a separator.
+    std::vector<QAction*> wanted;
+    wanted.reserve(band.Entries().size());
+    for (const ToolEntry& e : band.Entries())
+        if (e.IsSeparator())
+            wanted.push_back(nullptr);
+        else if (e.tool->Visible())
+            wanted.push_back(actions_.at(e.tool));
+    // A separator of the bar's own goes with its place, as clearing the bar would delete it.
+    const auto take = [this](QAction* action) {
+        menuBar_->removeAction(action);
+        if (action->isSeparator() && action->parent() == menuBar_ && action->associatedObjects().isEmpty())
+            delete action;
+    };
+    for (QAction* held : menuBar_->actions())
+        if (!held->isSeparator() && std::find(wanted.begin(), wanted.end(), held) == wanted.end())
+            take(held);
+    qsizetype at = 0;
+    for (QAction* want : wanted) {
+        const QList<QAction*> held = menuBar_->actions();
+        QAction* there = at < held.size() ? held.at(at) : nullptr;
+        if (want ? there != want : !(there && there->isSeparator())) {
+            if (want)
+                menuBar_->insertAction(there, want);
+            else
+                menuBar_->insertSeparator(there);
+        }
+        ++at;
+    }
+    const QList<QAction*> held = menuBar_->actions();
+    for (qsizetype i = held.size() - 1; i >= at; --i)
+        take(held.at(i));
 }
 
 // The menu bar holds only the menus shown: it takes the letter of every menu it holds as a

@@ -103,6 +103,7 @@ private:
     void RebuildMenu(Tool& menu);
     void BuildBand(Band& band);
     void RebuildBand(Band& band);
+    void PlaceShownMenus(Band& band);
     void ApplyBandVisible(Band& band);
     Band* MenuBarBand() const;
     static bool HoldsTool(const Band& band, const Tool& tool);

@@ -187,6 +187,59 @@ TEST_F(ToolBarsControlTest, TheMenuBarHoldsTheShownMenusInTheirOrderWhicheverSho
     }
 }
 
+// A menu bar with separators: whichever menus show, one after another, the bar holds the band's
+// entries in order, the shown menus and every separator, the bar's own separators alone.
+TEST(ToolBarsMenuBar, SeparatorsKeepTheirPlacesWhicheverMenusShow) {
+    const char* const design = R"zx6(
+band Menu menubar
+  ID_A
+  -
+  ID_B
+  ID_C
+  -
+menu ID_A &Alpha
+  ID_A1 Un
+menu ID_B &Bravo
+  ID_B1 Deux
+menu ID_C &Charlie
+  ID_C1 Trois
+)zx6";
+    QMainWindow window;
+    ui::ToolBarsControl bars;
+    ui::LoadToolDesign(bars, QString::fromUtf8(design));
+    bars.Attach(window);
+    window.show();
+    const QStringList ids{QStringLiteral("ID_A"), QStringLiteral("ID_B"), QStringLiteral("ID_C")};
+    const auto held = [&] {
+        QStringList names;
+        for (QAction* a : bars.MenuBar()->actions())
+            names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        return names.join(u' ');
+    };
+    // Masks in an order that shows and hides menus on either side of each separator.
+    for (int mask : {7, 0, 5, 2, 6, 1, 3, 4, 7}) {
+        for (bool repaint : {true, false}) {
+            bars.SetRepaint(repaint);
+            QStringList expected;
+            for (int i = 0; i < 3; ++i) {
+                const bool shown = (mask >> i) & 1;
+                bars.SetVisible(ids[i], shown);
+                if (shown)
+                    expected << ids[i];
+                if (i == 0 || i == 2)
+                    expected << QStringLiteral("-");
+            }
+            bars.SetRepaint(true);
+            EXPECT_EQ(held(), expected.join(u' ')) << "mask " << mask << ", repaint " << repaint;
+        }
+    }
+    // The separators the bar made are its only actions of its own: none is left behind.
+    int own = 0;
+    for (QAction* a : bars.MenuBar()->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        own += a->isSeparator() ? 1 : 0;
+    EXPECT_EQ(own, 2);
+}
+
 TEST_F(ToolBarsControlTest, AClickOnAStateButtonDeliversTheToggledState) {
     QWidget* bold =
         bars.ToolBar(QStringLiteral("Poste"))->widgetForAction(bars.Action(QStringLiteral("ID_Bold")));
