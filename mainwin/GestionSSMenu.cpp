@@ -473,18 +473,43 @@ void RefreshMenus(ui::ToolRegistry& bars) {
     const QString view = ForMainOnly::GetWhereAmI();
     if (view.size() != 1 || ViewIndex(view.at(0)) < 0)
         return;
-    // The hidden tools and the recent files live in one preference file: one reading serves both.
-    std::optional<winsys::ProfileReading> preferences;
+    // The hidden tools and the recent files live in one preference file: one reading serves both,
+    // and what the menus drew from it serves again until the file may have changed (a write from
+    // any window of the program, or from another program). The tools are set from it each time:
+    // the views show and hide them in between.
+    static thread_local struct {
+        winsys::ProfileStamp stamp;
+        QStringList hidden;
+        ForMainOnly::RecentFileItems recent;
+    } kept;
+    bool drawn = false;
     if (ToolPersonalization::PreferenceFile == ForMainOnly::RecentFilesProfile)
         try {
-            preferences.emplace(ToolPersonalization::PreferenceFile);
+            const winsys::ProfileStamp stamp = winsys::StampOfProfile(ToolPersonalization::PreferenceFile);
+            if (!(stamp == kept.stamp)) {
+                kept.stamp = {};
+                const winsys::ProfileReading preferences(ToolPersonalization::PreferenceFile);
+                kept.hidden = ToolPersonalization::ReadHiddenMenuItems(preferences);
+                kept.recent = ForMainOnly::RecentFileItemsOf(preferences);
+                kept.stamp = stamp;
+            }
+            drawn = true;
         } catch (const std::exception& e) {
+            kept.stamp = {};
             qCWarning(lcMainwin) << "menus: the preference file was not read:" << e.what();
         }
-    HideToolsFromIni(bars, preferences ? &*preferences : nullptr);
+    if (drawn) {
+        try {
+            ToolPersonalization::HideTools(bars, kept.hidden);
+        } catch (const basic::Error& e) {
+            qCWarning(lcMainwin) << "menus: the tools hidden by the user were not hidden:" << e.what();
+        }
+    } else {
+        HideToolsFromIni(bars);
+    }
     try {
-        if (preferences)
-            ForMainOnly::RefreshRecentFilesMenu(*preferences);
+        if (drawn)
+            ForMainOnly::ShowRecentFileItems(kept.recent);
         else
             ForMainOnly::RefreshRecentFilesMenu();
     } catch (const std::exception& e) {

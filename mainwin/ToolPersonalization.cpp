@@ -109,7 +109,10 @@ void HideToolsOfPreferences(ui::ToolRegistry& bars) {
 }
 
 void HideToolsOfPreferences(ui::ToolRegistry& bars, const winsys::ProfileReading& preferences) {
-    const QStringList ids = ReadHiddenMenuItems(preferences);
+    HideTools(bars, ReadHiddenMenuItems(preferences));
+}
+
+void HideTools(ui::ToolRegistry& bars, const QStringList& ids) {
     GestionSSMenu::ToolStates tools(bars);
     for (const QString& id : ids) {
         if (ui::Tool* tool = bars.Find(id)) {

@@ -40,6 +40,8 @@ bool WriteHiddenMenuItems(const QStringList& ids);
 // repaint off meanwhile; an id that names no tool is skipped.
 void HideToolsOfPreferences(ui::ToolRegistry& bars);
 void HideToolsOfPreferences(ui::ToolRegistry& bars, const winsys::ProfileReading& preferences);
+// The same from the list ReadHiddenMenuItems gave.
+void HideTools(ui::ToolRegistry& bars, const QStringList& ids);
 
 // Tells the user that the personalisation (ZXV.INI or a toolbar layout) could not be saved: once
 // in a session, however often the saving fails afterwards; the failure itself is logged where it

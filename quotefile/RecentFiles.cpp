@@ -74,16 +74,34 @@ void RefreshRecentFilesMenu() {
 void RefreshRecentFilesMenu(const winsys::ProfileReading& profile) {
     if (!SetRecentFileTool)
         return;
+    ShowRecentFileItems(RecentFileItemsOf(profile));
+}
+
+RecentFileItems RecentFileItemsOf(const winsys::ProfileReading& profile) {
+    RecentFileItems items;
     for (int n = 1; n <= 4; ++n) {
         const QString value = ValueIn(profile, Key(n));
-        if (value.isEmpty()) {
-            SetRecentFileTool(n, false, QString(), QString(), QString());
+        if (value.isEmpty())
             continue;
-        }
+        RecentFileItem& item = items[size_t(n - 1)];
         const QString shown = ShortenPathForMenu(value);
-        SetRecentFileTool(n, true, QStringLiteral("&%1 ").arg(n) + shown,
-                          Localize::TranslateText(QStringLiteral("Ouvrir ")) + shown,
-                          Localize::KeepLiteral(QStringLiteral("Appel")));
+        item.visible = true;
+        item.caption = QStringLiteral("&%1 ").arg(n) + shown;
+        item.description = Localize::TranslateText(QStringLiteral("Ouvrir ")) + shown;
+        item.category = Localize::KeepLiteral(QStringLiteral("Appel"));
+    }
+    return items;
+}
+
+void ShowRecentFileItems(const RecentFileItems& items) {
+    if (!SetRecentFileTool)
+        return;
+    for (int n = 1; n <= 4; ++n) {
+        const RecentFileItem& item = items[size_t(n - 1)];
+        if (item.visible)
+            SetRecentFileTool(n, true, item.caption, item.description, item.category);
+        else
+            SetRecentFileTool(n, false, QString(), QString(), QString());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/winsys/Profile.h"
 
 #include <QString>
+#include <array>
 #include <functional>
 
 // The four quotations used last, newest first, kept in section "Zexora" of ZXV.INI (keys
@@ -30,6 +31,19 @@ void AddToRecentFiles();
 void RefreshRecentFilesMenu();
 // The same from a reading of RecentFilesProfile already made.
 void RefreshRecentFilesMenu(const winsys::ProfileReading& profile);
+
+// What the four entries show, as a reading of the file gives it, for a caller that keeps it while
+// the file stays the same.
+struct RecentFileItem {
+    bool visible = false;
+    QString caption;
+    QString description;
+    QString category;
+};
+using RecentFileItems = std::array<RecentFileItem, 4>;
+RecentFileItems RecentFileItemsOf(const winsys::ProfileReading& profile);
+// Writes them into the tools, as RefreshRecentFilesMenu does.
+void ShowRecentFileItems(const RecentFileItems& items);
 // At most 57 characters for a menu caption, keeping the file name after " ...".
 QString ShortenPathForMenu(const QString& path);
 

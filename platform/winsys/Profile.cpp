@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
 #include <time.h>
@@ -127,6 +128,13 @@ KeptFiles& Kept() {
     return kept;
 }
 
+// Moved before and after each write of a profile file, so that a stamp taken while a write runs
+// differs from the stamps on either side of it.
+std::atomic<quint64>& Writes() {
+    static std::atomic<quint64> writes{0};
+    return writes;
+}
+
 QString NativeOf(const QString& path) {
     try {
         return fs::ToNative(path);
@@ -191,20 +199,37 @@ void Forget(const QString& path) {
     kept.files.remove(native);
 }
 
-ProfileFile Load(const QString& fileName) {
-    const QString path = ProfilePath(fileName);
+// A profile file found on disk: its name there and its state at a moment.
+struct Found {
+    QString path;
+    QString native;
+    timespec at{};
+    std::optional<FileState> state;
+};
+
+Found Find(const QString& fileName) {
+    Found f;
+    f.path = ProfilePath(fileName);
     bool keptName = false;
-    QString native = KeptNativeOf(path, keptName);
-    timespec readAt{};
-    ::clock_gettime(CLOCK_REALTIME, &readAt);
-    // Taken before the read: a write landing between the two is seen at the next call.
-    std::optional<FileState> state = StateOf(native);
-    if (!state && keptName) {
+    f.native = KeptNativeOf(f.path, keptName);
+    ::clock_gettime(CLOCK_REALTIME, &f.at);
+    f.state = StateOf(f.native);
+    if (!f.state && keptName) {
         // Gone from under the name kept: mapped afresh.
-        ForgetName(path);
-        native = KeptNativeOf(path, keptName);
-        state = StateOf(native);
+        ForgetName(f.path);
+        f.native = KeptNativeOf(f.path, keptName);
+        f.state = StateOf(f.native);
     }
+    return f;
+}
+
+ProfileFile Load(const QString& fileName) {
+    // The state is taken before the read: a write landing between the two is seen at the next call.
+    const Found found = Find(fileName);
+    const QString& path = found.path;
+    const QString& native = found.native;
+    const timespec& readAt = found.at;
+    const std::optional<FileState>& state = found.state;
     KeptFiles& kept = Kept();
     if (state) {
         const std::lock_guard<std::mutex> guard(kept.mutex);
@@ -245,10 +270,13 @@ bool Save(const ProfileFile& file) {
         if (file.inWindowsFolder)
             QDir().mkpath(fs::ToNative(WindowsFolder()));
         Forget(file.path);
+        ++Writes();
         fs::WriteAllBytesAtomic(file.path, bytes);
+        ++Writes();
         Forget(file.path);
         return true;
     } catch (const basic::Error& e) {
+        ++Writes();
         qCWarning(lcWinsys) << "profile" << file.path << "not written:" << e.what();
         return false;
     }
@@ -265,6 +293,29 @@ bool HasLineBreak(const QString& text) {
 }
 
 } // namespace
+
+bool ProfileStamp::operator==(const ProfileStamp& o) const {
+    return known_ && o.known_ && writes_ == o.writes_ && native_ == o.native_ && device_ == o.device_ &&
+           inode_ == o.inode_ && size_ == o.size_ && modified_ == o.modified_ && changed_ == o.changed_;
+}
+
+ProfileStamp StampOfProfile(const QString& fileName) {
+    const quint64 writes = Writes().load();
+    const Found found = Find(fileName);
+    const std::optional<FileState>& state = found.state;
+    ProfileStamp stamp;
+    if (!state || !Settled(*state, found.at))
+        return stamp;
+    stamp.known_ = true;
+    stamp.writes_ = writes;
+    stamp.native_ = found.native;
+    stamp.device_ = quint64(state->device);
+    stamp.inode_ = quint64(state->inode);
+    stamp.size_ = qint64(state->size);
+    stamp.modified_ = Nanos(state->modified);
+    stamp.changed_ = Nanos(state->changed);
+    return stamp;
+}
 
 ProfileReading::ProfileReading(const QString& fileName) : lines_(Load(fileName).lines) {}
 

@@ -40,6 +40,32 @@ private:
     IniLines lines_;
 };
 
+// The state of a profile file for a caller that keeps what it drew from a reading of it, to draw
+// it again only when the file may have changed. Two stamps are equal only when both are known and
+// nothing may have changed the file between them: every write of a profile file by this program,
+// from any window, moves a count they hold, and a change by another program shows in the file's
+// name on disk, device, inode, size or times. A missing file, or one changed too recently for its
+// times to show a later change, gives a stamp equal to none. Take the stamp before the reading it
+// stands for: a write between the two then shows at the next stamp.
+class ProfileStamp {
+public:
+    ProfileStamp() = default;
+    bool operator==(const ProfileStamp& o) const;
+
+private:
+    friend ProfileStamp StampOfProfile(const QString& fileName);
+    bool known_ = false;
+    quint64 writes_ = 0;
+    QString native_;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
+    qint64 size_ = 0;
+    qint64 modified_ = 0;
+    qint64 changed_ = 0;
+};
+
+ProfileStamp StampOfProfile(const QString& fileName);
+
 // The leading whole number of the value (optional sign, decimal digits); `defaultValue` when the
 // key is missing, 0 when the value does not begin with a number.
 int GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue,

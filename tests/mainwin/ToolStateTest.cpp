@@ -9,10 +9,18 @@
 #include "mainwin/ToolStateTables.h"
 #include "platform/basic/TestClock.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/Path.h"
+#include "platform/winsys/Folders.h"
 #include "platform/winsys/Profile.h"
 #include "tests/mainwin/DispatchFixture.h"
 
 #include <QTimer>
+#include <time.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <chrono>
+#include <QFile>
 #include <cstring>
 #include <functional>
 
@@ -500,6 +508,72 @@ TEST_F(ToolStateWindow, TheUsersHiddenToolsStayHiddenThroughTheViews) {
     write(1, QString());
     write(3, QString());
     write(4, QString());
+}
+
+// The menus draw the recent files and the hidden tools from the preference file, and what they drew
+// serves while the file stays as it was: each change below is made to a file that has settled (so
+// that what the refresh before it drew may be kept), and must show at the next refresh, made once
+// the file has settled again.
+TEST_F(ToolStateWindow, EachRefreshShowsThePreferenceFileAsItIsThen) {
+    Poste* w = OpenIn(QStringLiteral("M"));
+    ASSERT_TRUE(w);
+    const QByteArray ini = QFile::encodeName(fs::ToNative(winsys::WindowsFolder() + QStringLiteral("ZXV.INI")));
+    const auto write = [](const char* section, const char* key, const QString& value) {
+        ASSERT_TRUE(winsys::WritePrivateProfileString(QString::fromLatin1(section), QString::fromLatin1(key),
+                                                      value, QStringLiteral("ZXV.INI")));
+    };
+    // The file's times put an hour back, and long enough ago that they would show a change.
+    const auto settle = [&] {
+        timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, ini.constData(), times, 0), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    };
+    // Another program's write: a new file put in the place of the old one, with its times.
+    const auto replace = [&](const QByteArray& bytes) {
+        const QByteArray other = ini + ".NEW";
+        QFile file(QFile::decodeName(other));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        struct stat old {};
+        ASSERT_EQ(::stat(ini.constData(), &old), 0);
+        const timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, other.constData(), times, 0), 0);
+        ASSERT_EQ(::rename(other.constData(), ini.constData()), 0);
+    };
+    write("Zexora", "RecentFile1", QStringLiteral("C:\\DEVIS\\Un.dvz"));
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        const char* firstRecent; // "" when the entry is hidden
+        bool glossaryShown;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, "&1 C:\\DEVIS\\Un.dvz", true},
+        {"a recent file written", [&] { write("Zexora", "RecentFile1", QStringLiteral("C:\\DEVIS\\Deux.dvz")); },
+         "&1 C:\\DEVIS\\Deux.dvz", true},
+        {"the file replaced by another program",
+         [&] { replace("[Zexora]\r\nRecentFile1=C:\\Autre.dvz\r\n"); }, "&1 C:\\Autre.dvz", true},
+        {"the recent file removed", [&] { write("Zexora", "RecentFile1", QString()); }, "", true},
+        // Last: a tool the user hid stays hidden for the session.
+        {"a tool hidden by the user", [&] { write("NoVisibleMenu", "NoVisibleItem1", QStringLiteral("ID_Glossaire")); },
+         "", false},
+    };
+    for (const Case& c : cases) {
+        settle();
+        main_->RefreshMenus();
+        c.make();
+        // Settled again: only what the file holds now may tell the refresh that it changed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        main_->RefreshMenus();
+        Rebuild();
+        const ui::Tool& first = Tool(QStringLiteral("ID_RecentFile1"));
+        EXPECT_EQ(first.Visible() ? first.Name() : QString(), QString::fromLatin1(c.firstRecent)) << c.change;
+        EXPECT_EQ(Tool(QStringLiteral("ID_Glossaire")).Visible(), c.glossaryShown) << c.change;
+    }
 }
 
 TEST_F(ToolStateWindow, AWindowStillLoadingMakesTheRebuildWaitAndAClickMeanwhileIsDropped) {

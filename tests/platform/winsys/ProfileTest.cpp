@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <fcntl.h>
 #include <thread>
 #include <sys/stat.h>
@@ -219,6 +220,20 @@ void OverwriteKeepingTheTime(const QString& bareName, const QByteArray& bytes) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
 }
 
+// The file replaced in one step by another of those bytes, given the times of the file it replaces:
+// the replacing file has its own inode.
+void ReplaceKeepingTheTimes(const QString& bareName, const QByteArray& bytes) {
+    const QString other = bareName + QStringLiteral(".NEW");
+    WriteRaw(other, bytes);
+    struct stat aged {};
+    ASSERT_EQ(::stat(QFile::encodeName(NativeOf(bareName)).constData(), &aged), 0);
+    const timespec times[2] = {aged.st_atim, aged.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(NativeOf(other)).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(NativeOf(other)).constData(),
+                       QFile::encodeName(NativeOf(bareName)).constData()),
+              0);
+}
+
 QString ValueOf(const QString& bareName) {
     return GetPrivateProfileString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("none"), 255,
                                    bareName);
@@ -248,17 +263,7 @@ TEST(Profile, EveryReadSeesTheFileAsAnotherProgramLeftIt) {
     // Replaced by another file of the same size and time.
     Age(file);
     EXPECT_EQ(ValueOf(file), QStringLiteral("2"));
-    {
-        const QString other = QStringLiteral("SEEN.NEW");
-        WriteRaw(other, "[A]\r\nk=3\r\n");
-        struct stat aged {};
-        ASSERT_EQ(::stat(QFile::encodeName(NativeOf(file)).constData(), &aged), 0);
-        const timespec times[2] = {aged.st_atim, aged.st_mtim};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(NativeOf(other)).constData(), times, 0), 0);
-        ASSERT_EQ(::rename(QFile::encodeName(NativeOf(other)).constData(),
-                           QFile::encodeName(NativeOf(file)).constData()),
-                  0);
-    }
+    ReplaceKeepingTheTimes(file, "[A]\r\nk=3\r\n");
     EXPECT_EQ(ValueOf(file), QStringLiteral("3"));
 
     // Written by this program under another spelling of its name.
@@ -312,4 +317,51 @@ TEST(Profile, AFileReadAgainIsFoundWhereTheMappingWouldFindItNow) {
     EXPECT_EQ(ValueOf(upper), QStringLiteral("3"));
     ASSERT_TRUE(QFile::remove(NativeOf(upper)));
     EXPECT_EQ(ValueOf(upper), QStringLiteral("none"));
+}
+
+// A caller keeps what it drew from the file while its stamp stays the same: every way the file may
+// change between two stamps, by this program or another, makes them differ, and a file too fresh
+// for its times to tell, or missing, never gives a stamp that can be kept.
+TEST(Profile, AStampStaysTheSameOnlyWhileTheFileDoes) {
+    const QString file = QStringLiteral("STAMP.INI");
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"read by this program", [&] { (void)ValueOf(file); }, true},
+        {"written by this program, the same value",
+         [&] { WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"), file); },
+         false},
+        {"written by this program under another spelling",
+         [&] {
+             WritePrivateProfileString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"),
+                                       WindowsFolder() + QStringLiteral("stamp.ini"));
+         },
+         false},
+        {"written in place by another program, same size and time",
+         [&] { OverwriteKeepingTheTime(file, "[A]\r\nk=3\r\n"); }, false},
+        {"replaced by another program's file of the same size and times",
+         [&] { ReplaceKeepingTheTimes(file, "[A]\r\nk=4\r\n"); },
+         false},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(NativeOf(file))); }, false},
+    };
+    for (const Case& c : cases) {
+        WriteRaw(file, "[A]\r\nk=1\r\n");
+        Age(file);
+        const ProfileStamp before = StampOfProfile(file);
+        c.make();
+        // Long enough for the file's times to tell a change.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(StampOfProfile(file) == before, c.same) << c.change;
+    }
+
+    // Just written: its times cannot tell the next change yet.
+    WriteRaw(file, "[A]\r\nk=5\r\n");
+    EXPECT_FALSE(StampOfProfile(file) == StampOfProfile(file));
+    // Missing.
+    ASSERT_TRUE(QFile::remove(NativeOf(file)));
+    EXPECT_FALSE(StampOfProfile(file) == StampOfProfile(file));
 }
