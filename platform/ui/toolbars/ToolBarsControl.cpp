@@ -316,11 +316,15 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
     if (what & change::State)
         action->setChecked(tool.State() == 1);
     if (what & change::Visible) {
+        Band* bar = MenuBarBand();
+        // The bar lays itself out again at each change of an action it holds: a menu leaving it
+        // goes before it is hidden, as one coming onto it is shown before it comes.
+        if (bar && !tool.Visible() && menuBar_->actions().contains(action) && HoldsTool(*bar, tool))
+            menuBar_->removeAction(action);
         action->setVisible(tool.Visible());
         // Rebuilt only when the menu comes onto the bar or leaves it, not on every refresh of the
         // tools.
-        if (Band* bar = MenuBarBand();
-            bar && menuBar_->actions().contains(action) != tool.Visible() && HoldsTool(*bar, tool)) {
+        if (bar && menuBar_->actions().contains(action) != tool.Visible() && HoldsTool(*bar, tool)) {
             if (!flushing_)
                 RebuildBand(*bar);
             else
