@@ -65,8 +65,10 @@ public:
     void ReopenMinuteRecordsets(int mode);
     // A task without line 0 or 1 gets them, empty.
     void EnsureMinuteHeaderLines(const QString& task);
-    // The open task's last line number into LastLineOfTask; errors leave it as it was.
-    void GetLastLineOfTask();
+    // The open task's last line number into LastLineOfTask; errors leave it as it was. The table
+    // cursor comes back to the record it was on, unless `putBack` is false: for a caller that seeks
+    // it straight after, whatever the cursor's place before.
+    void GetLastLineOfTask(bool putBack = true);
     // The line cursor (Minute) or its clone (Clone) on line 1 of the open task, else on its
     // line 0; or on its last line (End). The callers check where they landed.
     void SeekCloneToTaskStart();

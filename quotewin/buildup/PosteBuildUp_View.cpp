@@ -50,6 +50,25 @@ QString Amount(double value) {
     return basic::Format(value, QStringLiteral("### ### ### ### ##0.00"));
 }
 
+// A widget already placed where it stands is left there. A geometry set again, even unchanged,
+// marks the opaque regions of the widget and its parents to be worked out anew, and the layout of
+// the view sets some twenty of them at each entry. A widget not yet created or never placed is
+// set as before, for Qt then keeps its first move and resize to send when it is shown.
+bool StandsAt(const QWidget* w, const QRect& r) {
+    return w->testAttribute(Qt::WA_WState_Created) && w->testAttribute(Qt::WA_Moved) &&
+           w->testAttribute(Qt::WA_Resized) && w->geometry() == r;
+}
+
+void Place(QWidget* w, const QRect& r) {
+    if (!StandsAt(w, r))
+        w->setGeometry(r);
+}
+
+void MoveTo(QWidget* w, const QPoint& p) {
+    if (!StandsAt(w, QRect(p, w->size())))
+        w->move(p);
+}
+
 } // namespace
 
 bool BuildUpFields::InNomenclature(const Poste& window) {
@@ -105,7 +124,7 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         const auto px = [](int twips) { return std::max(0, twips / kTwipsPerPixel); };
         const bool shown = !grid->isHidden();
         grid->setVisible(false);
-        grid->setGeometry(area.x(), area.y(), px(t.sheetWidth), px(t.sheetHeight));
+        Place(grid, QRect(area.x(), area.y(), px(t.sheetWidth), px(t.sheetHeight)));
         if (auto* control = qobject_cast<ui::SheetControl*>(grid))
             LogFailureOf("build-up: the row headings", [&] {
                 control->Book().Display().SetHeadingSizes(-1, 750);
@@ -115,15 +134,14 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
             if (bar)
                 bar->setVisible(t.barsShown);
         if (window_.VScroll1)
-            window_.VScroll1->setGeometry(area.x() + px(t.barLeft), area.y() + px(t.barTop), px(t.barWidth),
-                                          px(t.bar1Height));
+            Place(window_.VScroll1,
+                  QRect(area.x() + px(t.barLeft), area.y() + px(t.barTop), px(t.barWidth), px(t.bar1Height)));
         if (window_.VScroll2)
-            window_.VScroll2->setGeometry(area.x() + px(t.barLeft), area.y() + px(t.bar2Top), px(t.barWidth),
-                                          px(488));
+            Place(window_.VScroll2, QRect(area.x() + px(t.barLeft), area.y() + px(t.bar2Top), px(t.barWidth), px(488)));
         if (window_.SSCheck1) {
-            window_.SSCheck1->move(area.x() + px(t.checkLeft), area.y() + px(t.checkTop));
+            MoveTo(window_.SSCheck1, QPoint(area.x() + px(t.checkLeft), area.y() + px(t.checkTop)));
+            // Shown, and so created: the raise that puts it above the sheet comes last below.
             window_.SSCheck1->setVisible(true);
-            window_.SSCheck1->raise();
         }
         // The header under the sheet: the captions of the totals and their values, then the
         // captions of the task and its figures, then the fields of the line under the cursor.
@@ -132,19 +150,19 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         const int width = px(t.frameWidth);
         const auto row = [&](int index) { return top + index * rowHeight; };
         if (window_.Info[0])
-            window_.Info[0]->setGeometry(0, row(0), width, rowHeight);
+            Place(window_.Info[0], QRect(0, row(0), width, rowHeight));
         const int column = std::max(1, width / 5);
         const std::array<int, 5> totals = {4, 0, 1, 2, 3};
         for (size_t i = 0; i < totals.size(); ++i)
             if (ui::Label* l = window_.ShowTotal[size_t(totals[i])])
-                l->setGeometry(int(i) * column, row(1), column, rowHeight);
+                Place(l, QRect(int(i) * column, row(1), column, rowHeight));
         if (window_.Info[1])
-            window_.Info[1]->setGeometry(0, row(2), width, rowHeight);
+            Place(window_.Info[1], QRect(0, row(2), width, rowHeight));
         const std::array<ui::Label*, 4> task = {window_.ShowTotal[5], window_.ShowTotal[6], window_.Label8,
                                                 window_.TheUserLabel};
         for (size_t i = 0; i < task.size(); ++i)
             if (task[i])
-                task[i]->setGeometry(int(i) * column, row(3), i == 3 ? width - 3 * column : column, rowHeight);
+                Place(task[i], QRect(int(i) * column, row(3), i == 3 ? width - 3 * column : column, rowHeight));
         // The line's fields: the description takes what the others leave.
         int x = 0;
         for (size_t i : {size_t(4), size_t(1), size_t(2), size_t(3), size_t(0), size_t(5), size_t(7)}) {
@@ -154,7 +172,7 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
             int w = i == 4 ? px(t.descriptionWidth) : std::max(1, column / 2);
             if ((i == 0 || i == 5 || i == 7) && t.narrowWidth)
                 w = std::min(px(*t.narrowWidth), std::max(1, width - x));
-            l->setGeometry(x, row(4), w, rowHeight);
+            Place(l, QRect(x, row(4), w, rowHeight));
             l->setVisible(t.frameShown);
             x += w;
         }
@@ -179,7 +197,7 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         for (QScrollBar* bar : {window_.VScroll1, window_.VScroll2})
             if (bar)
                 bar->raise();
-        grid->move(area.x(), area.y());
+        MoveTo(grid, area.topLeft());
         grid->raise();
         grid->setVisible(shown);
         if (window_.SSCheck1)
