@@ -222,9 +222,9 @@ public:
     // is shown as columns; the open task also loses its folded lines that carry nothing
     // (PosteBuildUp_DisplayStates.cpp).
     void DefineIfRowsShouldBeShown(bool onlyThisMinute);
-    // The task of a header row cell, to show it; shown `again` right after the opening showed
-    // it, its quantities are formatted again only when they differ from those last shown.
-    void ShowTaskHeader(db::Recordset& task, bool again = false);
+    // The task of a header row cell, to show it; its quantities are formatted again only when
+    // they differ from those last shown, or the separators of numbers changed since.
+    void ShowTaskHeader(db::Recordset& task);
     // The key of the open sheet's task: the slot's current task key, else TaskCurrentlyOpen.
     QString OpenTaskKey() const;
     // An opening is under way: a nested one returns at once.

@@ -8,6 +8,7 @@
 #include "core/MainWindowLink.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
+#include "platform/basic/Regional.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -206,19 +207,29 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
 }
 
 template <size_t N>
-bool PosteBuildUpView::FormattedFigures<N>::Holds(const std::array<double, N>& now, const QString& nowUnit) const {
-    return kept && nowUnit == unit && std::memcmp(figures.data(), now.data(), sizeof(double) * N) == 0;
+bool PosteBuildUpView::FormattedFigures<N>::Holds(const std::array<double, N>& now) const {
+    const basic::RegionalSettings& r = basic::Regional();
+    return kept && r.decimalSeparator == decimal && r.thousandsSeparator == thousands &&
+           std::memcmp(figures.data(), now.data(), sizeof(double) * N) == 0;
 }
 
-void PosteBuildUp::ShowTaskHeader(db::Recordset& task, bool again) {
+template <size_t N>
+void PosteBuildUpView::FormattedFigures<N>::Keep(const std::array<double, N>& now) {
+    const basic::RegionalSettings& r = basic::Regional();
+    figures = now;
+    decimal = r.decimalSeparator;
+    thousands = r.thousandsSeparator;
+    kept = true;
+}
+
+void PosteBuildUp::ShowTaskHeader(db::Recordset& task) {
     auto& shown = View().TaskQuantitiesShown;
     const std::array<double, 2> quantities = {NumberOf(task.Fields(L("WPRQuantity"))),
                                               NumberOf(task.Fields(L("WPRInternalQuantity")))};
-    if (!again || !shown.Holds(quantities, QString())) {
+    if (!shown.Holds(quantities)) {
         for (size_t i = 0; i < quantities.size(); ++i)
             shown.texts[i] = basic::Format(quantities[i], QStringLiteral("0.00"));
-        shown.figures = quantities;
-        shown.kept = true;
+        shown.Keep(quantities);
     }
     if (window_.ShowTotal[4])
         window_.ShowTotal[4]->SetCaption(shown.texts[0]);
@@ -270,7 +281,7 @@ void PosteBuildUpView::EmulateMinuteForm_Activate() {
     });
     LogFailureOf("build-up: the task's header", [&] {
         SharedRelativeBoxPosition = tasks->Fields(L("WPRPosOnScreen")).asInt();
-        buildUp_.ShowTaskHeader(*tasks, true);
+        buildUp_.ShowTaskHeader(*tasks);
     });
     TaskForcedMode = false;
     LogFailureOf("build-up: the task's forced mode", [&] {
@@ -294,13 +305,13 @@ void PosteBuildUpView::EmulateMinuteForm_Activate() {
         PROldWPRWrongData = !wrong.isNull() && wrong.toBool();
     });
     // The header's totals, until the sheet's own events keep them.
-    ShowMinuteTotals(true);
+    ShowMinuteTotals();
     ForMainOnly::EnableAllWindows(true);
     ui::DoEvents();
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUpView::ShowMinuteTotals(bool again) {
+void PosteBuildUpView::ShowMinuteTotals() {
     const auto show = [&](size_t i, const QString& text, Qt::GlobalColor colour) {
         if (ui::Label* l = window_.ShowTotal[i]) {
             l->SetCaption(text);
@@ -318,15 +329,13 @@ void PosteBuildUpView::ShowMinuteTotals(bool again) {
         } else {
             const std::array<double, 4> totals = {buildUp_.PxTotalFo, buildUp_.NbHrsTotal, buildUp_.PxTotalMo,
                                                   buildUp_.PRtotal};
-            if (!again || !totalsShown_.Holds(totals, money)) {
+            if (!totalsShown_.Holds(totals)) {
                 for (size_t i = 0; i < totals.size(); ++i)
-                    totalsShown_.texts[i] = Amount(totals[i]) + (i == 1 ? T(" HRS") : money);
-                totalsShown_.figures = totals;
-                totalsShown_.unit = money;
-                totalsShown_.kept = true;
+                    totalsShown_.texts[i] = Amount(totals[i]);
+                totalsShown_.Keep(totals);
             }
             for (size_t i = 0; i < totals.size(); ++i)
-                show(i, totalsShown_.texts[i], Qt::black);
+                show(i, totalsShown_.texts[i] + (i == 1 ? T(" HRS") : money), Qt::black);
         }
     } else {
         LogFailureOf("build-up: the line's figures", [&] {
