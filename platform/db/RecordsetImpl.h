@@ -168,6 +168,15 @@ struct WalkState {
     // page of rows cost one query, a loop of bare seeks reads one row each.
     int movesSinceSeek = -1; // -1: the position does not come from a seek
     int seekReach = 1;
+    // The probe of the last seek that found its row equal on every field of a unique index: that
+    // row's key as the index compares it. A step back while the cursor still stands on that very
+    // landing, no write between, is the seek of the last row below the probe.
+    std::vector<QVariant> seekKey;
+    uint64_t seekLanding = 0; // sel.landings of that landing; 0: none
+    int seekIndex = -1;
+    uint64_t seekStamp = 0;
+    uint64_t seekWrites = 0;
+    int64_t seekVersion = -1; // the file's data version at the seek: another connection's commit
     // The texts of the queries of the current order, built once per shape (see SelectSql).
     std::vector<std::pair<uint32_t, Sql>> selectSql;
     // Rows of a spent seek, whose buffers the next seek reuses, and a row for the jumps to a
@@ -478,6 +487,11 @@ struct Recordset::Impl final : detail::KeyWaiter {
     void BuildBackward();
     bool NullGroupsBelow(const std::vector<QVariant>& key);
     std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled);
+    // The last row below `values` (a prefix of the index's fields) in the index's order, or none.
+    std::vector<Row> LastBelow(const std::vector<QVariant>& values);
+    // A step back from the row a seek found by its whole unique key, taken as the seek below that
+    // key when nothing moved or wrote since; false when it does not apply.
+    bool StepBackFromSeek();
     void SetAhead(std::vector<Row> rows, int dir, size_t consumed);
     void TableEnd(int dir);
     ZX6_DB_LOCAL void TableStep(int dir);

@@ -450,7 +450,44 @@ void Recordset::Impl::TableEnd(int dir) {
     LandOnAhead();
 }
 
+std::vector<Row> Recordset::Impl::LastBelow(const std::vector<QVariant>& values) {
+    // Each shorter prefix with a smaller value, then with a Null, which sorts below every value.
+    std::vector<Row> found;
+    for (int j = int(values.size()) - 1; j >= 0 && found.empty(); --j) {
+        std::vector<QVariant> prefix(values.begin(), values.begin() + j);
+        found = Band(prefix, Range::Below, values[size_t(j)], true, 1);
+        if (found.empty())
+            found = Band(prefix, Range::IsNull, {}, true, 1);
+    }
+    return found;
+}
+
+bool Recordset::Impl::StepBackFromSeek() {
+    // The row found holds the probe as its key, and no other row does: the rows before it are
+    // those below the probe. Any landing, write, commit of another connection or change of order
+    // since voids that.
+    if (!TableWalk() || pos != Pos::On || walk.seekLanding == 0 || walk.seekLanding != sel.landings ||
+        walk.seekIndex != indexPos || curStamp != walk.seekStamp || curWrites != walk.seekWrites ||
+        curStamp != conn->LocalStamp() || curWrites != conn->FileWrites() || conn->DataVersion() != walk.seekVersion)
+        return false;
+    walk.seekLanding = 0;
+    MaybeNarrow();
+    std::vector<Row> found = LastBelow(walk.seekKey);
+    walk.ahead.clear();
+    if (found.empty()) {
+        pos = Pos::Before;
+        bof = true;
+        return true;
+    }
+    swap(cur, found.front());
+    Landed();
+    walk.spare = std::move(found);
+    return true;
+}
+
 void Recordset::Impl::TableStep(int dir) {
+    if (dir < 0 && StepBackFromSeek())
+        return;
     if (dir > 0 && walk.movesSinceSeek >= 0)
         ++walk.movesSinceSeek;
     if (walk.aheadDir == dir && AheadValid()) {
@@ -587,8 +624,11 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
     // The rows read ahead and those of the previous seek lend their buffers.
     std::vector<Row>& lent = d_->walk.ahead.empty() ? d_->walk.spare : d_->walk.ahead;
     std::vector<Row> found;
+    // Found equal on every field of a unique index: the row's key is the probe.
+    bool foundTheKey = false;
     if (op == QLatin1String("=")) {
         found = d_->Band(values, Range::None, {}, false, 1, std::move(lent));
+        foundTheKey = !found.empty();
     } else if (op.startsWith(QLatin1Char('>'))) {
         // The rows after the one found are its successors in the index, read ahead for the moves.
         if (d_->walk.movesSinceSeek >= 0)
@@ -600,12 +640,9 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         // with a smaller value, then with a Null, which sorts below every value.
         if (op == QLatin1String("<="))
             found = d_->Band(values, Range::None, {}, true, 1);
-        for (int j = m - 1; j >= 0 && found.empty(); --j) {
-            std::vector<QVariant> prefix(values.begin(), values.begin() + j);
-            found = d_->Band(prefix, Range::Below, values[size_t(j)], true, 1);
-            if (found.empty())
-                found = d_->Band(prefix, Range::IsNull, {}, true, 1);
-        }
+        foundTheKey = !found.empty();
+        if (found.empty())
+            found = d_->LastBelow(values);
     }
     d_->walk.ahead.clear();
     if (found.empty()) {
@@ -624,6 +661,15 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
         swap(d_->cur, found.front());
         d_->Landed();
         d_->walk.spare = std::move(found);
+    }
+    const IndexInfo& x = d_->table.indexes[size_t(d_->indexPos)];
+    if (foundTheKey && m == int(d_->sel.keyCols.size()) && (x.unique || x.primary)) {
+        d_->walk.seekKey = std::move(values);
+        d_->walk.seekLanding = d_->sel.landings;
+        d_->walk.seekIndex = d_->indexPos;
+        d_->walk.seekStamp = d_->curStamp;
+        d_->walk.seekWrites = d_->curWrites;
+        d_->walk.seekVersion = d_->conn->DataVersion();
     }
 }
 

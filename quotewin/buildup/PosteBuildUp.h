@@ -65,8 +65,10 @@ public:
     void ReopenMinuteRecordsets(int mode);
     // A task without line 0 or 1 gets them, empty.
     void EnsureMinuteHeaderLines(const QString& task);
-    // The open task's last line number into LastLineOfTask; errors leave it as it was.
-    void GetLastLineOfTask();
+    // The open task's last line number into LastLineOfTask; errors leave it as it was. The table
+    // cursor comes back to the record it was on, unless `putBack` is false: for a caller that seeks
+    // it straight after, whatever the cursor's place before.
+    void GetLastLineOfTask(bool putBack = true);
     // The line cursor (Minute) or its clone (Clone) on line 1 of the open task, else on its
     // line 0; or on its last line (End). The callers check where they landed.
     void SeekCloneToTaskStart();
@@ -220,9 +222,9 @@ public:
     // is shown as columns; the open task also loses its folded lines that carry nothing
     // (PosteBuildUp_DisplayStates.cpp).
     void DefineIfRowsShouldBeShown(bool onlyThisMinute);
-    // The task of a header row cell, to show it; shown `again` right after the opening showed
-    // it, its quantities are formatted again only when they differ from those last shown.
-    void ShowTaskHeader(db::Recordset& task, bool again = false);
+    // The task of a header row cell, to show it; its quantities are formatted again only when
+    // they differ from those last shown, or the separators of numbers changed since.
+    void ShowTaskHeader(db::Recordset& task);
     // The key of the open sheet's task: the slot's current task key, else TaskCurrentlyOpen.
     QString OpenTaskKey() const;
     // An opening is under way: a nested one returns at once.

@@ -37,19 +37,21 @@ public:
     bool TaskForcedMode = false;
     double PROldAmountOfMinute = 0;
     bool PROldWPRWrongData = false;
-    // The totals of the open sheet in the view's header, "Recalcul requis !" when invalid. Shown
-    // again (`again`) right after the opening showed them, the amounts are formatted again only
-    // when their figures differ by value from those the last showing formatted.
-    void ShowMinuteTotals(bool again = false);
+    // The totals of the open sheet in the view's header, "Recalcul requis !" when invalid. The
+    // amounts are formatted again only when their figures differ by value from those the last
+    // showing formatted, or the separators of numbers changed since.
+    void ShowMinuteTotals();
     // The figures behind formatted texts of the header, kept with the texts they gave, compared
-    // bit for bit (a negative zero formats apart from zero).
+    // bit for bit (a negative zero formats apart from zero), with the separators the formatting
+    // put in: all a text depends on. Units are appended to the texts at each showing.
     template <size_t N>
     struct FormattedFigures {
         std::array<double, N> figures{};
         std::array<QString, N> texts;
-        QString unit;
+        QChar decimal, thousands;
         bool kept = false;
-        bool Holds(const std::array<double, N>& now, const QString& nowUnit) const;
+        bool Holds(const std::array<double, N>& now) const;
+        void Keep(const std::array<double, N>& now);
     };
     // The task's quantities as the header last showed them.
     FormattedFigures<2> TaskQuantitiesShown;

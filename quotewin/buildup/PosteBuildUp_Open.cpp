@@ -392,14 +392,14 @@ QString PosteBuildUp::OpenTaskKey() const {
     return slot && !slot->CurrentTaskKeys.trimmed().isEmpty() ? slot->CurrentTaskKeys : state_.TaskCurrentlyOpen;
 }
 
-void PosteBuildUp::GetLastLineOfTask() {
+void PosteBuildUp::GetLastLineOfTask(bool putBack) {
     if (!TableRecordset)
         return;
     const QString key = OpenTaskKey();
     // The table cursor comes back where it was, when it was on a record.
     QString before;
     try {
-        if (!TableRecordset->EOF_() && !TableRecordset->BOF())
+        if (putBack && !TableRecordset->EOF_() && !TableRecordset->BOF())
             before = TableRecordset->Bookmark();
     } catch (const basic::Error&) {
         before.clear();
@@ -506,9 +506,10 @@ void PosteBuildUp::OpenQuotation(QString& taskIndex, bool itsWrong) {
         }
         book.SetActiveCell(std::max(1, book.Row()), col);
     });
-    // On a task switch too: the header line is read below.
+    // On a task switch too: the header line is read below. The table cursor is sought on that
+    // line below in any case, so it is not put back where it stood.
     EnsureMinuteHeaderLines(taskIndex);
-    GetLastLineOfTask();
+    GetLastLineOfTask(false);
     if (!SwitchingTask)
         LogFailureOf("build-up: the line cursor on the task", [&] {
             SeekMinuteToTaskStart();

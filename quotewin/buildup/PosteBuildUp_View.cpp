@@ -8,6 +8,7 @@
 #include "core/MainWindowLink.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/Format.h"
+#include "platform/basic/Regional.h"
 #include "platform/basic/Strings.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -48,6 +49,25 @@ constexpr int kTwipsPerPixel = 15;
 
 QString Amount(double value) {
     return basic::Format(value, QStringLiteral("### ### ### ### ##0.00"));
+}
+
+// A widget already placed where it stands is left there. A geometry set again, even unchanged,
+// marks the opaque regions of the widget and its parents to be worked out anew, and the layout of
+// the view sets some twenty of them at each entry. A widget not yet created or never placed is
+// set as before, for Qt then keeps its first move and resize to send when it is shown.
+bool StandsAt(const QWidget* w, const QRect& r) {
+    return w->testAttribute(Qt::WA_WState_Created) && w->testAttribute(Qt::WA_Moved) &&
+           w->testAttribute(Qt::WA_Resized) && w->geometry() == r;
+}
+
+void Place(QWidget* w, const QRect& r) {
+    if (!StandsAt(w, r))
+        w->setGeometry(r);
+}
+
+void MoveTo(QWidget* w, const QPoint& p) {
+    if (!StandsAt(w, QRect(p, w->size())))
+        w->move(p);
 }
 
 } // namespace
@@ -105,7 +125,7 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         const auto px = [](int twips) { return std::max(0, twips / kTwipsPerPixel); };
         const bool shown = !grid->isHidden();
         grid->setVisible(false);
-        grid->setGeometry(area.x(), area.y(), px(t.sheetWidth), px(t.sheetHeight));
+        Place(grid, QRect(area.x(), area.y(), px(t.sheetWidth), px(t.sheetHeight)));
         if (auto* control = qobject_cast<ui::SheetControl*>(grid))
             LogFailureOf("build-up: the row headings", [&] {
                 control->Book().Display().SetHeadingSizes(-1, 750);
@@ -115,15 +135,14 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
             if (bar)
                 bar->setVisible(t.barsShown);
         if (window_.VScroll1)
-            window_.VScroll1->setGeometry(area.x() + px(t.barLeft), area.y() + px(t.barTop), px(t.barWidth),
-                                          px(t.bar1Height));
+            Place(window_.VScroll1,
+                  QRect(area.x() + px(t.barLeft), area.y() + px(t.barTop), px(t.barWidth), px(t.bar1Height)));
         if (window_.VScroll2)
-            window_.VScroll2->setGeometry(area.x() + px(t.barLeft), area.y() + px(t.bar2Top), px(t.barWidth),
-                                          px(488));
+            Place(window_.VScroll2, QRect(area.x() + px(t.barLeft), area.y() + px(t.bar2Top), px(t.barWidth), px(488)));
         if (window_.SSCheck1) {
-            window_.SSCheck1->move(area.x() + px(t.checkLeft), area.y() + px(t.checkTop));
+            MoveTo(window_.SSCheck1, QPoint(area.x() + px(t.checkLeft), area.y() + px(t.checkTop)));
+            // Shown, and so created: the raise that puts it above the sheet comes last below.
             window_.SSCheck1->setVisible(true);
-            window_.SSCheck1->raise();
         }
         // The header under the sheet: the captions of the totals and their values, then the
         // captions of the task and its figures, then the fields of the line under the cursor.
@@ -132,19 +151,19 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         const int width = px(t.frameWidth);
         const auto row = [&](int index) { return top + index * rowHeight; };
         if (window_.Info[0])
-            window_.Info[0]->setGeometry(0, row(0), width, rowHeight);
+            Place(window_.Info[0], QRect(0, row(0), width, rowHeight));
         const int column = std::max(1, width / 5);
         const std::array<int, 5> totals = {4, 0, 1, 2, 3};
         for (size_t i = 0; i < totals.size(); ++i)
             if (ui::Label* l = window_.ShowTotal[size_t(totals[i])])
-                l->setGeometry(int(i) * column, row(1), column, rowHeight);
+                Place(l, QRect(int(i) * column, row(1), column, rowHeight));
         if (window_.Info[1])
-            window_.Info[1]->setGeometry(0, row(2), width, rowHeight);
+            Place(window_.Info[1], QRect(0, row(2), width, rowHeight));
         const std::array<ui::Label*, 4> task = {window_.ShowTotal[5], window_.ShowTotal[6], window_.Label8,
                                                 window_.TheUserLabel};
         for (size_t i = 0; i < task.size(); ++i)
             if (task[i])
-                task[i]->setGeometry(int(i) * column, row(3), i == 3 ? width - 3 * column : column, rowHeight);
+                Place(task[i], QRect(int(i) * column, row(3), i == 3 ? width - 3 * column : column, rowHeight));
         // The line's fields: the description takes what the others leave.
         int x = 0;
         for (size_t i : {size_t(4), size_t(1), size_t(2), size_t(3), size_t(0), size_t(5), size_t(7)}) {
@@ -154,7 +173,7 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
             int w = i == 4 ? px(t.descriptionWidth) : std::max(1, column / 2);
             if ((i == 0 || i == 5 || i == 7) && t.narrowWidth)
                 w = std::min(px(*t.narrowWidth), std::max(1, width - x));
-            l->setGeometry(x, row(4), w, rowHeight);
+            Place(l, QRect(x, row(4), w, rowHeight));
             l->setVisible(t.frameShown);
             x += w;
         }
@@ -179,7 +198,7 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         for (QScrollBar* bar : {window_.VScroll1, window_.VScroll2})
             if (bar)
                 bar->raise();
-        grid->move(area.x(), area.y());
+        MoveTo(grid, area.topLeft());
         grid->raise();
         grid->setVisible(shown);
         if (window_.SSCheck1)
@@ -188,19 +207,29 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
 }
 
 template <size_t N>
-bool PosteBuildUpView::FormattedFigures<N>::Holds(const std::array<double, N>& now, const QString& nowUnit) const {
-    return kept && nowUnit == unit && std::memcmp(figures.data(), now.data(), sizeof(double) * N) == 0;
+bool PosteBuildUpView::FormattedFigures<N>::Holds(const std::array<double, N>& now) const {
+    const basic::RegionalSettings& r = basic::Regional();
+    return kept && r.decimalSeparator == decimal && r.thousandsSeparator == thousands &&
+           std::memcmp(figures.data(), now.data(), sizeof(double) * N) == 0;
 }
 
-void PosteBuildUp::ShowTaskHeader(db::Recordset& task, bool again) {
+template <size_t N>
+void PosteBuildUpView::FormattedFigures<N>::Keep(const std::array<double, N>& now) {
+    const basic::RegionalSettings& r = basic::Regional();
+    figures = now;
+    decimal = r.decimalSeparator;
+    thousands = r.thousandsSeparator;
+    kept = true;
+}
+
+void PosteBuildUp::ShowTaskHeader(db::Recordset& task) {
     auto& shown = View().TaskQuantitiesShown;
     const std::array<double, 2> quantities = {NumberOf(task.Fields(L("WPRQuantity"))),
                                               NumberOf(task.Fields(L("WPRInternalQuantity")))};
-    if (!again || !shown.Holds(quantities, QString())) {
+    if (!shown.Holds(quantities)) {
         for (size_t i = 0; i < quantities.size(); ++i)
             shown.texts[i] = basic::Format(quantities[i], QStringLiteral("0.00"));
-        shown.figures = quantities;
-        shown.kept = true;
+        shown.Keep(quantities);
     }
     if (window_.ShowTotal[4])
         window_.ShowTotal[4]->SetCaption(shown.texts[0]);
@@ -252,7 +281,7 @@ void PosteBuildUpView::EmulateMinuteForm_Activate() {
     });
     LogFailureOf("build-up: the task's header", [&] {
         SharedRelativeBoxPosition = tasks->Fields(L("WPRPosOnScreen")).asInt();
-        buildUp_.ShowTaskHeader(*tasks, true);
+        buildUp_.ShowTaskHeader(*tasks);
     });
     TaskForcedMode = false;
     LogFailureOf("build-up: the task's forced mode", [&] {
@@ -276,13 +305,13 @@ void PosteBuildUpView::EmulateMinuteForm_Activate() {
         PROldWPRWrongData = !wrong.isNull() && wrong.toBool();
     });
     // The header's totals, until the sheet's own events keep them.
-    ShowMinuteTotals(true);
+    ShowMinuteTotals();
     ForMainOnly::EnableAllWindows(true);
     ui::DoEvents();
     window_.GiveFocusTOActiveControl();
 }
 
-void PosteBuildUpView::ShowMinuteTotals(bool again) {
+void PosteBuildUpView::ShowMinuteTotals() {
     const auto show = [&](size_t i, const QString& text, Qt::GlobalColor colour) {
         if (ui::Label* l = window_.ShowTotal[i]) {
             l->SetCaption(text);
@@ -300,15 +329,13 @@ void PosteBuildUpView::ShowMinuteTotals(bool again) {
         } else {
             const std::array<double, 4> totals = {buildUp_.PxTotalFo, buildUp_.NbHrsTotal, buildUp_.PxTotalMo,
                                                   buildUp_.PRtotal};
-            if (!again || !totalsShown_.Holds(totals, money)) {
+            if (!totalsShown_.Holds(totals)) {
                 for (size_t i = 0; i < totals.size(); ++i)
-                    totalsShown_.texts[i] = Amount(totals[i]) + (i == 1 ? T(" HRS") : money);
-                totalsShown_.figures = totals;
-                totalsShown_.unit = money;
-                totalsShown_.kept = true;
+                    totalsShown_.texts[i] = Amount(totals[i]);
+                totalsShown_.Keep(totals);
             }
             for (size_t i = 0; i < totals.size(); ++i)
-                show(i, totalsShown_.texts[i], Qt::black);
+                show(i, totalsShown_.texts[i] + (i == 1 ? T(" HRS") : money), Qt::black);
         }
     } else {
         LogFailureOf("build-up: the line's figures", [&] {

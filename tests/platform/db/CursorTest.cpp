@@ -706,6 +706,101 @@ TEST_P(LongWalkTest, AWalkGoesOnFromWhereItReadARowThatARollbackMovesBack) {
     EXPECT_EQ(RidOf(*rs), std::get<2>(after));
 }
 
+// A step back from the row a seek found lands on the row before it in the index, whatever came
+// between the two: nothing, a move away and back, the row's key changed through the cursor, a row
+// added or removed just below it; on a unique index and on one that holds duplicates; inside a
+// transaction and outside one.
+TEST_F(DbTest, AStepBackAfterASeekLandsOnTheRowBeforeWhateverCameBetween) {
+    enum class Between { Nothing, AwayAndBack, KeyChanged, AddedBelow, RemovedBelow };
+    struct Case {
+        const char* op;
+        const char* index;
+        QVariantList probe;
+        Between between;
+    };
+    const QString lines = QStringLiteral("Lines");
+    const QString byTask = QStringLiteral("Task");
+    const QVariant none;
+    const std::vector<Case> cases = {
+        {"=", "TaskAndLine", {QStringLiteral("T1"), 5}, Between::Nothing},
+        {"<=", "TaskAndLine", {QStringLiteral("T1"), 5}, Between::Nothing},
+        {"<=", "TaskAndLine", {QStringLiteral("T2"), 1}, Between::Nothing},  // a Null line below it
+        {"=", "TaskAndLine", {QStringLiteral("T3"), 2}, Between::Nothing},   // the task before below it
+        {"=", "TaskAndLine", {QStringLiteral("T1"), 0}, Between::Nothing},   // the first row
+        {"<=", "TaskAndLine", {QStringLiteral("T3"), 1}, Between::Nothing},  // found below the probe
+        {"=", "TaskAndLine", {QStringLiteral("T1"), 5}, Between::AwayAndBack},
+        {"=", "TaskAndLine", {QStringLiteral("T1"), 2}, Between::KeyChanged},
+        {"<=", "TaskAndLine", {QStringLiteral("T1"), 5}, Between::AddedBelow},
+        {"=", "TaskAndLine", {QStringLiteral("T4"), 1}, Between::RemovedBelow},
+        {"<=", "Task", {QStringLiteral("T1")}, Between::Nothing}, // the last of its duplicates
+        {"=", "Task", {QStringLiteral("T2")}, Between::Nothing},
+    };
+    const auto ridOf = [](Recordset& rs) { return rs.Bookmark().section(QLatin1Char(':'), 1).toLongLong(); };
+    auto ws = DBEngine().DefaultWorkspace();
+    int n = 0;
+    for (const Case& c : cases)
+        for (const bool inTransaction : {false, true}) {
+            const QString what = QStringLiteral("%1 %2 on %3, case %4%5")
+                                     .arg(QLatin1String(c.op), c.probe.first().toString(), QLatin1String(c.index))
+                                     .arg(n)
+                                     .arg(inTransaction ? QStringLiteral(" in a transaction") : QString());
+            DatabasePtr d = Create(QStringLiteral("step%1.dev").arg(n++));
+            MakeTable(*d, lines,
+                      {TextField(QStringLiteral("Task"), 8), Field(QStringLiteral("Line"), dbLong),
+                       Field(QStringLiteral("Price"), dbDouble)},
+                      {{QStringLiteral("TaskAndLine"), {QStringLiteral("Task"), QStringLiteral("Line")}, true},
+                       {byTask, {QStringLiteral("Task")}, false}});
+            const std::vector<std::pair<const char*, QVariant>> rows = {
+                {"T1", 1}, {"T1", 0}, {"T1", 5}, {"T1", 2}, {"T2", none}, {"T2", 1}, {"T2", 2},
+                {"T3", 5}, {"T3", 2}, {"T4", none}, {"T4", 0}, {"T4", 1}};
+            for (const auto& [task, line] : rows)
+                d->Execute(QStringLiteral("INSERT INTO \"Lines\" (\"Task\", \"Line\") VALUES (?1, ?2)"),
+                           {QString::fromLatin1(task), line});
+            if (inTransaction)
+                ws->BeginTrans();
+            auto rs = d->OpenRecordset(lines);
+            rs->SetIndex(QLatin1String(c.index));
+            rs->Seek(QLatin1String(c.op), c.probe);
+            ASSERT_FALSE(rs->NoMatch()) << what.toStdString();
+            const qlonglong found = ridOf(*rs);
+            switch (c.between) {
+            case Between::Nothing:
+                break;
+            case Between::AwayAndBack:
+                rs->MoveNext();
+                rs->MovePrevious();
+                ASSERT_EQ(ridOf(*rs), found) << what.toStdString();
+                break;
+            case Between::KeyChanged:
+                rs->Edit();
+                rs->Fields(QStringLiteral("Line")) = 9; // now after the task's line 5
+                rs->Update();
+                break;
+            case Between::AddedBelow:
+                d->Execute(QStringLiteral("INSERT INTO \"Lines\" (\"Task\", \"Line\") VALUES ('T1', 3)"));
+                break;
+            case Between::RemovedBelow:
+                d->Execute(QStringLiteral("DELETE FROM \"Lines\" WHERE \"Task\" = 'T4' AND \"Line\" = 0"));
+                break;
+            }
+            // The order as a fresh cursor walks it forward, the rows as they are now.
+            std::vector<qlonglong> order;
+            auto fresh = d->OpenRecordset(lines);
+            fresh->SetIndex(QLatin1String(c.index));
+            for (fresh->MoveFirst(); !fresh->EOF_(); fresh->MoveNext())
+                order.push_back(ridOf(*fresh));
+            const auto at = std::find(order.begin(), order.end(), ridOf(*rs));
+            ASSERT_NE(at, order.end()) << what.toStdString();
+            rs->MovePrevious();
+            if (at == order.begin())
+                EXPECT_TRUE(rs->BOF()) << what.toStdString();
+            else
+                EXPECT_EQ(ridOf(*rs), *std::prev(at)) << what.toStdString();
+            if (inTransaction)
+                ws->Rollback();
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, LongWalkTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dealt" : "InOrder"; });
 

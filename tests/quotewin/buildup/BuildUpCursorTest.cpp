@@ -3,6 +3,7 @@
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
+#include "platform/basic/Regional.h"
 #include "platform/basic/Strings.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TreeView.h"
@@ -351,6 +352,40 @@ TEST_F(BuildUpCursorTest, TheHeaderPanelFollowsTheSheet) {
     EXPECT_EQ(n.sheetWidth, 11900);
     EXPECT_EQ(n.sheetHeight, 6000 - 410);
     EXPECT_EQ(n.checkLeft, 11900 - 190);
+}
+
+// The header's totals are the figures formatted under the separators of numbers in force: a
+// showing after a change of either, even back to earlier figures or settings, shows them anew.
+TEST_F(BuildUpCursorTest, TheHeaderTotalsFollowTheFiguresAndTheSeparatorsOfNumbers) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    b.MinuteInErrorCalc = false;
+    basic::RegionalSettings point = basic::Regional();
+    point.decimalSeparator = QLatin1Char('.');
+    basic::RegionalSettings comma = point;
+    comma.decimalSeparator = QLatin1Char(',');
+    const struct {
+        double supply;
+        const basic::RegionalSettings* settings;
+        const char* shown;
+    } steps[] = {
+        {1234567.5, &point, "1 234 567.50"}, {1234567.5, &comma, "1 234 567,50"},
+        {1234567.5, &comma, "1 234 567,50"}, {12.25, &comma, "12,25"},
+        {1234567.5, &point, "1 234 567.50"}, {-0.0, &point, "0.00"},
+        {0.0, &point, "0.00"},
+    };
+    const QString money = QLatin1Char(' ') + w->MasterMoney;
+    for (const auto& step : steps) {
+        const basic::ScopedRegional settings(*step.settings);
+        b.PxTotalFo = step.supply;
+        b.NbHrsTotal = 3;
+        b.View().ShowMinuteTotals();
+        EXPECT_EQ(w->ShowTotal[0]->text().trimmed(), QLatin1String(step.shown) + money) << step.shown;
+        EXPECT_EQ(w->ShowTotal[1]->text().trimmed(),
+                  (step.settings == &comma ? QStringLiteral("3,00") : QStringLiteral("3.00")) + QStringLiteral(" HRS"))
+            << step.shown;
+    }
 }
 
 // The right button on the panel's box asks for the debugging display of all lines while kinds are
