@@ -150,27 +150,74 @@ public:
             // Cut into blocks of kBlockRows to twice as many: the rows before, the new ones, the
             // rows after, each moved or copied once.
             Block old = std::move(block);
-            const size_t total = old.size() + count;
-            const size_t pieces = total / kBlockRows;
-            std::vector<Block> made(pieces);
             size_t k = 0;
-            for (size_t p = 0; p < pieces; ++p) {
-                const size_t n = total * (p + 1) / pieces - total * p / pieces;
-                made[p].reserve(n);
-                for (size_t j = 0; j < n; ++j, ++k)
-                    if (k < offset)
-                        made[p].push_back(std::move(old[k]));
-                    else if (k < offset + count)
-                        made[p].push_back(like);
-                    else
-                        made[p].push_back(std::move(old[k - count]));
-            }
-            blocks_[b] = std::move(made[0]);
-            blocks_.insert(blocks_.begin() + std::ptrdiff_t(b + 1), std::make_move_iterator(made.begin() + 1),
-                           std::make_move_iterator(made.end()));
+            Cut(b, old.size() + count, [&]() -> Row {
+                const size_t i = k++;
+                if (i < offset)
+                    return std::move(old[i]);
+                if (i < offset + count)
+                    return like;
+                return std::move(old[i - count]);
+            });
         }
         size_ += count;
         Renumber(b);
+    }
+    // `count` copies of `like` to open before row index `at`.
+    struct Run {
+        size_t at;
+        size_t count;
+        Row like;
+    };
+    // Several runs opened at once, each `at` as the rows are before any opens, in increasing order
+    // and apart: the rows of Insert for each run in turn from the last up, but the rows of a block
+    // are moved once for all the runs that open in it, and the block index renumbered once per
+    // block rather than once per run.
+    void InsertRuns(const std::vector<Run>& runs) {
+        size_t i = runs.size();
+        while (i > 0) {
+            const size_t b = BlockAt(runs[i - 1].at);
+            size_t j = i - 1;
+            while (j > 0 && BlockAt(runs[j - 1].at) == b)
+                --j;
+            Block& block = blocks_[b];
+            const size_t base = starts_[b];
+            size_t added = 0;
+            for (size_t k = j; k < i; ++k)
+                added += runs[k].count;
+            if (block.size() + added <= 2 * kBlockRows) {
+                // From the last run up, the rows under each move down by the runs at or above them.
+                const size_t old = block.size();
+                block.resize(old + added);
+                size_t through = added;
+                size_t end = old;
+                for (size_t k = i; k-- > j;) {
+                    const size_t from = runs[k].at - base;
+                    std::move_backward(block.begin() + std::ptrdiff_t(from), block.begin() + std::ptrdiff_t(end),
+                                       block.begin() + std::ptrdiff_t(end + through));
+                    through -= runs[k].count;
+                    std::fill_n(block.begin() + std::ptrdiff_t(from + through), runs[k].count, runs[k].like);
+                    end = from;
+                }
+            } else {
+                Block old = std::move(block);
+                size_t r = j;      // the next run
+                size_t copies = 0; // of the last run's row still to give
+                size_t o = 0;      // the next old row
+                Cut(b, old.size() + added, [&]() -> Row {
+                    while (copies == 0 && r < i && o == runs[r].at - base)
+                        copies = runs[r++].count;
+                    if (copies > 0) {
+                        --copies;
+                        return runs[r - 1].like;
+                    }
+                    return std::move(old[o++]);
+                });
+            }
+            size_ += added;
+            Renumber(b);
+            i = j;
+        }
     }
     // Rows first .. last − 1 taken out.
     void Erase(size_t first, size_t last) {
@@ -224,6 +271,30 @@ private:
             b = size_t(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
         hint_.block.store(b, std::memory_order_relaxed);
         return b;
+    }
+    // The block a row opened before index `at` goes into: the last one for rows appended. A store
+    // without rows is given its first block.
+    size_t BlockAt(size_t at) {
+        if (blocks_.empty()) {
+            blocks_.emplace_back();
+            starts_.push_back(0);
+        }
+        return at == size_ ? blocks_.size() - 1 : BlockOf(at);
+    }
+    // Block b replaced by `total` rows, more than two blocks' worth, given in order by `next`, cut
+    // into blocks of kBlockRows to twice as many; the index is left to Renumber.
+    template <typename Next> void Cut(size_t b, size_t total, Next next) {
+        const size_t pieces = total / kBlockRows;
+        std::vector<Block> made(pieces);
+        for (size_t p = 0; p < pieces; ++p) {
+            const size_t n = total * (p + 1) / pieces - total * p / pieces;
+            made[p].reserve(n);
+            for (size_t e = 0; e < n; ++e)
+                made[p].push_back(next());
+        }
+        blocks_[b] = std::move(made[0]);
+        blocks_.insert(blocks_.begin() + std::ptrdiff_t(b + 1), std::make_move_iterator(made.begin() + 1),
+                       std::make_move_iterator(made.end()));
     }
     // The first row of each block from block b on.
     void Renumber(size_t b) {

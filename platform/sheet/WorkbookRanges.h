@@ -142,6 +142,11 @@ private:
     // the formulas are left to the caller. With `shiftMarks` false the merges, breaks and headings
     // stay where they are, for ShiftPastBlocks to move once for several blocks.
     void OpenRows(Worksheet& ws, const Range& range, bool shiftMarks = true);
+    // The rows of blocks opened together (row before which, count; in increasing order, apart,
+    // rows as they were; `opened` rows in all), each row record moved once by the blocks above
+    // it, as OpenRows for each block from the last up without moving the merges, breaks and
+    // headings.
+    void OpenRowBlocks(Worksheet& ws, const std::vector<std::pair<int, int>>& blocks, int opened);
     // The merges, row breaks and row headings moved past blocks (row before which, count; in
     // increasing order, apart, rows as they were) opened together, in one pass over them.
     void ShiftPastBlocks(Worksheet& ws, const std::vector<std::pair<int, int>>& blocks);

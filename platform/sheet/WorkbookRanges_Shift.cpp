@@ -271,14 +271,59 @@ void WorkbookRanges::InsertRows(int sheet, std::vector<std::pair<int, int>> bloc
     // From the last block up, the row each opens before is still where it was. Merges, breaks
     // and headings are moved once for all the blocks: a pass over them each would cost the
     // blocks times what the sheet holds.
-    for (auto it = apart.rbegin(); it != apart.rend(); ++it)
-        OpenRows(ws, Range::Rows(it->first, it->first + it->second - 1), false);
+    OpenRowBlocks(ws, apart, opened);
     ShiftPastBlocks(ws, apart);
     if (later)
         wb().Calc().RowsOpenedLater(s - 1, formula::InsertedRows(std::move(apart)));
     else
         wb().Calc().RowsInserted(ws.id, formula::InsertedRows(std::move(apart)));
     wb().Touched(s, Range::All());
+}
+
+namespace {
+
+// The record of a row opened before `row`: the look of the row above, not its contents.
+RowRec LookAbove(const Worksheet& ws, int row) {
+    RowRec like;
+    if (row <= 1)
+        return like;
+    const RowRec& above = ws.RowRecords()[size_t(row - 2)];
+    like.height = above.height;
+    like.style = above.style;
+    like.hasStyle = above.hasStyle;
+    for (const CellRec& c : above.cells)
+        if (c.style != (above.hasStyle ? above.style : ws.ColAt(c.col).style)) {
+            CellRec f;
+            f.col = c.col;
+            f.style = c.style;
+            like.cells.push_back(f);
+        }
+    return like;
+}
+
+} // namespace
+
+void WorkbookRanges::OpenRowBlocks(Worksheet& ws, const std::vector<std::pair<int, int>>& blocks, int opened) {
+    auto& rows = ws.RowRecords();
+    if (int(rows.size()) + opened > kMaxRows) {
+        // Rows pushed off the sheet's end: each block, from the last up, drops what it pushes off.
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            OpenRows(ws, Range::Rows(it->first, it->first + it->second - 1), false);
+        return;
+    }
+    // Each block takes the look of the row above it as it was; one past the rows in use opens
+    // nothing, and neither do those under it.
+    std::vector<RowStore<RowRec>::Run> runs;
+    runs.reserve(blocks.size());
+    for (const auto& [at, count] : blocks) {
+        if (at - 1 > int(rows.size()))
+            break;
+        runs.push_back({size_t(at - 1), size_t(count), LookAbove(ws, at)});
+    }
+    rows.InsertRuns(runs);
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        wb().Objects().ShiftObjects(ws, Range::Rows(it->first, it->first + it->second - 1), Shift::Down, it->second,
+                                    true);
 }
 
 void WorkbookRanges::OpenRows(Worksheet& ws, const Range& range, bool shiftMarks) {
@@ -291,26 +336,8 @@ void WorkbookRanges::OpenRows(Worksheet& ws, const Range& range, bool shiftMarks
                 ws.Release(c);
         rows.resize(kMaxRows - count);
     }
-    if (range.row1 - 1 <= int(rows.size())) {
-        if (range.row1 - 1 == int(rows.size()) && range.row1 > 1)
-            rows.resize(range.row1 - 1);
-        RowRec like;
-        if (range.row1 > 1) {
-            // New rows take the look of the row above, not its contents.
-            const RowRec& above = rows[range.row1 - 2];
-            like.height = above.height;
-            like.style = above.style;
-            like.hasStyle = above.hasStyle;
-            for (const CellRec& c : above.cells)
-                if (c.style != (above.hasStyle ? above.style : ws.ColAt(c.col).style)) {
-                    CellRec f;
-                    f.col = c.col;
-                    f.style = c.style;
-                    like.cells.push_back(f);
-                }
-        }
-        rows.insert(rows.begin() + (range.row1 - 1), size_t(count), like);
-    }
+    if (range.row1 - 1 <= int(rows.size()))
+        rows.insert(rows.begin() + (range.row1 - 1), size_t(count), LookAbove(ws, range.row1));
     if (shiftMarks) {
         ShiftSet(ws.rowBreaks, range.row1, count, true, kMaxRows);
         ShiftMap(ws.rowHeadings, range.row1, count, true, kMaxRows);

@@ -581,10 +581,12 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
     // Where each detail row stands; the merged rows give their places to the new ones, and go
     // when they are more than the new ones.
     std::vector<int> rowOf;
+    rowOf.reserve(plan.size());
     for (const FamilyStep& step : plan)
         rowOf.push_back(step.row - (int(merged_.size()) > inserted ? MergedAbove(step.row) : 0));
     if (int(merged_.size()) > inserted)
         last = DropMerged(last);
+    sorted_.clear();
     sheet::Workbook& report = *state_.Book[1];
     // Where each row ends: the headings, sub-totals and tree headings of a detail row above it.
     struct Group {
@@ -594,51 +596,60 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
         bool tree;
     };
     std::vector<Group> groups;
-    std::vector<int> place;
+    // The merged rows, emptied, take the first of the new rows' places; the others are opened
+    // above their detail rows, and the last family's sub-total under the detail (it takes the
+    // blank row under the detail, which stays blank), all in one opening. Every row a formula
+    // reads moves at most once by a sort and once by that opening: the rows are first put in the
+    // order they keep through it, where `target` says, then the opening makes room among them.
+    std::vector<int> target(size_t(last - first + 1), 0);
+    std::vector<std::pair<int, int>> blocks;
+    const size_t spare = merged_.size();
+    size_t filled = 0;
     int at = first;
-    for (const FamilyStep& step : plan) {
-        if (const int n = RowsOf(step) - int(step.tree.size()); n > 0) {
-            groups.push_back({at, n, &step, false});
-            at += n;
+    int kept = first;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const FamilyStep& step = plan[i];
+        const int n = RowsOf(step);
+        const int heads = n - int(step.tree.size());
+        if (heads > 0)
+            groups.push_back({at, heads, &step, false});
+        if (!step.tree.empty())
+            groups.push_back({at + heads, int(step.tree.size()), &step, true});
+        at += n + 1;
+        int opened = 0;
+        for (int k = 0; k < n; ++k) {
+            if (filled < spare)
+                target[size_t(merged_[filled++] - first)] = kept++;
+            else
+                ++opened;
         }
-        if (!step.tree.empty()) {
-            groups.push_back({at, int(step.tree.size()), &step, true});
-            at += int(step.tree.size());
-        }
-        place.push_back(at++);
+        if (opened > 0)
+            blocks.emplace_back(kept, opened);
+        target[size_t(rowOf[i] - first)] = kept++;
     }
-    // Every row a formula below reads moves once: the rows the merged ones do not make room for,
-    // and the last family's sub-total, go in with one insertion under the task's rows, and one sort
-    // gives every row its place; a row moved by the sort keeps its formulas following it, as the
-    // merge's sort does. The merged rows are emptied to serve as new rows. The last family's
-    // sub-total takes the blank row under the detail, which stays blank.
-    const int extra = inserted - int(merged_.size());
-    if (extra + F > 0)
-        report.Ranges().InsertCells(1, sheet::Range::Rows(last + 1, last + extra + F), sheet::Shift::Down);
-    const int end = last + extra;
-    std::vector<bool> taken(size_t(end - first + 1), false);
-    for (size_t i = 0; i < place.size(); ++i) {
-        report.SetNumberSRC(1, rowOf[i], kPlaceColumn, place[i]);
-        taken[size_t(place[i] - first)] = true;
-    }
-    std::vector<int> spare;
-    for (int row : merged_) {
+    if (F)
+        blocks.emplace_back(last + 1, F);
+    for (int row : merged_)
         report.Ranges().ClearCells(1, sheet::Range::Rows(row, row), sheet::ClearKind::Contents);
-        spare.push_back(row);
-    }
     merged_.clear();
-    for (int r = last + 1; r <= end; ++r)
-        spare.push_back(r);
-    int free = first;
-    for (int r : spare) {
-        while (taken[size_t(free - first)])
-            ++free;
-        report.SetNumberSRC(1, r, kPlaceColumn, free++);
+    // Only the stretch from the first row out of place to the last is sorted: the rows around it
+    // already stand where they go.
+    int lo = -1;
+    int hi = -1;
+    for (int r = first; r <= last; ++r)
+        if (target[size_t(r - first)] != r) {
+            lo = lo < 0 ? r : lo;
+            hi = r;
+        }
+    if (lo >= 0) {
+        for (int r = lo; r <= hi; ++r)
+            report.SetNumberSRC(1, r, kPlaceColumn, target[size_t(r - first)]);
+        report.Ranges().Sort(1, sheet::Range{lo, 1, hi, sheet::kMaxCols}, true, {{kPlaceColumn, true}});
+        report.Ranges().ClearCells(1, sheet::Range{lo, kPlaceColumn, hi, kPlaceColumn}, sheet::ClearKind::Contents);
     }
-    // The rows' order of the merge and the family rows' places in one move.
-    report.Ranges().Sort(1, sheet::Range{first, 1, end, sheet::kMaxCols}, true, {{kPlaceColumn, true}});
-    sorted_.clear();
-    report.Ranges().ClearCells(1, sheet::Range{first, kPlaceColumn, end, kPlaceColumn}, sheet::ClearKind::Contents);
+    report.Ranges().InsertRows(1, blocks);
+    const int extra = inserted - int(spare);
+    const int end = last + extra;
     // The sums of the task's sub-total over its rows, which the rows went under.
     if (extra > 0)
         closing.sums(first - 1, end, end + F + 2);

@@ -65,31 +65,50 @@ bool IndexRows::Insert(int sheet, const std::vector<std::pair<int, int>>& blocks
         return Insert(sheet, blocks[0].first, blocks[0].second - blocks[0].first + 1);
     std::vector<int>& m = Made(sheet);
     // Each block's rows fall between the index rows of its neighbours as they were: the blocks
-    // below it, opened first one by one, move only rows under it.
-    std::vector<int> out;
-    out.reserve(size_t(kRows));
-    size_t next = 0; // the first old row not copied yet, 0-based
+    // below it, opened first one by one, move only rows under it. Every block's rows are worked
+    // out before the map changes, so that a block without room refuses with the map untouched;
+    // those past what the sheet's end keeps are never opened.
+    struct Opening {
+        size_t from; // the first old row moved by it, 0-based
+        int count;
+        long long below;
+        long long step;
+    };
+    std::vector<Opening> openings;
+    openings.reserve(blocks.size());
+    long long opened = 0;
     for (const auto& [first, last] : blocks) {
         const int at = first;
         if (at < 1 || at > kRows || last < first)
             continue;
-        const int count = std::min(last - first + 1, kRows - at + 1);
+        int count = std::min(last - first + 1, kRows - at + 1);
         const long long below = at >= 2 ? m[size_t(at - 2)] : 0;
         const long long above = m[size_t(at - 1)];
         const long long step = (above - below) / (count + 1);
         if (step < 1)
             return false;
-        out.insert(out.end(), m.begin() + long(next), m.begin() + (at - 1));
-        next = size_t(at - 1);
-        for (int i = 0; i < count && out.size() < size_t(kRows); ++i)
-            out.push_back(int(below + step * (i + 1)));
-        if (out.size() >= size_t(kRows))
+        const long long room = kRows - (at - 1) - opened;
+        if (room <= 0)
+            break;
+        count = int(std::min<long long>(count, room));
+        openings.push_back({size_t(at - 1), count, below, step});
+        opened += count;
+        if (at - 1 + opened >= kRows)
             break;
     }
-    if (out.size() < size_t(kRows))
-        out.insert(out.end(), m.begin() + long(next), m.begin() + long(next + (size_t(kRows) - out.size())));
-    out.resize(size_t(kRows));
-    m = std::move(out);
+    // From the last block up, in place: the old rows under a block move down by the rows opened
+    // at or above them (what passes the end drops off), then its own rows fill the gap it leaves.
+    size_t through = size_t(opened);
+    size_t segmentEnd = size_t(kRows);
+    for (auto it = openings.rbegin(); it != openings.rend(); ++it) {
+        const size_t kept = std::min(segmentEnd, size_t(kRows) - std::min(size_t(kRows), through));
+        if (kept > it->from)
+            std::move_backward(m.begin() + long(it->from), m.begin() + long(kept), m.begin() + long(kept + through));
+        through -= size_t(it->count);
+        for (int i = 0; i < it->count; ++i)
+            m[it->from + through + size_t(i)] = int(it->below + it->step * (i + 1));
+        segmentEnd = it->from;
+    }
     return true;
 }
 

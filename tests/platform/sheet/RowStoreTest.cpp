@@ -109,33 +109,40 @@ TEST(RowStoreTest, RowsInsertedIntoTheGapAreTheInsertedOnes) {
 }
 
 // Changes at the ends, in the middle and across the cuts between blocks, one row or many blocks'
-// worth, on a store of numbered rows; each case against a plain vector, walked both ways.
+// worth, on a store of numbered rows; each case against a plain vector, walked both ways. Runs
+// opened at once are against the same runs inserted into the vector one by one from the last.
 TEST(RowStoreTest, ChangesAtEveryPlaceAndSizeMatchAVector) {
     constexpr size_t B = sheet::RowStore<Row>::kBlockRows;
-    enum What { Insert, Erase };
+    enum What { Insert, Erase, Runs };
     struct Case {
         const char* name;
         size_t rows;
         What what;
         size_t at;
         size_t count;
+        std::vector<std::pair<size_t, size_t>> runs; // (at, count) as the rows are before any opens
     };
     const Case cases[] = {
-        {"insert before the first row", 5 * B, Insert, 0, 1},
-        {"insert after the last row", 5 * B, Insert, 5 * B, 3},
-        {"insert in the middle", 5 * B, Insert, 5 * B / 2, 7},
-        {"insert at a cut between blocks", 5 * B, Insert, 2 * B, 2},
-        {"insert overflowing a block", 2 * B, Insert, B + 1, 2 * B},
-        {"insert many blocks' worth at the top", 3 * B, Insert, 0, 10 * B + 17},
-        {"insert many blocks' worth in the middle", 3 * B, Insert, B + 5, 7 * B + 3},
-        {"insert into an empty store", 0, Insert, 0, 3 * B + 1},
-        {"erase the first row", 5 * B, Erase, 0, 1},
-        {"erase the last row", 5 * B, Erase, 5 * B - 1, 1},
-        {"erase within a block", 5 * B, Erase, B + 3, 10},
-        {"erase across a cut", 5 * B, Erase, B - 4, 9},
-        {"erase across several blocks", 8 * B, Erase, B / 2, 5 * B},
-        {"erase all but the ends", 6 * B, Erase, 1, 6 * B - 2},
-        {"erase everything", 4 * B, Erase, 0, 4 * B},
+        {"insert before the first row", 5 * B, Insert, 0, 1, {}},
+        {"insert after the last row", 5 * B, Insert, 5 * B, 3, {}},
+        {"insert in the middle", 5 * B, Insert, 5 * B / 2, 7, {}},
+        {"insert at a cut between blocks", 5 * B, Insert, 2 * B, 2, {}},
+        {"insert overflowing a block", 2 * B, Insert, B + 1, 2 * B, {}},
+        {"insert many blocks' worth at the top", 3 * B, Insert, 0, 10 * B + 17, {}},
+        {"insert many blocks' worth in the middle", 3 * B, Insert, B + 5, 7 * B + 3, {}},
+        {"insert into an empty store", 0, Insert, 0, 3 * B + 1, {}},
+        {"erase the first row", 5 * B, Erase, 0, 1, {}},
+        {"erase the last row", 5 * B, Erase, 5 * B - 1, 1, {}},
+        {"erase within a block", 5 * B, Erase, B + 3, 10, {}},
+        {"erase across a cut", 5 * B, Erase, B - 4, 9, {}},
+        {"erase across several blocks", 8 * B, Erase, B / 2, 5 * B, {}},
+        {"erase all but the ends", 6 * B, Erase, 1, 6 * B - 2, {}},
+        {"erase everything", 4 * B, Erase, 0, 4 * B, {}},
+        {"runs within one block", 5 * B, Runs, 0, 0, {{B + 2, 3}, {B + 3, 1}, {B + 9, 2}}},
+        {"runs at the first row, across cuts and after the last", 5 * B, Runs, 0, 0,
+         {{0, 2}, {B - 1, 1}, {B, 4}, {3 * B, 1}, {5 * B, 3}}},
+        {"runs overflowing their block", 2 * B, Runs, 0, 0, {{3, B}, {B / 2, B}, {B - 1, 5}}},
+        {"runs into an empty store", 0, Runs, 0, 0, {{0, 2 * B + 3}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +155,14 @@ TEST(RowStoreTest, ChangesAtEveryPlaceAndSizeMatchAVector) {
             plain.push_back(store[i]);
         }
         const Row like{{-1}, 7};
-        if (c.what == Insert) {
+        if (c.what == Runs) {
+            std::vector<sheet::RowStore<Row>::Run> runs;
+            for (size_t k = 0; k < c.runs.size(); ++k)
+                runs.push_back({c.runs[k].first, c.runs[k].second, Row{{-2 - int(k)}, int(k)}});
+            store.InsertRuns(runs);
+            for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+                plain.insert(plain.begin() + std::ptrdiff_t(r->at), r->count, r->like);
+        } else if (c.what == Insert) {
             store.insert(store.begin() + std::ptrdiff_t(c.at), c.count, like);
             plain.insert(plain.begin() + std::ptrdiff_t(c.at), c.count, like);
         } else {

@@ -270,8 +270,9 @@ TEST_F(IndexShift, AWholeBookRegisteredAtOnceIndexesAsOneFormulaAtATime) {
 }
 
 // Blocks of rows opened in one pass file every row where opening them one by one from the last
-// block up files it: random blocks, blocks at the top and near the bottom (rows pushed off), on a
-// map shifted before; and a block with no room left between its neighbours refuses as one by one.
+// block up files it: random blocks, blocks at the top and near the bottom (rows pushed off, blocks
+// pushed wholly off by those above them), on a map shifted before; and a block with no room left
+// between its neighbours refuses as one by one.
 TEST(IndexRowsBlocks, BlocksOpenedInOnePassFileTheRowsAsOneByOne) {
     using Blocks = std::vector<std::pair<int, int>>; // (first, last) before any opens
     constexpr int kLast = 65536;
@@ -280,6 +281,8 @@ TEST(IndexRowsBlocks, BlocksOpenedInOnePassFileTheRowsAsOneByOne) {
         {{1, 2}, {10, 10}, {11, 13}, {400, 400}},
         {{5, 5}, {kLast - 3, kLast - 1}, {kLast, kLast}},
         {{kLast - 10, kLast - 1}, {kLast - 5, kLast - 5}},
+        // The rows opened above push a later block wholly past the sheet's end.
+        {{1, 100}, {kLast - 50, kLast - 48}, {kLast - 20, kLast - 20}},
     };
     for (int n = 0; n < 20; ++n) {
         Blocks b;
