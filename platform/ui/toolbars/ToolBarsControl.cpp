@@ -317,7 +317,7 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
     if (what & change::State)
         action->setChecked(tool.State() == 1);
     if (what & change::Visible) {
-        Band* bar = MenuBarBand();
+        Band* bar = flushing_ ? flushBar_ : MenuBarBand();
         // The bar lays itself out again at each change of an action it holds: a menu leaving it
         // goes before it is hidden, as one coming onto it is shown before it comes.
         if (bar && !tool.Visible() && menuBar_->actions().contains(action) && HoldsTool(*bar, tool))
@@ -545,6 +545,7 @@ void ToolBarsControl::Flush() {
     const qsizetype room = dirtyAt_.size();
     dirtyAt_.clear();
     dirtyAt_.reserve(room);
+    flushBar_ = MenuBarBand();
     flushing_ = true;
     for (const auto& [tool, what] : pending)
         if (tool)

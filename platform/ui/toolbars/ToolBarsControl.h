@@ -139,6 +139,8 @@ private:
     // The tools changed while the repaint was off are being applied: a band they change is
     // rebuilt once, after them.
     bool flushing_ = false;
+    // The menu bar's band, found once per flush: bands are never removed nor renamed.
+    Band* flushBar_ = nullptr;
     // The bars' updates are switched off only when a tool or a band is added or removed while the
     // repaint is off: the other changes wait in dirty_ and reach the widgets at once when it comes
     // back on, so there is nothing half-done to hide.
