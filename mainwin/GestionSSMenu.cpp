@@ -267,7 +267,7 @@ bool IsWindowListId(const QString& id) {
     if (id.size() <= 4 || id.at(0) != u'I' || id.at(1) != u'D' || id.at(2) != u'_' || id.at(3) != u'0')
         return false;
     bool number = false;
-    id.mid(4).toInt(&number);
+    QStringView(id).mid(4).toInt(&number);
     return number;
 }
 
@@ -278,23 +278,47 @@ QString ShortCaption(const QString& path) {
     return basic::ProperCase(QStringLiteral("    ") + name);
 }
 
-// The window list's entries of a menu with their captions: two open quotations of the same name
-// are told apart by their folders.
-std::vector<std::pair<ui::Tool*, QString>> WindowEntryCaptions(const ui::Tool& menu) {
-    std::vector<std::pair<ui::Tool*, QString>> entries;
+// The captions of the window list for its quotations' paths, in the list's order: two open
+// quotations of the same name are told apart by their folders.
+QStringList CaptionsOfPaths(const QStringList& paths) {
+    QStringList captions;
+    captions.reserve(paths.size());
     QHash<QString, int> names;
-    for (const ui::ToolEntry& entry : menu.Entries())
-        if (entry.tool && IsWindowListId(entry.tool->ID())) {
-            entries.emplace_back(entry.tool, ShortCaption(entry.tool->Description()));
-            ++names[entries.back().second.toCaseFolded()];
-        }
-    for (auto& [entry, caption] : entries)
-        if (names.value(caption.toCaseFolded()) > 1) {
-            QString folder = Wendrix::GetDirectoryOfPath(entry->Description());
+    for (const QString& path : paths) {
+        captions << ShortCaption(path);
+        ++names[captions.back().toCaseFolded()];
+    }
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (names.value(captions[i].toCaseFolded()) > 1) {
+            QString folder = Wendrix::GetDirectoryOfPath(paths[i]);
             if (folder.endsWith(QLatin1Char('\\')))
                 folder.chop(1);
-            caption += QStringLiteral(" (") + folder + QLatin1Char(')');
+            captions[i] += QStringLiteral(" (") + folder + QLatin1Char(')');
         }
+    return captions;
+}
+
+// The window list's entries of a menu with their captions. The captions depend on the paths
+// alone and every view switch asks for them: those of the last paths are kept, and made again
+// only when a quotation opens, closes or takes another path.
+std::vector<std::pair<ui::Tool*, QString>> WindowEntryCaptions(const ui::Tool& menu) {
+    std::vector<std::pair<ui::Tool*, QString>> entries;
+    QStringList paths;
+    for (const ui::ToolEntry& entry : menu.Entries())
+        if (entry.tool && IsWindowListId(entry.tool->ID())) {
+            entries.emplace_back(entry.tool, QString());
+            paths << entry.tool->Description();
+        }
+    static thread_local struct {
+        QStringList paths;
+        QStringList captions;
+    } last;
+    if (paths != last.paths) {
+        QStringList captions = CaptionsOfPaths(paths);
+        last = {std::move(paths), std::move(captions)};
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i].second = last.captions[qsizetype(i)];
     return entries;
 }
 

@@ -446,19 +446,27 @@ int SheetControlDisplay::TabHeight() const {
     if (tabs_)
         return tabs_->sizeHint().height();
     // Before the bar is built the layout keeps its place: the height a bar of the control's font
-    // takes, measured once per font (it does not depend on the sheets' names).
+    // takes, measured once per font (it does not depend on the sheets' names). Asked at every
+    // scroll-bar sync: the control keeps the height of the font it last had, and the font's key
+    // is built only when that font changes.
+    const QFont font = c_.font();
+    if (tabHeightOfFont_ >= 0 && font == tabHeightFont_)
+        return tabHeightOfFont_;
     static QHash<QString, int> heights;
-    const QString key = c_.font().key();
+    const QString key = font.key();
     auto found = heights.constFind(key);
-    if (found != heights.constEnd())
-        return *found;
-    QTabBar probe;
-    probe.setShape(QTabBar::RoundedSouth);
-    probe.setDrawBase(false);
-    probe.setExpanding(false);
-    probe.setFont(c_.font());
-    probe.addTab(QStringLiteral("Feuil1"));
-    return heights[key] = probe.sizeHint().height();
+    if (found == heights.constEnd()) {
+        QTabBar probe;
+        probe.setShape(QTabBar::RoundedSouth);
+        probe.setDrawBase(false);
+        probe.setExpanding(false);
+        probe.setFont(font);
+        probe.addTab(QStringLiteral("Feuil1"));
+        found = heights.insert(key, probe.sizeHint().height());
+    }
+    tabHeightFont_ = font;
+    tabHeightOfFont_ = *found;
+    return tabHeightOfFont_;
 }
 
 void SheetControl::Redraw() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
@@ -98,6 +99,9 @@ private:
     QString appName_ = QStringLiteral("Zexora");
     int mousePointer_ = 0;
     QPixmap mouseIcon_;
+    // The font the tab height was last measured for, and that height (-1: none yet).
+    mutable QFont tabHeightFont_;
+    mutable int tabHeightOfFont_ = -1;
 };
 
 } // namespace ui

@@ -158,7 +158,7 @@ public:
     }
     void ToolRemoving(Tool& tool) override {
         if (const auto at = c_.dirtyAt_.constFind(&tool); at != c_.dirtyAt_.constEnd()) {
-            c_.dirty_[*at].first = nullptr;
+            c_.dirty_[*at - 1].first = nullptr;
             c_.dirtyAt_.erase(at);
         }
         c_.HoldUpdates();
@@ -300,7 +300,8 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
     if (found == actions_.end())
         return;
     QAction* action = found->second;
-    const QSignalBlocker block(action);
+    // No signal is blocked: the control listens only to `triggered` and `hovered`, which none of
+    // these changes emits, and what they do emit (`changed`, `toggled`) has no other listener.
     if (what & change::Caption) {
         action->setText(ShownText(tool));
         if (auto m = menus_.find(&tool); m != menus_.end())
@@ -316,7 +317,7 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
     if (what & change::State)
         action->setChecked(tool.State() == 1);
     if (what & change::Visible) {
-        Band* bar = MenuBarBand();
+        Band* bar = flushing_ ? flushBar_ : MenuBarBand();
         // The bar lays itself out again at each change of an action it holds: a menu leaving it
         // goes before it is hidden, as one coming onto it is shown before it comes.
         if (bar && !tool.Visible() && menuBar_->actions().contains(action) && HoldsTool(*bar, tool))
@@ -525,13 +526,14 @@ void ToolBarsControl::HoldUpdates() {
 }
 
 void ToolBarsControl::MarkToolDirty(const Tool& tool, unsigned what) {
-    const auto at = dirtyAt_.constFind(&tool);
-    if (at != dirtyAt_.constEnd()) {
-        dirty_[*at].second |= what;
+    // One look-up finds the tool's entry or makes its place (0 until it has one).
+    size_t& at = dirtyAt_[&tool];
+    if (at) {
+        dirty_[at - 1].second |= what;
         return;
     }
-    dirtyAt_.insert(&tool, dirty_.size());
     dirty_.emplace_back(&tool, what);
+    at = dirty_.size();
 }
 
 void ToolBarsControl::Flush() {
@@ -539,9 +541,11 @@ void ToolBarsControl::Flush() {
     std::vector<std::pair<const Tool*, unsigned>> pending;
     pending.swap(dirty_);
     dirty_.swap(spareDirty_);
-    for (const auto& [tool, what] : pending)
-        if (tool)
-            dirtyAt_.remove(tool);
+    // Every entry of the index is one of those taken out: it is emptied at once, its room kept.
+    const qsizetype room = dirtyAt_.size();
+    dirtyAt_.clear();
+    dirtyAt_.reserve(room);
+    flushBar_ = MenuBarBand();
     flushing_ = true;
     for (const auto& [tool, what] : pending)
         if (tool)

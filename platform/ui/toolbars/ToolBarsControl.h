@@ -126,8 +126,8 @@ private:
     std::unordered_map<const Tool*, QMenu*> menus_;
     std::unordered_map<const Band*, QToolBar*> toolBars_;
     // The tools changed while the repaint is off, in the order of their first change, with what
-    // changed of each; `dirtyAt_` finds a tool's entry. A view switch changes about a hundred tools
-    // each time: both keep their room from one flush to the next.
+    // changed of each; `dirtyAt_` holds one more than the index of a tool's entry. A view switch
+    // changes about a hundred tools each time: both keep their room from one flush to the next.
     std::vector<std::pair<const Tool*, unsigned>> dirty_;
     QHash<const Tool*, size_t> dirtyAt_;
     std::vector<std::pair<const Tool*, unsigned>> spareDirty_;
@@ -139,6 +139,8 @@ private:
     // The tools changed while the repaint was off are being applied: a band they change is
     // rebuilt once, after them.
     bool flushing_ = false;
+    // The menu bar's band, found once per flush: bands are never removed nor renamed.
+    Band* flushBar_ = nullptr;
     // The bars' updates are switched off only when a tool or a band is added or removed while the
     // repaint is off: the other changes wait in dirty_ and reach the widgets at once when it comes
     // back on, so there is nothing half-done to hide.

@@ -9,6 +9,7 @@
 #include "platform/ui/toolbars/ToolBarsControl.h"
 #include "quotefile/ForMainOnly_StoredSheets.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -109,6 +110,34 @@ TEST_F(QuotationWindowFileTest, AViewSwitchLeavesTheWindowListAsItWouldBeMadeAga
     EXPECT_EQ(WindowList(), listed);
     EXPECT_EQ(bars.Tools(QStringLiteral("ID_Ecran")).EntryCount(), entries);
     EXPECT_EQ(bars.Tools(MDIZX::WindowListId(pont)).State(), 1);
+}
+
+// Two open quotations of one name are told apart by their folders; once one of them takes
+// another name the folders go, and the view switches that follow show the list as it is then.
+TEST_F(QuotationWindowFileTest, TheFoldersInTheWindowListFollowTheQuotationsPaths) {
+    const QStringList design = WindowList();
+    ASSERT_TRUE(QDir().mkpath(fs::ToNative(Folder + QStringLiteral("B"))));
+    ASSERT_NE(NewQuotation(QStringLiteral("rue.dev")), nullptr) << testsupport::ScriptLog();
+    clock_.Advance(1000); // the working copies are named after the file and the second
+    ASSERT_NE(NewQuotation(QStringLiteral("B\\rue.dev")), nullptr) << testsupport::ScriptLog();
+    const QStringList oneName{QStringLiteral("    Rue (C:\\devis)"), QStringLiteral("    Rue (C:\\devis\\b)")};
+    const QStringList twoNames{QStringLiteral("    Rue"), QStringLiteral("    Voie")};
+    struct Step {
+        const char* what; // a view letter, or "save as"
+        QStringList listed;
+    };
+    const Step steps[] = {
+        {"B", oneName}, {"A", oneName}, {"save as", twoNames}, {"M", twoNames}, {"A", twoNames},
+    };
+    for (const Step& step : steps) {
+        if (QLatin1String(step.what) == QLatin1String("save as")) {
+            ui::TestScript::AnswerPaths({Folder + QStringLiteral("Voie.dev")});
+            Current()->MnuFileItem_Click(5);
+        } else {
+            Current()->MenuStrip(QString::fromLatin1(step.what));
+        }
+        EXPECT_EQ(WindowList().mid(design.size()), step.listed) << step.what << testsupport::ScriptLog();
+    }
 }
 
 TEST_F(QuotationWindowFileTest, ANewQuotationIsDeclaredInTheManagementWindowAndTheDeclarationMayGo) {

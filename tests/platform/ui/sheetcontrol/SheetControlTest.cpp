@@ -411,6 +411,47 @@ TEST(SheetControlTabsTest, TheTabBarComesAtTheFirstShowThatNeedsItAndFollowsTheS
     EXPECT_LT(hidden.focusProxy()->height(), gridHeight);
 }
 
+// Before its tab bar is built, a control keeps the place a bar of its font takes: each layout
+// follows the font the control has then, back and forth between fonts.
+TEST(SheetControlTabsTest, ThePlaceKeptForTheTabsFollowsTheFontOfEachLayout) {
+    SheetControl control;
+    control.Book().SetNumSheets(2);
+    control.resize(500, 300);
+    const QFont plain = control.font();
+    QFont large = plain;
+    large.setPixelSize(40);
+    QFont largeBold = large;
+    largeBold.setBold(true);
+    auto gridHeightWith = [&](const QFont& font) {
+        control.setFont(font);
+        control.Display().SetShowTabs(true); // laid out again, still hidden
+        EXPECT_EQ(control.findChild<QTabBar*>(), nullptr);
+        return control.focusProxy()->height();
+    };
+    const int plainHeight = gridHeightWith(plain);
+    const int largeHeight = gridHeightWith(large);
+    EXPECT_LT(largeHeight, plainHeight);
+    struct Case {
+        const char* name;
+        QFont font;
+        int height;
+    };
+    const Case cases[] = {
+        {"back to the plain font", plain, plainHeight},
+        {"the large font again", large, largeHeight},
+        {"a copy of the plain font", QFont(plain), plainHeight},
+        {"the large font made bold", largeBold, -1},
+        {"the plain font after the bold one", plain, plainHeight},
+    };
+    for (const Case& c : cases) {
+        const int height = gridHeightWith(c.font);
+        if (c.height >= 0)
+            EXPECT_EQ(height, c.height) << c.name;
+        else
+            EXPECT_LT(height, plainHeight) << c.name;
+    }
+}
+
 TEST_F(SheetControlTest, ToolModeDragDrawsASelectedRectangle) {
     control.Objects().SetToolMode(2);
     QTest::mousePress(Grid(), Qt::LeftButton, {}, At(2, 2));
