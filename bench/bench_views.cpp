@@ -484,6 +484,18 @@ public:
             db,
             "SELECT * FROM Minute WHERE TaskIndex = ?1 AND LineNumber >= 0 ORDER BY TaskIndex, LineNumber",
             -1, &cursor_, nullptr);
+        // The opening reads the task's last line (where a line added goes), makes sure the
+        // header lines 0 and 1 are there before it lays anything, and leaves the line cursor on
+        // the line under the cell cursor, which the window's edits and totals start from: each
+        // one query on a statement held open.
+        sqlite3_prepare_v2(db,
+                           "SELECT * FROM Minute WHERE TaskIndex = ?1 ORDER BY TaskIndex DESC, LineNumber DESC "
+                           "LIMIT 1",
+                           -1, &lastLine_, nullptr);
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Minute WHERE TaskIndex = ?1 AND LineNumber IN (0, 1)", -1,
+                           &headerLines_, nullptr);
+        sqlite3_prepare_v2(db, "SELECT * FROM Minute WHERE TaskIndex = ?1 AND LineNumber = ?2", -1,
+                           &lineUnderCursor_, nullptr);
         // The block's height is kept in the header line's field of the price's discount.
         if (cursor_ && sqlite3_column_count(cursor_) > MinuteFields::PriceOff) {
             const QByteArray update = QByteArray("UPDATE Minute SET ") +
@@ -491,7 +503,7 @@ public:
                                       " = ?2 WHERE TaskIndex = ?1 AND LineNumber = 0";
             sqlite3_prepare_v2(db, update.constData(), -1, &height_, nullptr);
         }
-        if (!lines_ || !record_ || !cursor_ || !height_) {
+        if (!lines_ || !record_ || !cursor_ || !height_ || !lastLine_ || !headerLines_ || !lineUnderCursor_) {
             error_ = std::string("the statements could not be prepared: ") + sqlite3_errmsg(db);
             return;
         }
@@ -506,7 +518,7 @@ public:
     ~LimitSwitch() {
         if (began_)
             sqlite3_exec(header_->Connection(), "COMMIT", nullptr, nullptr, nullptr);
-        for (sqlite3_stmt* s : {lines_, record_, cursor_, height_})
+        for (sqlite3_stmt* s : {lines_, record_, cursor_, height_, lastLine_, headerLines_, lineUnderCursor_})
             sqlite3_finalize(s);
         menus_.reset();
         header_.reset();
@@ -543,6 +555,8 @@ private:
         g_window->setWindowIcon(w_.icon[m]);
     }
     int Lay();
+    void ReadTheTasksEnds();
+    void SeekTheLineUnderTheCursor();
 
     SwitchWork w_;
     QString copyName_;
@@ -551,6 +565,9 @@ private:
     sqlite3_stmt* record_ = nullptr;
     sqlite3_stmt* cursor_ = nullptr;
     sqlite3_stmt* height_ = nullptr;
+    sqlite3_stmt* lastLine_ = nullptr;
+    sqlite3_stmt* headerLines_ = nullptr;
+    sqlite3_stmt* lineUnderCursor_ = nullptr;
     int storedColumn_ = -1;
     double stored_ = 0;
     double totals_[5] = {};
@@ -626,6 +643,31 @@ void LimitSwitch::WriteHeader(const char* mark) {
         sqlite3_bind_double(h, 3 + t, totals_[t]);
     sqlite3_step(h);
     sqlite3_reset(h);
+}
+
+// The task's last line read and its header lines 0 and 1 checked, as the opening does before it
+// lays the lines.
+void LimitSwitch::ReadTheTasksEnds() {
+    const QByteArray task = g_task.toUtf8();
+    for (sqlite3_stmt* s : {lastLine_, headerLines_}) {
+        sqlite3_bind_text(s, 1, task.constData(), int(task.size()), SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int(s, 0));
+        sqlite3_reset(s);
+    }
+}
+
+// The line under the cell cursor sought by the task and line number its row shows, as the line
+// cursor is put on it once the lines are laid.
+void LimitSwitch::SeekTheLineUnderTheCursor() {
+    const sheet::Workbook& book = *g_window->State().BuildUpBook;
+    const QByteArray key = book.TextSRC(1, book.Row(), PosteBuildUp::TaskKeyColumn).trimmed().toUtf8();
+    const int line = int(book.NumberSRC(1, book.Row(), PosteBuildUp::LineColumn));
+    sqlite3_bind_text(lineUnderCursor_, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(lineUnderCursor_, 2, line);
+    if (sqlite3_step(lineUnderCursor_) == SQLITE_ROW)
+        benchmark::DoNotOptimize(sqlite3_column_int(lineUnderCursor_, 0));
+    sqlite3_reset(lineUnderCursor_);
 }
 
 int LimitSwitch::Lay() {
@@ -742,6 +784,7 @@ int LimitSwitch::RoundTrip() {
         sqlite3_step(cursor_);
         sqlite3_reset(cursor_);
     }
+    ReadTheTasksEnds();
     WriteHeader("-");
     billGrid->setVisible(false);
     g_window->Info[0]->SetCaption(w_.caption0);
@@ -752,6 +795,7 @@ int LimitSwitch::RoundTrip() {
     const int lines = Lay();
     if (lines == 0)
         return 0;
+    SeekTheLineUnderTheCursor();
     sheetOfLines->setVisible(true);
     g_window->SSPanel2->setVisible(true);
     PlacePanesOf(w_, 1);
