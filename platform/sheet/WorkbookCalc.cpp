@@ -89,6 +89,10 @@ formula::RecalcManager::Deferral WorkbookCalc::DeferRecalc() {
     return wb().access_->Recalc().Defer();
 }
 
+formula::RecalcManager::Deferral WorkbookCalc::DeferRecalcOverOpenedRows() {
+    return wb().access_->Recalc().DeferOverOpenedRows();
+}
+
 void WorkbookCalc::Recalc() {
     wb().access_->Recalc().Recalc();
     if (wb().repaint_)

@@ -41,6 +41,9 @@ public:
     // Holds the automatic recalculation while a caller writes a group of cells that formulas
     // read: what they changed is recalculated once, when the last hold ends.
     [[nodiscard]] formula::RecalcManager::Deferral DeferRecalc();
+    // Same for a caller that opens many whole rows in few openings inside summed ranges and
+    // writes texts into them: see RecalcManager::DeferOverOpenedRows.
+    [[nodiscard]] formula::RecalcManager::Deferral DeferRecalcOverOpenedRows();
     bool Iteration() const;
     int MaxIterations() const;
     double MaxChange() const;

@@ -269,8 +269,9 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
     }
     report.SetRepaint(false);
     // The detail laid on the way changes the rows the special columns' formulas read: they are
-    // recalculated once when the walk ends, not again after every bill line.
-    const auto recalcHeld = report.Calc().DeferRecalc();
+    // recalculated once when the walk ends, not again after every bill line. The page headers
+    // open rows inside the totals' ranges and bring them texts: a total keeps its result over them.
+    const auto recalcHeld = report.Calc().DeferRecalcOverOpenedRows();
 
     if (StartFilling) {
         OptionsAreaRow = 0;
