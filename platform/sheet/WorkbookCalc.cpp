@@ -89,8 +89,8 @@ formula::RecalcManager::Deferral WorkbookCalc::DeferRecalc() {
     return wb().access_->Recalc().Defer();
 }
 
-formula::RecalcManager::Deferral WorkbookCalc::DeferRecalcOverOpenedRows() {
-    return wb().access_->Recalc().DeferOverOpenedRows();
+formula::RecalcManager::OpeningsRemembered WorkbookCalc::RememberRowsOpened() {
+    return wb().access_->Recalc().RememberOpenings();
 }
 
 void WorkbookCalc::Recalc() {

@@ -131,7 +131,12 @@ void ReportPages::LayGatheredBreaks(const std::vector<GatheredBreak>& breaks, in
     }
     if (!marks.empty())
         report.Ranges().DeleteRows(1, marks);
-    report.Ranges().InsertRows(1, openings);
+    {
+        // The headers open rows inside the totals' ranges and bring them texts: a total keeps its
+        // result over them when the recalculation runs, unless the walk moves rows otherwise first.
+        const auto remembered = report.Calc().RememberRowsOpened();
+        report.Ranges().InsertRows(1, openings);
+    }
     if (firstHeaderRows > 0)
         report.Ranges().CopyCells(1, sheet::Range::Rows(1, firstHeaderRows), templ, 1,
                                   sheet::Range::Rows(7, 6 + firstHeaderRows));
@@ -287,9 +292,8 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
     // The first-page header's rows when they are laid with the first breaks (see below).
     int firstHeaderLater = 0;
     // The detail laid on the way changes the rows the special columns' formulas read: they are
-    // recalculated once when the walk ends, not again after every bill line. The page headers
-    // open rows inside the totals' ranges and bring them texts: a total keeps its result over them.
-    const auto recalcHeld = report.Calc().DeferRecalcOverOpenedRows();
+    // recalculated once when the walk ends, not again after every bill line.
+    const auto recalcHeld = report.Calc().DeferRecalc();
 
     if (StartFilling) {
         OptionsAreaRow = 0;

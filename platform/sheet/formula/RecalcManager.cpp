@@ -415,7 +415,7 @@ void RecalcManager::RowsInserted(int sheetId, const std::vector<std::pair<int, i
     }
     // Rows opened outside a hold that remembers them: those remembered before no longer tell
     // every row opened since the last run.
-    const bool remember = overOpenedRows_ > 0;
+    const bool remember = rememberOpenings_ > 0;
     if (!remember)
         ForgetOpenedRows();
     MovePendingDown(sheetId, blocks, pendingCells_, pendingAreas_, pendingFormulas_);
@@ -755,10 +755,8 @@ void RecalcManager::AddUnlessKept(std::vector<CellKey>& candidates, std::vector<
             roots.push_back(c);
 }
 
-RecalcManager::Deferral::Deferral(RecalcManager& m, bool overOpenedRows)
-    : manager_(&m), exceptions_(std::uncaught_exceptions()), overOpenedRows_(overOpenedRows) {
+RecalcManager::Deferral::Deferral(RecalcManager& m) : manager_(&m), exceptions_(std::uncaught_exceptions()) {
     ++manager_->deferred_;
-    manager_->overOpenedRows_ += overOpenedRows_ ? 1 : 0;
 }
 
 RecalcManager::Deferral::~Deferral() {
@@ -775,12 +773,6 @@ void RecalcManager::Deferral::Release() {
 void RecalcManager::Deferral::End(bool run) {
     RecalcManager* m = std::exchange(manager_, nullptr);
     --m->deferred_;
-    // The rows opened stay remembered through the run this ends, which reads them.
-    struct Unhold {
-        RecalcManager& m;
-        bool over;
-        ~Unhold() { m.overOpenedRows_ -= over ? 1 : 0; }
-    } unhold{*m, overOpenedRows_};
     if (run)
         m->RunIfAuto();
 }

@@ -147,8 +147,7 @@ public:
     // waiting for the next recalculation.
     class Deferral {
     public:
-        // `overOpenedRows`: see DeferOverOpenedRows.
-        explicit Deferral(RecalcManager& m, bool overOpenedRows = false);
+        explicit Deferral(RecalcManager& m);
         ~Deferral();
         Deferral(const Deferral&) = delete;
         Deferral& operator=(const Deferral&) = delete;
@@ -158,16 +157,26 @@ public:
         void End(bool run);
         RecalcManager* manager_;
         int exceptions_;
-        bool overOpenedRows_;
     };
     Deferral Defer() { return Deferral(*this); }
-    // Same, and while it holds, the whole rows opened are remembered until the run: a formula
-    // that only sums its ranges keeps its result over the rows opened inside them when they hold
-    // no number and no error then. Worth it for a caller that opens many rows in few openings
-    // and writes texts into them (a report's page headers); remembering them costs each opening
-    // a pass over those remembered, which a caller opening rows one at a time would pay for
-    // every row.
-    Deferral DeferOverOpenedRows() { return Deferral(*this, true); }
+
+    // While one is held, the whole rows opened are remembered until the next run, as long as no
+    // other change of structure comes first (an opening made while none is held among them): a
+    // formula that only sums its ranges then keeps its result over the rows opened inside them
+    // when they hold no number and no error. Worth it around an opening of many rows at once
+    // that are given texts (a report's page headers); remembering costs each opening a pass over
+    // the rows remembered, which openings of a row at a time would pay for every row.
+    class OpeningsRemembered {
+    public:
+        explicit OpeningsRemembered(RecalcManager& m) : manager_(m) { ++manager_.rememberOpenings_; }
+        ~OpeningsRemembered() { --manager_.rememberOpenings_; }
+        OpeningsRemembered(const OpeningsRemembered&) = delete;
+        OpeningsRemembered& operator=(const OpeningsRemembered&) = delete;
+
+    private:
+        RecalcManager& manager_;
+    };
+    OpeningsRemembered RememberOpenings() { return OpeningsRemembered(*this); }
 
     bool AutoRecalc() const { return auto_; }
     // Turning it on recalculates what changed meanwhile.
@@ -290,7 +299,7 @@ private:
     double maxChange_ = 0.001;
     bool running_ = false;
     int deferred_ = 0;
-    int overOpenedRows_ = 0; // holds that remember the rows opened (see DeferOverOpenedRows)
+    int rememberOpenings_ = 0; // see RememberOpenings
     bool fullPending_ = false;
     bool settleFirst_ = false; // see SettleBeforeNextRun
     Plan fullPlan_;

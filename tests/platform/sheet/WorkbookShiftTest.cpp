@@ -949,22 +949,22 @@ TEST_F(Structure, ResultsReadTheRowsOpenedInsideSummedRangesWhileHeldBack) {
              b.Ranges().CopyCells(1, Range::Rows(5, 6), b, 2, Range::Rows(1, 2));
          },
          14, "62", "124", "12", "62"},
-        {"rows opened under a hold inside, then a number in a row opened outside it",
+        {"rows opened remembered, then a number in a row opened unremembered",
          [](Workbook& b) {
              {
-                 const auto inner = b.Calc().DeferRecalcOverOpenedRows();
+                 const auto remembered = b.Calc().RememberRowsOpened();
                  b.Ranges().InsertRows(1, {{2, 1}});
-                 b.SetTextSRC(1, 2, 1, QStringLiteral("Suite"));
              }
+             b.SetTextSRC(1, 2, 1, QStringLiteral("Suite"));
              b.Ranges().InsertRows(1, {{4, 1}});
              b.SetNumberSRC(1, 4, 1, 100);
          },
          16, "155", "310", "12", "155"},
     };
     for (const Case& c : cases) {
-        for (const bool overOpened : {false, true}) {
+        for (const bool remembering : {false, true}) {
             SCOPED_TRACE(c.what);
-            SCOPED_TRACE(overOpened ? "held over the rows opened" : "held");
+            SCOPED_TRACE(remembering ? "the rows opened remembered" : "held");
             Workbook b;
             b.SetNumSheets(2);
             for (int r = 1; r <= 10; ++r)
@@ -976,8 +976,13 @@ TEST_F(Structure, ResultsReadTheRowsOpenedInsideSummedRangesWhileHeldBack) {
             b.SetTextSRC(2, 1, 1, QStringLiteral("Désignation"));
             b.SetNumberSRC(2, 2, 1, 7);
             {
-                const auto held = overOpened ? b.Calc().DeferRecalcOverOpenedRows() : b.Calc().DeferRecalc();
-                b.Ranges().InsertRows(1, {{5, 2}});
+                const auto held = b.Calc().DeferRecalc();
+                if (remembering) {
+                    const auto remembered = b.Calc().RememberRowsOpened();
+                    b.Ranges().InsertRows(1, {{5, 2}});
+                } else {
+                    b.Ranges().InsertRows(1, {{5, 2}});
+                }
                 c.run(b);
             }
             ASSERT_EQ(b.FormulaSRC(1, c.row, 2), QStringLiteral("A%1*2").arg(c.row));
