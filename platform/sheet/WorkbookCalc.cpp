@@ -89,6 +89,10 @@ formula::RecalcManager::Deferral WorkbookCalc::DeferRecalc() {
     return wb().access_->Recalc().Defer();
 }
 
+formula::RecalcManager::OpeningsRemembered WorkbookCalc::RememberRowsOpened() {
+    return wb().access_->Recalc().RememberOpenings();
+}
+
 void WorkbookCalc::Recalc() {
     wb().access_->Recalc().Recalc();
     if (wb().repaint_)

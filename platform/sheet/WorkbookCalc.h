@@ -41,6 +41,10 @@ public:
     // Holds the automatic recalculation while a caller writes a group of cells that formulas
     // read: what they changed is recalculated once, when the last hold ends.
     [[nodiscard]] formula::RecalcManager::Deferral DeferRecalc();
+    // While held, the whole rows opened are remembered until the recalculation runs, so that a
+    // sum keeps its result over those opened inside its ranges that hold no number and no error
+    // by then: see RecalcManager::RememberOpenings.
+    [[nodiscard]] formula::RecalcManager::OpeningsRemembered RememberRowsOpened();
     bool Iteration() const;
     int MaxIterations() const;
     double MaxChange() const;

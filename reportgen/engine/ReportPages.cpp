@@ -104,13 +104,26 @@ void ReportPages::CopyHeaderGraphics(int templSheet, int rowOffset, int minTop,
     }
 }
 
-void ReportPages::LayGatheredBreaks(const std::vector<GatheredBreak>& breaks, int32_t fill) {
+void ReportPages::LayFirstHeader(int rows) {
+    sheet::Workbook& report = *state_.Book[1];
+    const sheet::Workbook& templ = *state_.Book[2];
+    try {
+        report.Ranges().InsertCells(1, sheet::Range::Rows(1, rows), sheet::Shift::Down);
+        report.Ranges().CopyCells(1, sheet::Range::Rows(1, rows), templ, 1, sheet::Range::Rows(7, 6 + rows));
+    } catch (const basic::Error& e) {
+        qCWarning(lcReportgen) << "pagination: the first-page header:" << e.what();
+    }
+}
+
+void ReportPages::LayGatheredBreaks(const std::vector<GatheredBreak>& breaks, int32_t fill, int firstHeaderRows) {
     sheet::Workbook& report = *state_.Book[1];
     const sheet::Workbook& templ = *state_.Book[2];
     // The mark rows out first, then every header's rows opened at once: the same rows as taking
     // out and opening them break after break, with the formulas moved twice in all.
     std::vector<std::pair<int, int>> marks;
     std::vector<std::pair<int, int>> openings;
+    if (firstHeaderRows > 0)
+        openings.emplace_back(1, firstHeaderRows);
     for (const GatheredBreak& b : breaks) {
         openings.emplace_back(b.sheetRow - int(marks.size()), b.headerRows + 1);
         if (b.markDeleted)
@@ -118,7 +131,15 @@ void ReportPages::LayGatheredBreaks(const std::vector<GatheredBreak>& breaks, in
     }
     if (!marks.empty())
         report.Ranges().DeleteRows(1, marks);
-    report.Ranges().InsertRows(1, openings);
+    {
+        // The headers open rows inside the totals' ranges and bring them texts: a total keeps its
+        // result over them when the recalculation runs, unless the walk moves rows otherwise first.
+        const auto remembered = report.Calc().RememberRowsOpened();
+        report.Ranges().InsertRows(1, openings);
+    }
+    if (firstHeaderRows > 0)
+        report.Ranges().CopyCells(1, sheet::Range::Rows(1, firstHeaderRows), templ, 1,
+                                  sheet::Range::Rows(7, 6 + firstHeaderRows));
     const QString manualMark = QStringLiteral(" ") + state_.PageSep;
     for (size_t i = 0; i < breaks.size(); ++i) {
         const GatheredBreak& b = breaks[i];
@@ -268,6 +289,8 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         return;
     }
     report.SetRepaint(false);
+    // The first-page header's rows when they are laid with the first breaks (see below).
+    int firstHeaderLater = 0;
     // The detail laid on the way changes the rows the special columns' formulas read: they are
     // recalculated once when the walk ends, not again after every bill line.
     const auto recalcHeld = report.Calc().DeferRecalc();
@@ -310,17 +333,18 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
             qCDebug(lcReportgen) << "pagination: print scale:" << e.what();
         }
 
-        // The first-page header.
+        // The first-page header. A walk to a given row lays it with the first breaks: opened on
+        // its own, it would move every row below once more, and the formulas of every row would
+        // be brought up to date once more. The walk reads its rows from the template meanwhile.
+        // Its drawings are placed where its rows are, and the window's last row shown is read
+        // with its rows in place: with either, it is laid now.
         if (state_.FirstHeaderRows > 0) {
             report.SetMaxRow(std::min(sheet::kMaxRows, lastUsed + state_.FirstHeaderRows), 1);
-            try {
-                report.Ranges().InsertCells(1, sheet::Range::Rows(1, state_.FirstHeaderRows),
-                                            sheet::Shift::Down);
-                report.Ranges().CopyCells(1, sheet::Range::Rows(1, state_.FirstHeaderRows), templ, 1,
-                                          sheet::Range::Rows(7, 6 + state_.FirstHeaderRows));
-            } catch (const basic::Error& e) {
-                qCWarning(lcReportgen) << "pagination: the first-page header:" << e.what();
-            }
+            const bool drawings = !state_.DoNotDisplayGraphics && templ.Objects().FirstObjectId(1) != 0;
+            if (ForForcedRowCur != 0 && !drawings && lastUsed + state_.FirstHeaderRows <= sheet::kMaxRows)
+                firstHeaderLater = state_.FirstHeaderRows;
+            else
+                LayFirstHeader(state_.FirstHeaderRows);
         }
         DeleteReportGraphics();
         CopyHeaderGraphics(1, -6, 6);
@@ -356,7 +380,9 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
     // moved every formula below it. The walk reads the report as it will be: a row of a gathered
     // header reads the template's row it will copy, a row past it the sheet's row `net` higher.
     std::vector<GatheredBreak> gathered;
-    int32_t net = 0;
+    int32_t net = firstHeaderLater;
+    // A row of the first-page header not laid yet: its row in the template's first sheet, else 0.
+    const auto firstHeaderRow = [&](int32_t t) { return t <= firstHeaderLater ? t + 6 : 0; };
     const auto headerOf = [&](int32_t t) -> const GatheredBreak* {
         if (gathered.empty())
             return nullptr;
@@ -364,14 +390,20 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
         return t > g.row && t <= g.row + g.headerRows ? &g : nullptr;
     };
     const auto text = [&](int32_t t, int col) {
+        if (const int h = firstHeaderRow(t))
+            return templ.TextSRC(1, h, col);
         const GatheredBreak* g = headerOf(t);
         return g ? templ.TextSRC(g->headerSheet, t - g->row, col) : report.TextSRC(1, t - net, col);
     };
     const auto hidden = [&](int32_t t) {
+        if (const int h = firstHeaderRow(t))
+            return templ.Layout().RowHidden(h, 1);
         const GatheredBreak* g = headerOf(t);
         return g ? templ.Layout().RowHidden(t - g->row, g->headerSheet) : report.Layout().RowHidden(t - net, 1);
     };
     const auto height = [&](int32_t t) {
+        if (const int h = firstHeaderRow(t))
+            return templ.Layout().RowHeight(h, 1);
         const GatheredBreak* g = headerOf(t);
         return g ? templ.Layout().RowHeight(t - g->row, g->headerSheet) : report.Layout().RowHeight(t - net, 1);
     };
@@ -385,13 +417,20 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
     };
     const auto written = [&] { lastUsedRow = -1; };
     const auto lay = [&] {
-        if (gathered.empty())
+        const int header = std::exchange(firstHeaderLater, 0);
+        if (gathered.empty()) {
+            if (header > 0) {
+                net = 0;
+                written();
+                LayFirstHeader(header);
+            }
             return;
+        }
         std::vector<GatheredBreak> breaks = std::move(gathered);
         gathered.clear();
         net = 0;
         written();
-        LayGatheredBreaks(breaks, fill);
+        LayGatheredBreaks(breaks, fill, header);
     };
 
     try {
@@ -429,7 +468,7 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
             }
             QString col1 = markHere ? manualMark : text(t, 1);
             if (col1 == kFreeAreaMark) {
-                if (headerOf(t))
+                if (headerOf(t) || firstHeaderRow(t))
                     lay();
                 freeAreaRow = t;
                 report.Layout().SetRowHidden(t - net, t - net, true, 1);
@@ -468,6 +507,9 @@ void ReportPages::PositionPageBreaks(bool StartFilling, int32_t ForForcedRowCur,
                 continue;
             if (PageHeightSoFar < PrintableHeight && col1 != manualMark && !forced && !shownTitle)
                 continue;
+            // A break inside the first-page header: its rows are laid first, as they would be.
+            if (firstHeaderRow(t))
+                lay();
 
             // A break before row t. A kept break is made at its row (the mark row it would open there
             // is taken out again at once); a mark row already there is taken out and keeps its kind.

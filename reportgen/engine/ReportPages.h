@@ -133,5 +133,9 @@ private:
         bool markDeleted = false;
         bool inFreeArea = false;
     };
-    void LayGatheredBreaks(const std::vector<GatheredBreak>& breaks, int32_t fill);
+    // `firstHeaderRows`: the first-page header's rows, opened at the top with the breaks' rows and
+    // copied from the template, when the walk read them from the template as they will be.
+    void LayGatheredBreaks(const std::vector<GatheredBreak>& breaks, int32_t fill, int firstHeaderRows = 0);
+    // The first-page header's rows opened at the top and copied from the template.
+    void LayFirstHeader(int rows);
 };

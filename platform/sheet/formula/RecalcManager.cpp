@@ -5,10 +5,12 @@
 #include "platform/basic/Clock.h"
 #include "platform/basic/Error.h"
 #include "platform/sheet/formula/Formula.h"
+#include "platform/sheet/formula/FunctionRepository.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 namespace sheet::formula {
@@ -117,6 +119,15 @@ namespace {
 // RecalcManager::RowsInserted); more turn the opening into a recalculation of everything.
 constexpr size_t kPendingMoved = 256;
 
+// The openings of blocks of whole rows, each named by its first and last row before any opened.
+InsertedRows OpeningsOf(const std::vector<std::pair<int, int>>& blocks) {
+    std::vector<std::pair<int, int>> opened;
+    opened.reserve(blocks.size());
+    for (const auto& [first, last] : blocks)
+        opened.emplace_back(first, last - first + 1);
+    return InsertedRows(std::move(opened));
+}
+
 // What waits to be recalculated, named by where it was before the blocks of whole rows `blocks`
 // (first and last row of each before any opened) opened on sheet `sheetId`, named where it is
 // now. A changed cell or formula moved with its row; a changed area keeps its ends' rows, and
@@ -125,11 +136,7 @@ void MovePendingDown(int sheetId, const std::vector<std::pair<int, int>>& blocks
                      std::vector<Area>& areas, std::vector<CellKey>& formulas) {
     if (blocks.empty() || (cells.empty() && areas.empty() && formulas.empty()))
         return;
-    std::vector<std::pair<int, int>> opened;
-    opened.reserve(blocks.size());
-    for (const auto& [first, last] : blocks)
-        opened.emplace_back(first, last - first + 1);
-    const InsertedRows rows(std::move(opened));
+    const InsertedRows rows = OpeningsOf(blocks);
     const auto moveCells = [&](std::vector<CellKey>& keys) {
         size_t kept = 0;
         for (CellKey k : keys) {
@@ -347,6 +354,7 @@ void RecalcManager::CellsReplaced(const std::vector<Area>& replaced, const std::
 void RecalcManager::CellsMoved(const std::vector<Area>& areas, const std::vector<CellKey>& rewritten,
                                const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                                const std::vector<QString>& dirtyNames) {
+    ForgetOpenedRows();
     // Changes waiting from before name cells by where they were: then everything the block touched
     // is recalculated.
     Reindex(areas, rewritten, changedNames, HasPending());
@@ -362,6 +370,7 @@ void RecalcManager::CellsShifted(int sheetId, const Rect& area, Shift shift, boo
                                  const std::vector<CellKey>& rewritten, const std::vector<CellKey>& dirty,
                                  const std::vector<QString>& changedNames,
                                  const std::vector<QString>& dirtyNames) {
+    ForgetOpenedRows();
     const bool stale = HasPending();
     if (shift == Shift::Rows && area.col1 <= 1 && area.col2 >= kMaxCol) {
         WholeRowsShifted(sheetId, {{area.row1, area.row2}}, insert, dirty, changedNames, dirtyNames);
@@ -385,6 +394,7 @@ void RecalcManager::CellsShifted(int sheetId, const Rect& area, Shift shift, boo
 void RecalcManager::RowsDeleted(int sheetId, const std::vector<std::pair<int, int>>& blocks,
                                 const std::vector<CellKey>& dirty, const std::vector<QString>& changedNames,
                                 const std::vector<QString>& dirtyNames) {
+    ForgetOpenedRows();
     const bool stale = HasPending();
     WholeRowsShifted(sheetId, blocks, false, dirty, changedNames, dirtyNames);
     ShiftPending(stale, dirty, dirtyNames);
@@ -395,15 +405,30 @@ void RecalcManager::RowsInserted(int sheetId, const std::vector<std::pair<int, i
                                  const std::vector<QString>& dirtyNames) {
     // Moved while they are few: rows opened one after another under a growing list of changes
     // would move the whole list at each opening.
-    if (fullPending_ || pendingCells_.size() + pendingAreas_.size() + pendingFormulas_.size() > kPendingMoved) {
+    if (fullPending_ ||
+        pendingCells_.size() + pendingAreas_.size() + pendingFormulas_.size() + pendingOpened_.size() > kPendingMoved) {
+        ForgetOpenedRows();
         const bool stale = HasPending();
         WholeRowsShifted(sheetId, blocks, true, dirty, changedNames, dirtyNames);
         ShiftPending(stale, dirty, dirtyNames);
         return;
     }
+    // Rows opened outside a hold that remembers them: those remembered before no longer tell
+    // every row opened since the last run.
+    const bool remember = rememberOpenings_ > 0;
+    if (!remember)
+        ForgetOpenedRows();
     MovePendingDown(sheetId, blocks, pendingCells_, pendingAreas_, pendingFormulas_);
+    if (remember) {
+        std::vector<Area> noAreas;
+        std::vector<CellKey> noCells;
+        MovePendingDown(sheetId, blocks, pendingOpened_, noAreas, noCells);
+        RowsOpened(sheetId, blocks);
+    }
     WholeRowsShifted(sheetId, blocks, true, dirty, changedNames, dirtyNames);
-    pendingFormulas_.insert(pendingFormulas_.end(), dirty.begin(), dirty.end());
+    // What the opening alone may have changed waits on the rows it opened.
+    std::vector<CellKey>& waiting = remember ? pendingOpened_ : pendingFormulas_;
+    waiting.insert(waiting.end(), dirty.begin(), dirty.end());
     for (const QString& name : dirtyNames) {
         const auto users = deps_.UsersOfName(name);
         pendingFormulas_.insert(pendingFormulas_.end(), users.begin(), users.end());
@@ -462,6 +487,7 @@ std::vector<CellKey> RecalcManager::PositionSensitiveIn(const Area& area) const 
 
 void RecalcManager::ShiftPending(bool stale, const std::vector<CellKey>& dirty,
                                  const std::vector<QString>& dirtyNames) {
+    ForgetOpenedRows();
     pendingCells_.clear();
     pendingAreas_.clear();
     pendingFormulas_ = dirty;
@@ -501,6 +527,7 @@ void RecalcManager::RegisterAll() {
 }
 
 void RecalcManager::Rebuild(std::vector<CellKey> dirty, const std::vector<QString>& changedNames) {
+    ForgetOpenedRows();
     const bool stale = HasPending();
     RegisterAll();
     pendingCells_.clear();
@@ -515,6 +542,7 @@ void RecalcManager::Rebuild(std::vector<CellKey> dirty, const std::vector<QStrin
 }
 
 void RecalcManager::Rebuild() {
+    ForgetOpenedRows();
     RegisterAll();
     pendingCells_.clear();
     pendingAreas_.clear();
@@ -524,6 +552,7 @@ void RecalcManager::Rebuild() {
 }
 
 void RecalcManager::RebuildKeepingResults() {
+    ForgetOpenedRows();
     RegisterAll();
     pendingCells_.clear();
     pendingAreas_.clear();
@@ -555,9 +584,11 @@ void RecalcManager::RunIfAuto() {
 }
 
 void RecalcManager::FormulasSettled(const std::vector<CellKey>& cells) {
+    // Left behind rows opened since the last run, as long as nothing else moved cells since.
+    std::vector<CellKey>& waiting = opened_.empty() ? pendingFormulas_ : pendingOpened_;
     for (const CellKey& cell : cells) {
         Register(cell);
-        pendingFormulas_.push_back(cell);
+        waiting.push_back(cell);
     }
 }
 
@@ -569,6 +600,8 @@ void RecalcManager::Recalc() {
     pendingCells_.clear();
     pendingAreas_.clear();
     pendingFormulas_.clear();
+    pendingOpened_.clear();
+    opened_.clear();
     fullPending_ = false;
     RunAll();
 }
@@ -584,15 +617,142 @@ void RecalcManager::RecalcPending() {
     }
     std::vector<CellKey> roots = std::move(pendingFormulas_);
     pendingFormulas_.clear();
+    // The readers of cells written in rows opened since the last run wait on those rows, as the
+    // formulas the openings left to them do.
+    std::vector<CellKey> opening = std::move(pendingOpened_);
+    pendingOpened_.clear();
+    if (!opened_.empty()) {
+        std::vector<CellKey> inOpened;
+        size_t kept = 0;
+        for (const CellKey& c : pendingCells_) {
+            if (!InOpenedRows(c.sheet, c.row, c.row)) {
+                pendingCells_[kept++] = c;
+                continue;
+            }
+            // Blank as it was when its row opened: what reads it since is a formula written since,
+            // which waits already, or a range that grew over it, which the opening marked.
+            if (!host_.FormulaAt(c) && host_.CellValue(c).IsEmpty())
+                continue;
+            inOpened.push_back(c);
+        }
+        pendingCells_.resize(kept);
+        deps_.DependentsOfEach(inOpened, opening);
+    }
     deps_.DependentsOfEach(pendingCells_, roots);
     pendingCells_.clear();
     for (const Area& a : pendingAreas_)
-        deps_.DependentsOfArea(a, roots);
+        deps_.DependentsOfArea(a, InOpenedRows(a.sheet, a.rect.row1, a.rect.row2) ? opening : roots);
     pendingAreas_.clear();
+    AddUnlessKept(opening, roots);
+    opened_.clear();
     roots.insert(roots.end(), volatile_.begin(), volatile_.end());
     if (roots.empty())
         return;
     Run(std::move(roots));
+}
+
+void RecalcManager::RowsOpened(int sheetId, const std::vector<std::pair<int, int>>& blocks) {
+    if (blocks.empty())
+        return;
+    const InsertedRows rows = OpeningsOf(blocks);
+    // Rows opened before move down with these; one of these opened inside them widens them.
+    size_t kept = 0;
+    for (OpenedSpan s : opened_) {
+        if (s.sheet == sheetId) {
+            s.first = rows.Moved(s.first);
+            s.last = std::min(rows.Moved(s.last), kMaxRow);
+            if (s.first > kMaxRow)
+                continue;
+        }
+        opened_[kept++] = s;
+    }
+    opened_.resize(kept);
+    for (const auto& [at, count] : rows.Blocks()) {
+        // The row the block opened before lies just under it.
+        const int below = rows.Moved(at);
+        const int first = below - count;
+        if (first <= kMaxRow)
+            opened_.push_back(OpenedSpan{sheetId, first, std::min(below - 1, kMaxRow)});
+    }
+    // In order of sheets and rows, spans that touch joined, to be searched by halves.
+    std::sort(opened_.begin(), opened_.end(), [](const OpenedSpan& a, const OpenedSpan& b) {
+        return a.sheet != b.sheet ? a.sheet < b.sheet : a.first < b.first;
+    });
+    size_t joined = 0;
+    for (const OpenedSpan& s : opened_) {
+        if (joined > 0 && opened_[joined - 1].sheet == s.sheet && s.first <= opened_[joined - 1].last + 1)
+            opened_[joined - 1].last = std::max(opened_[joined - 1].last, s.last);
+        else
+            opened_[joined++] = s;
+    }
+    opened_.resize(joined);
+}
+
+std::vector<RecalcManager::OpenedSpan>::const_iterator RecalcManager::FirstOpenedReaching(int sheetId,
+                                                                                        int row) const {
+    return std::lower_bound(opened_.begin(), opened_.end(), std::pair{sheetId, row},
+                            [](const OpenedSpan& s, const std::pair<int, int>& at) {
+                                return s.sheet != at.first ? s.sheet < at.first : s.last < at.second;
+                            });
+}
+
+void RecalcManager::ForgetOpenedRows() {
+    pendingFormulas_.insert(pendingFormulas_.end(), pendingOpened_.begin(), pendingOpened_.end());
+    pendingOpened_.clear();
+    opened_.clear();
+}
+
+bool RecalcManager::InOpenedRows(int sheetId, int row1, int row2) const {
+    const auto it = FirstOpenedReaching(sheetId, row1);
+    return it != opened_.end() && it->sheet == sheetId && it->first <= row1 && row2 <= it->last;
+}
+
+bool RecalcManager::KeepsResultOverOpenedRows(const CellKey& cell) const {
+    static const std::optional<int> sum = FunctionRepository::Find(u"SUM");
+    Offset offset;
+    const Formula* f = host_.FormulaAt(cell, &offset);
+    if (!f || !sum || f->IsVolatile() || f->IsPositional() || f->UsesNames())
+        return false;
+    // SUM of bare references only: each reference's numbers added, its texts, logical values and
+    // blanks passed over, its first error given.
+    const std::vector<Formula::Token>& tokens = f->Tokens();
+    if (tokens.size() < 2 || tokens.back().kind != Formula::TokKind::Function || tokens.back().index != *sum ||
+        size_t(tokens.back().argc) != tokens.size() - 1)
+        return false;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].kind != Formula::TokKind::Ref)
+            return false;
+        const Formula::RefItem& r = f->Refs()[size_t(tokens[i].index)];
+        if (r.invalid || r.sheet == Formula::kUnknownSheet || r.wholeCols || r.wholeRows || !r.readAsSet)
+            return false;
+        const int sheet = r.sheet == Formula::kHostSheet ? cell.sheet : r.sheet;
+        const Rect rect = Formula::MovedRect(r, offset);
+        // An end held at the sheet's last row may have lost the numbers pushed off it.
+        if (rect.row2 >= kMaxRow)
+            return false;
+        // Each cell the range gained lies in the rows opened: what they hold now is all it adds.
+        for (auto s = FirstOpenedReaching(sheet, rect.row1);
+             s != opened_.end() && s->sheet == sheet && s->first <= rect.row2; ++s) {
+            for (int row = std::max(s->first, rect.row1); row <= std::min(s->last, rect.row2); ++row)
+                for (int col = rect.col1; col <= rect.col2; ++col) {
+                    const Value v = host_.CellValue(CellKey{sheet, row, col});
+                    if (v.IsNumber() || v.IsError())
+                        return false;
+                }
+        }
+    }
+    return true;
+}
+
+void RecalcManager::AddUnlessKept(std::vector<CellKey>& candidates, std::vector<CellKey>& roots) const {
+    // Each once, in the order of sheets and rows: the cells are read as they lie in memory.
+    std::sort(candidates.begin(), candidates.end(), [](const CellKey& a, const CellKey& b) {
+        return std::tie(a.sheet, a.row, a.col) < std::tie(b.sheet, b.row, b.col);
+    });
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const CellKey& c : candidates)
+        if (!KeepsResultOverOpenedRows(c))
+            roots.push_back(c);
 }
 
 RecalcManager::Deferral::Deferral(RecalcManager& m) : manager_(&m), exceptions_(std::uncaught_exceptions()) {
@@ -600,21 +760,21 @@ RecalcManager::Deferral::Deferral(RecalcManager& m) : manager_(&m), exceptions_(
 }
 
 RecalcManager::Deferral::~Deferral() {
-    if (!manager_)
-        return;
-    --manager_->deferred_;
     // Unwinding: the change is incomplete and a recalculation must not throw from here.
-    if (std::uncaught_exceptions() == exceptions_)
-        manager_->RunIfAuto();
+    if (manager_)
+        End(std::uncaught_exceptions() == exceptions_);
 }
 
 void RecalcManager::Deferral::Release() {
-    if (!manager_)
-        return;
-    RecalcManager* m = manager_;
-    manager_ = nullptr;
+    if (manager_)
+        End(true);
+}
+
+void RecalcManager::Deferral::End(bool run) {
+    RecalcManager* m = std::exchange(manager_, nullptr);
     --m->deferred_;
-    m->RunIfAuto();
+    if (run)
+        m->RunIfAuto();
 }
 
 double RecalcHost::EvaluateAndStore(const CellKey& cell, CellHint*) {

@@ -154,10 +154,29 @@ public:
         void Release();
 
     private:
+        void End(bool run);
         RecalcManager* manager_;
         int exceptions_;
     };
     Deferral Defer() { return Deferral(*this); }
+
+    // While one is held, the whole rows opened are remembered until the next run, as long as no
+    // other change of structure comes first (an opening made while none is held among them): a
+    // formula that only sums its ranges then keeps its result over the rows opened inside them
+    // when they hold no number and no error. Worth it around an opening of many rows at once
+    // that are given texts (a report's page headers); remembering costs each opening a pass over
+    // the rows remembered, which openings of a row at a time would pay for every row.
+    class OpeningsRemembered {
+    public:
+        explicit OpeningsRemembered(RecalcManager& m) : manager_(m) { ++manager_.rememberOpenings_; }
+        ~OpeningsRemembered() { --manager_.rememberOpenings_; }
+        OpeningsRemembered(const OpeningsRemembered&) = delete;
+        OpeningsRemembered& operator=(const OpeningsRemembered&) = delete;
+
+    private:
+        RecalcManager& manager_;
+    };
+    OpeningsRemembered RememberOpenings() { return OpeningsRemembered(*this); }
 
     bool AutoRecalc() const { return auto_; }
     // Turning it on recalculates what changed meanwhile.
@@ -168,7 +187,8 @@ public:
     // Recalculates what depends on the changes since the last recalculation, and volatile formulas.
     void RecalcPending();
     bool HasPending() const {
-        return fullPending_ || !pendingCells_.empty() || !pendingAreas_.empty() || !pendingFormulas_.empty();
+        return fullPending_ || !pendingCells_.empty() || !pendingAreas_.empty() || !pendingFormulas_.empty() ||
+               !pendingOpened_.empty();
     }
 
     bool Iteration() const { return iteration_; }
@@ -213,6 +233,26 @@ private:
     // when older changes were still waiting (`stale`).
     void ShiftVolatile(int sheetId, const Rect& area, Shift shift, bool insert);
     void ShiftPending(bool stale, const std::vector<CellKey>& dirty, const std::vector<QString>& dirtyNames);
+    // Whole rows opened since the last run, held only while nothing else moved cells: a formula
+    // that only sums what its ranges hold keeps its result over rows opened inside them that
+    // hold no number and no error. Any other change of structure forgets them, and the formulas
+    // waiting on them alone wait as any other.
+    struct OpenedSpan {
+        int sheet = 0;
+        int first = 0;
+        int last = 0;
+    };
+    void RowsOpened(int sheetId, const std::vector<std::pair<int, int>>& blocks);
+    void ForgetOpenedRows();
+    // Rows row1..row2 of sheet `sheetId` all lie in rows opened since the last run.
+    bool InOpenedRows(int sheetId, int row1, int row2) const;
+    // The first span of rows opened on the sheet that ends at `row` or below it.
+    std::vector<OpenedSpan>::const_iterator FirstOpenedReaching(int sheetId, int row) const;
+    // The formula of `cell` sums its ranges and nothing else, and the rows opened inside them
+    // hold no number and no error: its last result stands.
+    bool KeepsResultOverOpenedRows(const CellKey& cell) const;
+    // The formulas among `candidates` whose result may have changed, added to `roots`.
+    void AddUnlessKept(std::vector<CellKey>& candidates, std::vector<CellKey>& roots) const;
     // An evaluation order: the cells of each group (a single formula, or the formulas of one
     // circular reference in the order they were found) one after the other.
     struct Plan {
@@ -247,6 +287,9 @@ private:
     std::vector<CellKey> pendingCells_;
     std::vector<Area> pendingAreas_;
     std::vector<CellKey> pendingFormulas_;
+    // Formulas whose result may have changed only through rows opened in what they read.
+    std::vector<CellKey> pendingOpened_;
+    std::vector<OpenedSpan> opened_;
     std::unordered_set<CellKey, CellKeyHash> volatile_;
     std::unordered_set<CellKey, CellKeyHash> positionSensitive_; // see PositionSensitiveIn
     std::vector<CellKey> circular_;
@@ -256,6 +299,7 @@ private:
     double maxChange_ = 0.001;
     bool running_ = false;
     int deferred_ = 0;
+    int rememberOpenings_ = 0; // see RememberOpenings
     bool fullPending_ = false;
     bool settleFirst_ = false; // see SettleBeforeNextRun
     Plan fullPlan_;

@@ -889,3 +889,107 @@ TEST_F(Structure, RowsOpenedWhileHeldBackLeaveOnlyFormulasThatOnlyMovePending) {
         ASSERT_EQ(logs[1].join('\n').toStdString(), logs[0].join('\n').toStdString());
     }
 }
+
+// Rows opened inside summed ranges while the recalculation is held back, then written: once it
+// runs, every result reads what the rows hold, whichever of the sums' ranges, readers of the
+// sums and other readers of the rows they are.
+TEST_F(Structure, ResultsReadTheRowsOpenedInsideSummedRangesWhileHeldBack) {
+    struct Case {
+        const char* what;
+        std::function<void(Workbook&)> run;
+        // The row of the sums once the rows moved; column A's sum, twice it, the count of column
+        // A's filled cells, and the sum of the other sheet over column A.
+        int row;
+        QString sum, twice, count, other;
+    } cases[] = {
+        {"texts in the rows opened",
+         [](Workbook& b) {
+             b.SetTextSRC(1, 5, 1, QStringLiteral("Suite"));
+             b.SetTextSRC(1, 6, 1, QStringLiteral("  "));
+         },
+         14, "55", "110", "12", "55"},
+        {"rows opened left blank", [](Workbook&) {}, 14, "55", "110", "10", "55"},
+        {"a number in a row opened", [](Workbook& b) { b.SetNumberSRC(1, 6, 1, 100); }, 14, "155", "310", "11", "155"},
+        {"an error in a row opened", [](Workbook& b) { b.SetFormulaSRC(1, 5, 1, QStringLiteral("1/0")); },
+         14, "#DIV/0!", "#DIV/0!", "11", "#DIV/0!"},
+        {"a number in a row opened, then a text over it",
+         [](Workbook& b) {
+             b.SetNumberSRC(1, 5, 1, 100);
+             b.SetTextSRC(1, 5, 1, QStringLiteral("Suite"));
+         },
+         14, "55", "110", "11", "55"},
+        {"a number in a row opened, then cleared",
+         [](Workbook& b) {
+             b.SetNumberSRC(1, 5, 1, 100);
+             b.Ranges().ClearCells(1, Range::Rows(5, 6), ClearKind::All);
+         },
+         14, "55", "110", "10", "55"},
+        {"a number in a row opened, then the first row deleted",
+         [](Workbook& b) {
+             b.SetNumberSRC(1, 5, 1, 100);
+             b.Ranges().DeleteRows(1, {{1, 1}});
+         },
+         13, "154", "308", "10", "154"},
+        {"a number in a row opened, then more rows opened above it",
+         [](Workbook& b) {
+             b.SetNumberSRC(1, 5, 1, 100);
+             b.Ranges().InsertRows(1, {{2, 1}, {4, 3}});
+             b.SetTextSRC(1, 2, 1, QStringLiteral("Suite"));
+         },
+         18, "155", "310", "12", "155"},
+        {"texts in the rows opened, a number changed above them",
+         [](Workbook& b) {
+             b.SetTextSRC(1, 5, 1, QStringLiteral("Suite"));
+             b.SetNumberSRC(1, 1, 1, 50);
+         },
+         14, "104", "208", "11", "104"},
+        {"a header of a text and a number copied into the rows opened",
+         [](Workbook& b) {
+             b.Ranges().ClearCells(1, Range::Rows(5, 5), ClearKind::All);
+             b.Ranges().CopyCells(1, Range::Rows(5, 6), b, 2, Range::Rows(1, 2));
+         },
+         14, "62", "124", "12", "62"},
+        {"rows opened remembered, then a number in a row opened unremembered",
+         [](Workbook& b) {
+             {
+                 const auto remembered = b.Calc().RememberRowsOpened();
+                 b.Ranges().InsertRows(1, {{2, 1}});
+             }
+             b.SetTextSRC(1, 2, 1, QStringLiteral("Suite"));
+             b.Ranges().InsertRows(1, {{4, 1}});
+             b.SetNumberSRC(1, 4, 1, 100);
+         },
+         16, "155", "310", "12", "155"},
+    };
+    for (const Case& c : cases) {
+        for (const bool remembering : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(remembering ? "the rows opened remembered" : "held");
+            Workbook b;
+            b.SetNumSheets(2);
+            for (int r = 1; r <= 10; ++r)
+                b.SetNumberSRC(1, r, 1, r);
+            b.SetFormulaSRC(1, 12, 1, QStringLiteral("SUM(A1:A10)"));
+            b.SetFormulaSRC(1, 12, 2, QStringLiteral("A12*2"));
+            b.SetFormulaSRC(1, 12, 3, QStringLiteral("COUNTA(A1:A10)"));
+            b.SetFormulaSRC(2, 5, 1, QStringLiteral("SUM(Feuil1!A1:A10)"));
+            b.SetTextSRC(2, 1, 1, QStringLiteral("Désignation"));
+            b.SetNumberSRC(2, 2, 1, 7);
+            {
+                const auto held = b.Calc().DeferRecalc();
+                if (remembering) {
+                    const auto remembered = b.Calc().RememberRowsOpened();
+                    b.Ranges().InsertRows(1, {{5, 2}});
+                } else {
+                    b.Ranges().InsertRows(1, {{5, 2}});
+                }
+                c.run(b);
+            }
+            ASSERT_EQ(b.FormulaSRC(1, c.row, 2), QStringLiteral("A%1*2").arg(c.row));
+            EXPECT_EQ(b.TextSRC(1, c.row, 1), c.sum);
+            EXPECT_EQ(b.TextSRC(1, c.row, 2), c.twice);
+            EXPECT_EQ(b.TextSRC(1, c.row, 3), c.count);
+            EXPECT_EQ(b.TextSRC(2, 5, 1), c.other);
+        }
+    }
+}
