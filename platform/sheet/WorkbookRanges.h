@@ -56,6 +56,9 @@ public:
                    int srcCol1, int srcRow2, int srcCol2, CopyKind kind = CopyKind::All);
     void CopyCells(int dstSheet, const Range& dst, const Workbook& src, int srcSheet, const Range& srcRange,
                    CopyKind kind = CopyKind::All, bool asUser = false);
+    // Whether `row` shows in every cell the format `model` shows, with its height and visibility:
+    // a copy of the model's formats onto it would change nothing it shows.
+    bool RowLooksLike(int sheet, int row, int model) const;
     // Copies a whole sheet (cells, formats, row and column sizes, view, page setup); from row
     // `valuesFrom` on, the formulas land as their results, as a copy of values over them would
     // leave them. The cells right of `cellsToCol` are left out, for a caller that deletes those

@@ -45,4 +45,34 @@ void WorkbookRanges::SetRowValues(int sheet, int row, const std::vector<std::pai
     wb().Touched(wb().Resolve(sheet), Range{row, int(cols.front()), row, int(cols.back())});
 }
 
+bool WorkbookRanges::RowLooksLike(int sheet, int row, int model) const {
+    const Worksheet& ws = wb().SheetAt(sheet);
+    static const RowRec kBlank;
+    const RowRec* a = ws.RowAt(row);
+    const RowRec* b = ws.RowAt(model);
+    const RowRec& x = a ? *a : kBlank;
+    const RowRec& y = b ? *b : kBlank;
+    if (x.height != y.height || x.hidden != y.hidden || x.hasStyle != y.hasStyle ||
+        (x.hasStyle && x.style != y.style))
+        return false;
+    // A cell without a record shows its row's format, or its column's: the same in both rows.
+    const auto shown = [&](const RowRec& r, const CellRec* c, int col) {
+        return c ? c->style : r.hasStyle ? r.style : ws.ColAt(col).style;
+    };
+    auto i = x.cells.begin();
+    auto j = y.cells.begin();
+    while (i != x.cells.end() || j != y.cells.end()) {
+        const int ci = i != x.cells.end() ? int(i->col) : kMaxCols + 1;
+        const int cj = j != y.cells.end() ? int(j->col) : kMaxCols + 1;
+        const int col = std::min(ci, cj);
+        const CellRec* ri = ci == col ? &*i : nullptr;
+        const CellRec* rj = cj == col ? &*j : nullptr;
+        if (shown(x, ri, col) != shown(y, rj, col))
+            return false;
+        i += ri ? 1 : 0;
+        j += rj ? 1 : 0;
+    }
+    return true;
+}
+
 } // namespace sheet

@@ -659,8 +659,14 @@ int MarketDetail::LayFamilyRows(int first, int last, const std::vector<FamilySte
     for (const Group& g : groups) {
         const int r = g.row;
         const FamilyStep& step = *g.step;
-        report.Ranges().CopyCells(1, sheet::Range::Rows(r, r + g.rows - 1), report, 1, sheet::Range::Rows(r - 1, r - 1),
-                                  sheet::CopyKind::Formats);
+        // Rows opened under the row above already show its look; the merged rows taken and those
+        // under a heading may not.
+        bool alike = true;
+        for (int k = r; k < r + g.rows && alike; ++k)
+            alike = report.Ranges().RowLooksLike(1, k, r - 1);
+        if (!alike)
+            report.Ranges().CopyCells(1, sheet::Range::Rows(r, r + g.rows - 1), report, 1,
+                                      sheet::Range::Rows(r - 1, r - 1), sheet::CopyKind::Formats);
         if (g.tree) {
             const int k = g.rows;
             for (int i = 0; i < k; ++i) {
