@@ -1,8 +1,8 @@
 // A row's cells written in one pass: a sheet laid from records writes a row of values at a time,
 // and one write per cell looks the row's records up twice and moves them once per cell.
-#include "platform/sheet/WorkbookRanges.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/WorkbookAccess.h"
+#include "platform/sheet/WorkbookRanges.h"
 
 #include <algorithm>
 
@@ -68,6 +68,10 @@ bool WorkbookRanges::RowLooksLike(int sheet, int row, int model) const {
         const CellRec* ri = ci == col ? &*i : nullptr;
         const CellRec* rj = cj == col ? &*j : nullptr;
         if (shown(x, ri, col) != shown(y, rj, col))
+            return false;
+        // The copy clears the formats of a record the model has no cell for to the default, even
+        // where the record showed its column's format as the model's blank cell does.
+        if (ri && !rj && ri->style != 0)
             return false;
         i += ri ? 1 : 0;
         j += rj ? 1 : 0;

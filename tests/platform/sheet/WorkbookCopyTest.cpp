@@ -1,5 +1,6 @@
 #include <QString>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -160,8 +161,16 @@ TEST_F(WorkbookCopy, BlockCopiesLeaveWhatCellByCellCopiesLeave) {
         // Every target cell written whole over cells holding formats only (column E's fill on
         // even rows, column H's and row 20's formats).
         {"full cells over formatted cells", false, {8, 1, 12, 1}, {8, 5, 12, 5}, CopyKind::All},
-        {"full cells repeated over row and column formats", false, {8, 1, 9, 3}, {14, 8, 23, 10}, CopyKind::All},
-        {"full cells from another book over formatted cells", true, {8, 3, 12, 4}, {8, 7, 12, 8}, CopyKind::All},
+        {"full cells repeated over row and column formats",
+         false,
+         {8, 1, 9, 3},
+         {14, 8, 23, 10},
+         CopyKind::All},
+        {"full cells from another book over formatted cells",
+         true,
+         {8, 3, 12, 4},
+         {8, 7, 12, 8},
+         CopyKind::All},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,5 +196,95 @@ TEST_F(WorkbookCopy, BlockCopiesLeaveWhatCellByCellCopiesLeave) {
         EXPECT_EQ(followed, Records(*expected));
         into.Calc().Recalc();
         EXPECT_EQ(Records(into), followed);
+    }
+}
+
+// A row said to look like another must be one that copying the other's formats onto would not
+// change: the report skips that copy on the word of this test.
+TEST_F(WorkbookCopy, ARowLooksLikeAnotherOnlyWhenCopyingItsFormatsChangesNothing) {
+    const auto bold = [](CellFormat& f) { f.font.bold = true; };
+    const auto italic = [](CellFormat& f) { f.font.italic = true; };
+    struct Case {
+        const char* what;
+        std::function<void(Workbook&)> row3; // what row 3 gets under the model, row 2
+        bool alike;
+    };
+    const std::vector<Case> cases = {
+        {"blank under the model's look",
+         [&](Workbook& b) { b.Formats().FormatRange(1, Range::Cell(3, 2), bold); }, true},
+        {"values, the same look",
+         [&](Workbook& b) {
+             b.SetNumberSRC(1, 3, 1, 7);
+             b.SetTextSRC(1, 3, 4, QStringLiteral("x"));
+             b.Formats().FormatRange(1, Range::Cell(3, 2), bold);
+         },
+         true},
+        // The copy clears the value's format to the default where the model's cell is blank.
+        {"a value in the column's format",
+         [&](Workbook& b) {
+             b.Formats().FormatRange(1, Range::Cell(3, 2), bold);
+             b.SetNumberSRC(1, 3, 5, 1);
+         },
+         false},
+        {"the model's bold missing", [](Workbook&) {}, false},
+        {"another font on one cell",
+         [&](Workbook& b) {
+             b.Formats().FormatRange(1, Range::Cell(3, 2), bold);
+             b.Formats().FormatRange(1, Range::Cell(3, 3), italic);
+         },
+         false},
+        {"a cell over the column's format",
+         [&](Workbook& b) {
+             b.Formats().FormatRange(1, Range::Cell(3, 2), bold);
+             b.Formats().FormatRange(1, Range::Cell(3, 5), italic);
+         },
+         false},
+        {"taller",
+         [&](Workbook& b) {
+             b.Formats().FormatRange(1, Range::Cell(3, 2), bold);
+             b.Layout().SetRowHeight(3, 3, 600, 1);
+         },
+         false},
+        {"hidden",
+         [&](Workbook& b) {
+             b.Formats().FormatRange(1, Range::Cell(3, 2), bold);
+             b.Layout().SetRowHidden(3, 3, true, 1);
+         },
+         false},
+        {"a format of its own as a row",
+         [&](Workbook& b) {
+             b.Formats().FormatRange(1, Range::Cell(3, 2), bold);
+             b.Formats().FormatRange(1, Range::Rows(3, 3), italic);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Workbook b;
+        b.Formats().FormatRange(1, Range{1, 5, kMaxRows, 5}, [](CellFormat& f) { f.font.underline = true; });
+        b.SetNumberSRC(1, 2, 1, 3);
+        b.SetTextSRC(1, 2, 2, QStringLiteral("Famille"));
+        b.Formats().FormatRange(1, Range::Cell(2, 2), bold);
+        c.row3(b);
+        const bool alike = b.Ranges().RowLooksLike(1, 3, 2);
+        EXPECT_EQ(alike, c.alike) << c.what;
+        const auto look = [](const Workbook& w) {
+            std::vector<QString> out{
+                QStringLiteral("h%1 %2").arg(w.Layout().RowHeight(3, 1)).arg(w.Layout().RowHidden(3, 1))};
+            for (int col = 1; col <= 8; ++col) {
+                const CellFormat& f = w.Formats().FormatSRC(1, 3, col);
+                out.push_back(QStringLiteral("%1 %2 %3 %4")
+                                  .arg(col)
+                                  .arg(f.font.bold)
+                                  .arg(f.font.italic)
+                                  .arg(f.font.underline));
+            }
+            return out;
+        };
+        const std::vector<QString> before = look(b);
+        b.Ranges().CopyCells(1, Range::Rows(3, 3), b, 1, Range::Rows(2, 2), CopyKind::Formats);
+        if (alike)
+            EXPECT_EQ(look(b), before) << c.what;
+        else
+            EXPECT_NE(look(b), before) << c.what;
     }
 }
