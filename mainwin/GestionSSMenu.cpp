@@ -481,10 +481,10 @@ void EnableToolBars(ui::ToolRegistry& bars, bool enable) {
     bars.SetRepaint(true);
 }
 
-void HideToolsFromIni(ui::ToolRegistry& bars, const winsys::ProfileReading* preferences) {
+void HideToolsFromIni(ui::ToolRegistry& bars, const QStringList* hidden) {
     try {
-        if (preferences)
-            ToolPersonalization::HideToolsOfPreferences(bars, *preferences);
+        if (hidden)
+            ToolPersonalization::HideTools(bars, *hidden);
         else
             ToolPersonalization::HideToolsOfPreferences(bars);
     } catch (const basic::Error& e) {
@@ -522,15 +522,7 @@ void RefreshMenus(ui::ToolRegistry& bars) {
             kept.stamp = {};
             qCWarning(lcMainwin) << "menus: the preference file was not read:" << e.what();
         }
-    if (drawn) {
-        try {
-            ToolPersonalization::HideTools(bars, kept.hidden);
-        } catch (const basic::Error& e) {
-            qCWarning(lcMainwin) << "menus: the tools hidden by the user were not hidden:" << e.what();
-        }
-    } else {
-        HideToolsFromIni(bars);
-    }
+    HideToolsFromIni(bars, drawn ? &kept.hidden : nullptr);
     try {
         if (drawn)
             ForMainOnly::ShowRecentFileItems(kept.recent);

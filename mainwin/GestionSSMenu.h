@@ -86,8 +86,8 @@ ToolContext ContextOfCurrentWindow();
 void StoreContext(const ToolContext& context);
 
 // --- The same on a given control.
-// From a reading of the preference file already made, when given.
-void HideToolsFromIni(ui::ToolRegistry& bars, const winsys::ProfileReading* preferences = nullptr);
+// From the hidden ids of a reading of the preference file already made, when given.
+void HideToolsFromIni(ui::ToolRegistry& bars, const QStringList* hidden = nullptr);
 void UpdateMenusForContext(ui::ToolRegistry& bars, bool keepRepaintOff);
 // With a given context, which the setups may correct.
 void UpdateMenusForContext(ui::ToolRegistry& bars, ToolContext& context, bool keepRepaintOff);
