@@ -54,15 +54,21 @@ bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPasse
     const db::RecordsetPtr clone = state_.WPRCloneRecordset;
     if (!clone || !clone->IsOpen() || clone->EOF_() || clone->BOF())
         return true;
-    const BillModel::CursorBack back(clone);
-
-    // The index compares keys without regard to case: a record found under a key that reads
-    // otherwise is a damaged quotation, not the task.
-    clone->SetIndex(L(QStringLiteral("MasterIndex")));
-    const QString keyField = L(QStringLiteral("WPRIndex"));
     // The cursor usually stands on the task already: the tree's reading of the task put it there.
+    // It then stays in its own order and on its own row, and nothing is noted to put it back; a
+    // cursor that has to move is put back where and in the order it stood.
+    std::optional<BillModel::CursorBack> back;
+    const auto inKeyOrder = [&] {
+        if (!back)
+            back.emplace(clone);
+        clone->SetIndex(L(QStringLiteral("MasterIndex")));
+    };
+    const QString keyField = L(QStringLiteral("WPRIndex"));
     const QVariant current = clone->Fields(keyField).Value();
     if (db::IsNull(current) || current.toString() != TaskToWriteIn) {
+        // The index compares keys without regard to case: a record found under a key that reads
+        // otherwise is a damaged quotation, not the task.
+        inKeyOrder();
         clone->Seek(QStringLiteral("="), TaskToWriteIn);
         if (clone->NoMatch())
             return true;
@@ -164,6 +170,7 @@ bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPasse
 
     // While the environment recalculates, a wrong task makes the whole quotation wrong.
     if (state_.MasterDoNotCalcTree && DataIsWrong != 0) {
+        inKeyOrder();
         const QString bookmark = clone->Bookmark();
         clone->MoveFirst();
         clone->Edit();

@@ -197,6 +197,68 @@ TEST_F(CloseIntoTaskTest, TheTaskCursorComesBackWhereItWas) {
     EXPECT_EQ(clone.Fields(QStringLiteral("WPRIndex")).Value().toString(), Empty);
 }
 
+// Wherever the cursor stands and in whichever order, a close leaves it there and in that order:
+// on the closed task or elsewhere, with the figures the task holds or new ones, and when the
+// environment's recalculation marks the whole quotation wrong.
+TEST_F(CloseIntoTaskTest, EveryCloseLeavesTheTaskCursorInItsOrderAndOnItsRow) {
+    struct Case {
+        const char* name;
+        const char* index;
+        QString standingOn;
+        double cost;
+        int16_t wrong;
+        bool environmentRecalculating;
+    };
+    const std::vector<Case> cases = {
+        {"on the task in screen order, same figures", "ScreenIndex", Unit, 12.5, 0, false},
+        {"on the task in screen order, new figures", "ScreenIndex", Unit, 9, 0, false},
+        {"on the task in key order, new figures", "MasterIndex", Unit, 11, 0, false},
+        {"on the task in screen order, the quotation marked wrong", "ScreenIndex", Unit, 7, -1, true},
+        {"on the task in key order, the quotation marked wrong", "MasterIndex", Unit, 6, -1, true},
+        {"elsewhere in screen order, new figures", "ScreenIndex", Tenth, 5, 0, false},
+        {"elsewhere in key order, the quotation marked wrong", "MasterIndex", Empty, 4, -1, true},
+    };
+    Poste* w = OpenFour();
+    ASSERT_NE(w, nullptr);
+    int16_t first = 0;
+    ASSERT_TRUE(Close(w, Unit, 12.5, first));
+    db::Recordset& clone = *w->State().WPRCloneRecordset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clone.SetIndex(QString::fromLatin1(c.index));
+        clone.MoveFirst();
+        while (!clone.EOF_() && clone.Fields(QStringLiteral("WPRIndex")).Value().toString() != c.standingOn)
+            clone.MoveNext();
+        ASSERT_FALSE(clone.EOF_());
+        clone.MoveNext();
+        const QString next = clone.EOF_() ? QString() : clone.Fields(QStringLiteral("WPRIndex")).Value().toString();
+        clone.MovePrevious();
+        w->State().MasterDoNotCalcTree = c.environmentRecalculating;
+        int16_t wrong = c.wrong;
+        EXPECT_TRUE(Close(w, Unit, c.cost, wrong));
+        w->State().MasterDoNotCalcTree = false;
+        EXPECT_EQ(Number(Unit, QStringLiteral("WPRPRDataFromMinute")), c.cost);
+        EXPECT_EQ(Stored(Root, QStringLiteral("WPRDataIsWrong")).toBool(), c.environmentRecalculating);
+        EXPECT_EQ(TaskCellIsNA(w, 1, 5), c.wrong != 0);
+        if (c.wrong == 0) {
+            EXPECT_EQ(TaskCell(w, 1, 5), c.cost);
+        }
+        EXPECT_EQ(clone.Index(), QString::fromLatin1(c.index));
+        EXPECT_EQ(clone.Fields(QStringLiteral("WPRIndex")).Value().toString(), c.standingOn);
+        clone.MoveNext();
+        EXPECT_EQ(clone.EOF_() ? QString() : clone.Fields(QStringLiteral("WPRIndex")).Value().toString(), next);
+        if (c.environmentRecalculating) {
+            // The total's mark taken off again for the next case.
+            clone.SetIndex(QStringLiteral("MasterIndex"));
+            clone.Seek(QStringLiteral("="), Root);
+            clone.Edit();
+            clone.Fields(QStringLiteral("WPRDataIsWrong")).SetValue(false);
+            clone.Update();
+        }
+    }
+    EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+}
+
 TEST_F(CloseIntoTaskTest, AStoreThatFailsIsReportedAndRolledBack) {
     Poste* w = OpenFour();
     ASSERT_NE(w, nullptr);
