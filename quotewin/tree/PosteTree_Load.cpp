@@ -203,7 +203,10 @@ void PosteTree::ResetTreePosition(bool forceChange, bool passAway) {
         const QString key = NodeKey(tasks->Fields(QStringLiteral("WPRPosOnScreen")).asInt());
         if (!CatalogTree->Exists(key))
             return;
-        CatalogTree->SetSelectedItem(key);
+        // The node usually is the selected one already: selecting it again would only clear and
+        // make the same selection.
+        if (CatalogTree->SelectedItem() != key)
+            CatalogTree->SetSelectedItem(key);
         CatalogTree->EnsureVisible(key);
         ReadInformation(false);
         if (activeSheet != kTaskSheet)

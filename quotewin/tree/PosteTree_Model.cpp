@@ -122,6 +122,12 @@ void PosteTree::SetTaskPictures(const QString& key, bool forced, bool byTotal, b
         return;
     }
     const auto [picture, selected] = LeafPictures(forced, byTotal, option);
+    // A task's reading gives its node the pictures it holds already. A node with no picture of
+    // its own when open shows what these two alone make, so they are not given again; a branch's
+    // open picture also depends on whether it is open, and a branch is always given its own.
+    if (CatalogTree->ExpandedImage(key) == 0 && CatalogTree->Image(key) == picture &&
+        CatalogTree->SelectedImage(key) == selected)
+        return;
     CatalogTree->SetImage(key, picture);
     CatalogTree->SetSelectedImage(key, selected);
     CatalogTree->SetExpandedImage(key, 0);

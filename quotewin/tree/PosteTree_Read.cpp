@@ -93,7 +93,11 @@ QString PosteTree::ReadInformation(bool deleted) {
     QuotationSlot* slot = window_.OwnSlot();
     const int32_t nodePosition = std::max(0, KeyPosition(selected));
     try {
-        tasks->SetIndex(QStringLiteral("ScreenIndex"));
+        // The screen order is usually in force already; its row is read again at the first field
+        // read if a write may have changed it, as the setting of the index would.
+        const QString screenOrder = QStringLiteral("ScreenIndex");
+        if (tasks->Index() != screenOrder)
+            tasks->SetIndex(screenOrder);
         // The cursor usually stands on the task already (the view switch reads it up to four
         // times in a row): a task's position is its own, so the seek would land where it stands.
         const bool onTheTask = !deleted && TaskCursor::StandsOnPosition(*tasks, nodePosition);

@@ -113,6 +113,63 @@ TEST_F(TreeFixture, TheLoadedTreeShowsEveryTaskWithThePictureOfItsKind) {
     EXPECT_EQ(tree.ExpandedImage(QStringLiteral("2A")), 7);
 }
 
+// A task's pictures follow its record at each reading, whatever the node held: the same ones, the
+// pictures of another kind of task, the open picture left from when it was a branch, or a branch's.
+// The node then shows what a node loaded with those pictures shows.
+TEST_F(TreeFixture, ATasksNodeTakesThePicturesOfItsRecordWhateverItHeld) {
+    Poste* w = OpenTasks({Task({1}, 0, QString()), Task({1, 1}, 1, QStringLiteral("1")),
+                          Task({1, 1, 1}, 2, QStringLiteral("1.1")), Task({1, 2}, 3, QStringLiteral("2")),
+                          Task({1, 3}, 4, QStringLiteral("3"))});
+    ASSERT_NE(w, nullptr) << testsupport::ScriptLog();
+    ui::TreeView& tree = Tree(*w);
+    const QString leaf = QStringLiteral("3A");
+    const QString reference = QStringLiteral("4A");
+    struct Case {
+        const char* name;
+        const char* key;
+        int heldExpanded;
+        bool forced, byTotal, option;
+        int image, selected, expanded;
+    };
+    const Case cases[] = {
+        {"the pictures it holds", "3A", 0, false, false, false, PosteTree::PicTask, PosteTree::PicTaskSelected, 0},
+        {"now forced", "3A", 0, true, false, false, PosteTree::PicForced, PosteTree::PicForced, 0},
+        {"still forced", "3A", 0, true, false, false, PosteTree::PicForced, PosteTree::PicForced, 0},
+        {"now by total", "3A", 0, false, true, false, PosteTree::PicByTotal, PosteTree::PicByTotal, 0},
+        {"now an option", "3A", 0, false, false, true, PosteTree::PicOption, PosteTree::PicOption, 0},
+        {"back to a plain task", "3A", 0, false, false, false, PosteTree::PicTask, PosteTree::PicTaskSelected, 0},
+        {"the open picture of a former branch", "3A", PosteTree::PicBranchOpen, false, false, false,
+         PosteTree::PicTask, PosteTree::PicTaskSelected, 0},
+        {"a branch", "1A", PosteTree::PicBranchOpen, false, false, false, PosteTree::PicBranch,
+         PosteTree::PicBranchOpen, PosteTree::PicBranchOpen},
+        {"a branch made an option", "1A", PosteTree::PicBranchOpen, false, false, true, PosteTree::PicOptionBranch,
+         PosteTree::PicOptionBranchOpen, PosteTree::PicOptionBranchOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = QString::fromLatin1(c.key);
+        if (c.heldExpanded != 0)
+            tree.SetExpandedImage(key, c.heldExpanded);
+        w->Tree().SetTaskPictures(key, c.forced, c.byTotal, c.option);
+        EXPECT_EQ(tree.Image(key), c.image);
+        EXPECT_EQ(tree.SelectedImage(key), c.selected);
+        EXPECT_EQ(tree.ExpandedImage(key), c.expanded);
+        if (key == leaf) {
+            // The reference node given the same pictures through the tree itself.
+            tree.SetImage(reference, c.image);
+            tree.SetSelectedImage(reference, c.selected);
+            const auto shown = [&](const QString& k) {
+                QTreeWidgetItem* item = tree.currentItem();
+                tree.SetSelectedItem(k);
+                const qint64 icon = tree.currentItem()->icon(0).cacheKey();
+                tree.setCurrentItem(item);
+                return icon;
+            };
+            EXPECT_EQ(shown(key), shown(reference));
+        }
+    }
+}
+
 // A row that skips a level is the badly indented outline: only this quotation closes, after the
 // message, and the total comes back only to a table that lost it.
 TEST_F(TreeFixture, ABadlyIndentedOutlineClosesOnlyThisQuotation) {
