@@ -81,10 +81,12 @@ bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPasse
     }
 
     const QString name = basic::Trim(clone->Fields(L(QStringLiteral("WPRLabel"))).Value().toString());
-    const QString label =
-        (PosteTree::ReturnIndent(TaskToWriteIn) >= 2 ? QStringLiteral("...") : QString()) + name;
+    // The task as the messages name it, made only for a message.
+    const auto label = [&] {
+        return (PosteTree::ReturnIndent(TaskToWriteIn) >= 2 ? QStringLiteral("...") : QString()) + name;
+    };
     const auto overflow = [&] {
-        ui::MsgBox(T(QStringLiteral("Le PR total issu du poste ")) + label + QLatin1Char('\r') +
+        ui::MsgBox(T(QStringLiteral("Le PR total issu du poste ")) + label() + QLatin1Char('\r') +
                        T(QStringLiteral("est tel qu'il dépasse les capacités lorsqu'il")) +
                        QLatin1Char('\r') + T(QStringLiteral("est multiplié par la quantité du bordereau !")) +
                        QStringLiteral("\r\r") + T(QStringLiteral("Erreur N°: ")) +
@@ -158,7 +160,7 @@ bool PosteBill::WriteValidDataInWPR(QString& TaskToWriteIn, double& PrTotalPasse
             DataIsWrong = -1;
             MarkTaskWrong(TaskToWriteIn);
             ForMainOnly::SetGlobalPVIsWrong(-1);
-            ui::MsgBox(T(QStringLiteral("Le PR issu de la minute du poste ")) + label +
+            ui::MsgBox(T(QStringLiteral("Le PR issu de la minute du poste ")) + label() +
                            T(QStringLiteral(" n'a pas pu être enregistré dans le devis ")) +
                            ForMainOnly::GetQuotationPath(window_.QuotationIDValue) + QStringLiteral(".\r") +
                            T(QStringLiteral("Le poste est marqué comme étant à recalculer.")) +
