@@ -318,6 +318,12 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
         action->setStatusTip(tool.Description());
     if (what & change::State)
         action->setChecked(tool.State() == 1);
+    // A hidden action takes its enabled state silently and shows it with the visibility's own
+    // notice: one notice to every menu and button that holds it instead of two. So a tool coming
+    // into view is enabled before it is shown, and one going out of view is hidden first.
+    const bool enabledFirst = (what & change::Enabled) && (what & change::Visible) && tool.Visible();
+    if (enabledFirst)
+        action->setEnabled(tool.Enabled());
     if (what & change::Visible) {
         Band* bar = flushing_ ? flushBar_ : MenuBarBand();
         // The bar lays itself out again at each change of an action it holds: a menu leaving it
@@ -334,7 +340,7 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
                 MarkBandDirty(*bar, change::Entries);
         }
     }
-    if (what & change::Enabled)
+    if ((what & change::Enabled) && !enabledFirst)
         action->setEnabled(tool.Enabled());
     if (what & change::Picture)
         action->setIcon(ImageOf(tool));

@@ -361,6 +361,39 @@ TEST_F(ToolBarsControlTest, StepsUnderADrawingHoldAreDrawnOnceWhenItEnds) {
     }
 }
 
+// Whatever a tool's visibility and enabled state were and become in one drawing, its action, its
+// toolbar button and its menu entry end in the new enabled state, told of them at most once.
+TEST_F(ToolBarsControlTest, AToolShownOrHiddenAndEnabledOrNotInOneDrawingEndsSoEverywhere) {
+    const QString id = QStringLiteral("ID_Save");
+    QAction* action = bars.Action(id);
+    QToolButton* button = qobject_cast<QToolButton*>(bars.ToolBar(QStringLiteral("General"))->widgetForAction(action));
+    ASSERT_NE(button, nullptr);
+    for (int from = 0; from < 4; ++from)
+        for (int to = 0; to < 4; ++to) {
+            const bool visibleBefore = from & 1, enabledBefore = from & 2;
+            const bool visible = to & 1, enabled = to & 2;
+            SCOPED_TRACE(testing::Message() << "from visible " << visibleBefore << " enabled " << enabledBefore
+                                            << " to visible " << visible << " enabled " << enabled);
+            bars.SetVisible(id, visibleBefore);
+            bars.SetEnabled(id, enabledBefore);
+            QSignalSpy notices(action, &QAction::changed);
+            {
+                ui::RepaintSuspension quiet(bars);
+                bars.SetVisible(id, visible);
+                bars.SetEnabled(id, enabled);
+            }
+            EXPECT_EQ(action->isVisible(), visible);
+            EXPECT_EQ(action->isEnabled(), visible && enabled);
+            EXPECT_EQ(button->isEnabled(), visible && enabled);
+            EXPECT_TRUE(bars.Menu(QStringLiteral("ID_Fichier"))->actions().contains(action));
+            EXPECT_LE(notices.count(), 1);
+            // Shown again, the action keeps the enabled state it was given while hidden.
+            bars.SetVisible(id, true);
+            EXPECT_EQ(action->isEnabled(), enabled);
+            EXPECT_EQ(button->isEnabled(), enabled);
+        }
+}
+
 // A bar hidden and shown again while the repaint is off keeps its buttons and combos: making them
 // all anew at the end is what made switching between the report and its header pages slow.
 TEST_F(ToolBarsControlTest, ABarHiddenAndShownWhileRepaintIsOffKeepsItsButtons) {
