@@ -489,6 +489,11 @@ void Poste::MenuStrip(const QString& selectedForm) {
     }
 
     // --- The windows back, the strip on the view.
+    // The tools that the selection asks for below are drawn with the view's, once: in the bill
+    // the selection disables format tools that the view's rules have just enabled.
+    std::optional<ui::DrawingHold> drawOnce;
+    if (MainMenuLink* menus = MainMenus(); menus && menus->MainTools())
+        drawOnce.emplace(*menus->MainTools());
     lock.Release();
     if (!alive)
         return;
@@ -541,6 +546,7 @@ void Poste::MenuStrip(const QString& selectedForm) {
     default:
         break;
     }
+    drawOnce.reset();
     SelChangeFromCode = false;
     state_.EnvironBook->SetRepaint(true);
     bill.SetRepaint(true);

@@ -157,9 +157,9 @@ public:
         c_.CreateAction(tool);
     }
     void ToolRemoving(Tool& tool) override {
-        if (const auto at = c_.dirtyAt_.constFind(&tool); at != c_.dirtyAt_.constEnd()) {
-            c_.dirty_[*at - 1].first = nullptr;
-            c_.dirtyAt_.erase(at);
+        if (size_t& at = tool.Observed().waitingAt) {
+            c_.dirty_[at - 1].first = nullptr;
+            at = 0;
         }
         c_.HoldUpdates();
         if (auto m = c_.menus_.find(&tool); m != c_.menus_.end()) {
@@ -169,6 +169,7 @@ public:
         if (auto a = c_.actions_.find(&tool); a != c_.actions_.end()) {
             QAction* action = a->second;
             c_.actions_.erase(a);
+            tool.Observed().shownBy = nullptr;
             // The tool may be removed from inside its own click: the action goes once the
             // signal has returned.
             action->disconnect(&c_);
@@ -182,7 +183,7 @@ public:
     void ToolChanged(Tool& tool, unsigned what) override {
         if (!c_.window_)
             return;
-        if (!c_.Repaint()) {
+        if (!c_.Drawing()) {
             c_.MarkToolDirty(tool, what);
             return;
         }
@@ -197,7 +198,7 @@ public:
     void BandChanged(Band& band, unsigned what) override {
         if (!c_.window_)
             return;
-        if (!c_.Repaint()) {
+        if (!c_.Drawing()) {
             c_.MarkBandDirty(band, what);
             return;
         }
@@ -288,6 +289,7 @@ QAction* ToolBarsControl::CreateAction(Tool& tool) {
             UserHover(tool);
     });
     actions_[&tool] = action;
+    tool.Observed().shownBy = action;
     if (!tool.IsMenu() && !tool.IsCombo())
         window_->addAction(action); // window-scoped shortcuts of tools placed nowhere
     // Entries wait until every tool has its action (Attach), or are added later (a new menu).
@@ -296,10 +298,10 @@ QAction* ToolBarsControl::CreateAction(Tool& tool) {
 }
 
 void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
-    const auto found = actions_.find(&tool);
-    if (found == actions_.end())
+    // The tool's own slot holds its action: a view switch applies some hundred tools.
+    auto* action = static_cast<QAction*>(tool.Observed().shownBy);
+    if (!action)
         return;
-    QAction* action = found->second;
     // No signal is blocked: the control listens only to `triggered` and `hovered`, which none of
     // these changes emits, and what they do emit (`changed`, `toggled`) has no other listener.
     if (what & change::Caption) {
@@ -316,6 +318,12 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
         action->setStatusTip(tool.Description());
     if (what & change::State)
         action->setChecked(tool.State() == 1);
+    // A hidden action takes its enabled state silently and shows it with the visibility's own
+    // notice: one notice to every menu and button that holds it instead of two. So a tool coming
+    // into view is enabled before it is shown, and one going out of view is hidden first.
+    const bool enabledFirst = (what & change::Enabled) && (what & change::Visible) && tool.Visible();
+    if (enabledFirst)
+        action->setEnabled(tool.Enabled());
     if (what & change::Visible) {
         Band* bar = flushing_ ? flushBar_ : MenuBarBand();
         // The bar lays itself out again at each change of an action it holds: a menu leaving it
@@ -332,7 +340,7 @@ void ToolBarsControl::ApplyTool(Tool& tool, unsigned what) {
                 MarkBandDirty(*bar, change::Entries);
         }
     }
-    if (what & change::Enabled)
+    if ((what & change::Enabled) && !enabledFirst)
         action->setEnabled(tool.Enabled());
     if (what & change::Picture)
         action->setIcon(ImageOf(tool));
@@ -516,7 +524,7 @@ QString ToolBarsControl::TipOf(const Tool& tool) const {
 }
 
 void ToolBarsControl::HoldUpdates() {
-    if (Repaint() || updatesHeld_)
+    if (Drawing() || updatesHeld_)
         return;
     updatesHeld_ = true;
     if (menuBar_)
@@ -526,8 +534,7 @@ void ToolBarsControl::HoldUpdates() {
 }
 
 void ToolBarsControl::MarkToolDirty(const Tool& tool, unsigned what) {
-    // One look-up finds the tool's entry or makes its place (0 until it has one).
-    size_t& at = dirtyAt_[&tool];
+    size_t& at = tool.Observed().waitingAt;
     if (at) {
         dirty_[at - 1].second |= what;
         return;
@@ -541,10 +548,10 @@ void ToolBarsControl::Flush() {
     std::vector<std::pair<const Tool*, unsigned>> pending;
     pending.swap(dirty_);
     dirty_.swap(spareDirty_);
-    // Every entry of the index is one of those taken out: it is emptied at once, its room kept.
-    const qsizetype room = dirtyAt_.size();
-    dirtyAt_.clear();
-    dirtyAt_.reserve(room);
+    // Every tool taken out has its changes applied below: none waits any more.
+    for (const auto& [tool, what] : pending)
+        if (tool)
+            tool->Observed().waitingAt = 0;
     flushBar_ = MenuBarBand();
     flushing_ = true;
     for (const auto& [tool, what] : pending)

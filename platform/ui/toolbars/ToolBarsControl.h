@@ -126,10 +126,9 @@ private:
     std::unordered_map<const Tool*, QMenu*> menus_;
     std::unordered_map<const Band*, QToolBar*> toolBars_;
     // The tools changed while the repaint is off, in the order of their first change, with what
-    // changed of each; `dirtyAt_` holds one more than the index of a tool's entry. A view switch
-    // changes about a hundred tools each time: both keep their room from one flush to the next.
+    // changed of each; a tool's slot holds one more than the index of its entry. A view switch
+    // changes about a hundred tools each time: the list keeps its room from one flush to the next.
     std::vector<std::pair<const Tool*, unsigned>> dirty_;
-    QHash<const Tool*, size_t> dirtyAt_;
     std::vector<std::pair<const Tool*, unsigned>> spareDirty_;
     // In the order they changed, with what changed of each.
     std::vector<std::pair<const Band*, unsigned>> dirtyBands_;

@@ -342,7 +342,7 @@ void ToolRegistry::BandChanged(Band& band, unsigned what) {
 }
 
 void ToolRegistry::Painted() {
-    if (repaint_)
+    if (Drawing())
         ++paintCount_;
     else
         pending_ = true;
@@ -360,12 +360,30 @@ void ToolRegistry::SetRepaint(bool on) {
     if (repaint_ == on)
         return;
     repaint_ = on;
+    if (on && holds_ > 0)
+        return;
     if (on && pending_) {
         pending_ = false;
         ++paintCount_;
     }
     if (observer_)
         observer_->RepaintSwitched(on);
+}
+
+void ToolRegistry::HoldDrawing() {
+    ++holds_;
+}
+
+void ToolRegistry::EndDrawingHold() {
+    if (holds_ == 0 || --holds_ > 0 || !repaint_)
+        return;
+    // The repaint was switched on under the hold, or stayed on through it: what waits is drawn now.
+    if (pending_) {
+        pending_ = false;
+        ++paintCount_;
+    }
+    if (observer_)
+        observer_->RepaintSwitched(true);
 }
 
 QString ToolRegistry::Text(int number) const {

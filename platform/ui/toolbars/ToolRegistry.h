@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class QObject;
+
 namespace ui {
 
 class Tool;
@@ -131,6 +133,15 @@ public:
     // Captions of the entries, separators skipped.
     QStringList EntryCaptions() const;
 
+    // What the registry's observer keeps on the tool for its own use, so that it finds them
+    // without a look-up at each change: the object that shows the tool and where the tool's
+    // changes wait (0 none). The registry never reads them.
+    struct ObserverSlot {
+        QObject* shownBy = nullptr;
+        size_t waitingAt = 0;
+    };
+    ObserverSlot& Observed() const { return observed_; }
+
 private:
     friend class ToolRegistry;
     void Changed(unsigned what);
@@ -150,6 +161,7 @@ private:
     QString text_;
     bool editable_ = false;
     std::vector<ToolEntry> entries_;
+    mutable ObserverSlot observed_;
 };
 
 enum class BandKind { MenuBar, ToolBar };
@@ -264,6 +276,12 @@ public:
     // "Restore" is setting it back to the value read before.
     bool Repaint() const { return repaint_; }
     void SetRepaint(bool on);
+    // Whether a change is drawn as it is made: the repaint is on and no drawing hold is in force.
+    // Under a hold the repaint may be switched on and off as ever, but what changed waits and is
+    // drawn once when the last hold ends with the repaint on (DrawingHold).
+    bool Drawing() const { return repaint_ && holds_ == 0; }
+    void HoldDrawing();
+    void EndDrawingHold();
     // How many times the bars were redrawn for changes (a change while on, or switching on with
     // changes pending).
     int PaintCount() const { return paintCount_; }
@@ -347,6 +365,7 @@ private:
     ToolRegistryObserver* observer_ = nullptr;
     bool enabled_ = true;
     bool repaint_ = true;
+    int holds_ = 0;
     bool pending_ = false;
     int paintCount_ = 0;
     std::vector<QString> texts_;
@@ -371,6 +390,19 @@ public:
 private:
     ToolRegistry& registry_;
     bool before_;
+};
+
+// Holds the drawing of the changes while it lives, whatever the repaint switch does meanwhile:
+// changes made by several steps that each switch the repaint on at their end are drawn once.
+class DrawingHold {
+public:
+    explicit DrawingHold(ToolRegistry& registry) : registry_(registry) { registry_.HoldDrawing(); }
+    ~DrawingHold() { registry_.EndDrawingHold(); }
+    DrawingHold(const DrawingHold&) = delete;
+    DrawingHold& operator=(const DrawingHold&) = delete;
+
+private:
+    ToolRegistry& registry_;
 };
 
 } // namespace ui

@@ -277,6 +277,123 @@ TEST_F(ToolBarsControlTest, WhileRepaintIsOffWidgetsWaitForTheEnd) {
     EXPECT_TRUE(bars.Action(QStringLiteral("ID_Italic"))->isChecked());
 }
 
+// Under a drawing hold, steps that each switch the repaint on at their end (a view's rules, then
+// the selection's) are drawn once when the hold ends: the widgets keep their states meanwhile, a
+// tool changed by one step and changed back by the next leaves its action untouched, and a hold
+// that ends with the repaint off leaves the drawing to whoever switches it on.
+TEST_F(ToolBarsControlTest, StepsUnderADrawingHoldAreDrawnOnceWhenItEnds) {
+    struct Change {
+        const char* id;
+        bool visible;
+        bool enabled;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Change>> steps;
+        // Made under the hold after the steps, while the repaint is on.
+        std::vector<Change> direct;
+        bool repaintOffAtEnd;
+    };
+    const std::vector<Case> cases = {
+        {"hidden, then shown again", {{{"ID_Copy", false, true}}, {{"ID_Copy", true, true}}}, {}, false},
+        {"disabled, then left so", {{{"ID_Save", true, false}}, {}}, {}, false},
+        {"shown and enabled, then disabled",
+         {{{"ID_Paste", false, false}}, {{"ID_Paste", true, true}}, {{"ID_Paste", true, false}}},
+         {},
+         false},
+        {"a menu off the bar, then a tool disabled",
+         {{{"ID_Fichier", false, true}}, {{"ID_Save", true, false}}},
+         {},
+         false},
+        {"hidden by a step, shown again with the repaint on",
+         {{{"ID_Copy", false, true}}},
+         {{"ID_Copy", true, true}, {"ID_Fichier", false, true}},
+         false},
+        {"the repaint left off at the end", {{{"ID_Copy", false, true}, {"ID_Save", true, false}}}, {}, true},
+    };
+    const QStringList ids = {QStringLiteral("ID_Copy"), QStringLiteral("ID_Save"), QStringLiteral("ID_Paste"),
+                             QStringLiteral("ID_Fichier")};
+    QAction* fichier = bars.Menu(QStringLiteral("ID_Fichier"))->menuAction();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& id : ids) {
+            bars.SetVisible(id, true);
+            bars.SetEnabled(id, true);
+        }
+        ASSERT_TRUE(bars.MenuBar()->actions().contains(fichier));
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const QString& id : ids)
+            spies.push_back(std::make_unique<QSignalSpy>(bars.Action(id), &QAction::changed));
+        {
+            ui::DrawingHold hold(bars);
+            for (const std::vector<Change>& step : c.steps) {
+                ui::RepaintSuspension quiet(bars);
+                for (const Change& change : step) {
+                    bars.SetVisible(QString::fromLatin1(change.id), change.visible);
+                    bars.SetEnabled(QString::fromLatin1(change.id), change.enabled);
+                }
+            }
+            for (const Change& change : c.direct) {
+                bars.SetVisible(QString::fromLatin1(change.id), change.visible);
+                bars.SetEnabled(QString::fromLatin1(change.id), change.enabled);
+            }
+            if (c.repaintOffAtEnd)
+                bars.SetRepaint(false);
+            for (qsizetype i = 0; i < ids.size(); ++i) {
+                EXPECT_TRUE(bars.Action(ids[i])->isVisible()) << ids[i].toStdString();
+                EXPECT_EQ(spies[size_t(i)]->count(), 0) << ids[i].toStdString();
+            }
+            EXPECT_TRUE(bars.MenuBar()->actions().contains(fichier));
+        }
+        if (c.repaintOffAtEnd) {
+            EXPECT_TRUE(bars.Action(QStringLiteral("ID_Copy"))->isVisible());
+            bars.SetRepaint(true);
+        }
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const Tool& tool = bars.Tools(ids[i]);
+            QAction* action = bars.Action(ids[i]);
+            EXPECT_EQ(action->isVisible(), tool.Visible()) << ids[i].toStdString();
+            EXPECT_EQ(action->isEnabled(), tool.Visible() && tool.Enabled()) << ids[i].toStdString();
+            if (tool.Visible() && tool.Enabled())
+                EXPECT_EQ(spies[size_t(i)]->count(), 0) << ids[i].toStdString();
+        }
+        EXPECT_EQ(bars.MenuBar()->actions().contains(fichier), bars.Tools(QStringLiteral("ID_Fichier")).Visible());
+    }
+}
+
+// Whatever a tool's visibility and enabled state were and become in one drawing, its action, its
+// toolbar button and its menu entry end in the new enabled state, told of them at most once.
+TEST_F(ToolBarsControlTest, AToolShownOrHiddenAndEnabledOrNotInOneDrawingEndsSoEverywhere) {
+    const QString id = QStringLiteral("ID_Save");
+    QAction* action = bars.Action(id);
+    QToolButton* button = qobject_cast<QToolButton*>(bars.ToolBar(QStringLiteral("General"))->widgetForAction(action));
+    ASSERT_NE(button, nullptr);
+    for (int from = 0; from < 4; ++from)
+        for (int to = 0; to < 4; ++to) {
+            const bool visibleBefore = from & 1, enabledBefore = from & 2;
+            const bool visible = to & 1, enabled = to & 2;
+            SCOPED_TRACE(testing::Message() << "from visible " << visibleBefore << " enabled " << enabledBefore
+                                            << " to visible " << visible << " enabled " << enabled);
+            bars.SetVisible(id, visibleBefore);
+            bars.SetEnabled(id, enabledBefore);
+            QSignalSpy notices(action, &QAction::changed);
+            {
+                ui::RepaintSuspension quiet(bars);
+                bars.SetVisible(id, visible);
+                bars.SetEnabled(id, enabled);
+            }
+            EXPECT_EQ(action->isVisible(), visible);
+            EXPECT_EQ(action->isEnabled(), visible && enabled);
+            EXPECT_EQ(button->isEnabled(), visible && enabled);
+            EXPECT_TRUE(bars.Menu(QStringLiteral("ID_Fichier"))->actions().contains(action));
+            EXPECT_LE(notices.count(), 1);
+            // Shown again, the action keeps the enabled state it was given while hidden.
+            bars.SetVisible(id, true);
+            EXPECT_EQ(action->isEnabled(), enabled);
+            EXPECT_EQ(button->isEnabled(), enabled);
+        }
+}
+
 // A bar hidden and shown again while the repaint is off keeps its buttons and combos: making them
 // all anew at the end is what made switching between the report and its header pages slow.
 TEST_F(ToolBarsControlTest, ABarHiddenAndShownWhileRepaintIsOffKeepsItsButtons) {
