@@ -778,6 +778,8 @@ TEST_F(DbTest, AStepBackAfterASeekLandsOnTheRowBeforeWhateverCameBetween) {
         {"=", "TaskAndLine", {QStringLiteral("T3"), 2}, Between::Nothing},   // the task before below it
         {"=", "TaskAndLine", {QStringLiteral("T1"), 0}, Between::Nothing},   // the first row
         {"<=", "TaskAndLine", {QStringLiteral("T3"), 1}, Between::Nothing},  // found below the probe
+        {"<=", "TaskAndLine", {QStringLiteral("T1"), 4}, Between::Nothing},  // below it in its own task
+        {"<=", "TaskAndLine", {QStringLiteral("T4"), 3}, Between::AwayAndBack},
         {"=", "TaskAndLine", {QStringLiteral("T1"), 5}, Between::AwayAndBack},
         {"=", "TaskAndLine", {QStringLiteral("T1"), 2}, Between::KeyChanged},
         {"<=", "TaskAndLine", {QStringLiteral("T1"), 5}, Between::AddedBelow},
