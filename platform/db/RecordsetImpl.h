@@ -251,8 +251,14 @@ struct DynasetState {
 struct EditBuffer {
     std::vector<QVariant> buf;
     std::vector<char> dirty;
-    std::vector<char> updateMask;
-    Sql updateSql;
+    // The UPDATE texts of the last few sets of changed fields, the latest first: a row written
+    // again and again with one of a few sets (a mark, then the mark with totals) builds none anew.
+    struct KeptUpdate {
+        std::vector<char> mask;
+        Sql sql;
+    };
+    static constexpr size_t kKeptUpdates = 4;
+    std::vector<KeptUpdate> updates;
     Sql insertSql;
     // Per field, its part of an UPDATE's list of values ("name" = ?), and the UPDATE's head, quoted
     // once.
