@@ -93,6 +93,10 @@ public:
     // table of any size.
     int32_t RecordCountUpTo(int32_t limit);
     QString Bookmark() const;
+    // The bookmark of the row the cursor stands on as it last read it, without reading the row
+    // again to see whether a write since has deleted it: for a place kept only to come back to,
+    // which SetBookmark checks (3167 when it is gone). 3021 without a current record.
+    QString BookmarkAsRead() const;
     void SetBookmark(const QString& bookmark);
     // Dynasets and snapshots only (3251 on a table): 0-based position, -1 without current record.
     int32_t AbsolutePosition() const;

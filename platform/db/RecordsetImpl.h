@@ -251,8 +251,14 @@ struct DynasetState {
 struct EditBuffer {
     std::vector<QVariant> buf;
     std::vector<char> dirty;
-    std::vector<char> updateMask;
-    Sql updateSql;
+    // The UPDATE texts of the last few sets of changed fields, the latest first: a row written
+    // again and again with one of a few sets (a mark, then the mark with totals) builds none anew.
+    struct KeptUpdate {
+        std::vector<char> mask;
+        Sql sql;
+    };
+    static constexpr size_t kKeptUpdates = 4;
+    std::vector<KeptUpdate> updates;
     Sql insertSql;
     // Per field, its part of an UPDATE's list of values ("name" = ?), and the UPDATE's head, quoted
     // once.
@@ -454,7 +460,7 @@ struct Recordset::Impl final : detail::KeyWaiter {
     QString OrderBy(bool desc) const;
     // Rows equal to `eq` on the first eq.size() key fields, then a condition on the next key field
     // (or on the row id when every key field is fixed), in walk order.
-    enum class Range { None, Above, Below, IsNull, NotNull };
+    enum class Range { None, Above, Below, IsNull, NotNull, AtMost };
     std::vector<Row> Band(const std::vector<QVariant>& eq, Range range, const QVariant& rangeValue, bool desc,
                           int limit, std::vector<Row>&& recycled = {});
     // The rows matching `where` in walk order, at most `limit`. A query's text is built once per
@@ -487,8 +493,14 @@ struct Recordset::Impl final : detail::KeyWaiter {
     void BuildBackward();
     bool NullGroupsBelow(const std::vector<QVariant>& key);
     std::vector<Row> Predecessors(const Row& from, int limit, std::vector<Row>&& recycled);
-    // The last row below `values` (a prefix of the index's fields) in the index's order, or none.
-    std::vector<Row> LastBelow(const std::vector<QVariant>& values);
+    // The last row below `values` (a prefix of the index's fields) in the index's order, or none;
+    // `lastValueDone`: the rows of the shorter prefix with a smaller last value were sought
+    // already, and found none.
+    std::vector<Row> LastBelow(const std::vector<QVariant>& values, bool lastValueDone = false);
+    // For a seek "<=": the last row at most `values` when the last of them is a whole number, in
+    // one query; `equal` says whether that row holds the last value itself (false where it cannot
+    // be told from the row as read). False when the seek is to take its two queries.
+    bool AtMostWhole(const std::vector<QVariant>& values, std::vector<Row>& found, bool& equal);
     // A step back from the row a seek found by its whole unique key, taken as the seek below that
     // key when nothing moved or wrote since; false when it does not apply.
     bool StepBackFromSeek();

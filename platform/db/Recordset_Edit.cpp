@@ -7,6 +7,7 @@
 #include "platform/db/RecordsetImpl.h"
 #include "platform/db/Values.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace db {
@@ -180,10 +181,12 @@ void Recordset::Update() {
         ++changed;
         keyChanged = keyChanged || d_->IsKey(int(i));
     }
-    // Loops update the same fields row after row: the statement text is built once per set of
-    // changed fields, from the fields' parts quoted once (a walk over wide records whose changed
-    // fields differ from one record to the next builds a text per record).
-    if (d_->edit.updateMask != d_->edit.dirty || d_->edit.updateSql.IsEmpty()) {
+    // Loops update the same fields row after row, or a few sets of them in turn: the statement text
+    // is built once per set of changed fields, from the fields' parts quoted once (a walk over wide
+    // records whose changed fields differ from one record to the next builds a text per record).
+    auto& kept = d_->edit.updates;
+    auto update = std::find_if(kept.begin(), kept.end(), [&](const auto& u) { return u.mask == d_->edit.dirty; });
+    if (update == kept.end()) {
         std::vector<QByteArray>& pieces = d_->edit.setPieces;
         if (pieces.size() != t.fields.size()) {
             pieces.clear();
@@ -205,10 +208,15 @@ void Recordset::Update() {
             sql += "\"_rid\" = \"_rid\""; // takes the write lock all the same
         sql += " WHERE \"_rid\" = ?";
         sql += QByteArray::number(n + 1);
-        d_->edit.updateSql.Set(std::move(sql));
-        d_->edit.updateMask = d_->edit.dirty;
+        if (kept.size() >= detail::EditBuffer::kKeptUpdates)
+            kept.pop_back();
+        kept.insert(kept.begin(), {d_->edit.dirty, {}});
+        kept.front().sql.Set(std::move(sql));
+    } else if (update != kept.begin()) {
+        std::rotate(kept.begin(), update, update + 1);
     }
-    Stmt s = conn->Prepare(d_->edit.updateSql.text, d_->edit.updateSql.slot);
+    detail::Sql& text = kept.front().sql;
+    Stmt s = conn->Prepare(text.text, text.slot);
     {
         int n = 0;
         for (size_t i = 0; i < t.fields.size(); ++i)

@@ -302,6 +302,15 @@ QString Recordset::Bookmark() const {
     return d_->BookmarkOf(d_->cur.rid);
 }
 
+QString Recordset::BookmarkAsRead() const {
+    CheckOpen();
+    if (d_->pos == Pos::Deleted)
+        Raise(err::RecordDeleted);
+    if (d_->pos != Pos::On)
+        Raise(err::NoCurrentRecord);
+    return d_->BookmarkOf(d_->cur.rid);
+}
+
 void Recordset::SetBookmark(const QString& bookmark) {
     CheckOpen();
     editMode_ = dbEditNone;

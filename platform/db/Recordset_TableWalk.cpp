@@ -118,6 +118,9 @@ QString WhereOf(const Recordset::Impl& d, uint32_t shape) {
             case Recordset::Impl::Range::Below:
                 cond += QStringLiteral(" < ?%1").arg(eq + 1);
                 break;
+            case Recordset::Impl::Range::AtMost:
+                cond += QStringLiteral(" <= ?%1").arg(eq + 1);
+                break;
             case Recordset::Impl::Range::IsNull:
                 cond += QStringLiteral(" IS NULL");
                 break;
@@ -193,7 +196,7 @@ void Recordset::Impl::Recycle(std::vector<Row>& rows, size_t count) {
 std::vector<Row> Recordset::Impl::Band(const std::vector<QVariant>& eq, Range range, const QVariant& rangeValue,
                                        bool desc, int limit, std::vector<Row>&& recycled) {
     QVariantList params(eq.begin(), eq.end());
-    if (range == Range::Above || range == Range::Below)
+    if (range == Range::Above || range == Range::Below || range == Range::AtMost)
         params << rangeValue;
     return Query(Shape(kBand, uint32_t(eq.size()), uint32_t(range)), WhereOf, params, desc, limit,
                  std::move(recycled));
@@ -450,16 +453,47 @@ void Recordset::Impl::TableEnd(int dir) {
     LandOnAhead();
 }
 
-std::vector<Row> Recordset::Impl::LastBelow(const std::vector<QVariant>& values) {
+std::vector<Row> Recordset::Impl::LastBelow(const std::vector<QVariant>& values, bool lastValueDone) {
     // Each shorter prefix with a smaller value, then with a Null, which sorts below every value.
     std::vector<Row> found;
     for (int j = int(values.size()) - 1; j >= 0 && found.empty(); --j) {
         std::vector<QVariant> prefix(values.begin(), values.begin() + j);
-        found = Band(prefix, Range::Below, values[size_t(j)], true, 1);
+        if (!lastValueDone || j != int(values.size()) - 1)
+            found = Band(prefix, Range::Below, values[size_t(j)], true, 1);
         if (found.empty())
             found = Band(prefix, Range::IsNull, {}, true, 1);
     }
     return found;
+}
+
+bool Recordset::Impl::AtMostWhole(const std::vector<QVariant>& values, std::vector<Row>& found, bool& equal) {
+    const size_t m = values.size();
+    const size_t f = size_t(sel.keyCols[m - 1]);
+    const int16_t type = table.fields[f].type;
+    // Whether the row found holds the probe's value is told from the row as read: a walk that
+    // does not read that field takes the two queries, the equal one telling it.
+    if ((type != dbByte && type != dbInteger && type != dbLong) || sel.keySelect[m - 1] <= 0)
+        return false;
+    // The rows of the shorter prefix up to the last value, the greatest first: the row equal to
+    // the probe when there is one, else the last one below it, as the seek's equal query and then
+    // its first query below would find them.
+    std::vector<QVariant> prefix(values.begin(), values.end() - 1);
+    found = Band(prefix, Range::AtMost, values.back(), true, 1);
+    equal = false;
+    if (found.empty()) {
+        found = LastBelow(values, true);
+        return true;
+    }
+    // The value as read, stored as a whole number: still raw, or converted already, as the key
+    // of a row read is then taken from it. A value stored in another form is not taken for equal.
+    const Row& r = found.front();
+    if (r.raw.size() <= f || r.raw[f].type != SQLITE_INTEGER)
+        return true;
+    if (r.IsPending(f))
+        equal = r.raw[f].integer == values.back().toLongLong();
+    else if (r.IsLoaded(f) && r.v[f].typeId() == QMetaType::Int)
+        equal = r.v[f].toLongLong() == values.back().toLongLong();
+    return true;
 }
 
 bool Recordset::Impl::StepBackFromSeek() {
@@ -638,11 +672,14 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
     } else {
         // The last row at most (below) the probe: equal prefixes first, then each shorter prefix
         // with a smaller value, then with a Null, which sorts below every value.
-        if (op == QLatin1String("<="))
-            found = d_->Band(values, Range::None, {}, true, 1);
-        foundTheKey = !found.empty();
-        if (found.empty())
-            found = d_->LastBelow(values);
+        const bool inOneQuery = op == QLatin1String("<=") && d_->AtMostWhole(values, found, foundTheKey);
+        if (!inOneQuery) {
+            if (op == QLatin1String("<="))
+                found = d_->Band(values, Range::None, {}, true, 1);
+            foundTheKey = !found.empty();
+            if (found.empty())
+                found = d_->LastBelow(values);
+        }
     }
     d_->walk.ahead.clear();
     if (found.empty()) {

@@ -245,9 +245,10 @@ void PosteBuildUpCursor::PositionMinuteOnLine() {
             --row;
         QString key = basic::Trim(book.TextSRC(1, row, PosteBuildUp::TaskKeyColumn));
         const int32_t line = int32_t(book.NumberSRC(1, row, PosteBuildUp::LineColumn));
+        // Kept only to come back to should the seek fail; the way back checks the line is there.
         QString bookmark;
         LogFailureOf("build-up: the line cursor's place",
-                     [&] { bookmark = buildUp_.MRecordset->Bookmark(); });
+                     [&] { bookmark = buildUp_.MRecordset->BookmarkAsRead(); });
         for (int r = book.Row() + 1; key.isEmpty() && r <= last; ++r)
             key = basic::Trim(book.TextSRC(1, r, PosteBuildUp::TaskKeyColumn));
         if (IsKey(key) && line >= 0 && line <= PosteBuildUp::LastLineNumber) {

@@ -499,6 +499,56 @@ TEST_F(CursorTest, BookmarksSurviveKeyShiftsAndReopening) {
     EXPECT_EQ(ErrorOf([&] { again->SetBookmark(mark); }), err::RecordDeleted);
 }
 
+// The bookmark of the row as read names that row whatever a write did to it since, and never
+// another: the way back by it lands on the row while it is there and refuses it once it is gone;
+// without a current row there is none.
+TEST_F(CursorTest, ABookmarkAsReadNamesTheRowReadAndTheWayBackChecksIt) {
+    const struct {
+        const char* meanwhile;
+        const char* sql; // run through another statement after the row was read
+        bool seekNothing;
+        bool deleteThroughTheCursor;
+        int32_t asRead; // 0, or the error the bookmark as read raises
+        int32_t back;   // 0, or the error the way back raises
+    } cases[] = {
+        {"nothing", nullptr, false, false, 0, 0},
+        {"the row changed", "UPDATE \"Articles\" SET \"Price\" = 7 WHERE \"_rid\" = ?1", false, false, 0, 0},
+        {"the row re-keyed", "UPDATE \"Articles\" SET \"B\" = 99 WHERE \"_rid\" = ?1", false, false, 0, 0},
+        {"another row deleted",
+         "DELETE FROM \"Articles\" WHERE \"_rid\" = (SELECT MAX(\"_rid\") FROM \"Articles\" WHERE \"_rid\" <> ?1)",
+         false, false, 0, 0},
+        {"the row deleted", "DELETE FROM \"Articles\" WHERE \"_rid\" = ?1", false, false, 0, err::RecordDeleted},
+        {"deleted through the cursor", nullptr, false, true, err::RecordDeleted, 0},
+        {"a seek that found nothing", nullptr, true, false, err::NoCurrentRecord, 0},
+    };
+    // Each case on the first row of the order, another one after each case that deletes or
+    // re-keys its row.
+    for (const auto& c : cases) {
+        auto rs = Indexed();
+        rs->MoveFirst();
+        ASSERT_FALSE(rs->EOF_()) << c.meanwhile;
+        const qlonglong rid = RidOf(*rs);
+        const QString mark = rs->Bookmark();
+        auto other = Indexed();
+        other->MoveLast();
+        if (c.sql)
+            d->Execute(QString::fromLatin1(c.sql), {rid});
+        if (c.deleteThroughTheCursor)
+            rs->Delete();
+        if (c.seekNothing)
+            rs->Seek(QStringLiteral("="), QStringLiteral("no such"));
+        QString asRead;
+        EXPECT_EQ(ErrorOf([&] { asRead = rs->BookmarkAsRead(); }), c.asRead) << c.meanwhile;
+        if (c.asRead != 0)
+            continue;
+        EXPECT_EQ(asRead, mark) << c.meanwhile;
+        EXPECT_EQ(ErrorOf([&] { other->SetBookmark(asRead); }), c.back) << c.meanwhile;
+        if (c.back == 0) {
+            EXPECT_EQ(RidOf(*other), rid) << c.meanwhile;
+        }
+    }
+}
+
 // A walk long enough for its read-ahead to grow to thousands of rows, on a narrow table, while
 // another connection deletes and re-keys rows inside the batch being served, the current row
 // among them: every move lands on the first row after the current one's place as it was read,
@@ -728,6 +778,8 @@ TEST_F(DbTest, AStepBackAfterASeekLandsOnTheRowBeforeWhateverCameBetween) {
         {"=", "TaskAndLine", {QStringLiteral("T3"), 2}, Between::Nothing},   // the task before below it
         {"=", "TaskAndLine", {QStringLiteral("T1"), 0}, Between::Nothing},   // the first row
         {"<=", "TaskAndLine", {QStringLiteral("T3"), 1}, Between::Nothing},  // found below the probe
+        {"<=", "TaskAndLine", {QStringLiteral("T1"), 4}, Between::Nothing},  // below it in its own task
+        {"<=", "TaskAndLine", {QStringLiteral("T4"), 3}, Between::AwayAndBack},
         {"=", "TaskAndLine", {QStringLiteral("T1"), 5}, Between::AwayAndBack},
         {"=", "TaskAndLine", {QStringLiteral("T1"), 2}, Between::KeyChanged},
         {"<=", "TaskAndLine", {QStringLiteral("T1"), 5}, Between::AddedBelow},

@@ -505,6 +505,46 @@ TEST_F(RecordsetTest, RowsWrittenByTheirIdsLeaveTheCursorWhereItStands) {
               err::RecordDeleted);
 }
 
+// Rows written again with sets of changed fields that come back in turn, and more sets than are
+// kept: each write stores its own fields' values and leaves the others as they were.
+TEST_F(RecordsetTest, WritesOfSetsOfFieldsInTurnStoreEachItsOwnFields) {
+    const struct {
+        const char* fields; // of A, B and C
+        bool second;        // on the second row rather than the first
+    } steps[] = {{"B", false}, {"ABC", false}, {"B", true},  {"ABC", false}, {"C", true}, {"A", false},
+                 {"AC", true}, {"BC", false},  {"B", false}, {"", true},     {"ABC", true}, {"AB", false},
+                 {"B", true},  {"A", false},   {"C", false}};
+    auto rs = d->OpenRecordset(QStringLiteral("Articles"));
+    rs->SetIndex({});
+    rs->MoveFirst();
+    const qlonglong first = RidOf(*rs);
+    rs->MoveNext();
+    const qlonglong second = RidOf(*rs);
+    const auto stored = [&](qlonglong rid) {
+        QVariantList row;
+        d->ReadRows(QStringLiteral("SELECT \"A\", \"B\", \"C\" FROM \"Articles\" WHERE \"_rid\" = ?1"), {rid},
+                    [&](const RowView& r) { row = {r.Value(0), r.Value(1), r.Value(2)}; });
+        return row;
+    };
+    std::map<qlonglong, QVariantList> want = {{first, stored(first)}, {second, stored(second)}};
+    int n = 0;
+    for (const auto& step : steps) {
+        const qlonglong rid = step.second ? second : first;
+        rs->SetBookmark(QStringLiteral("%1:%2").arg(rs->Bookmark().section(QLatin1Char(':'), 0, 0)).arg(rid));
+        rs->Edit();
+        ++n;
+        for (const char* f = step.fields; *f; ++f) {
+            const int i = *f - 'A';
+            const QVariant v = i == 1 ? QVariant(100 + n) : QVariant(QStringLiteral("%1%2").arg(QLatin1Char(*f)).arg(n));
+            rs->Fields(i) = v;
+            want[rid][i] = v;
+        }
+        rs->Update();
+        for (const qlonglong r : {first, second})
+            EXPECT_EQ(stored(r), want[r]) << step.fields << " written, step " << n << ", row " << r;
+    }
+}
+
 // The same fields of many rows rewritten by their ids through one prepared statement: the values
 // land converted as the fields store them, a cursor standing in a walk reads them at its next
 // move, each refusal is the one an edit meets, the rights are those of the handle, and the writes

@@ -3,8 +3,10 @@
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
+#include "platform/basic/Error.h"
 #include "platform/basic/Regional.h"
 #include "platform/basic/Strings.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/controls/Frames.h"
 #include "platform/ui/controls/TreeView.h"
 #include "platform/ui/metrics/Twips.h"
@@ -83,16 +85,29 @@ TEST_F(BuildUpCursorTest, TheLineUnderTheCursor) {
     EXPECT_EQ(b.MRecordset->Fields(LineNumber).asInt(), 2);
     EXPECT_EQ(TextOf(b.MRecordset->Fields(TaskIndex)), Key(1));
 
-    // The line deleted behind the sheet.
-    w->State().MinuteObjectDatabase->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber = 1"),
-                                             {Key(1)});
-    ui::TestScript::ClearLog();
-    ui::TestScript::Answer(ui::vbOK);
-    Click(w, first);
-    EXPECT_EQ(ui::TestScript::MessageTexts(),
-              QStringList{QStringLiteral("Impossible de positionner le curseur dans la base !\r\rEssayez de réindexer le "
-                                         "devis SVP.")});
+    // The line deleted behind the sheet, the cursor then clicked onto it.
+    const auto lost = [&](int line) {
+        w->State().MinuteObjectDatabase->Execute(
+            QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber = ?"), {Key(1), line});
+        ui::TestScript::ClearLog();
+        ui::TestScript::Answer(ui::vbOK);
+        Click(w, first);
+        EXPECT_EQ(ui::TestScript::MessageTexts(),
+                  QStringList{QStringLiteral("Impossible de positionner le curseur dans la base !\r\rEssayez de "
+                                             "réindexer le devis SVP.")})
+            << line;
+    };
+    lost(1);
     EXPECT_EQ(b.MRecordset->Fields(LineNumber).asInt(), 2);
+    // The line it came back to deleted as well: it is not put back on a line that is gone.
+    lost(2);
+    int32_t error = 0;
+    try {
+        b.MRecordset->Fields(LineNumber).asInt();
+    } catch (const basic::Error& e) {
+        error = e.Number();
+    }
+    EXPECT_EQ(error, db::err::NoCurrentRecord);
 }
 
 // The cursor moved into the next task's block opens that task; the bill's cursor follows it.
@@ -385,6 +400,60 @@ TEST_F(BuildUpCursorTest, TheHeaderTotalsFollowTheFiguresAndTheSeparatorsOfNumbe
         EXPECT_EQ(w->ShowTotal[1]->text().trimmed(),
                   (step.settings == &comma ? QStringLiteral("3,00") : QStringLiteral("3.00")) + QStringLiteral(" HRS"))
             << step.shown;
+    }
+}
+
+// The labels of the header take the colours the view gives them whatever was done to them since
+// it last did: another colour set, their palette replaced, their parent's palette changed.
+TEST_F(BuildUpCursorTest, TheHeaderLabelsTakeTheirColoursWhateverChangedThemMeanwhile) {
+    Poste* w = Opened();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    ui::Label* total = w->ShowTotal[0];
+    ui::Label* field = w->ShowInfo1[4];
+    ASSERT_TRUE(total && field);
+    const auto colourOf = [](const QWidget* l) {
+        const QPalette& p = l->palette();
+        QColor c = p.color(QPalette::Active, QPalette::WindowText);
+        for (QPalette::ColorGroup g : {QPalette::Inactive, QPalette::Disabled})
+            if (p.color(g, QPalette::WindowText) != c)
+                c = Qt::transparent; // groups apart: no colour the view gives
+        return c;
+    };
+    const std::function<void()> none = [] {};
+    const struct {
+        const char* change;
+        std::function<void()> meanwhile;
+        bool wrong;
+        bool layout;
+        QColor shown;
+    } steps[] = {
+        {"first showing", none, false, false, Qt::black},
+        {"figures to recalculate", none, true, false, Qt::red},
+        {"figures right again", none, false, false, Qt::black},
+        {"the same again", none, false, false, Qt::black},
+        {"another colour set", [&] { total->SetForeColor(Qt::blue); }, false, false, Qt::black},
+        {"palette replaced", [&] { total->setPalette(QPalette(Qt::green)); }, false, false, Qt::black},
+        {"a layout after a palette replaced", [&] { field->setPalette(QPalette(Qt::green)); }, false, true, Qt::black},
+        {"a layout after a colour set", [&] { field->SetForeColor(Qt::blue); }, false, true, Qt::black},
+        {"the parent's palette changed", [&] {
+             QPalette p = total->parentWidget()->palette();
+             p.setColor(QPalette::WindowText, Qt::yellow);
+             total->parentWidget()->setPalette(p);
+         }, false, true, Qt::black},
+        {"to recalculate after a layout", none, true, false, Qt::red},
+        {"a layout after the red", none, false, true, Qt::black},
+    };
+    for (const auto& step : steps) {
+        step.meanwhile();
+        b.MinuteInErrorCalc = step.wrong;
+        if (step.layout)
+            b.View().ReEvaluateMinuteSize();
+        b.View().ShowMinuteTotals();
+        EXPECT_EQ(colourOf(total), step.shown) << step.change;
+        if (step.layout) {
+            EXPECT_EQ(colourOf(field), QColor(Qt::black)) << step.change;
+        }
     }
 }
 
