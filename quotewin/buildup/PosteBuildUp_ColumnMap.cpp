@@ -91,6 +91,8 @@ struct BuildUpColumnsBuild {
     int bookFontSize20 = 0;
     std::vector<sheet::ColRec> cols;
     std::vector<sheet::CellFormat> colFormats;
+    // The numbering of the book's formats the columns' styles were taken under.
+    uint64_t styleNumbering = 0;
     QMap<int, QString> headings;
 
     void Read(const QuotationSlot& slot, bool inNomenclature, bool rowsGrouped, const QString& masterMoney) {
@@ -108,17 +110,20 @@ struct BuildUpColumnsBuild {
         money = masterMoney;
         grouped = rowsGrouped;
     }
-    bool ReadsAs(const BuildUpColumnsBuild& o) const {
+    // Whether a build reading now would read what this one read, told from the slot itself.
+    bool ReadsAs(const QuotationSlot& slot, bool inNomenclature, bool rowsGrouped, const QString& masterMoney) const {
         const auto same = [](const ColumnDefinition& a, const ColumnDefinition& b) {
             return a.name == b.name && a.position == b.position && a.alignment == b.alignment &&
                    a.numberFormat == b.numberFormat && a.width == b.width && a.backColor == b.backColor &&
                    a.formula == b.formula;
         };
-        return nomenclature == o.nomenclature && grouped == o.grouped && fontSize == o.fontSize &&
-               zoneColour == o.zoneColour && placement == o.placement && rowColours == o.rowColours &&
-               rowWidths == o.rowWidths && fontName == o.fontName && money == o.money &&
-               std::equal(definitions.begin(), definitions.end(), o.definitions.begin(), same) &&
-               rowFormats == o.rowFormats && supplyNames == o.supplyNames && rateNames == o.rateNames;
+        return nomenclature == inNomenclature && grouped == rowsGrouped && fontSize == slot.CurrentFontSizes &&
+               zoneColour == slot.CurrentExtendColors && placement == slot.ColumnPlacement &&
+               rowColours == slot.RowColumnColors && rowWidths == slot.RowColumnWidths &&
+               fontName == slot.CurrentFontNames && money == masterMoney &&
+               std::equal(definitions.begin(), definitions.end(), slot.MinuteColumns.begin(), same) &&
+               rowFormats == slot.RowColumnFormats && supplyNames == slot.SupplyKindNames &&
+               rateNames == slot.HourlyRateNames;
     }
     void TakeSheet(const sheet::Workbook& book) {
         const sheet::Worksheet& ws = book.SheetAt(1);
@@ -128,6 +133,7 @@ struct BuildUpColumnsBuild {
         bookFontSize20 = book.Formats().DefaultFontSize20();
         cols.clear();
         colFormats.clear();
+        styleNumbering = book.Styles().Numbering();
         for (int c = 1; c <= sheet::kMaxCols; ++c) {
             cols.push_back(ws.ColAt(c));
             colFormats.push_back(book.Styles().At(ws.ColAt(c).style));
@@ -142,11 +148,14 @@ struct BuildUpColumnsBuild {
         for (int e = 1; e <= 56; ++e)
             if (book.Formats().PaletteEntry(e) != palette[size_t(e - 1)])
                 return false;
+        // Under the same numbering, one index is one format.
+        const bool byIndex = book.Styles().Numbering() == styleNumbering;
         for (int c = 1; c <= sheet::kMaxCols; ++c) {
             const sheet::ColRec& now = ws.ColAt(c);
             const sheet::ColRec& then = cols[size_t(c - 1)];
-            if (now.width != then.width || now.hidden != then.hidden ||
-                !(book.Styles().At(now.style) == colFormats[size_t(c - 1)]))
+            if (now.width != then.width || now.hidden != then.hidden)
+                return false;
+            if (byIndex ? now.style != then.style : !(book.Styles().At(now.style) == colFormats[size_t(c - 1)]))
                 return false;
         }
         return true;
@@ -247,14 +256,14 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
     // The columns of a build that read the same, still as it left them, are built already; but
     // only when every cell is laid afresh next: a build also formats the cells of rows the lay
     // will not write, and those may have changed since.
-    auto build = std::make_shared<BuildUpColumnsBuild>();
-    build->Read(slot, nomenclature, TheRowsAreShownGrouped, window_.MasterMoney);
-    if (cellsGo && ColumnsStillAsBuilt(*build)) {
+    if (cellsGo && ColumnsStillAsBuilt(slot, nomenclature)) {
         book.SetSheet(1);
         book.Display().SetHeadingSizes(kHeadingSize, kHeadingSize);
         AssignDefinedNamesInTheBookMinutes(false);
         return;
     }
+    auto build = std::make_shared<BuildUpColumnsBuild>();
+    build->Read(slot, nomenclature, TheRowsAreShownGrouped, window_.MasterMoney);
     ui::DoEvents();
     TheKindsInCols = {};
     TheColOfSupplyKind.fill(-1);
@@ -496,9 +505,9 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
     ColumnsLaidInSheet.built = std::move(build);
 }
 
-bool PosteBuildUp::ColumnsStillAsBuilt(const BuildUpColumnsBuild& reading) const {
+bool PosteBuildUp::ColumnsStillAsBuilt(const QuotationSlot& slot, bool nomenclature) const {
     const std::shared_ptr<const BuildUpColumnsBuild>& last = ColumnsLaidInSheet.built;
-    if (!last || !reading.ReadsAs(*last))
+    if (!last || !last->ReadsAs(slot, nomenclature, TheRowsAreShownGrouped, window_.MasterMoney))
         return false;
     const BuildUpColumnsBuild& b = *last;
     return TheKindsInCols == b.kindsInCols && TheColOfSupplyKind == b.supplyCols &&

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/sheet/Workbook.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 
@@ -220,6 +222,80 @@ TEST_F(Formats, AutomaticRowHeightFitsWrappedTextOfTheGivenColumns) {
     EXPECT_GT(book.Layout().RowHeight(1), 3 * WorkbookLayout::kStandardRowHeight);
     EXPECT_EQ(book.Layout().RowHeight(2), WorkbookLayout::kStandardRowHeight);
     EXPECT_EQ(book.Layout().RowHeight(3), WorkbookLayout::kStandardRowHeight);
+}
+
+// Only the cells of the columns measured count, wherever the row has cells on either side.
+TEST_F(Formats, AutomaticRowHeightMeasuresOnlyTheGivenColumnsOfARow) {
+    struct Case {
+        int col1, col2;
+        bool tall;
+    };
+    // Long wrapped texts in columns 2 and 5, short ones in 1, 3, 4 and 6.
+    const Case cases[] = {{1, 1, false}, {2, 2, true}, {3, 4, false}, {3, 5, true},
+                          {4, 4, false}, {6, 6, false}, {1, 6, true},  {6, 9, false}};
+    for (const Case& c : cases) {
+        Workbook b;
+        b.Layout().SetColWidthTwips(1, 6, 960);
+        b.Selections().SetSelection(1, 1, 1, 6);
+        b.Formats().SetAlignment(-1, 1, -1, -1);
+        for (int col = 1; col <= 6; ++col)
+            b.SetTextRC(1, col, col == 2 || col == 5 ? QString(40, u'x') : QStringLiteral("court"));
+        b.Layout().SetRowHeightAuto(1, c.col1, 1, c.col2);
+        if (c.tall)
+            EXPECT_GT(b.Layout().RowHeight(1), 3 * WorkbookLayout::kStandardRowHeight) << c.col1 << '-' << c.col2;
+        else
+            EXPECT_EQ(b.Layout().RowHeight(1), WorkbookLayout::kStandardRowHeight) << c.col1 << '-' << c.col2;
+    }
+}
+
+// A format kept by its index compares by index only while the table's numbering stands: every
+// change of numbering is one an index may then name another format under.
+TEST_F(Formats, AnIndexNamesOneFormatWhileTheNumberingOfFormatsStands) {
+    CellFormat bold, red, wrapped;
+    bold.font.bold = true;
+    red.font.color.value = 255;
+    wrapped.alignment.wrap = true;
+    struct Case {
+        const char* what;
+        std::function<void(StyleTable&)> change;
+        bool sameNumbering;
+    };
+    const Case cases[] = {
+        {"another format interned", [&](StyleTable& t) { t.Intern(wrapped); }, true},
+        {"the same format interned", [&](StyleTable& t) { t.Intern(red); }, true},
+        {"emptied", [&](StyleTable& t) { t.Clear(); t.Intern(wrapped); }, false},
+        {"given another table", [&](StyleTable& t) {
+             StyleTable other;
+             other.Intern(wrapped);
+             t = other;
+         }, false},
+        {"given its own copy", [&](StyleTable& t) {
+             const StyleTable copy = t;
+             t.Intern(wrapped);
+             t = copy;
+         }, false},
+        {"moved from another", [&](StyleTable& t) {
+             StyleTable other;
+             other.Intern(wrapped);
+             t = std::move(other);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        StyleTable table;
+        table.Intern(bold);
+        const uint32_t index = table.Intern(red);
+        const uint64_t numbering = table.Numbering();
+        c.change(table);
+        EXPECT_EQ(table.Numbering() == numbering, c.sameNumbering) << c.what;
+        if (table.Numbering() == numbering)
+            EXPECT_TRUE(table.At(index) == red) << c.what;
+    }
+    // A copy numbers its own formats from then on.
+    StyleTable first;
+    first.Intern(bold);
+    StyleTable second = first;
+    EXPECT_NE(first.Numbering(), second.Numbering());
+    EXPECT_EQ(first.Intern(red), second.Intern(wrapped));
 }
 
 // The height follows the text a cell shows, whether it is typed, a formula's result, held as
