@@ -37,6 +37,21 @@ constexpr int kLastTreePosition = 65536;
 // A column left of the description wide enough to take the bill's numbering, in twips.
 constexpr int kNumberingWidth = 200;
 
+// The zone's fill, locked; the same change for the same colour, which its key names for the
+// sheet's formats to remember what each format becomes.
+auto ZoneFormat(sheet::Color zone) {
+    return [zone](sheet::CellFormat& f) {
+        f.fill.pattern = 1;
+        f.fill.foreground = zone;
+        f.locked = true;
+    };
+}
+
+QByteArray ZoneFormatKey(const char* what, sheet::Color zone) {
+    return QByteArrayLiteral("build-up: ") + what + ' ' + QByteArray::number(zone.value) + ' ' +
+           QByteArray::number(zone.paletteIndex);
+}
+
 
 } // namespace
 
@@ -75,16 +90,17 @@ void PosteBuildUp::BindToODBC() {
     const int lastCol = std::max(TheLastBoundCol, 1);
     const int maxRow = book.MaxRow();
     book.SetMaxCol(lastCol);
-    book.Formats().FormatRange(1, sheet::Range{1, 1, maxRow, lastCol}, [](sheet::CellFormat& f) {
-        f.borders[sheet::kLeft].style = 1;
-        f.borders[sheet::kRight].style = 1;
-    });
+    static const QByteArray sides = QByteArrayLiteral("build-up: side borders");
+    book.Formats().FormatRange(
+        1, sheet::Range{1, 1, maxRow, lastCol},
+        [](sheet::CellFormat& f) {
+            f.borders[sheet::kLeft].style = 1;
+            f.borders[sheet::kRight].style = 1;
+        },
+        &sides);
     const sheet::Color zone = book.Formats().MakeColor(LayoutColourOfZone());
-    book.Formats().FormatRange(1, sheet::Range{maxRow, 1, maxRow, lastCol}, [&](sheet::CellFormat& f) {
-        f.fill.pattern = 1;
-        f.fill.foreground = zone;
-        f.locked = true;
-    });
+    const QByteArray zoneKey = ZoneFormatKey("zone", zone);
+    book.Formats().FormatRange(1, sheet::Range{maxRow, 1, maxRow, lastCol}, ZoneFormat(zone), &zoneKey);
     if (columnsBuilt) {
         book.Selections().SetSelection(2, 4, 2, 4);
         book.Layout().SetColHidden(WholeIndexColumn, LineColumn, true);
@@ -273,12 +289,9 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
                    ui::vbCritical, QString());
 
     const sheet::Color zone = book.Formats().MakeColor(LayoutColourOfZone());
+    const QByteArray zoneKey = ZoneFormatKey("zone", zone);
     const auto zoneRows = [&](int row1, int row2) {
-        book.Formats().FormatRange(1, sheet::Range{row1, 1, row2, lastCol}, [&](sheet::CellFormat& f) {
-            f.fill.pattern = 1;
-            f.fill.foreground = zone;
-            f.locked = true;
-        });
+        book.Formats().FormatRange(1, sheet::Range{row1, 1, row2, lastCol}, ZoneFormat(zone), &zoneKey);
     };
     // The task's rows of the bill.
     int billRow = 0;
@@ -365,9 +378,11 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     // The total row.
     if (descCol > 0) {
         book.SetTextSRC(1, rowT, descCol, T("Total du poste :"));
+        static const QByteArray toTheRight = QByteArrayLiteral("build-up: total label");
         if (ThePositionOfDescro > 3)
-            book.Formats().FormatRange(1, sheet::Range::Cell(rowT, descCol),
-                                       [](sheet::CellFormat& f) { f.alignment.horizontal = 4; });
+            book.Formats().FormatRange(
+                1, sheet::Range::Cell(rowT, descCol), [](sheet::CellFormat& f) { f.alignment.horizontal = 4; },
+                &toTheRight);
     }
     book.Display().SetRowHeadingText(rowT, QString());
     book.Layout().SetRowHidden(rowT, rowT, false);
@@ -386,13 +401,15 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
                 book.SetNumberSRC(1, rowT, c, 0);
         });
     }
-    book.Formats().FormatRange(1, sheet::Range{rowT, 1, rowT, lastCol}, [&](sheet::CellFormat& f) {
-        f.fill.pattern = 1;
-        f.fill.foreground = zone;
-        f.locked = true;
-        f.font.bold = true;
-        f.borders[sheet::kBottom].style = 1;
-    });
+    const QByteArray totalKey = ZoneFormatKey("total", zone);
+    book.Formats().FormatRange(
+        1, sheet::Range{rowT, 1, rowT, lastCol},
+        [&](sheet::CellFormat& f) {
+            ZoneFormat(zone)(f);
+            f.font.bold = true;
+            f.borders[sheet::kBottom].style = 1;
+        },
+        &totalKey);
 
     // The block's height, kept in its line 0 for the scrolling of the quotation.
     const int fitCol = descCol > 0 ? descCol : TaskKeyColumn;

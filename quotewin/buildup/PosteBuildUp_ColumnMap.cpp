@@ -143,7 +143,10 @@ struct BuildUpColumnsBuild {
     bool SheetAsLeft(const sheet::Workbook& book) const {
         const sheet::Worksheet& ws = book.SheetAt(1);
         if (book.Formats().DefaultFontName() != bookFontName ||
-            book.Formats().DefaultFontSize20() != bookFontSize20 || !(ws.colHeadings == headings))
+            book.Formats().DefaultFontSize20() != bookFontSize20)
+            return false;
+        // Headings still shared with the sheet's are the sheet's: any change of them detaches it.
+        if (!headings.isSharedWith(ws.colHeadings) && !(ws.colHeadings == headings))
             return false;
         for (int e = 1; e <= 56; ++e)
             if (book.Formats().PaletteEntry(e) != palette[size_t(e - 1)])

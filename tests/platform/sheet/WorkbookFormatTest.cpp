@@ -248,6 +248,63 @@ TEST_F(Formats, AutomaticRowHeightMeasuresOnlyTheGivenColumnsOfARow) {
     }
 }
 
+// A change named by a key formats every cell as the same change without a key would, whether
+// the formats it makes are new, remembered from an earlier call, or gone with an emptied book;
+// over whole columns, cells of several styles, cells with no record and a range of many cells.
+TEST_F(Formats, AChangeNamedByAKeyFormatsAsTheSameChangeWithoutOne) {
+    const auto paint = [](Workbook& b) {
+        b.Selections().SetSelection(1, 2, 300, 2);
+        b.Formats().SetFont("", -1, 1, -1, -1, -1, -1, -1, -1);
+        b.Selections().SetSelection(3, 1, 3, 4);
+        b.Formats().SetAlignment(4, 1, -1, -1);
+        b.SetTextRC(2, 3, QStringLiteral("texte"));
+        b.SetNumberRC(5, 1, 12);
+    };
+    const auto sides = [](CellFormat& f) {
+        f.borders[kLeft].style = 1;
+        f.borders[kRight].style = 1;
+    };
+    const auto filled = [](int32_t colour) {
+        return [colour](CellFormat& f) {
+            f.fill.pattern = 1;
+            f.fill.foreground.value = colour;
+            f.locked = true;
+        };
+    };
+    const QByteArray sidesKey = "sides", redKey = "fill 255", blueKey = "fill 16711680";
+    struct Step {
+        const char* what;
+        Range range;
+        std::function<void(CellFormat&)> change;
+        const QByteArray* key;
+    };
+    const Step steps[] = {
+        {"sides over many cells", Range{1, 1, 300, 4}, sides, &sidesKey},
+        {"a red zone", Range{2, 1, 3, 4}, filled(255), &redKey},
+        {"the sides again, remembered", Range{1, 1, 300, 4}, sides, &sidesKey},
+        {"a blue zone over the red", Range{3, 1, 4, 4}, filled(Rgb(0, 0, 255)), &blueKey},
+        {"the red zone again", Range{2, 1, 6, 4}, filled(255), &redKey},
+        {"a whole column", Range::Cols(3, 3), filled(255), &redKey},
+    };
+    Workbook keyed, plain;
+    for (int round = 0; round < 2; ++round) {
+        // The second round runs on emptied books: what the keys remembered is gone with them.
+        for (Workbook* b : {&keyed, &plain}) {
+            if (round == 1)
+                b->ClearWorkbook(false);
+            paint(*b);
+        }
+        for (const Step& step : steps) {
+            keyed.Formats().FormatRange(1, step.range, step.change, step.key);
+            plain.Formats().FormatRange(1, step.range, step.change);
+            for (int r = 1; r <= 302; ++r)
+                for (int c = 1; c <= 5; ++c)
+                    ASSERT_TRUE(keyed.Formats().FormatSRC(1, r, c) == plain.Formats().FormatSRC(1, r, c))
+                        << step.what << " round " << round << " at " << r << ',' << c;
+        }
+    }
+}
+
 // A format kept by its index compares by index only while the table's numbering stands: every
 // change of numbering is one an index may then name another format under.
 TEST_F(Formats, AnIndexNamesOneFormatWhileTheNumberingOfFormatsStands) {

@@ -212,6 +212,34 @@ TEST_F(BuildUpLayTest, EachTaskIsABlockOfItsBillRowsItsLinesAndATotalRow) {
     EXPECT_TRUE(w->BuildUp().ODBCIsBinded);
 }
 
+// The zones take the layout's colour at each entry into the view, over a sheet laid before in
+// another colour or the same: the sheet is then the one a first lay in that colour shows.
+TEST_F(BuildUpLayTest, TheZonesTakeTheLayoutsColourAtEachEntry) {
+    Poste* w = OpenThreeTasks();
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, 2);
+    const int total = 6, second = total + 2;
+    for (const int32_t colour : {0x0000FF, 0xFF0000, 0x0000FF, 0xFFFFFF, 0x00C0C0}) {
+        SCOPED_TRACE(colour);
+        Slot().CurrentExtendColors = colour;
+        w->MenuStrip(QStringLiteral("B"));
+        ShowSheet(w, 1);
+        const int32_t shown = book.Formats().PaletteEntry(52);
+        for (int row : {1, 2, 3, total, total + 1, second, book.MaxRow()}) {
+            const sheet::CellFormat& f = book.Formats().FormatSRC(1, row, desc);
+            EXPECT_EQ(f.fill.foreground, book.Formats().MakeColor(shown)) << row;
+            EXPECT_EQ(book.Formats().Resolve(f.fill.foreground), shown) << row;
+            EXPECT_TRUE(f.locked) << row;
+        }
+        const Shot over = SheetShot(w, 30);
+        book.Ranges().DeleteCells(1, sheet::Range::Rows(1, sheet::kMaxRows), sheet::Shift::Up);
+        ForMainOnly::RebindMinuteGrid(*w);
+        ExpectSameShots(over, SheetShot(w, 30));
+    }
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
 TEST_F(BuildUpLayTest, TheBillsNumberingGoesBeforeTheTextWithoutAColumnForIt) {
     Poste* w = OpenThreeTasks();
     ASSERT_NE(w, nullptr);
