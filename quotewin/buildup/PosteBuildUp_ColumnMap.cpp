@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -59,6 +60,24 @@ bool IsRateName(const QString& name) {
 // Two rate names' keys ("mo01".."mo99") equal, told without a general comparison of texts.
 bool SameRateKey(const QString& a, const QString& b) {
     return a.size() == 4 && b.size() == 4 && std::equal(a.utf16(), a.utf16() + 4, b.utf16());
+}
+
+// Two texts equal; one text held twice, as a copy of the layout holds its texts, is told at once.
+bool SameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// Two arrays of texts (or of arrays of them) equal, text by text.
+template <typename T, size_t N> bool SameTexts(const std::array<T, N>& a, const std::array<T, N>& b) {
+    for (size_t i = 0; i < N; ++i) {
+        if constexpr (std::is_same_v<T, QString>) {
+            if (!SameText(a[i], b[i]))
+                return false;
+        } else if (!SameTexts(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -113,17 +132,17 @@ struct BuildUpColumnsBuild {
     // Whether a build reading now would read what this one read, told from the slot itself.
     bool ReadsAs(const QuotationSlot& slot, bool inNomenclature, bool rowsGrouped, const QString& masterMoney) const {
         const auto same = [](const ColumnDefinition& a, const ColumnDefinition& b) {
-            return a.name == b.name && a.position == b.position && a.alignment == b.alignment &&
-                   a.numberFormat == b.numberFormat && a.width == b.width && a.backColor == b.backColor &&
-                   a.formula == b.formula;
+            return a.position == b.position && a.alignment == b.alignment && a.width == b.width &&
+                   a.backColor == b.backColor && SameText(a.name, b.name) &&
+                   SameText(a.numberFormat, b.numberFormat) && SameText(a.formula, b.formula);
         };
         return nomenclature == inNomenclature && grouped == rowsGrouped && fontSize == slot.CurrentFontSizes &&
                zoneColour == slot.CurrentExtendColors && placement == slot.ColumnPlacement &&
                rowColours == slot.RowColumnColors && rowWidths == slot.RowColumnWidths &&
-               fontName == slot.CurrentFontNames && money == masterMoney &&
+               SameText(fontName, slot.CurrentFontNames) && SameText(money, masterMoney) &&
                std::equal(definitions.begin(), definitions.end(), slot.MinuteColumns.begin(), same) &&
-               rowFormats == slot.RowColumnFormats && supplyNames == slot.SupplyKindNames &&
-               rateNames == slot.HourlyRateNames;
+               SameTexts(rowFormats, slot.RowColumnFormats) && SameTexts(supplyNames, slot.SupplyKindNames) &&
+               SameTexts(rateNames, slot.HourlyRateNames);
     }
     void TakeSheet(const sheet::Workbook& book) {
         const sheet::Worksheet& ws = book.SheetAt(1);
@@ -518,6 +537,6 @@ bool PosteBuildUp::ColumnsStillAsBuilt(const QuotationSlot& slot, bool nomenclat
            TheColOfField == b.colOfField && TheMinuteHandlesFormulas == b.formulas &&
            ThereAreAddedColsInODBC == b.addedCols && state_.ThereAreRowInColsShown == b.kindsShown &&
            TheRowsAreShownGrouped == b.groupedAfter && ThePositionOfDescro == b.descriptionCol &&
-           TheLastBoundCol == b.lastBoundCol && TheMarkerCol == b.markerCol && TheColNames == b.colNames &&
+           TheLastBoundCol == b.lastBoundCol && TheMarkerCol == b.markerCol && SameTexts(TheColNames, b.colNames) &&
            b.SheetAsLeft(*state_.BuildUpBook);
 }

@@ -468,6 +468,33 @@ TEST_F(Formats, ARunOfHeadingsSetTogetherEqualsTheSameSetOneByOne) {
     EXPECT_NE(ErrorOf([&] { book.Display().SetColHeadingTexts(kMaxCols, {"a", "b"}); }), 0);
 }
 
+// Headings set to what they show already are not written: a holder of the sheet's headings
+// still shares them; any change to them, and only a change, parts the two.
+TEST_F(Formats, HeadingsSetAsTheyAreStayShared) {
+    struct Case {
+        const char* name;
+        std::vector<QString> texts;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"the same", {"Prix", "", "Temps"}, true},
+        {"the same, fewer", {"Prix"}, true},
+        {"one changed", {"Prix", "", "Durée"}, false},
+        {"one added", {"Prix", "Quantité", "Temps"}, false},
+        {"one removed", {"Prix", "", ""}, false},
+    };
+    for (const Case& c : cases) {
+        Workbook b;
+        b.Display().SetColHeadingTexts(4, {"Prix", "", "Temps"});
+        const QMap<int, QString> held = b.SheetAt(1).colHeadings;
+        b.Display().SetColHeadingTexts(4, c.texts);
+        EXPECT_EQ(held.isSharedWith(b.SheetAt(1).colHeadings), c.shared) << c.name;
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(b.Display().ColHeadingText(4 + int(i)), c.texts[i]) << c.name;
+        EXPECT_EQ(held.value(6), QStringLiteral("Temps")) << c.name;
+    }
+}
+
 TEST_F(Formats, PageSetupValidatesAreasAndMargins) {
     book.Print().SetPrintArea("$A$1:$D$20;$A$30:$D$40");
     EXPECT_EQ(book.Print().Page().printArea, "$A$1:$D$20,$A$30:$D$40");
