@@ -364,14 +364,17 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     const int N = block.lines;
     const int rowT = rowL + N;
     block.totalRow = rowT;
-    if (billRow > 0)
+    if (billRow > 0) {
+        const QString totalRow = QString::number(rowT);
+        const QString byQuantity = !byTotal && qtyCol > 0
+                                       ? QLatin1Char('*') + Wendrix::GetColumnLetters(qtyCol) + QString::number(billRow)
+                                       : QString();
         for (Field f : Totals)
             if (const int c = GetTheColFromField(f); c > 0) {
-                QString formula = Wendrix::GetColumnLetters(c) + QString::number(rowT);
-                if (!byTotal && qtyCol > 0)
-                    formula += QLatin1Char('*') + Wendrix::GetColumnLetters(qtyCol) + QString::number(billRow);
+                const QString formula = Wendrix::GetColumnLetters(c) + totalRow + byQuantity;
                 LogFailureOf("build-up: a bill-row formula", [&] { book.SetFormulaSRC(1, billRow, c, formula); });
             }
+    }
 
     LayLines(block);
 
@@ -391,12 +394,14 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
         if (const int c = GetTheColFromField(f); c > 0)
             sums.push_back(c);
     sums.insert(sums.end(), SummedFormulaColumns.begin(), SummedFormulaColumns.end());
+    const QString firstLine = QString::number(rowL), lastLine = QString::number(rowL + N - 1);
     for (int c : sums) {
         const QString letters = Wendrix::GetColumnLetters(c);
         LogFailureOf("build-up: a total", [&] {
             if (N > 0)
                 book.SetFormulaSRC(1, rowT, c,
-                                   QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(rowL).arg(rowL + N - 1));
+                                   QStringLiteral("SUM(") + letters + firstLine + QLatin1Char(':') + letters +
+                                       lastLine + QLatin1Char(')'));
             else
                 book.SetNumberSRC(1, rowT, c, 0);
         });
@@ -426,8 +431,16 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     }
     block.height = height;
     LogFailureOf("build-up: the block's height", [&] {
-        TableRecordset->Seek(QStringLiteral("="), task, 0);
-        if (TableRecordset->NoMatch() || NumberOf(TableRecordset->Fields(PriceOff)) == height)
+        // The task's line 0 is one row of the cursor's unique index: a cursor standing on it, as
+        // the opening leaves it, with no edit under way and its last search a match, is where the
+        // search would put it.
+        const db::RecordsetPtr& table = TableRecordset;
+        const bool standing = table->EditMode() == db::dbEditNone && !table->NoMatch() &&
+                              table->Index() == L("IndexOnTaskAndLine") && !table->EOF_() && !table->BOF() &&
+                              NumberOf(table->Fields(LineNumber)) == 0 && TextOf(table->Fields(TaskIndex)) == task;
+        if (!standing)
+            table->Seek(QStringLiteral("="), task, 0);
+        if (table->NoMatch() || NumberOf(table->Fields(PriceOff)) == height)
             return;
         TableRecordset->Edit();
         TableRecordset->Fields(PriceOff) = double(height);

@@ -240,6 +240,72 @@ TEST_F(BuildUpLayTest, TheZonesTakeTheLayoutsColourAtEachEntry) {
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 }
 
+// Each lay keeps every block's height in its task's line 0, whatever the line cursor stands on
+// and whatever wrote the open task's line 0 since: it ends on the last block's line 0, as the
+// search for it leaves it.
+TEST_F(BuildUpLayTest, EachLayKeepsTheBlocksHeightWhereverTheLineCursorStands) {
+    Poste* w = OpenThreeTasks();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    const db::RecordsetPtr& table = b.TableRecordset;
+    const db::DatabasePtr& d = w->State().MinuteObjectDatabase;
+    const auto heights = [&] {
+        std::vector<int> h;
+        for (int task = 1; task <= 3; ++task)
+            h.push_back(Stored(w, task, 0, QStringLiteral("PriceOff")).toInt());
+        return h;
+    };
+    const std::vector<int> laid = heights();
+    ASSERT_GT(laid.front(), 0);
+    const auto spoil = [&](int task) {
+        d->Execute(QStringLiteral("UPDATE Minute SET PriceOff = 7 WHERE TaskIndex = ? AND LineNumber = 0"), {Key(task)});
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"on the line, the height written over meanwhile",
+         [&] {
+             table->Seek(QStringLiteral("="), Key(1), 0);
+             spoil(1);
+         }},
+        {"on the line, the height written through the cursor",
+         [&] {
+             table->Seek(QStringLiteral("="), Key(1), 0);
+             table->Edit();
+             table->Fields(QStringLiteral("PriceOff")) = 7.0;
+             table->Update();
+         }},
+        {"on the line, after a search that found nothing",
+         [&] {
+             table->Seek(QStringLiteral("="), Key(1), 0);
+             spoil(1);
+             table->Seek(QStringLiteral("="), Key(9), 0);
+         }},
+        {"on the line, an edit under way",
+         [&] {
+             table->Seek(QStringLiteral("="), Key(1), 0);
+             spoil(1);
+             table->Edit();
+         }},
+        {"on a line of the task", [&] { table->Seek(QStringLiteral("="), Key(1), 2); spoil(1); }},
+        {"on another task's line 0", [&] { table->Seek(QStringLiteral("="), Key(2), 0); spoil(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        ForMainOnly::ReloadMinuteGrid(*w, 0, 0, false, 0, 0, Key(1));
+        EXPECT_EQ(heights(), laid);
+        EXPECT_EQ(table->EditMode(), db::dbEditNone);
+        EXPECT_FALSE(table->NoMatch());
+        ASSERT_FALSE(table->EOF_() || table->BOF());
+        EXPECT_EQ(table->Fields(QStringLiteral("TaskIndex")).Value().toString(), Key(3));
+        EXPECT_EQ(table->Fields(QStringLiteral("LineNumber")).Value().toInt(), 0);
+    }
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
 TEST_F(BuildUpLayTest, TheBillsNumberingGoesBeforeTheTextWithoutAColumnForIt) {
     Poste* w = OpenThreeTasks();
     ASSERT_NE(w, nullptr);
