@@ -364,16 +364,20 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     const int N = block.lines;
     const int rowT = rowL + N;
     block.totalRow = rowT;
+    // The totals' columns and their letters, for the bill row's formulas and the total row's sums.
+    std::vector<std::pair<int, QString>> totals;
+    for (Field f : Totals)
+        if (const int c = GetTheColFromField(f); c > 0)
+            totals.emplace_back(c, Wendrix::GetColumnLetters(c));
     if (billRow > 0) {
         const QString totalRow = QString::number(rowT);
         const QString byQuantity = !byTotal && qtyCol > 0
                                        ? QLatin1Char('*') + Wendrix::GetColumnLetters(qtyCol) + QString::number(billRow)
                                        : QString();
-        for (Field f : Totals)
-            if (const int c = GetTheColFromField(f); c > 0) {
-                const QString formula = Wendrix::GetColumnLetters(c) + totalRow + byQuantity;
-                LogFailureOf("build-up: a bill-row formula", [&] { book.SetFormulaSRC(1, billRow, c, formula); });
-            }
+        for (const auto& [c, letters] : totals) {
+            const QString formula = letters + totalRow + byQuantity;
+            LogFailureOf("build-up: a bill-row formula", [&] { book.SetFormulaSRC(1, billRow, c, formula); });
+        }
     }
 
     LayLines(block);
@@ -389,14 +393,11 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     }
     book.Display().SetRowHeadingText(rowT, QString());
     book.Layout().SetRowHidden(rowT, rowT, false);
-    std::vector<int> sums;
-    for (Field f : Totals)
-        if (const int c = GetTheColFromField(f); c > 0)
-            sums.push_back(c);
-    sums.insert(sums.end(), SummedFormulaColumns.begin(), SummedFormulaColumns.end());
+    std::vector<std::pair<int, QString>> sums = std::move(totals);
+    for (int c : SummedFormulaColumns)
+        sums.emplace_back(c, Wendrix::GetColumnLetters(c));
     const QString firstLine = QString::number(rowL), lastLine = QString::number(rowL + N - 1);
-    for (int c : sums) {
-        const QString letters = Wendrix::GetColumnLetters(c);
+    for (const auto& [c, letters] : sums) {
         LogFailureOf("build-up: a total", [&] {
             if (N > 0)
                 book.SetFormulaSRC(1, rowT, c,
