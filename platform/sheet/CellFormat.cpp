@@ -1,5 +1,7 @@
 #include "platform/sheet/CellFormat.h"
 
+#include <atomic>
+
 namespace sheet {
 
 size_t qHash(const Color& c, size_t seed) noexcept {
@@ -18,11 +20,24 @@ size_t qHash(const CellFormat& f, size_t seed) noexcept {
     return h;
 }
 
+namespace {
+std::atomic<uint64_t> g_lastNumbering{0};
+} // namespace
+
+StyleTable::NumberingStamp::NumberingStamp() {
+    Renew();
+}
+
+void StyleTable::NumberingStamp::Renew() {
+    value = g_lastNumbering.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 StyleTable::StyleTable() {
     Clear();
 }
 
 void StyleTable::Clear() {
+    numbering_.Renew();
     formats_.assign(1, CellFormat{});
     index_.clear();
     index_.insert(CellFormat{}, 0);

@@ -88,6 +88,12 @@ public:
 
     void Clear();
 
+    // Names this table's numbering of formats: while it stays the same, an index names the same
+    // format (and number-format code) it named before, so formats kept by index compare by index.
+    // It changes when the table is emptied or takes another table's contents, and a copy has its
+    // own: indices added later to the one and to the other name different formats.
+    uint64_t Numbering() const { return numbering_.value; }
+
     // Formats made from formats of the table by a change, remembered for as long as the table
     // holds them, so that rows formatted one after the other the same way find their formats
     // without making them again. A change is named by a description `key` of it, the same for
@@ -103,6 +109,17 @@ public:
     }
 
 private:
+    struct NumberingStamp {
+        NumberingStamp();
+        NumberingStamp(const NumberingStamp&) : NumberingStamp() {}
+        NumberingStamp& operator=(const NumberingStamp&) {
+            Renew();
+            return *this;
+        }
+        void Renew();
+        uint64_t value = 0;
+    };
+    NumberingStamp numbering_;
     std::vector<CellFormat> formats_;
     QHash<CellFormat, uint32_t> index_;
     QHash<QByteArray, uint32_t> changes_;

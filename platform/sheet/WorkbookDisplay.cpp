@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/basic/Error.h"
 #include "platform/sheet/TextMetrics.h"
@@ -93,6 +94,22 @@ void WorkbookDisplay::SetColHeadingTexts(int firstCol, const std::vector<QString
     wb().Check(1, firstCol);
     wb().Check(1, firstCol + int(texts.size()) - 1);
     auto& h = wb().SheetAt(sheet).colHeadings;
+    // Headings that show these texts already are looked at without a write, which would copy
+    // headings another holder shares.
+    {
+        const auto& held = std::as_const(h);
+        auto it = held.lowerBound(firstCol);
+        size_t i = 0;
+        for (; i < texts.size(); ++i) {
+            const bool has = it != held.cend() && it.key() == firstCol + int(i);
+            if (texts[i].isEmpty() ? has : !has || it.value() != texts[i])
+                break;
+            if (has)
+                ++it;
+        }
+        if (i == texts.size())
+            return;
+    }
     int changedFrom = 0, changedTo = 0;
     const auto changed = [&](int col) {
         changedFrom = changedFrom == 0 ? col : changedFrom;

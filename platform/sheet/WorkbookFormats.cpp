@@ -92,25 +92,29 @@ void WorkbookFormats::FormatRange(int sheet, const Range& range,
     // not met yet) rather than hashed.
     std::vector<uint32_t> seen;
     const double cells = (double(range.row2) - range.row1 + 1) * (double(range.col2) - range.col1 + 1);
-    if (!key && cells >= 256 && double(styles.Count()) <= 4 * cells)
+    if (cells >= 256 && double(styles.Count()) <= 4 * cells)
         seen.assign(styles.Count(), 0);
     const uint32_t number = key ? styles.ChangeNumber(*key) : 0;
+    // What a style becomes is looked up here first, then among the table's remembered changes,
+    // and only then made.
     auto patchStyle = [&](uint32_t style) {
-        if (key) {
-            if (const uint32_t* known = styles.Derived(style, number))
-                return *known;
-        } else if (style < seen.size()) {
+        if (style < seen.size()) {
             if (seen[style] != 0)
                 return seen[style] - 1;
         } else if (auto it = memo.constFind(style); it != memo.constEnd()) {
             return *it;
         }
-        CellFormat f = styles.At(style);
-        change(f);
-        const uint32_t n = styles.Intern(f);
-        if (key)
-            styles.KeepDerived(style, number, n);
-        else if (style < seen.size())
+        uint32_t n = 0;
+        if (const uint32_t* known = key ? styles.Derived(style, number) : nullptr) {
+            n = *known;
+        } else {
+            CellFormat f = styles.At(style);
+            change(f);
+            n = styles.Intern(f);
+            if (key)
+                styles.KeepDerived(style, number, n);
+        }
+        if (style < seen.size())
             seen[style] = n + 1;
         else
             memo.insert(style, n);

@@ -137,8 +137,12 @@ void WorkbookLayout::SetRowHeightAuto(int row1, int col1, int row2, int col2, bo
     for (int r = range.row1; r <= last; ++r) {
         RowRec& row = ws.RowRef(r);
         int height = -1;
-        for (const CellRec& c : row.cells) {
-            if (c.col < range.col1 || c.col > range.col2 || !ws.HasContents(c))
+        // A row keeps its cells in column order: those of the range are one run of them.
+        const auto from = std::lower_bound(row.cells.begin(), row.cells.end(), range.col1,
+                                           [](const CellRec& c, int col) { return int(c.col) < col; });
+        for (auto it = from; it != row.cells.end() && it->col <= range.col2; ++it) {
+            const CellRec& c = *it;
+            if (!ws.HasContents(c))
                 continue;
             const CellFormat& f = wb().styles_.At(c.style);
             if (!inRun || c.style != runStyle) {

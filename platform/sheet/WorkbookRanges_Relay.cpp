@@ -72,8 +72,15 @@ bool WorkbookRanges::RowsEmptiedInPlace(int s, int row1, int row2) const {
         for (const CellRec& c : ws.Rows()[size_t(r - 1)].cells)
             if (c.flags & kHasFormula)
                 return false;
+    // Told from the formula's own items, as its list of references would give them, without
+    // making the list for each name.
+    const auto readsCells = [](const formula::Formula& f) {
+        return std::any_of(f.Refs().begin(), f.Refs().end(), [](const formula::Formula::RefItem& r) {
+            return !r.invalid && r.sheet != formula::Formula::kUnknownSheet;
+        });
+    };
     for (const auto& [key, entry] : wb().names_)
-        if (entry.compiled && !entry.compiled->References(entry.hostSheetId).empty())
+        if (entry.compiled && readsCells(*entry.compiled))
             return false;
     return true;
 }

@@ -33,6 +33,7 @@ namespace ui {
 struct DragSource;
 }
 struct BuildUpColumnsBuild;
+struct QuotationSlot;
 
 // The build-up of a quotation window: the build-up sheet (grid 2) of the task whose sheet is open,
 // with the blocks of the tasks that follow it, the cursors on the build-up lines, the column map of
@@ -269,9 +270,9 @@ private:
     // (PosteBuildUp_Bind.cpp) with their line rows (PosteBuildUp_BindRows.cpp). `cellsGo` tells the
     // column building that the binding empties every cell of the sheet after it.
     void BuildColumns(bool cellsGo);
-    // The last build of the columns read what `reading` holds, and its map and the sheet's
-    // columns are still as it left them.
-    bool ColumnsStillAsBuilt(const BuildUpColumnsBuild& reading) const;
+    // The last build of the columns read what a build would read now from `slot`, and its map
+    // and the sheet's columns are still as it left them.
+    bool ColumnsStillAsBuilt(const QuotationSlot& slot, bool nomenclature) const;
     void LayTheTasks(bool columnsBuilt);
     // The rows a lay empties: up to the sheet's last row or its last used one.
     int LaidRows();

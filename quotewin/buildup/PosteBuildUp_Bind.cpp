@@ -37,6 +37,21 @@ constexpr int kLastTreePosition = 65536;
 // A column left of the description wide enough to take the bill's numbering, in twips.
 constexpr int kNumberingWidth = 200;
 
+// The zone's fill, locked; the same change for the same colour, which its key names for the
+// sheet's formats to remember what each format becomes.
+auto ZoneFormat(sheet::Color zone) {
+    return [zone](sheet::CellFormat& f) {
+        f.fill.pattern = 1;
+        f.fill.foreground = zone;
+        f.locked = true;
+    };
+}
+
+QByteArray ZoneFormatKey(const char* what, sheet::Color zone) {
+    return QByteArrayLiteral("build-up: ") + what + ' ' + QByteArray::number(zone.value) + ' ' +
+           QByteArray::number(zone.paletteIndex);
+}
+
 
 } // namespace
 
@@ -75,16 +90,17 @@ void PosteBuildUp::BindToODBC() {
     const int lastCol = std::max(TheLastBoundCol, 1);
     const int maxRow = book.MaxRow();
     book.SetMaxCol(lastCol);
-    book.Formats().FormatRange(1, sheet::Range{1, 1, maxRow, lastCol}, [](sheet::CellFormat& f) {
-        f.borders[sheet::kLeft].style = 1;
-        f.borders[sheet::kRight].style = 1;
-    });
+    static const QByteArray sides = QByteArrayLiteral("build-up: side borders");
+    book.Formats().FormatRange(
+        1, sheet::Range{1, 1, maxRow, lastCol},
+        [](sheet::CellFormat& f) {
+            f.borders[sheet::kLeft].style = 1;
+            f.borders[sheet::kRight].style = 1;
+        },
+        &sides);
     const sheet::Color zone = book.Formats().MakeColor(LayoutColourOfZone());
-    book.Formats().FormatRange(1, sheet::Range{maxRow, 1, maxRow, lastCol}, [&](sheet::CellFormat& f) {
-        f.fill.pattern = 1;
-        f.fill.foreground = zone;
-        f.locked = true;
-    });
+    const QByteArray zoneKey = ZoneFormatKey("zone", zone);
+    book.Formats().FormatRange(1, sheet::Range{maxRow, 1, maxRow, lastCol}, ZoneFormat(zone), &zoneKey);
     if (columnsBuilt) {
         book.Selections().SetSelection(2, 4, 2, 4);
         book.Layout().SetColHidden(WholeIndexColumn, LineColumn, true);
@@ -273,12 +289,9 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
                    ui::vbCritical, QString());
 
     const sheet::Color zone = book.Formats().MakeColor(LayoutColourOfZone());
+    const QByteArray zoneKey = ZoneFormatKey("zone", zone);
     const auto zoneRows = [&](int row1, int row2) {
-        book.Formats().FormatRange(1, sheet::Range{row1, 1, row2, lastCol}, [&](sheet::CellFormat& f) {
-            f.fill.pattern = 1;
-            f.fill.foreground = zone;
-            f.locked = true;
-        });
+        book.Formats().FormatRange(1, sheet::Range{row1, 1, row2, lastCol}, ZoneFormat(zone), &zoneKey);
     };
     // The task's rows of the bill.
     int billRow = 0;
@@ -351,48 +364,58 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     const int N = block.lines;
     const int rowT = rowL + N;
     block.totalRow = rowT;
-    if (billRow > 0)
-        for (Field f : Totals)
-            if (const int c = GetTheColFromField(f); c > 0) {
-                QString formula = Wendrix::GetColumnLetters(c) + QString::number(rowT);
-                if (!byTotal && qtyCol > 0)
-                    formula += QLatin1Char('*') + Wendrix::GetColumnLetters(qtyCol) + QString::number(billRow);
-                LogFailureOf("build-up: a bill-row formula", [&] { book.SetFormulaSRC(1, billRow, c, formula); });
-            }
+    // The totals' columns and their letters, for the bill row's formulas and the total row's sums.
+    std::vector<std::pair<int, QString>> totals;
+    for (Field f : Totals)
+        if (const int c = GetTheColFromField(f); c > 0)
+            totals.emplace_back(c, Wendrix::GetColumnLetters(c));
+    if (billRow > 0) {
+        const QString totalRow = QString::number(rowT);
+        const QString byQuantity = !byTotal && qtyCol > 0
+                                       ? QLatin1Char('*') + Wendrix::GetColumnLetters(qtyCol) + QString::number(billRow)
+                                       : QString();
+        for (const auto& [c, letters] : totals) {
+            const QString formula = letters + totalRow + byQuantity;
+            LogFailureOf("build-up: a bill-row formula", [&] { book.SetFormulaSRC(1, billRow, c, formula); });
+        }
+    }
 
     LayLines(block);
 
     // The total row.
     if (descCol > 0) {
         book.SetTextSRC(1, rowT, descCol, T("Total du poste :"));
+        static const QByteArray toTheRight = QByteArrayLiteral("build-up: total label");
         if (ThePositionOfDescro > 3)
-            book.Formats().FormatRange(1, sheet::Range::Cell(rowT, descCol),
-                                       [](sheet::CellFormat& f) { f.alignment.horizontal = 4; });
+            book.Formats().FormatRange(
+                1, sheet::Range::Cell(rowT, descCol), [](sheet::CellFormat& f) { f.alignment.horizontal = 4; },
+                &toTheRight);
     }
     book.Display().SetRowHeadingText(rowT, QString());
     book.Layout().SetRowHidden(rowT, rowT, false);
-    std::vector<int> sums;
-    for (Field f : Totals)
-        if (const int c = GetTheColFromField(f); c > 0)
-            sums.push_back(c);
-    sums.insert(sums.end(), SummedFormulaColumns.begin(), SummedFormulaColumns.end());
-    for (int c : sums) {
-        const QString letters = Wendrix::GetColumnLetters(c);
+    std::vector<std::pair<int, QString>> sums = std::move(totals);
+    for (int c : SummedFormulaColumns)
+        sums.emplace_back(c, Wendrix::GetColumnLetters(c));
+    const QString firstLine = QString::number(rowL), lastLine = QString::number(rowL + N - 1);
+    for (const auto& [c, letters] : sums) {
         LogFailureOf("build-up: a total", [&] {
             if (N > 0)
                 book.SetFormulaSRC(1, rowT, c,
-                                   QStringLiteral("SUM(%1%2:%1%3)").arg(letters).arg(rowL).arg(rowL + N - 1));
+                                   QStringLiteral("SUM(") + letters + firstLine + QLatin1Char(':') + letters +
+                                       lastLine + QLatin1Char(')'));
             else
                 book.SetNumberSRC(1, rowT, c, 0);
         });
     }
-    book.Formats().FormatRange(1, sheet::Range{rowT, 1, rowT, lastCol}, [&](sheet::CellFormat& f) {
-        f.fill.pattern = 1;
-        f.fill.foreground = zone;
-        f.locked = true;
-        f.font.bold = true;
-        f.borders[sheet::kBottom].style = 1;
-    });
+    const QByteArray totalKey = ZoneFormatKey("total", zone);
+    book.Formats().FormatRange(
+        1, sheet::Range{rowT, 1, rowT, lastCol},
+        [&](sheet::CellFormat& f) {
+            ZoneFormat(zone)(f);
+            f.font.bold = true;
+            f.borders[sheet::kBottom].style = 1;
+        },
+        &totalKey);
 
     // The block's height, kept in its line 0 for the scrolling of the quotation.
     const int fitCol = descCol > 0 ? descCol : TaskKeyColumn;
@@ -409,8 +432,16 @@ void PosteBuildUp::LayTaskBlock(Block& block) {
     }
     block.height = height;
     LogFailureOf("build-up: the block's height", [&] {
-        TableRecordset->Seek(QStringLiteral("="), task, 0);
-        if (TableRecordset->NoMatch() || NumberOf(TableRecordset->Fields(PriceOff)) == height)
+        // The task's line 0 is one row of the cursor's unique index: a cursor standing on it, as
+        // the opening leaves it, with no edit under way and its last search a match, is where the
+        // search would put it.
+        const db::RecordsetPtr& table = TableRecordset;
+        const bool standing = table->EditMode() == db::dbEditNone && !table->NoMatch() &&
+                              table->Index() == L("IndexOnTaskAndLine") && !table->EOF_() && !table->BOF() &&
+                              NumberOf(table->Fields(LineNumber)) == 0 && TextOf(table->Fields(TaskIndex)) == task;
+        if (!standing)
+            table->Seek(QStringLiteral("="), task, 0);
+        if (table->NoMatch() || NumberOf(table->Fields(PriceOff)) == height)
             return;
         TableRecordset->Edit();
         TableRecordset->Fields(PriceOff) = double(height);

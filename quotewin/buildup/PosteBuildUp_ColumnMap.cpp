@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -61,6 +62,24 @@ bool SameRateKey(const QString& a, const QString& b) {
     return a.size() == 4 && b.size() == 4 && std::equal(a.utf16(), a.utf16() + 4, b.utf16());
 }
 
+// Two texts equal; one text held twice, as a copy of the layout holds its texts, is told at once.
+bool SameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// Two arrays of texts (or of arrays of them) equal, text by text.
+template <typename T, size_t N> bool SameTexts(const std::array<T, N>& a, const std::array<T, N>& b) {
+    for (size_t i = 0; i < N; ++i) {
+        if constexpr (std::is_same_v<T, QString>) {
+            if (!SameText(a[i], b[i]))
+                return false;
+        } else if (!SameTexts(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // What a build of the build-up columns reads (the layout of the quotation, its kinds' and rates'
@@ -91,6 +110,8 @@ struct BuildUpColumnsBuild {
     int bookFontSize20 = 0;
     std::vector<sheet::ColRec> cols;
     std::vector<sheet::CellFormat> colFormats;
+    // The numbering of the book's formats the columns' styles were taken under.
+    uint64_t styleNumbering = 0;
     QMap<int, QString> headings;
 
     void Read(const QuotationSlot& slot, bool inNomenclature, bool rowsGrouped, const QString& masterMoney) {
@@ -108,17 +129,20 @@ struct BuildUpColumnsBuild {
         money = masterMoney;
         grouped = rowsGrouped;
     }
-    bool ReadsAs(const BuildUpColumnsBuild& o) const {
+    // Whether a build reading now would read what this one read, told from the slot itself.
+    bool ReadsAs(const QuotationSlot& slot, bool inNomenclature, bool rowsGrouped, const QString& masterMoney) const {
         const auto same = [](const ColumnDefinition& a, const ColumnDefinition& b) {
-            return a.name == b.name && a.position == b.position && a.alignment == b.alignment &&
-                   a.numberFormat == b.numberFormat && a.width == b.width && a.backColor == b.backColor &&
-                   a.formula == b.formula;
+            return a.position == b.position && a.alignment == b.alignment && a.width == b.width &&
+                   a.backColor == b.backColor && SameText(a.name, b.name) &&
+                   SameText(a.numberFormat, b.numberFormat) && SameText(a.formula, b.formula);
         };
-        return nomenclature == o.nomenclature && grouped == o.grouped && fontSize == o.fontSize &&
-               zoneColour == o.zoneColour && placement == o.placement && rowColours == o.rowColours &&
-               rowWidths == o.rowWidths && fontName == o.fontName && money == o.money &&
-               std::equal(definitions.begin(), definitions.end(), o.definitions.begin(), same) &&
-               rowFormats == o.rowFormats && supplyNames == o.supplyNames && rateNames == o.rateNames;
+        return nomenclature == inNomenclature && grouped == rowsGrouped && fontSize == slot.CurrentFontSizes &&
+               zoneColour == slot.CurrentExtendColors && placement == slot.ColumnPlacement &&
+               rowColours == slot.RowColumnColors && rowWidths == slot.RowColumnWidths &&
+               SameText(fontName, slot.CurrentFontNames) && SameText(money, masterMoney) &&
+               std::equal(definitions.begin(), definitions.end(), slot.MinuteColumns.begin(), same) &&
+               SameTexts(rowFormats, slot.RowColumnFormats) && SameTexts(supplyNames, slot.SupplyKindNames) &&
+               SameTexts(rateNames, slot.HourlyRateNames);
     }
     void TakeSheet(const sheet::Workbook& book) {
         const sheet::Worksheet& ws = book.SheetAt(1);
@@ -128,6 +152,7 @@ struct BuildUpColumnsBuild {
         bookFontSize20 = book.Formats().DefaultFontSize20();
         cols.clear();
         colFormats.clear();
+        styleNumbering = book.Styles().Numbering();
         for (int c = 1; c <= sheet::kMaxCols; ++c) {
             cols.push_back(ws.ColAt(c));
             colFormats.push_back(book.Styles().At(ws.ColAt(c).style));
@@ -137,16 +162,22 @@ struct BuildUpColumnsBuild {
     bool SheetAsLeft(const sheet::Workbook& book) const {
         const sheet::Worksheet& ws = book.SheetAt(1);
         if (book.Formats().DefaultFontName() != bookFontName ||
-            book.Formats().DefaultFontSize20() != bookFontSize20 || !(ws.colHeadings == headings))
+            book.Formats().DefaultFontSize20() != bookFontSize20)
+            return false;
+        // Headings still shared with the sheet's are the sheet's: any change of them detaches it.
+        if (!headings.isSharedWith(ws.colHeadings) && !(ws.colHeadings == headings))
             return false;
         for (int e = 1; e <= 56; ++e)
             if (book.Formats().PaletteEntry(e) != palette[size_t(e - 1)])
                 return false;
+        // Under the same numbering, one index is one format.
+        const bool byIndex = book.Styles().Numbering() == styleNumbering;
         for (int c = 1; c <= sheet::kMaxCols; ++c) {
             const sheet::ColRec& now = ws.ColAt(c);
             const sheet::ColRec& then = cols[size_t(c - 1)];
-            if (now.width != then.width || now.hidden != then.hidden ||
-                !(book.Styles().At(now.style) == colFormats[size_t(c - 1)]))
+            if (now.width != then.width || now.hidden != then.hidden)
+                return false;
+            if (byIndex ? now.style != then.style : !(book.Styles().At(now.style) == colFormats[size_t(c - 1)]))
                 return false;
         }
         return true;
@@ -247,14 +278,14 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
     // The columns of a build that read the same, still as it left them, are built already; but
     // only when every cell is laid afresh next: a build also formats the cells of rows the lay
     // will not write, and those may have changed since.
-    auto build = std::make_shared<BuildUpColumnsBuild>();
-    build->Read(slot, nomenclature, TheRowsAreShownGrouped, window_.MasterMoney);
-    if (cellsGo && ColumnsStillAsBuilt(*build)) {
+    if (cellsGo && ColumnsStillAsBuilt(slot, nomenclature)) {
         book.SetSheet(1);
         book.Display().SetHeadingSizes(kHeadingSize, kHeadingSize);
         AssignDefinedNamesInTheBookMinutes(false);
         return;
     }
+    auto build = std::make_shared<BuildUpColumnsBuild>();
+    build->Read(slot, nomenclature, TheRowsAreShownGrouped, window_.MasterMoney);
     ui::DoEvents();
     TheKindsInCols = {};
     TheColOfSupplyKind.fill(-1);
@@ -496,9 +527,9 @@ void PosteBuildUp::BuildColumns(bool cellsGo) {
     ColumnsLaidInSheet.built = std::move(build);
 }
 
-bool PosteBuildUp::ColumnsStillAsBuilt(const BuildUpColumnsBuild& reading) const {
+bool PosteBuildUp::ColumnsStillAsBuilt(const QuotationSlot& slot, bool nomenclature) const {
     const std::shared_ptr<const BuildUpColumnsBuild>& last = ColumnsLaidInSheet.built;
-    if (!last || !reading.ReadsAs(*last))
+    if (!last || !last->ReadsAs(slot, nomenclature, TheRowsAreShownGrouped, window_.MasterMoney))
         return false;
     const BuildUpColumnsBuild& b = *last;
     return TheKindsInCols == b.kindsInCols && TheColOfSupplyKind == b.supplyCols &&
@@ -506,6 +537,6 @@ bool PosteBuildUp::ColumnsStillAsBuilt(const BuildUpColumnsBuild& reading) const
            TheColOfField == b.colOfField && TheMinuteHandlesFormulas == b.formulas &&
            ThereAreAddedColsInODBC == b.addedCols && state_.ThereAreRowInColsShown == b.kindsShown &&
            TheRowsAreShownGrouped == b.groupedAfter && ThePositionOfDescro == b.descriptionCol &&
-           TheLastBoundCol == b.lastBoundCol && TheMarkerCol == b.markerCol && TheColNames == b.colNames &&
+           TheLastBoundCol == b.lastBoundCol && TheMarkerCol == b.markerCol && SameTexts(TheColNames, b.colNames) &&
            b.SheetAsLeft(*state_.BuildUpBook);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/sheet/Workbook.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 
@@ -222,6 +224,137 @@ TEST_F(Formats, AutomaticRowHeightFitsWrappedTextOfTheGivenColumns) {
     EXPECT_EQ(book.Layout().RowHeight(3), WorkbookLayout::kStandardRowHeight);
 }
 
+// Only the cells of the columns measured count, wherever the row has cells on either side.
+TEST_F(Formats, AutomaticRowHeightMeasuresOnlyTheGivenColumnsOfARow) {
+    struct Case {
+        int col1, col2;
+        bool tall;
+    };
+    // Long wrapped texts in columns 2 and 5, short ones in 1, 3, 4 and 6.
+    const Case cases[] = {{1, 1, false}, {2, 2, true}, {3, 4, false}, {3, 5, true},
+                          {4, 4, false}, {6, 6, false}, {1, 6, true},  {6, 9, false}};
+    for (const Case& c : cases) {
+        Workbook b;
+        b.Layout().SetColWidthTwips(1, 6, 960);
+        b.Selections().SetSelection(1, 1, 1, 6);
+        b.Formats().SetAlignment(-1, 1, -1, -1);
+        for (int col = 1; col <= 6; ++col)
+            b.SetTextRC(1, col, col == 2 || col == 5 ? QString(40, u'x') : QStringLiteral("court"));
+        b.Layout().SetRowHeightAuto(1, c.col1, 1, c.col2);
+        if (c.tall)
+            EXPECT_GT(b.Layout().RowHeight(1), 3 * WorkbookLayout::kStandardRowHeight) << c.col1 << '-' << c.col2;
+        else
+            EXPECT_EQ(b.Layout().RowHeight(1), WorkbookLayout::kStandardRowHeight) << c.col1 << '-' << c.col2;
+    }
+}
+
+// A change named by a key formats every cell as the same change without a key would, whether
+// the formats it makes are new, remembered from an earlier call, or gone with an emptied book;
+// over whole columns, cells of several styles, cells with no record and a range of many cells.
+TEST_F(Formats, AChangeNamedByAKeyFormatsAsTheSameChangeWithoutOne) {
+    const auto paint = [](Workbook& b) {
+        b.Selections().SetSelection(1, 2, 300, 2);
+        b.Formats().SetFont("", -1, 1, -1, -1, -1, -1, -1, -1);
+        b.Selections().SetSelection(3, 1, 3, 4);
+        b.Formats().SetAlignment(4, 1, -1, -1);
+        b.SetTextRC(2, 3, QStringLiteral("texte"));
+        b.SetNumberRC(5, 1, 12);
+    };
+    const auto sides = [](CellFormat& f) {
+        f.borders[kLeft].style = 1;
+        f.borders[kRight].style = 1;
+    };
+    const auto filled = [](int32_t colour) {
+        return [colour](CellFormat& f) {
+            f.fill.pattern = 1;
+            f.fill.foreground.value = colour;
+            f.locked = true;
+        };
+    };
+    const QByteArray sidesKey = "sides", redKey = "fill 255", blueKey = "fill 16711680";
+    struct Step {
+        const char* what;
+        Range range;
+        std::function<void(CellFormat&)> change;
+        const QByteArray* key;
+    };
+    const Step steps[] = {
+        {"sides over many cells", Range{1, 1, 300, 4}, sides, &sidesKey},
+        {"a red zone", Range{2, 1, 3, 4}, filled(255), &redKey},
+        {"the sides again, remembered", Range{1, 1, 300, 4}, sides, &sidesKey},
+        {"a blue zone over the red", Range{3, 1, 4, 4}, filled(Rgb(0, 0, 255)), &blueKey},
+        {"the red zone again", Range{2, 1, 6, 4}, filled(255), &redKey},
+        {"a whole column", Range::Cols(3, 3), filled(255), &redKey},
+    };
+    Workbook keyed, plain;
+    for (int round = 0; round < 2; ++round) {
+        // The second round runs on emptied books: what the keys remembered is gone with them.
+        for (Workbook* b : {&keyed, &plain}) {
+            if (round == 1)
+                b->ClearWorkbook(false);
+            paint(*b);
+        }
+        for (const Step& step : steps) {
+            keyed.Formats().FormatRange(1, step.range, step.change, step.key);
+            plain.Formats().FormatRange(1, step.range, step.change);
+            for (int r = 1; r <= 302; ++r)
+                for (int c = 1; c <= 5; ++c)
+                    ASSERT_TRUE(keyed.Formats().FormatSRC(1, r, c) == plain.Formats().FormatSRC(1, r, c))
+                        << step.what << " round " << round << " at " << r << ',' << c;
+        }
+    }
+}
+
+// A format kept by its index compares by index only while the table's numbering stands: every
+// change of numbering is one an index may then name another format under.
+TEST_F(Formats, AnIndexNamesOneFormatWhileTheNumberingOfFormatsStands) {
+    CellFormat bold, red, wrapped;
+    bold.font.bold = true;
+    red.font.color.value = 255;
+    wrapped.alignment.wrap = true;
+    struct Case {
+        const char* what;
+        std::function<void(StyleTable&)> change;
+        bool sameNumbering;
+    };
+    const Case cases[] = {
+        {"another format interned", [&](StyleTable& t) { t.Intern(wrapped); }, true},
+        {"the same format interned", [&](StyleTable& t) { t.Intern(red); }, true},
+        {"emptied", [&](StyleTable& t) { t.Clear(); t.Intern(wrapped); }, false},
+        {"given another table", [&](StyleTable& t) {
+             StyleTable other;
+             other.Intern(wrapped);
+             t = other;
+         }, false},
+        {"given its own copy", [&](StyleTable& t) {
+             const StyleTable copy = t;
+             t.Intern(wrapped);
+             t = copy;
+         }, false},
+        {"moved from another", [&](StyleTable& t) {
+             StyleTable other;
+             other.Intern(wrapped);
+             t = std::move(other);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        StyleTable table;
+        table.Intern(bold);
+        const uint32_t index = table.Intern(red);
+        const uint64_t numbering = table.Numbering();
+        c.change(table);
+        EXPECT_EQ(table.Numbering() == numbering, c.sameNumbering) << c.what;
+        if (table.Numbering() == numbering)
+            EXPECT_TRUE(table.At(index) == red) << c.what;
+    }
+    // A copy numbers its own formats from then on.
+    StyleTable first;
+    first.Intern(bold);
+    StyleTable second = first;
+    EXPECT_NE(first.Numbering(), second.Numbering());
+    EXPECT_EQ(first.Intern(red), second.Intern(wrapped));
+}
+
 // The height follows the text a cell shows, whether it is typed, a formula's result, held as
 // text by its format or lengthened by its format's text section; cells of several styles in turn.
 TEST_F(Formats, AutomaticRowHeightFitsTheTextEachCellShows) {
@@ -333,6 +466,33 @@ TEST_F(Formats, ARunOfHeadingsSetTogetherEqualsTheSameSetOneByOne) {
         EXPECT_EQ(headed(together, 1, kMaxCols), headed(oneByOne, 1, kMaxCols)) << c.name;
     }
     EXPECT_NE(ErrorOf([&] { book.Display().SetColHeadingTexts(kMaxCols, {"a", "b"}); }), 0);
+}
+
+// Headings set to what they show already are not written: a holder of the sheet's headings
+// still shares them; any change to them, and only a change, parts the two.
+TEST_F(Formats, HeadingsSetAsTheyAreStayShared) {
+    struct Case {
+        const char* name;
+        std::vector<QString> texts;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"the same", {"Prix", "", "Temps"}, true},
+        {"the same, fewer", {"Prix"}, true},
+        {"one changed", {"Prix", "", "Durée"}, false},
+        {"one added", {"Prix", "Quantité", "Temps"}, false},
+        {"one removed", {"Prix", "", ""}, false},
+    };
+    for (const Case& c : cases) {
+        Workbook b;
+        b.Display().SetColHeadingTexts(4, {"Prix", "", "Temps"});
+        const QMap<int, QString> held = b.SheetAt(1).colHeadings;
+        b.Display().SetColHeadingTexts(4, c.texts);
+        EXPECT_EQ(held.isSharedWith(b.SheetAt(1).colHeadings), c.shared) << c.name;
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(b.Display().ColHeadingText(4 + int(i)), c.texts[i]) << c.name;
+        EXPECT_EQ(held.value(6), QStringLiteral("Temps")) << c.name;
+    }
 }
 
 TEST_F(Formats, PageSetupValidatesAreasAndMargins) {

@@ -212,6 +212,100 @@ TEST_F(BuildUpLayTest, EachTaskIsABlockOfItsBillRowsItsLinesAndATotalRow) {
     EXPECT_TRUE(w->BuildUp().ODBCIsBinded);
 }
 
+// The zones take the layout's colour at each entry into the view, over a sheet laid before in
+// another colour or the same: the sheet is then the one a first lay in that colour shows.
+TEST_F(BuildUpLayTest, TheZonesTakeTheLayoutsColourAtEachEntry) {
+    Poste* w = OpenThreeTasks();
+    ASSERT_NE(w, nullptr);
+    sheet::Workbook& book = Sheet(w);
+    const int desc = Col(w, 2);
+    const int total = 6, second = total + 2;
+    for (const int32_t colour : {0x0000FF, 0xFF0000, 0x0000FF, 0xFFFFFF, 0x00C0C0}) {
+        SCOPED_TRACE(colour);
+        Slot().CurrentExtendColors = colour;
+        w->MenuStrip(QStringLiteral("B"));
+        ShowSheet(w, 1);
+        const int32_t shown = book.Formats().PaletteEntry(52);
+        for (int row : {1, 2, 3, total, total + 1, second, book.MaxRow()}) {
+            const sheet::CellFormat& f = book.Formats().FormatSRC(1, row, desc);
+            EXPECT_EQ(f.fill.foreground, book.Formats().MakeColor(shown)) << row;
+            EXPECT_EQ(book.Formats().Resolve(f.fill.foreground), shown) << row;
+            EXPECT_TRUE(f.locked) << row;
+        }
+        const Shot over = SheetShot(w, 30);
+        book.Ranges().DeleteCells(1, sheet::Range::Rows(1, sheet::kMaxRows), sheet::Shift::Up);
+        ForMainOnly::RebindMinuteGrid(*w);
+        ExpectSameShots(over, SheetShot(w, 30));
+    }
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
+// Each lay keeps every block's height in its task's line 0, whatever the line cursor stands on
+// and whatever wrote the open task's line 0 since: it ends on the last block's line 0, as the
+// search for it leaves it.
+TEST_F(BuildUpLayTest, EachLayKeepsTheBlocksHeightWhereverTheLineCursorStands) {
+    Poste* w = OpenThreeTasks();
+    ASSERT_NE(w, nullptr);
+    PosteBuildUp& b = w->BuildUp();
+    const db::RecordsetPtr& table = b.TableRecordset;
+    const db::DatabasePtr& d = w->State().MinuteObjectDatabase;
+    const auto heights = [&] {
+        std::vector<int> h;
+        for (int task = 1; task <= 3; ++task)
+            h.push_back(Stored(w, task, 0, QStringLiteral("PriceOff")).toInt());
+        return h;
+    };
+    const std::vector<int> laid = heights();
+    ASSERT_GT(laid.front(), 0);
+    const auto spoil = [&](int task) {
+        d->Execute(QStringLiteral("UPDATE Minute SET PriceOff = 7 WHERE TaskIndex = ? AND LineNumber = 0"), {Key(task)});
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"on the line, the height written over meanwhile",
+         [&] {
+             table->Seek(QStringLiteral("="), Key(1), 0);
+             spoil(1);
+         }},
+        {"on the line, the height written through the cursor",
+         [&] {
+             table->Seek(QStringLiteral("="), Key(1), 0);
+             table->Edit();
+             table->Fields(QStringLiteral("PriceOff")) = 7.0;
+             table->Update();
+         }},
+        {"on the line, after a search that found nothing",
+         [&] {
+             table->Seek(QStringLiteral("="), Key(1), 0);
+             spoil(1);
+             table->Seek(QStringLiteral("="), Key(9), 0);
+         }},
+        {"on the line, an edit under way",
+         [&] {
+             table->Seek(QStringLiteral("="), Key(1), 0);
+             spoil(1);
+             table->Edit();
+         }},
+        {"on a line of the task", [&] { table->Seek(QStringLiteral("="), Key(1), 2); spoil(1); }},
+        {"on another task's line 0", [&] { table->Seek(QStringLiteral("="), Key(2), 0); spoil(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        ForMainOnly::ReloadMinuteGrid(*w, 0, 0, false, 0, 0, Key(1));
+        EXPECT_EQ(heights(), laid);
+        EXPECT_EQ(table->EditMode(), db::dbEditNone);
+        EXPECT_FALSE(table->NoMatch());
+        ASSERT_FALSE(table->EOF_() || table->BOF());
+        EXPECT_EQ(table->Fields(QStringLiteral("TaskIndex")).Value().toString(), Key(3));
+        EXPECT_EQ(table->Fields(QStringLiteral("LineNumber")).Value().toInt(), 0);
+    }
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
 TEST_F(BuildUpLayTest, TheBillsNumberingGoesBeforeTheTextWithoutAColumnForIt) {
     Poste* w = OpenThreeTasks();
     ASSERT_NE(w, nullptr);
