@@ -381,12 +381,15 @@ void Poste::MenuStrip(const QString& selectedForm) {
         });
         if (to == u'A')
             scrollIntoView(0);
-    } else if (to == u'B') {
+    }
+    // Whether the bill's tree position has just read the selected task.
+    bool taskRead = false;
+    if (to == u'B') {
         state_.BordereauRow = rows.bill;
         Tolerant("the bill cursor", [&] {
             const int column = BordereauEnteredOnce ? bill.Col(BillCells::EditionSheet) : 2;
             bill.SetActiveCell(rows.bill, column, BillCells::EditionSheet);
-            tree_->ResetTreePosition(true, true);
+            taskRead = tree_->ResetTreePosition(true, true);
         });
         BordereauEnteredOnce = true;
         scrollIntoView(0);
@@ -470,7 +473,11 @@ void Poste::MenuStrip(const QString& selectedForm) {
         scrollIntoView(0);
         hideWaitPanel();
         SSPanel6->setVisible(false);
-        readSelectedTask();
+        // Read again, the task would give what its first read gave: nothing since then moves the
+        // tree's selection or the task cursor, writes the task's row or its tools, and the
+        // selection of the locked windows returns at once.
+        if (!taskRead)
+            readSelectedTask();
         break;
     case u'T':
     case u'A':

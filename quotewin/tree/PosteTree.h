@@ -127,8 +127,9 @@ public:
     // Rebuilds every node from the task table in screen order and selects the total. False when
     // the table could not be shown: the user has been told and this quotation must close.
     bool ReloadingTree();
-    // Selects the task of the bill's current row (or, passing by, of the rows last noted).
-    void ResetTreePosition(bool forceChange, bool passAway);
+    // Selects the task of the bill's current row (or, passing by, of the rows last noted). True
+    // when it read the selected task as ReadInformation does and that read stands.
+    bool ResetTreePosition(bool forceChange, bool passAway);
     // Opens every branch.
     void DevelopTheTask();
     // Hides, or shows again, the task-sheet rows of the positions under a folded branch.
@@ -143,7 +144,8 @@ public:
     // Makes the selected node's task current and shows it: its task-sheet row, the task tools of
     // the main window, its picture; after a press on the tree, the bill cursor on it or, in the
     // build-up view, its build-up sheet. `deleted` true reads the task before the selected node.
-    QString ReadInformation(bool deleted);
+    // False when the read failed and the user was told: the same read again is not the same.
+    bool ReadInformation(bool deleted);
     // The index of the task with a build-up sheet nearest the selected branch.
     void FindNearestMinuteTask(QString& taskIndex);
     // Opens the build-up sheet of the selected task (or of the nearest one of a branch).

@@ -150,9 +150,9 @@ bool PosteTree::ReloadingTree() {
     return false;
 }
 
-void PosteTree::ResetTreePosition(bool forceChange, bool passAway) {
+bool PosteTree::ResetTreePosition(bool forceChange, bool passAway) {
     if (SyncingTree)
-        return;
+        return false;
     SyncingTree = true;
     struct Release {
         bool& flag;
@@ -160,7 +160,7 @@ void PosteTree::ResetTreePosition(bool forceChange, bool passAway) {
     } release{SyncingTree};
     sheet::Workbook& book = *state_.BillBook;
     if (book.NumSheets() < kEditionSheet)
-        return;
+        return false;
     const int activeSheet = book.Sheet();
     const int editionColumn = book.Col() <= 2 ? 13 : 12;
     // The task row at or above an "Edition" row: the first with a key in column 10.
@@ -191,31 +191,32 @@ void PosteTree::ResetTreePosition(bool forceChange, bool passAway) {
     SyncedPosition = position;
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
     if (!tasks)
-        return;
+        return false;
+    bool read = false;
     try {
         int32_t current = -1;
         if (!tasks->EOF_() && !tasks->BOF())
             current = tasks->Fields(QStringLiteral("WPRPosOnScreen")).asInt();
         if (!forceChange && !(changed && current != position))
-            return;
+            return false;
         if (!SeekPosition(position))
-            return;
+            return false;
         const QString key = NodeKey(tasks->Fields(QStringLiteral("WPRPosOnScreen")).asInt());
         if (!CatalogTree->Exists(key))
-            return;
+            return false;
         // The node usually is the selected one already: selecting it again would only clear and
         // make the same selection.
         if (CatalogTree->SelectedItem() != key)
             CatalogTree->SetSelectedItem(key);
         CatalogTree->EnsureVisible(key);
-        ReadInformation(false);
+        read = ReadInformation(false);
         if (activeSheet != kTaskSheet)
-            return;
+            return read;
         if (CatalogTree->isVisible() && CatalogTree->width() * 15 > 50) {
             QString top;
             for (int x = 1; top.isEmpty(); x += 50) {
                 if (x > CatalogTree->width() * 15)
-                    return;
+                    return read;
                 top = CatalogTree->HitTest(x, 10);
             }
             const int n = KeyPosition(top) + 1;
@@ -227,6 +228,7 @@ void PosteTree::ResetTreePosition(bool forceChange, bool passAway) {
     } catch (const basic::Error& e) {
         qCWarning(lcQuotewin) << "tree: following the bill stopped:" << e.what();
     }
+    return read;
 }
 
 void PosteTree::DevelopTheTask() {

@@ -74,20 +74,20 @@ void SetTool(const QString& id, bool pressed) {
 
 } // namespace
 
-QString PosteTree::ReadInformation(bool deleted) {
+bool PosteTree::ReadInformation(bool deleted) {
     if (state_.Quitting)
-        return {};
+        return true;
     const bool toolEvents = ToolEventsEnabled;
     ToolEventsEnabled = false;
     if (state_.NoReadInformation) {
         ToolEventsEnabled = toolEvents;
-        return {};
+        return true;
     }
     const db::RecordsetPtr& tasks = state_.WPRCloneRecordset;
     const QString selected = CatalogTree->SelectedItem();
     if (!tasks || selected.isEmpty()) {
         ToolEventsEnabled = toolEvents;
-        return {};
+        return true;
     }
     sheet::Workbook& book = *state_.BillBook;
     QuotationSlot* slot = window_.OwnSlot();
@@ -222,8 +222,9 @@ QString PosteTree::ReadInformation(bool deleted) {
         ToolEventsEnabled = toolEvents;
         ui::MsgBox(Localize::TranslateText(QStringLiteral("Base probablement endommagée")) +
                    QStringLiteral("\r\n"));
+        return false;
     }
-    return {};
+    return true;
 }
 
 void PosteTree::FindNearestMinuteTask(QString& taskIndex) {

@@ -35,10 +35,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The widgets of one target, hooked when it was first pointed at. They stay hooked while
+    // another target is in force, so that pointing back at a target whose widgets are the same
+    // costs nothing; only the widgets of the target in force turn the wheel.
+    struct Hooked {
+        QPointer<QWidget> target;
+        QPointer<QWidget> proxy;
+        std::vector<QPointer<QWidget>> widgets;
+    };
     void Unhook();
+    const Hooked* Find(const QWidget* target) const;
+    void Hook(QWidget* target);
+    static QWidget* OutsideProxy(QWidget* target);
 
     QPointer<QWidget> target_;
-    std::vector<QPointer<QWidget>> hooked_;
+    const Hooked* current_ = nullptr;
+    std::vector<Hooked> hooked_;
+    // A widget added to or taken from a hooked widget: the hooked lists may no longer be what
+    // the targets hold.
+    bool changed_ = false;
     bool enabled_ = true;
     int pending_ = 0;
 };

@@ -326,6 +326,76 @@ TEST(MouseWheel, OneEventPerNotchAndTheTargetDoesNotScroll) {
     EXPECT_EQ(target.TopIndex(), 0);
 }
 
+// Pointed back at a target, the wheel turns over exactly the widgets the target holds then,
+// whatever was added, taken away or made its input since it was last in force, and never over
+// the target left.
+TEST(MouseWheel, PointedBackAtATargetItTurnsOverWhatTheTargetHoldsThen) {
+    enum class Change { None, ChildAdded, ChildTakenAway, ChildDeleted, ProxyOutside };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"nothing changed", Change::None},
+        {"a child added", Change::ChildAdded},
+        {"a child taken away", Change::ChildTakenAway},
+        {"a child deleted", Change::ChildDeleted},
+        {"an input outside the target", Change::ProxyOutside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget first, second, outside;
+        auto* kept = new QWidget(&first);
+        auto* leaving = new QWidget(&first);
+        new QWidget(&second);
+        ui::MouseWheel wheel;
+        int notches = 0;
+        QObject::connect(&wheel, &ui::MouseWheel::WheelMoved, &wheel, [&](int, int, int, int) { ++notches; });
+        const auto turned = [&](QWidget* over) {
+            const int before = notches;
+            QWheelEvent e(QPointF(1, 1), QPointF(1, 1), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+            QApplication::sendEvent(over, &e);
+            return notches > before;
+        };
+        wheel.SetTarget(&first);
+        wheel.SetTarget(&second);
+        QWidget* added = nullptr;
+        switch (c.change) {
+        case Change::None:
+            break;
+        case Change::ChildAdded:
+            added = new QWidget(kept);
+            break;
+        case Change::ChildTakenAway:
+            leaving->setParent(&outside);
+            break;
+        case Change::ChildDeleted:
+            delete leaving;
+            leaving = nullptr;
+            break;
+        case Change::ProxyOutside:
+            first.setFocusProxy(&outside);
+            break;
+        }
+        EXPECT_FALSE(turned(&first));
+        EXPECT_FALSE(turned(kept));
+        EXPECT_TRUE(turned(second.findChild<QWidget*>()));
+        wheel.SetTarget(&first);
+        EXPECT_TRUE(turned(&first));
+        EXPECT_TRUE(turned(kept));
+        EXPECT_FALSE(turned(second.findChild<QWidget*>()));
+        if (added)
+            EXPECT_TRUE(turned(added));
+        if (leaving)
+            EXPECT_EQ(turned(leaving), c.change != Change::ChildTakenAway);
+        EXPECT_EQ(turned(&outside), c.change == Change::ProxyOutside);
+        wheel.SetTarget(nullptr);
+        EXPECT_FALSE(turned(&first));
+        EXPECT_FALSE(turned(kept));
+    }
+}
+
 TEST(StatusBar, AClickOnThePictureOfAPanelIsAClickOnThatPanel) {
     ui::StatusBar bar;
     bar.AddPanel(ui::sbrText, QStringLiteral("Prêt"));
