@@ -1,17 +1,10 @@
 #pragma once
 #include "quotewin/buildup/PosteBuildUpPart.h"
 
-#include <QColor>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
-
-class QWidget;
-namespace ui {
-class Label;
-}
 
 // The view of the build-up sheet, owned by the build-up: the sheet, its bars and the header panel
 // laid out, the task of the sheet just opened shown with its totals, the panel's check box and
@@ -69,20 +62,7 @@ public:
     // Timer1: the three font tools follow the attributes of the line under the cursor.
     void Timer1_Timer();
 
-    // A label of the view given a text colour. Comparing the palette a label holds with the colour,
-    // brush by brush, costs more than the rest of the view's layout, which sets the colour of some
-    // twenty labels at each entry: a label that still holds the very palette it held once this
-    // colour was last set on it (the same palette key, which any change of the palette moves) has
-    // it already and is left as it is.
-    void Tint(ui::Label* label, const QColor& colour);
-
 private:
-    struct Tinted {
-        const QWidget* label;
-        qint64 palette;
-        QColor colour;
-    };
-    std::vector<Tinted> tinted_;
     // The totals as the header last showed them (the recalculation asked for keeps none).
     FormattedFigures<4> totalsShown_;
 };

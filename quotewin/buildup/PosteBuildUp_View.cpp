@@ -184,17 +184,17 @@ void PosteBuildUpView::ReEvaluateMinuteSize() {
         // Each value in the middle of its column, under its caption.
         for (ui::Label* l : window_.ShowTotal)
             if (l) {
-                Tint(l, Qt::black);
+                l->SetForeColor(Qt::black);
                 l->setAlignment(Qt::AlignCenter);
             }
         for (ui::Label* l : window_.ShowInfo1)
             if (l)
-                Tint(l, Qt::black);
+                l->SetForeColor(Qt::black);
         for (ui::Label* l : {window_.Label8, window_.TheUserLabel})
             if (l)
                 l->setAlignment(Qt::AlignCenter);
         if (window_.TheUserLabel)
-            Tint(window_.TheUserLabel, Qt::black);
+            window_.TheUserLabel->SetForeColor(Qt::black);
         for (QScrollBar* bar : {window_.VScroll1, window_.VScroll2})
             if (bar)
                 bar->raise();
@@ -242,10 +242,10 @@ void PosteBuildUp::ShowTaskHeader(db::Recordset& task) {
         const QString owner = basic::Trim(TextOf(task.Fields(L("TheTaskOwner"))));
         if (owner.isEmpty()) {
             user->SetCaption(T("Tous"));
-            View().Tint(user, Qt::black);
+            user->SetForeColor(Qt::black);
         } else {
             user->SetCaption(owner);
-            View().Tint(user, owner.toUpper() == state_.TheGlobalSharingUSER ? Qt::red : Qt::black);
+            user->SetForeColor(owner.toUpper() == state_.TheGlobalSharingUSER ? Qt::red : Qt::black);
         }
     }
 }
@@ -315,7 +315,7 @@ void PosteBuildUpView::ShowMinuteTotals() {
     const auto show = [&](size_t i, const QString& text, Qt::GlobalColor colour) {
         if (ui::Label* l = window_.ShowTotal[i]) {
             l->SetCaption(text);
-            Tint(l, colour);
+            l->SetForeColor(colour);
         }
     };
     const QString money = QLatin1Char(' ') + window_.MasterMoney;
@@ -377,27 +377,15 @@ void PosteBuildUpView::ShowMinuteTotals() {
         if (ui::Label* l = window_.ShowInfo1[7]) {
             if (buildUp_.ShowAllLinesDebug) {
                 l->SetCaption(T("DEBUG MODE ACTIVATED"));
-                Tint(l, Qt::red);
+                l->SetForeColor(Qt::red);
             } else {
                 l->SetCaption(book.TextSRC(1, row, PosteBuildUp::LineColumn));
-                Tint(l, Qt::black);
+                l->SetForeColor(Qt::black);
             }
         }
     });
     if (window_.Timer1)
         window_.Timer1->SetEnabled(true);
-}
-
-void PosteBuildUpView::Tint(ui::Label* label, const QColor& colour) {
-    const auto kept = std::find_if(tinted_.begin(), tinted_.end(), [&](const Tinted& t) { return t.label == label; });
-    if (kept != tinted_.end() && kept->palette == label->palette().cacheKey() && kept->colour == colour)
-        return;
-    label->SetForeColor(colour);
-    const Tinted now{label, label->palette().cacheKey(), colour};
-    if (kept != tinted_.end())
-        *kept = now;
-    else
-        tinted_.push_back(now);
 }
 
 void PosteBuildUpView::Timer1_Timer() {

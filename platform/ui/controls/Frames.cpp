@@ -43,7 +43,12 @@ Qt::Alignment CaptionAlignment(int a) {
 Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) {}
 
 void Label::SetForeColor(const QColor& color) {
+    if (foreKept_ && forePalette_ == palette().cacheKey() && foreColor_ == color)
+        return;
     SetRole(this, QPalette::WindowText, color);
+    foreKept_ = true;
+    forePalette_ = palette().cacheKey();
+    foreColor_ = color;
 }
 
 void Label::SetBackColor(const QColor& color) {

@@ -31,6 +31,10 @@ public:
     explicit Label(const QString& caption = {}, QWidget* parent = nullptr);
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption) { setText(caption); }
+    // A label still holding the very palette it held once this colour was last set on it (the
+    // same palette key, which any change of the palette, its own or one it inherits, moves) has
+    // the colour already: windows set the colours of their labels at every layout, and comparing
+    // the palette brush by brush costs more than the rest of such a layout.
     void SetForeColor(const QColor& color);
     void SetBackColor(const QColor& color);
     // A transparent label lets what lies beneath show and passes no paint of its own background.
@@ -45,6 +49,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool foreKept_ = false;
+    qint64 forePalette_ = 0;
+    QColor foreColor_;
 };
 
 // The 3-D frame: a caption over a bevelled border. It reports the mouse, so that a frame used
