@@ -6,7 +6,9 @@ TARGETS.tsv (bench/targets.tsv) has one promise a line, tab-separated: the progr
 (its run name as the program prints it, "@counter" for one of its counters, or "A / B" for the
 growth of one run over another), the baseline (a run name, several joined by " + " for their sum,
 "A / B" for a growth of its own, or "-" for none), the target ("<=1.3" for a ratio to
-the baseline, "<=5ms" for a time, "<=500" for a counter) and what the promise is about. Lines
+the baseline, "<=5ms" for a time, "<=500" for a counter, or "shown" for a figure printed beside
+the promises but held to no target, such as a ratio to a baseline that its raw limit itself
+exceeds, restated by another line against that limit) and what the promise is about. Lines
 starting with "#" are comments. RESULTS_FOLDER holds PROGRAM.json, the file each program wrote
 with --benchmark_out; a benchmark run with repetitions is read at its median. A benchmark
 missing from its file, or failed, is a failed line with the reason; the exit status is 0 whatever the promises, 2 when the targets file cannot be read.
@@ -91,7 +93,7 @@ def main():
         return 2
     cache = {}
     rows = []
-    kept = failed = 0
+    kept = failed = shownOnly = 0
     for line in lines:
         cols = line.split("\t")
         if len(cols) < 4:
@@ -113,7 +115,10 @@ def main():
             if why is None and total > 0:
                 ratio = mine / total
         limit = target.lstrip("<=").strip()
-        if why is None:
+        if target == "shown":
+            if why is None:
+                shownOnly += 1
+        elif why is None:
             if limit.endswith("ms"):
                 met = mine <= float(limit[:-2])
             elif base != "-":
@@ -122,7 +127,12 @@ def main():
                 met = mine <= float(limit)
         if met:
             kept += 1
-        state = ("met" if met else "NOT met") if why is None else "FAILED: " + why
+        if why is not None:
+            state = "FAILED: " + why
+        elif target == "shown":
+            state = "shown, no target"
+        else:
+            state = "met" if met else "NOT met"
         if why is not None:
             failed += 1
         rows.append([program, ours, shown(mine, unit), shown(theirs, baseUnit), "-" if ratio is None else "%.2f" % ratio,
@@ -133,7 +143,9 @@ def main():
     print("  ".join(h.ljust(w) for h, w in zip(header, widths)) + "  " + header[-1])
     for r in rows:
         print("  ".join(c.ljust(w) for c, w in zip(r, widths)) + "  " + r[-1])
-    print("%d promises, %d met, %d not met, %d failed" % (len(rows), kept, len(rows) - kept - failed, failed))
+    promises = len(rows) - shownOnly
+    print("%d promises, %d met, %d not met, %d failed; %d figures shown beside them" %
+          (promises, kept, promises - kept - failed, failed, shownOnly))
     return 0
 
 
