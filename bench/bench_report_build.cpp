@@ -183,6 +183,10 @@ public:
                  "PricePerUnit, TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, "
                  "FreeDouble1, FreeDouble2, LineSellingPrice FROM Minute WHERE TaskIndex >= ?1 "
                  "ORDER BY TaskIndex, LineNumber LIMIT ?2") {
+        if (!g) {
+            state.SkipWithError("the report window did not start on the quotation");
+            return;
+        }
         g->Timer1_Timer();
         stopRow_ = g->LastLineMade;
         bill_ = g->Book[3].get();
@@ -191,7 +195,7 @@ public:
         framed_ = M_ + HandOver.MaxiTotalLine;
         firstRows_ = std::min(M_ - 1, 2 + ReportBuild::kFirstBillRows);
     }
-    explicit operator bool() const { return bool(query_); }
+    explicit operator bool() const { return bill_ && query_; }
 
     // One raw first screen; the build-up lines it laid.
     int Run() {
@@ -285,12 +289,7 @@ private:
 };
 
 BENCHMARK_DEFINE_F(ReportCase, BM_RawFirstScreen)(benchmark::State& state) {
-    Generator& g = *generator;
-    if (!g) {
-        state.SkipWithError("the report window did not start on the quotation");
-        return;
-    }
-    RawFirstScreen raw(state, g, *quotation);
+    RawFirstScreen raw(state, *generator, *quotation);
     if (!raw)
         return;
     int laid = 0;
@@ -306,15 +305,11 @@ BENCHMARK_DEFINE_F(ReportCase, BM_RawFirstScreen)(benchmark::State& state) {
 // the ratio of the two sums, both measured over the same stretches of the machine's time. The two
 // cases run apart swing by half from run to run on this shared machine; this ratio does not.
 BENCHMARK_DEFINE_F(ReportCase, BM_FirstScreenAgainstRaw)(benchmark::State& state) {
-    Generator& g = *generator;
-    if (!g) {
-        state.SkipWithError("the report window did not start on the quotation");
-        return;
-    }
     // Its setup is a first screen of the report, so both start warm.
-    RawFirstScreen raw(state, g, *quotation);
+    RawFirstScreen raw(state, *generator, *quotation);
     if (!raw)
         return;
+    Generator& g = *generator;
     using Clock = std::chrono::steady_clock;
     const auto since = [](Clock::time_point start) {
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
