@@ -36,6 +36,7 @@
 #include <QHash>
 #include <QPointer>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -173,51 +174,52 @@ void BM_RawQueryIntoSheet_NoTemplateFormatsOrFormulas(benchmark::State& state) {
 // detail's fields and batch size, the connection held open) and the lines of the tasks the first
 // screen shows written under their bill rows, nine values a line, into rows opened under each task.
 // The rows between wait, as they do in the report, but here without even their heights. Setup
-// (outside the timed loop): one first screen of the report, for the row it stops at.
-BENCHMARK_DEFINE_F(ReportCase, BM_RawFirstScreen)(benchmark::State& state) {
-    Generator& g = *generator;
-    if (!g) {
-        state.SkipWithError("the report window did not start on the quotation");
-        return;
+// (outside the timed work): one first screen of the report, for the row it stops at.
+class RawFirstScreen {
+public:
+    RawFirstScreen(benchmark::State& state, Generator& g, const Quotation& q)
+        : query_(state, q.path,
+                 "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, "
+                 "PricePerUnit, TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, "
+                 "FreeDouble1, FreeDouble2, LineSellingPrice FROM Minute WHERE TaskIndex >= ?1 "
+                 "ORDER BY TaskIndex, LineNumber LIMIT ?2") {
+        if (!g) {
+            state.SkipWithError("the report window did not start on the quotation");
+            return;
+        }
+        g->Timer1_Timer();
+        stopRow_ = g->LastLineMade;
+        bill_ = g->Book[3].get();
+        M_ = int(std::lround(bill_->NumberSRC(2, 1, 13)));
+        lastRow_ = M_ + HandOver.FreeBottomLines;
+        framed_ = M_ + HandOver.MaxiTotalLine;
+        firstRows_ = std::min(M_ - 1, 2 + ReportBuild::kFirstBillRows);
     }
-    g->Timer1_Timer();
-    const int stopRow = g->LastLineMade;
-    const sheet::Workbook& bill = *g->Book[3];
-    const int M = int(std::lround(bill.NumberSRC(2, 1, 13)));
-    const int lastRow = M + HandOver.FreeBottomLines;
-    const int framed = M + HandOver.MaxiTotalLine;
-    const benchsupport::RawStatement query(
-        state, quotation->path,
-        "SELECT TaskIndex, LineNumber, Description, Reference, Unit, FreeField, Quantity, TotalCost, PricePerUnit, "
-        "TimePerUnit, PriceOff, LocalDouble, CoeffOnPrice, TimeKind, CoeffOnTime, FreeDouble1, FreeDouble2, "
-        "LineSellingPrice FROM Minute WHERE TaskIndex >= ?1 ORDER BY TaskIndex, LineNumber LIMIT ?2");
-    if (!query)
-        return;
-    sqlite3_stmt* s = query.get();
-    struct Line {
-        QString description, reference, unit;
-        double figures[6];
-    };
-    int laid = 0;
-    // The first rows and the bottom, as runs of rows.
-    const int firstRows = std::min(M - 1, 2 + ReportBuild::kFirstBillRows);
-    const std::pair<int, int> runs[] = {{1, firstRows}, {M, lastRow}};
-    for (auto _ : state) {
+    explicit operator bool() const { return bill_ && query_; }
+
+    // One raw first screen; the build-up lines it laid.
+    int Run() {
+        sqlite3_stmt* s = query_.get();
+        const sheet::Workbook& bill = *bill_;
+        const int M = M_;
+        const int lastRow = lastRow_;
         sheet::Workbook book;
-        book.Ranges().CopySheetFrom(bill, 2, 1, 3, 12, firstRows);
+        book.Ranges().CopySheetFrom(bill, 2, 1, 3, 12, firstRows_);
         book.Ranges().CopyCells(1, sheet::Range{M, 1, lastRow, 12}, bill, 2, sheet::Range{M, 1, lastRow, 12},
                                 sheet::CopyKind::Formats);
         book.Ranges().CopyCells(1, sheet::Range{M, 1, lastRow, 12}, bill, 2, sheet::Range{M, 1, lastRow, 12},
                                 sheet::CopyKind::Values);
         int order = 10000;
         QString first;
+        // The first rows and the bottom, as runs of rows.
+        const std::pair<int, int> runs[] = {{1, firstRows_}, {M, lastRow}};
         for (const auto& [r1, r2] : runs) {
             sheet::BorderChange frame;
             frame.outline = 2;
             frame.bottom = 0;
-            book.Selections().SetSelection(r1, 1, std::min(r2, framed), 9, 1);
+            book.Selections().SetSelection(r1, 1, std::min(r2, framed_), 9, 1);
             book.Formats().SetBorders(frame);
-            book.Selections().SetSelection(std::max(3, r1), 1, std::min(r2, framed), 9, 1);
+            book.Selections().SetSelection(std::max(3, r1), 1, std::min(r2, framed_), 9, 1);
             book.Formats().SetPattern(0, 0xFFFFFF, 0xFFFFFF);
             book.Selections().SetSelection(r1, 7, r2, 7, 1);
             book.Formats().SetNumberFormat(QStringLiteral("0.0000"));
@@ -250,8 +252,8 @@ BENCHMARK_DEFINE_F(ReportCase, BM_RawFirstScreen)(benchmark::State& state) {
         }
         sqlite3_reset(s);
         // The lines of the tasks down to the first screen's last row, under their bill rows.
-        laid = 0;
-        for (int r = 3; r <= stopRow && r <= book.LastDataRow(1); ++r) {
+        int laid = 0;
+        for (int r = 3; r <= stopRow_ && r <= book.LastDataRow(1); ++r) {
             const auto found = lines.constFind(book.TextSRC(1, r, 10));
             if (found == lines.constEnd() || found->empty())
                 continue;
@@ -269,10 +271,80 @@ BENCHMARK_DEFINE_F(ReportCase, BM_RawFirstScreen)(benchmark::State& state) {
             r += n;
         }
         benchmark::DoNotOptimize(book.LastDataRow(1));
+        return laid;
     }
+
+private:
+    struct Line {
+        QString description, reference, unit;
+        double figures[6];
+    };
+    benchsupport::RawStatement query_;
+    const sheet::Workbook* bill_ = nullptr;
+    int stopRow_ = 0;
+    int M_ = 0;
+    int lastRow_ = 0;
+    int framed_ = 0;
+    int firstRows_ = 0;
+};
+
+BENCHMARK_DEFINE_F(ReportCase, BM_RawFirstScreen)(benchmark::State& state) {
+    RawFirstScreen raw(state, *generator, *quotation);
+    if (!raw)
+        return;
+    int laid = 0;
+    for (auto _ : state)
+        laid = raw.Run();
     state.counters["lines_laid"] = laid;
     if (laid == 0)
         state.SkipWithError("no build-up line was laid");
+}
+
+// The first screen against its raw first screen on the same report window, in turn (each first as
+// often as second): the time is the first screens', the counters the raw first screens' mean and
+// the ratio of the two sums, both measured over the same stretches of the machine's time. The two
+// cases run apart swing by half from run to run on this shared machine; this ratio does not.
+BENCHMARK_DEFINE_F(ReportCase, BM_FirstScreenAgainstRaw)(benchmark::State& state) {
+    // Its setup is a first screen of the report, so both start warm.
+    RawFirstScreen raw(state, *generator, *quotation);
+    if (!raw)
+        return;
+    Generator& g = *generator;
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double oursMs = 0;
+    double rawMs = 0;
+    int laid = 0;
+    bool shown = true;
+    bool oursFirst = false;
+    const auto timedRaw = [&] {
+        state.PauseTiming();
+        const auto start = Clock::now();
+        laid = raw.Run();
+        rawMs += since(start);
+        state.ResumeTiming();
+    };
+    for (auto _ : state) {
+        if (!oursFirst)
+            timedRaw();
+        const auto start = Clock::now();
+        g->Timer1_Timer();
+        oursMs += since(start);
+        shown = shown && g->ReportSheetShown;
+        if (oursFirst)
+            timedRaw();
+        oursFirst = !oursFirst;
+    }
+    if (!shown)
+        state.SkipWithError("the report was not shown");
+    else if (laid == 0)
+        state.SkipWithError("no build-up line was laid");
+    const double turns = double(state.iterations());
+    state.counters["ours_ms"] = turns > 0 ? oursMs / turns : 0;
+    state.counters["raw_ms"] = turns > 0 ? rawMs / turns : 0;
+    state.counters["ratio"] = rawMs > 0 ? oursMs / rawMs : 0;
 }
 
 BENCHMARK_REGISTER_F(ReportCase, BM_BuildWithMinutesToItsEnd)
@@ -287,6 +359,10 @@ BENCHMARK(BM_RawQueryIntoSheet_NoTemplateFormatsOrFormulas)
     ->Iterations(3);
 BENCHMARK_REGISTER_F(ReportCase, BM_FirstScreen)->Args({200, 25})->Args({2000, 25})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_REGISTER_F(ReportCase, BM_RawFirstScreen)->Args({200, 25})->Args({2000, 25})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_REGISTER_F(ReportCase, BM_FirstScreenAgainstRaw)
+    ->Args({2000, 25})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK_REGISTER_F(ReportCase, BM_OverflowReached)->Args({2000, 50})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -64,6 +64,30 @@ template <typename Wanted> int FirstFoldRecord(const sheet::Workbook& book, int 
     return 0;
 }
 
+// The fold marks of this run's tree and of the profile: whether either folds a branch, and
+// whether either holds a record in the fold column at all. One walk of each sheet answers both,
+// this run's first: a fold there settles them.
+struct FoldMarks {
+    bool folded = false;
+    bool any = false;
+};
+FoldMarks ReadFoldMarks(const sheet::Workbook& bill, const sheet::Workbook& templ) {
+    FoldMarks marks;
+    for (const auto& [book, s] : {std::pair{&bill, kTreeSheet}, std::pair{&templ, 2}}) {
+        const sheet::Workbook& b = *book;
+        const int sheetIndex = s;
+        const auto folded = [&](int r) {
+            marks.any = true;
+            return b.TextSRC(sheetIndex, r, kFoldColumn) == kFolded;
+        };
+        if (FirstFoldRecord(b, sheetIndex, folded) != 0) {
+            marks.folded = true;
+            break;
+        }
+    }
+    return marks;
+}
+
 } // namespace
 
 namespace {
@@ -87,7 +111,8 @@ int ReportBuild::CheckFoldMarks() {
     bool mismatch = false;
     int lastRow = 0;
     // Only a folded branch can belong to another tree; with none, no branch is marked either.
-    const bool folded = AnyBranchFolded();
+    const FoldMarks marks = ReadFoldMarks(bill, templ);
+    const bool folded = marks.folded;
     try {
         if (folded)
             lastRow = bill.LastDataRow(kEditionSheet);
@@ -118,8 +143,7 @@ int ReportBuild::CheckFoldMarks() {
         return lastRow;
     }
     // The profile's marks written into this run's: with no mark in either, none would be written.
-    const auto any = [](int) { return true; };
-    if (FirstFoldRecord(templ, 2, any) == 0 && FirstFoldRecord(bill, kTreeSheet, any) == 0)
+    if (!marks.any)
         return lastRow;
     for (int r = 3; r <= kLastMarkRow; ++r) {
         if (bill.TextSRC(kTreeSheet, r, 10).isEmpty())
@@ -219,14 +243,5 @@ void ReportBuild::FoldBranches(int M, int billLastRow) {
 }
 
 bool ReportBuild::AnyBranchFolded() const {
-    if (!state_.KeepFoldState)
-        return false;
-    const std::pair<const sheet::Workbook*, int> marks[] = {{state_.Book[3].get(), kTreeSheet}, {state_.Book[2].get(), 2}};
-    for (const auto& [book, sheetIndex] : marks) {
-        const sheet::Workbook& b = *book;
-        const int s = sheetIndex;
-        if (FirstFoldRecord(b, s, [&](int r) { return b.TextSRC(s, r, kFoldColumn) == kFolded; }) != 0)
-            return true;
-    }
-    return false;
+    return state_.KeepFoldState && ReadFoldMarks(*state_.Book[3], *state_.Book[2]).folded;
 }

@@ -485,6 +485,40 @@ TEST_F(ReportFoldsTest, MarksThatDoNotFitTheQuotationSwitchFoldingOffWithTheirMe
     EXPECT_EQ(RowOfLabel(QStringLiteral("2.1")), 0);
 }
 
+// With no branch folded, the profile's marks still replace this run's whichever of the two holds
+// a mark: a mark of the profile's comes into the tree, a mark of the tree's alone goes.
+TEST_F(ReportFoldsTest, MarksWithoutAFoldReplaceThisRunsWhicheverOfTheTwoHoldsThem) {
+    ASSERT_FALSE(HasFatalFailure());
+    Build(0);
+    const int last = Report().LastDataRow(1);
+    const int r = RecordOf(testsupport::RealisticTaskIndex(1, 1)) + 3;
+    sheet::Workbook& templ = *g_->Book[2];
+    sheet::Workbook& bill = *g_->Book[3];
+    const QString open = QStringLiteral("OUVERT");
+    const struct {
+        bool inProfile; // the mark on the task's record: the profile's, else this run's
+        QString after;  // this run's mark after the build
+    } cases[] = {{true, open}, {false, QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inProfile ? "the profile's mark" : "this run's mark");
+        templ.Ranges().ClearCells(2, sheet::Range{1, 256, 2000, 256}, sheet::ClearKind::All);
+        bill.Ranges().ClearCells(1, sheet::Range{1, 256, sheet::kMaxRows, 256}, sheet::ClearKind::All);
+        if (c.inProfile) {
+            templ.SetTextSRC(2, r, 256, open);
+            templ.SetTextSRC(2, r + 1, 256, QStringLiteral("ENDCOLLAPSE"));
+        } else {
+            bill.SetTextSRC(1, r, 256, open);
+        }
+        g_->KeepFoldState = true;
+        ui::TestScript::ClearLog();
+        Build(0);
+        EXPECT_EQ(bill.TextSRC(1, r, 256), c.after);
+        EXPECT_TRUE(g_->KeepFoldState);
+        EXPECT_EQ(Report().LastDataRow(1), last) << "nothing folded";
+        EXPECT_TRUE(testsupport::NoMessageShown()) << testsupport::ScriptLog();
+    }
+}
+
 TEST_F(ReportFoldsTest, MinutesModeAnswersThePrefixOfTheFirstNodeOfTheChosenText) {
     ASSERT_FALSE(HasFatalFailure());
     const struct {
