@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using testsupport::NoMessageShown;
@@ -219,6 +222,106 @@ TEST_F(PosteUndoTest, AfterTheUndoTheSheetShowsTheStoredLinesAsAFreshLayWould) {
             db::dbOpenSnapshot, {task_});
         EXPECT_NE(r->Fields(0).asDouble(), 999);
         r->Close();
+    }
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
+// Everything a row of the sheet shows: each cell's value, formula and format, the row's height
+// and whether it is hidden; and the task's stored lines, every field.
+struct SheetAndLines {
+    std::vector<sheet::CellValue> values;
+    QStringList formulas;
+    std::vector<sheet::CellFormat> formats;
+    std::vector<std::pair<int, bool>> rows;
+    QList<QVariantList> lines;
+};
+
+TEST_F(PosteUndoTest, AfterTheUndoOfEachCommandTheSheetIsAFreshLayOfTheLinesAndThePricesThePricings) {
+    const db::DatabasePtr& d = w_->State().MinuteObjectDatabase;
+    const auto read = [&] {
+        SheetAndLines s;
+        const sheet::Workbook& book = Sheet();
+        const int lastRow = std::max(book.LastDataRow(1), book.MaxRow()), lastCol = book.LastUsedColumn();
+        for (int r = 1; r <= lastRow; ++r) {
+            s.rows.emplace_back(book.Layout().RowHeight(r, 1), book.Layout().RowHidden(r, 1));
+            for (int c = 1; c <= lastCol; ++c) {
+                s.values.push_back(book.ValueSRC(1, r, c));
+                s.formulas << book.FormulaSRC(1, r, c);
+                s.formats.push_back(book.Formats().FormatSRC(1, r, c));
+            }
+        }
+        const db::RecordsetPtr rs = d->OpenRecordset(
+            QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? ORDER BY LineNumber"), db::dbOpenSnapshot,
+            {task_});
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QVariantList fields;
+            for (int f = 0; f < rs->FieldCount(); ++f)
+                fields << rs->Fields(f).Value();
+            s.lines << fields;
+        }
+        rs->Close();
+        return s;
+    };
+    // The lines as the program prices them, as in a file it wrote.
+    w_->BuildUp().MinuteRecalcTask(true);
+    const auto shift = [&](int from, int by) {
+        d->Execute(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber + 20000 WHERE TaskIndex = ? AND "
+                                  "LineNumber >= ?"),
+                   {task_, from});
+        d->Execute(QStringLiteral("UPDATE Minute SET LineNumber = LineNumber - ? WHERE TaskIndex = ? AND "
+                                  "LineNumber >= 20000"),
+                   {20000 - by, task_});
+    };
+    const auto insertBefore = [&](int line) {
+        shift(line, 3);
+        for (int i = 0; i < 3; ++i)
+            d->Execute(QStringLiteral("INSERT INTO Minute (TaskIndex, LineNumber, Description, Quantity) "
+                                      "VALUES (?, ?, ?, ?)"),
+                       {task_, line + i, QStringLiteral("Insérée %1").arg(i + 1), double(i + 2)});
+    };
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } cases[] = {
+        {"three lines inserted before a line in the middle", [&] { insertBefore(15); }},
+        {"three lines inserted at the top", [&] { insertBefore(1); }},
+        {"three lines inserted after the last", [&] { insertBefore(31); }},
+        {"a line deleted",
+         [&] {
+             d->Execute(QStringLiteral("DELETE FROM Minute WHERE TaskIndex = ? AND LineNumber = 10"), {task_});
+             shift(11, -1);
+         }},
+        {"a quantity changed, which changes the prices",
+         [&] {
+             d->Execute(QStringLiteral("UPDATE Minute SET Quantity = 250 WHERE TaskIndex = ? AND LineNumber = 5"),
+                        {task_});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place(12, 5, 10, {12, 5, 12, 5});
+        const SheetAndLines before = read();
+        w_->CommitAndBeginTrans(false, QStringLiteral("commande"));
+        c.command();
+        // The sheet laid and priced as the command leaves it.
+        w_->BuildUp().MinuteRecalcTask();
+        ASSERT_NE(read().lines, before.lines);
+        w_->RollBackTheTrans();
+        ExpectNoUndoPoint();
+        const SheetAndLines undone = read();
+        // The stored lines, their prices among them, are the point's, which the pricing gave.
+        EXPECT_EQ(undone.lines, before.lines);
+        // A lay of the lines on an emptied sheet shows the same.
+        const sheet::SheetView view = Sheet().Display().View();
+        Sheet().Ranges().DeleteCells(1, sheet::Range::Rows(1, Sheet().LastUsedRow()), sheet::Shift::Up);
+        ASSERT_TRUE(ForMainOnly::ReloadMinuteGrid(*w_, view.activeRow, view.activeCol, false, view.activeRow,
+                                                  view.activeRow, task_, view.topRow));
+        const SheetAndLines fresh = read();
+        EXPECT_EQ(undone.rows, fresh.rows);
+        EXPECT_EQ(undone.formulas, fresh.formulas);
+        EXPECT_TRUE(undone.values == fresh.values);
+        EXPECT_TRUE(undone.formats == fresh.formats);
+        EXPECT_EQ(fresh.lines, before.lines);
     }
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 }
