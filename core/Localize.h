@@ -10,7 +10,9 @@ inline db::WorkspacePtr TheWorkspace;
 // The one place through which the system's words pass.
 namespace Localize {
 
-// Every text shown to a user; the interface is French, so the text comes back as it is.
+// Every text shown to a user; the interface is French, so the text comes back as it is. The
+// interface's language never changes while the program runs: a text made of translations may be
+// made once and shown again.
 QString TranslateText(const QString& text);
 // Every technical literal that must never be translated (SQL, file, table and field names, keys,
 // keywords of the dialog exchange); it comes back as it is.

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -36,5 +37,8 @@ public:
 // nullptr while no main window exists (report generator, tests without one).
 MainWindowLink* MainWindow();
 void SetMainWindow(MainWindowLink* link);
+// Changes at every SetMainWindow, even to the same address: what is derived from the main
+// window is derived again when it differs.
+quint64 MainWindowGeneration();
 
 } // namespace core

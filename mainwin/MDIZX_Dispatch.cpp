@@ -24,6 +24,7 @@
 #include "quotewin/shell/Poste.h"
 #include "quotewin/tree/ForMainOnly_TreeCheck.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -95,6 +96,16 @@ const Commands::Table::Routes* RoutesOf(const QString& id) {
     return lastRoutes;
 }
 
+// The undo point's label of a route, translated: the table never changes, nor does a
+// translation, so each route's label is made once, at its first point.
+QString PointLabel(const Commands::Route& route) {
+    static QHash<const Commands::Route*, QString> labels;
+    auto found = labels.find(&route);
+    if (found == labels.end())
+        found = labels.insert(&route, Localize::TranslateText(QString::fromUtf8(route.label)));
+    return found.value();
+}
+
 void ReportFailure(const QString& name, const std::exception& failure) {
     QString details;
     if (const auto* e = dynamic_cast<const basic::Error*>(&failure))
@@ -135,7 +146,7 @@ void RunRoute(MDIZX& main, const Commands::Table::Routes& routes, const QString&
         if (route->undo == Commands::Undo::Commit)
             window->CommitAndBeginTrans(true, QString());
         else
-            window->CommitAndBeginTrans(false, Localize::TranslateText(QString::fromUtf8(route->label)));
+            window->CommitAndBeginTrans(false, PointLabel(*route));
     }
     if (route->action)
         route->action(context);

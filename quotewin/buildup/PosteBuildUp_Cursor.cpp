@@ -33,9 +33,13 @@ namespace {
 
 using namespace BuildUpFields;
 
-QString NotALine() {
-    return T("Cette fontion n'est pas applicable à la sélection !") + QStringLiteral("\r\r") +
-           T("Placez le curseur sur une ligne de 'minute' valide et non pas sur une entête de minute.");
+// Told at every click of a line command on a header row: made once, as the translation of a
+// text gives back the same text for as long as the program runs.
+const QString& NotALine() {
+    static const QString text =
+        T("Cette fontion n'est pas applicable à la sélection !") + QStringLiteral("\r\r") +
+        T("Placez le curseur sur une ligne de 'minute' valide et non pas sur une entête de minute.");
+    return text;
 }
 
 ui::SheetControl* Control(Poste& window) {

@@ -114,7 +114,14 @@ bool IsLineRow(const sheet::Workbook& book, int row) {
 // --- The menu and its frame
 
 void PosteBuildUpCommands::MMnuEditItem_Click(int index) {
-    state_.Journal(QStringLiteral("MMnuEditItem_Click(") + QString::number(index) + QLatin1Char(')'));
+    // A tool clicked again journals the line of its click before, shared.
+    static int journalledIndex = 0;
+    static QString journalled;
+    if (journalled.isEmpty() || journalledIndex != index) {
+        journalled = QStringLiteral("MMnuEditItem_Click(") + QString::number(index) + QLatin1Char(')');
+        journalledIndex = index;
+    }
+    state_.Journal(journalled);
     // Each item: whether it marks the quotation changed once its line is found, and its work.
     struct Item {
         std::array<int, 3> numbers;

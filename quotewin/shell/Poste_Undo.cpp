@@ -33,13 +33,22 @@ void Poste::CommitAndBeginTrans(bool& closeAllTrans, QString& menuTextPassed) {
 }
 
 void Poste::CommitAndBeginTrans(bool closeAllTrans, const QString& menuTextPassed) {
-    // The journal's line made in one piece: most clicks of the build-up's tools pass here.
-    QString call;
-    call.reserve(28 + menuTextPassed.size());
-    call.append(QLatin1String("CommitAndBeginTrans("))
-        .append(closeAllTrans ? QLatin1String("true,") : QLatin1String("false,"))
-        .append(menuTextPassed)
-        .append(QLatin1Char(')'));
+    // Most clicks of the build-up's tools pass here, most often with the arguments of the click
+    // before: the journal's line is made again only for others, and shared otherwise.
+    static QString call;
+    static bool callCloses = false;
+    static QString callText;
+    if (call.isEmpty() || callCloses != closeAllTrans || callText != menuTextPassed) {
+        QString made;
+        made.reserve(28 + menuTextPassed.size());
+        made.append(QLatin1String("CommitAndBeginTrans("))
+            .append(closeAllTrans ? QLatin1String("true,") : QLatin1String("false,"))
+            .append(menuTextPassed)
+            .append(QLatin1Char(')'));
+        call = std::move(made);
+        callCloses = closeAllTrans;
+        callText = menuTextPassed;
+    }
     state_.Journal(call);
     // A point the file refused stays open: the command then joins it rather than losing it.
     // The old point's caption stays on the undo tool until it is known whether a new point

@@ -117,6 +117,32 @@ TEST_F(DispatchTest, EveryUndoLabelReachesTheUndoPointFromItsRow) {
     }
 }
 
+// Each undo step journals the arguments it was given, whether they repeat the step before, change
+// its label only or change only whether it closes every point.
+TEST_F(DispatchTest, EachUndoStepJournalsItsOwnArguments) {
+    Poste* w = OpenIn(QStringLiteral("M"));
+    ASSERT_TRUE(w);
+    const struct {
+        bool closes;
+        const char* label;
+    } steps[] = {{false, "copier ligne(s)"},
+                 {false, "copier ligne(s)"},
+                 {false, "coller ligne(s)"},
+                 {true, ""},
+                 {false, ""},
+                 {true, ""},
+                 {false, "coller ligne(s)"}};
+    QStringList expected;
+    for (const auto& step : steps) {
+        w->CommitAndBeginTrans(step.closes, QString::fromUtf8(step.label));
+        expected << QStringLiteral("CommitAndBeginTrans(%1,%2)")
+                        .arg(step.closes ? QStringLiteral("true") : QStringLiteral("false"),
+                             QString::fromUtf8(step.label));
+    }
+    EXPECT_EQ(Journal(), expected);
+    EXPECT_EQ(UndoCaption(), QStringLiteral("&Annuler coller ligne(s)"));
+}
+
 TEST_F(DispatchTest, ClearingInTheBillPassesItsLabelButOpensNoUndoPoint) {
     Poste* w = OpenIn(QStringLiteral("B"));
     ASSERT_TRUE(w);

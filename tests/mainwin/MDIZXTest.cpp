@@ -2,6 +2,7 @@
 
 #include "core/ForMainOnly_Slots.h"
 #include "core/Globals.h"
+#include "core/MainWindowLink.h"
 #include "core/Wendrix_System.h"
 #include "platform/basic/Error.h"
 #include "platform/basic/TestClock.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/winsys/Folders.h"
+#include "quotefile/MainMenuLink.h"
 #include "tests/support/ui/ScriptAsserts.h"
 
 #include <QDir>
@@ -74,6 +76,30 @@ protected:
 };
 
 } // namespace
+
+// The menus the quotation windows relabel are those of the main window set last: none for a main
+// window without menus or for none, and those of a main window made anew.
+TEST_F(MDIZXTest, TheMainMenusAreThoseOfTheMainWindowSetLast) {
+    struct Plain : core::MainWindowLink {
+        QWidget* Window() override { return nullptr; }
+        QString StatusText(int) const override { return {}; }
+        void SetStatusText(int, const QString&) override {}
+        void SetTimer1Enabled(bool) override {}
+    } plain;
+    EXPECT_EQ(MainMenus(), static_cast<MainMenuLink*>(window_.get()));
+    const std::pair<core::MainWindowLink*, MainMenuLink*> steps[] = {{&plain, nullptr},
+                                                                     {window_.get(), window_.get()},
+                                                                     {nullptr, nullptr},
+                                                                     {window_.get(), window_.get()}};
+    for (const auto& [link, menus] : steps) {
+        core::SetMainWindow(link);
+        EXPECT_EQ(MainMenus(), menus);
+    }
+    window_.reset();
+    EXPECT_EQ(MainMenus(), nullptr);
+    window_ = std::make_unique<MDIZX>();
+    EXPECT_EQ(MainMenus(), static_cast<MainMenuLink*>(window_.get()));
+}
 
 TEST_F(MDIZXTest, ASecondStartHandsOverItsCommandLineAndEnds) {
     another_ = true;

@@ -544,6 +544,9 @@ void ToolBarsControl::MarkToolDirty(const Tool& tool, unsigned what) {
 }
 
 void ToolBarsControl::Flush() {
+    // Most commands change no tool while the drawing waits (the undo tool relabelled as it was).
+    if (dirty_.empty() && dirtyBands_.empty())
+        return;
     // Taken out first, the room of the last flush given to the next changes.
     std::vector<std::pair<const Tool*, unsigned>> pending;
     pending.swap(dirty_);
