@@ -626,7 +626,7 @@ void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals, const H
 // the number of the task's last line below 10000, as a probe of the index finds it, and the lines
 // beyond the first `count` are dropped.
 std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QString& task, int& count,
-                                       bool& keepable, HeaderRow& header) {
+                                       bool& keepable, HeaderRow& header, std::optional<LineValues>* first = nullptr) {
     // The columns: the row, the line's fields, its unit (for line 0), then what the walk keeps.
     const int unitColumn = 1 + int(LineValues::Ordinals().size());
     const int listColumn = unitColumn + 2;
@@ -668,6 +668,8 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
         LineValues& line = lines.emplace_back();
         line.rowId = int64_t(row.Number(0));
         line.ReadFrom(row, 1, texts);
+        if (first && !*first)
+            *first = line;
         const LineValues::Value& number = line[F::LineNumber];
         if (!number.null && !number.notANumber && number.number < 1) {
             // Line 0, as a seek of the task's key and 0 finds it (the first of its key), is the
@@ -712,6 +714,23 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
         lines.resize(size_t(count));
     return lines;
 }
+
+// The sheets of a layout without computed columns, on the cursor's index on task and line, are read
+// by one query of their lines.
+bool ReadsByQuery(const Run& run, db::Recordset& minute) {
+    return !run.computed.Active() && db::SameName(minute.Index(), L("IndexOnTaskAndLine")) &&
+           run.state.MinuteObjectDatabase && run.state.MinuteObjectDatabase->IsOpen();
+}
+
+// A sheet's lines read by its query before the pricing of the sheet, as the pricing would read them.
+struct SheetRead {
+    QString task;
+    bool keeping = false;
+    std::vector<LineValues> lines;
+    int count = 0;
+    bool keepable = false;
+    HeaderRow header;
+};
 
 void ReportOverflow(Run& run, int done, int16_t position, const basic::Error& e) {
     if (run.state.FromCalculPR || run.state.FromCalculGlobal)
@@ -758,6 +777,31 @@ void PlaceAsTheWalk(db::Recordset& minute, const QString& task, const LineValues
 }
 
 } // namespace
+
+bool ReadSheetAhead(Run& run, const QString& task, bool& forced) {
+    run.sheetAhead.reset();
+    db::Recordset& minute = *run.window.BuildUp().TableRecordset;
+    if (!ReadsByQuery(run, minute))
+        return false;
+    auto ahead = std::make_shared<SheetRead>();
+    std::optional<LineValues> first;
+    ahead->lines = ReadSheetLines(run, minute, task, ahead->count, ahead->keepable, ahead->header, &first);
+    if (!first)
+        return false;
+    // The first line of the key as its seek lands on it; anything but a plain line of this very
+    // spelling of the key is left to the seek.
+    const LineValues::Value& key = (*first)[F::TaskIndex];
+    const LineValues::Value& number = (*first)[F::LineNumber];
+    const LineValues::Value& kind = (*first)[F::SupplyKind];
+    if (key.null || key.notANumber || key.text != task || number.null || number.notANumber || kind.null ||
+        kind.notANumber)
+        return false;
+    forced = kind.number == -1;
+    ahead->task = task;
+    ahead->keeping = run.keeping;
+    run.sheetAhead = std::move(ahead);
+    return true;
+}
 
 TaskFields::TaskFields(db::Recordset& tasks) {
     // The ordinals found last, kept while the task table has the same fields in the same order:
@@ -977,16 +1021,24 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
     // the open sheet does not read during such a run, stays where it is; one task leaves it where a
     // walk would have, after its last line as the build-up sheet expects. The lines are walked on
     // the cursor for a layout with computed columns, whose formulas read the whole line.
-    const bool byQuery = !run.computed.Active() &&
-                         db::SameName(minute.Index(), L("IndexOnTaskAndLine")) && state.MinuteObjectDatabase &&
-                         state.MinuteObjectDatabase->IsOpen();
+    const bool byQuery = ReadsByQuery(run, minute);
     db::Recordset& probe = *run.probe;
     int count = 0;
     std::vector<LineValues> read;
     bool keepable = false;
     HeaderRow header;
     if (byQuery) {
-        read = ReadSheetLines(run, minute, task, count, keepable, header);
+        // Read ahead by the walk, nothing written since, and read as this read would.
+        auto* ahead = static_cast<SheetRead*>(run.sheetAhead.get());
+        if (ahead && ahead->task == task && ahead->keeping == run.keeping) {
+            read = std::move(ahead->lines);
+            count = ahead->count;
+            keepable = ahead->keepable;
+            header = std::move(ahead->header);
+        } else {
+            read = ReadSheetLines(run, minute, task, count, keepable, header);
+        }
+        run.sheetAhead.reset();
     } else {
         probe.Seek(QStringLiteral("<"), task, 10000);
         if (!probe.NoMatch() && probe.Fields(F::TaskIndex).asText() == task)

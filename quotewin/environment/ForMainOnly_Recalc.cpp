@@ -146,20 +146,33 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
         if (tree.Children(PosteTree::NodeKey(position)) > 0)
             continue;
 
-        minute.Seek(QStringLiteral(">="), task, 0);
+        const bool wrong = NumberOf(tasks.Fields(f.WPRDataIsWrong)) != 0;
+        // A sheet whose totals may spare it its pricing is compared with its header line first.
+        const bool checksTotals = !state.CalcReallyEverything && window.PVMode == 0 && !minuteMode &&
+                                  run.mode == QLatin1String("RECALCUL") && !wrong && !run.specific.Any();
         bool linesFound = false;
-        if (minute.NoMatch()) {
-            if (!noLinesWarned) {
-                noLinesWarned = true;
-                ui::MsgBox(T("Zexora n'a pas pu trouver de lignes dans le poste ") + PathOf(position) +
-                               T(". Réindexez simplement le devis !") + QStringLiteral("\r\r") +
-                               T("Si l'erreur persiste, détruisez le poste puis recréez le."),
-                           ui::vbExclamation, QString());
-            }
-        } else {
-            linesFound = minute.Fields(F::TaskIndex).asText() == task;
-            if (linesFound && NumberOf(minute.Fields(F::SupplyKind)) == -1)
+        bool forcedHeader = false;
+        // A sheet to be priced, which its pricing reads by one query, is read now: the read tells
+        // whether it has lines, without a seek of them.
+        if (!updating && !checksTotals && ReadSheetAhead(run, task, forcedHeader)) {
+            linesFound = true;
+            if (forcedHeader)
                 runForced = true;
+        } else {
+            minute.Seek(QStringLiteral(">="), task, 0);
+            if (minute.NoMatch()) {
+                if (!noLinesWarned) {
+                    noLinesWarned = true;
+                    ui::MsgBox(T("Zexora n'a pas pu trouver de lignes dans le poste ") + PathOf(position) +
+                                   T(". Réindexez simplement le devis !") + QStringLiteral("\r\r") +
+                                   T("Si l'erreur persiste, détruisez le poste puis recréez le."),
+                               ui::vbExclamation, QString());
+                }
+            } else {
+                linesFound = minute.Fields(F::TaskIndex).asText() == task;
+                if (linesFound && NumberOf(minute.Fields(F::SupplyKind)) == -1)
+                    runForced = true;
+            }
         }
         const QString path = PathOf(position);
 
@@ -185,7 +198,6 @@ void WalkTasks(Run& run, const QString& pricingWord, UpdateReport* report, const
         run.ShowTask((dispatching ? T("Ecriture PV") : pricingWord) + QLatin1Char(' ') + ShortPath(path, 45, 42));
         bool priced = true;
         RecordEdit record;
-        const bool wrong = NumberOf(tasks.Fields(f.WPRDataIsWrong)) != 0;
         if (linesFound && !state.CalcReallyEverything && window.PVMode == 0 && !minuteMode &&
             run.mode == QLatin1String("RECALCUL") && !wrong) {
             minute.Seek(QStringLiteral("="), task, 0);

@@ -229,6 +229,9 @@ struct Run {
     // The query of a sheet's lines that reads what the refresh needs of them too.
     QString sheetLinesKeptSql;
     std::unique_ptr<db::Statement> sheetLinesKept;
+    // Over every task, the next sheet's lines when the walk read them to learn whether it has any,
+    // for its pricing to take (of the pricing's own type).
+    std::shared_ptr<void> sheetAhead;
     QString mode;
     bool allTasks = false;
     PricingTables tables;
@@ -262,6 +265,11 @@ private:
 // The task record's changes join `taskRecord` when the caller, on that record, writes it; else
 // they are written here.
 bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* taskRecord = nullptr);
+
+// Over every task: the sheet of `task` read by the query its pricing reads it with, for that pricing
+// to take; true when it has lines as a seek of the task's key and line 0 finds them, `forced`
+// whether the first of them marks forced totals; false when the caller is to seek.
+bool ReadSheetAhead(Run& run, const QString& task, bool& forced);
 
 // A path shown in a label of at most `keep` + 3 characters: "..." and its last `keep` ones.
 QString ShortPath(const QString& path, int longest, int keep);

@@ -127,6 +127,26 @@ TEST_F(RecalcRunTest, TheQuickCasePricesOnlyTheSheetsThatChanged) {
     }
 }
 
+// Lines filed under another spelling of a task's key, equal to it in the file's order, are no lines
+// of that task: its sheet shows none and stays as it is, its record priced at nothing.
+TEST_F(RecalcRunTest, LinesUnderAnotherSpellingOfTheKeyAreNotTheTasks) {
+    Poste* w = OpenThree(true);
+    ASSERT_NE(w, nullptr);
+    const QString lower = Second.left(Second.size() - 2) + QStringLiteral("ab");
+    const QString upper = lower.toUpper();
+    Execute(w, QStringLiteral("UPDATE WordProc SET WPRIndex = ? WHERE WPRIndex = ?"), {lower, Second});
+    Execute(w, QStringLiteral("UPDATE Minute SET TaskIndex = ? WHERE TaskIndex = ?"), {upper, Second});
+    const Shown shown = RunInWindow(QStringLiteral("RECALCUL"));
+    EXPECT_EQ(shown.lines.mid(shown.lines.indexOf(QStringLiteral("0001/0001")) + 1),
+              (QStringList{QStringLiteral("Pas de lignes"), QStringLiteral("0000/0001"), QStringLiteral("0001/0001")}));
+    EXPECT_EQ(LineField(w, upper, 1, QStringLiteral("TotalSupply")).toDouble(), 0);
+    EXPECT_EQ(LineField(w, upper, 0, QStringLiteral("TotalCost")).toDouble(), 0);
+    EXPECT_EQ(TaskField(w, lower, QStringLiteral("WPRDataIsWrong")).toBool(), false);
+    EXPECT_EQ(TaskField(w, lower, QStringLiteral("WPRPRDataFromMinute")).toDouble(), 0);
+    EXPECT_EQ(LineField(w, Third, 1, QStringLiteral("TotalSupply")).toDouble(), 30);
+    EXPECT_TRUE(NoMessageShown()) << ScriptLog();
+}
+
 // Writing the selling prices again prices every sheet and leaves the error state of the tasks.
 TEST_F(RecalcRunTest, WritingTheSellingPricesLeavesTheTasksAsTheyWere) {
     Poste* w = OpenThree(true);
