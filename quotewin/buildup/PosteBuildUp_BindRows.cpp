@@ -534,16 +534,16 @@ void PosteBuildUp::LayLines(const Block& block) {
         lines->SetText(1, task);
         lines->SetInteger(2, count);
         if (priced)
-            ForMainOnly::Recalc::StartLaidLines(task, count);
+            ForMainOnly::Recalc::StartLaidLines(task, count, *d);
         lines->Read([&](const db::RowView& rs) {
             if (priced)
                 ForMainOnly::Recalc::LaidLineRead(rs, pricingColumns);
             layLine(rs);
             return true;
         });
-        // Marked before the waiting writes, which then refuse the handover.
+        // The waiting writes come after: they refuse the handover.
         if (priced)
-            ForMainOnly::Recalc::EndLaidLines(*d);
+            ForMainOnly::Recalc::EndLaidLines();
     } catch (const basic::Error& e) {
         ForMainOnly::Recalc::DropLaidLines();
         writeWaiting();

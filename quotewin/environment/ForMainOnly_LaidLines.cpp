@@ -46,11 +46,12 @@ QStringList LaidLineColumns(db::Recordset& minute, const std::vector<int>& colum
     return names;
 }
 
-void StartLaidLines(const QString& task, int count) {
+void StartLaidLines(const QString& task, int count, db::Database& database) {
     Handover& h = Laid();
     h.Clear();
     h.task = task;
-    h.reading = h.plain = true;
+    // Marked before the read: a write during it or after it refuses the handover.
+    h.reading = h.plain = h.mark.Take(database);
     h.lines.reserve(size_t(std::max(count, 0)));
 }
 
@@ -69,9 +70,9 @@ void LaidLineRead(const db::RowView& row, const std::vector<int>& at) {
         h.plain = false;
 }
 
-void EndLaidLines(db::Database& database) {
+void EndLaidLines() {
     Handover& h = Laid();
-    h.ready = h.reading && h.plain && h.mark.Take(database);
+    h.ready = h.reading && h.plain;
     h.reading = false;
     if (!h.ready)
         h.Clear();

@@ -24,12 +24,12 @@ QStringList LaidLineColumns(db::Recordset& minute, const std::vector<int>& colum
                             std::vector<int>& at);
 
 // A lay's read of the lines of `task` numbered above 0, in the order of their numbers, at most
-// `count`: each row's pricing columns where LaidLineColumns put them. The read ended with every
-// row it was asked for read: the lines are handed over, marked with the moment of `database`
-// (before the lay writes anything).
-void StartLaidLines(const QString& task, int count);
+// `count`: each row's pricing columns where LaidLineColumns put them. Marked with the moment of
+// `database` before the read; when the read ended with every row it was asked for read, the lines
+// are handed over.
+void StartLaidLines(const QString& task, int count, db::Database& database);
 void LaidLineRead(const db::RowView& row, const std::vector<int>& at);
-void EndLaidLines(db::Database& database);
+void EndLaidLines();
 void DropLaidLines();
 
 // The lines of `task` the last lay handed over, as the pricing's query reads its lines 1 and
