@@ -98,6 +98,9 @@ public:
     double PxTotalMo = 0;
     double PRtotal = 0;
     bool MinuteInErrorCalc = false;
+    // Set while the sheet is laid for a pricing of its task to follow at once: the lay reads the
+    // pricing's columns too and hands the lines over.
+    bool LaysForPricing = false;
     int32_t LastLineOfTask = 0;
     // Where the clone stood on the open task's first line, and the cursor column when the last
     // task was closed.
@@ -309,7 +312,11 @@ private:
         std::vector<int> read;
         int fieldCount = 0;
         std::vector<int> columnOf;
+        QStringList columns;
         std::shared_ptr<db::Statement> statement;
+        // The query that reads the pricing's columns too, the row's and each field's in turn.
+        std::shared_ptr<db::Statement> priced;
+        std::vector<int> pricingColumns;
         // The last line number of a task up to the last line a sheet shows, on the same terms.
         const void* lastLineConnection = nullptr;
         std::shared_ptr<db::Statement> lastLine;

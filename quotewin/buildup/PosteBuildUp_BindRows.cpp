@@ -18,6 +18,7 @@
 #include "quotewin/Log.h"
 #include "quotewin/buildup/BuildUpFields.h"
 #include "quotewin/buildup/LineAttributes.h"
+#include "quotewin/environment/LaidLines.h"
 #include "quotewin/shell/Poste.h"
 
 #include <algorithm>
@@ -82,6 +83,12 @@ int PriceDecimals(int16_t roundedMinute) {
 
 bool IsCoefficientOne(double v) {
     return v == 0 || v == 1;
+}
+
+// The query of a block's lines, reading `columns`.
+QString LinesSql(const QStringList& columns) {
+    return QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
+           QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY LineNumber LIMIT ?2");
 }
 
 } // namespace
@@ -266,15 +273,23 @@ void PosteBuildUp::LayLines(const Block& block) {
                     columnOf[size_t(j)] = int(names.size());
                     names << QLatin1Char('"') + TableRecordset->Fields(j).Name() + QLatin1Char('"');
                 }
-            const QString query =
-                QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) +
-                QStringLiteral(" FROM Minute WHERE TaskIndex = ?1 AND LineNumber > 0 ORDER BY LineNumber LIMIT ?2");
-            kept.statement = std::make_shared<db::Statement>(*d, query);
+            kept.statement = std::make_shared<db::Statement>(*d, LinesSql(names));
             kept.connection = connection;
             kept.fieldCount = fieldCount;
             kept.read = read;
             kept.columnOf = std::move(columnOf);
+            kept.columns = std::move(names);
         }
+        // The same query with the pricing's columns it lacks after the fields, kept beside it; a
+        // table without all of the pricing's fields is laid alone.
+        if (LaysForPricing && !kept.priced)
+            LogFailureOf("build-up: the pricing's columns of the lines", [&] {
+                std::vector<int> at;
+                const QStringList more = ForMainOnly::Recalc::LaidLineColumns(*TableRecordset, kept.columnOf,
+                                                                              int(kept.columns.size()), at);
+                kept.priced = std::make_shared<db::Statement>(*d, LinesSql(kept.columns + more));
+                kept.pricingColumns = std::move(at);
+            });
     } catch (const basic::Error& e) {
         kept = LinesQuery{};
         qCWarning(lcQuotewin) << "build-up: the task's lines were not found:" << e.what();
@@ -513,14 +528,24 @@ void PosteBuildUp::LayLines(const Block& block) {
     reading = true;
     try {
         // Held for the read, whatever the lay does to the kept query meanwhile.
-        const std::shared_ptr<db::Statement> lines = kept.statement;
+        const bool priced = LaysForPricing && kept.priced;
+        const std::shared_ptr<db::Statement> lines = priced ? kept.priced : kept.statement;
+        const std::vector<int>& pricingColumns = kept.pricingColumns;
         lines->SetText(1, task);
         lines->SetInteger(2, count);
+        if (priced)
+            ForMainOnly::Recalc::StartLaidLines(task, count, *d);
         lines->Read([&](const db::RowView& rs) {
+            if (priced)
+                ForMainOnly::Recalc::LaidLineRead(rs, pricingColumns);
             layLine(rs);
             return true;
         });
+        // The waiting writes come after: they refuse the handover.
+        if (priced)
+            ForMainOnly::Recalc::EndLaidLines();
     } catch (const basic::Error& e) {
+        ForMainOnly::Recalc::DropLaidLines();
         writeWaiting();
         if (started)
             throw;

@@ -4,7 +4,9 @@
 // the window's table cursor; a line is written only when one of its results
 // changed, unless everything is to be recomputed, and then only the fields whose value moved.
 #include "quotewin/environment/ForMainOnly_Recalc.h"
+#include "quotewin/environment/LaidLines.h"
 #include "quotewin/environment/RecalcRun.h"
+#include "quotewin/environment/SheetLineValues.h"
 
 #include "core/ForMainOnly_PriceMarks.h"
 #include "core/ForMainOnly_Slots.h"
@@ -97,99 +99,6 @@ double Checked(double value) {
 double Round(double value, int decimals) {
     return Checked(Wendrix::RoundValue(Checked(value), decimals));
 }
-
-// The stored fields of one line that the pricing reads and may write, from the walk's cursor or
-// from one read of the whole sheet, kept as what they are: a number, or a text for the three text
-// fields, with Null apart.
-class LineValues {
-public:
-    // The fields, in the order of their slots.
-    static const std::array<int, 22>& Ordinals() {
-        static const std::array<int, 22> ordinals = {
-            F::TaskIndex,     F::LineNumber,  F::FreeField,   F::Quantity,           F::PricePerUnit,
-            F::TimePerUnit,   F::FreeDouble2, F::TotalCost,   F::SupplyKind,         F::LocalDouble,
-            F::TimeKind,      F::TotalSupply, F::TotalTime,   F::TotalAmountForTime, F::KSPForSupply,
-            F::KSPForTime,    F::PriceOff,    F::CoeffOnPrice, F::CoeffOnTime,       F::TimeUnit,
-            F::LineSellingPrice, F::FreeDouble1};
-        return ordinals;
-    }
-    static bool IsText(int ordinal) {
-        return ordinal == F::TaskIndex || ordinal == F::FreeField || ordinal == F::TimeUnit;
-    }
-    struct Value {
-        bool null = true;
-        // Read from the cursor as something no number converts from (bytes, a text that is none).
-        bool notANumber = false;
-        double number = 0;
-        QString text;
-    };
-    const Value& operator[](int ordinal) const {
-        const int slot = SlotOf(ordinal);
-        if (slot < 0)
-            basic::Raise(3265, QString::number(ordinal));
-        return values_[size_t(slot)];
-    }
-    // The current record of the cursor.
-    void ReadFrom(db::Recordset& records) {
-        const auto& ordinals = Ordinals();
-        for (size_t i = 0; i < ordinals.size(); ++i) {
-            const QVariant v = records.Fields(ordinals[i]).Value();
-            Value& to = values_[i];
-            to.null = db::IsNull(v);
-            to.notANumber = false;
-            to.number = 0;
-            to.text.clear();
-            if (to.null)
-                continue;
-            if (IsText(ordinals[i])) {
-                to.notANumber = v.typeId() == QMetaType::QByteArray;
-                to.text = v.toString();
-            } else {
-                bool ok = false;
-                to.number = v.toDouble(&ok);
-                to.notANumber = !ok || v.typeId() == QMetaType::QByteArray;
-            }
-        }
-    }
-    // The last text read into each field: the lines of a sheet repeat their task, and mostly their
-    // time unit and free field.
-    using Texts = std::array<db::TextReuse, 22>;
-    // Column `column` + i of a row read by one pass.
-    void ReadFrom(const db::RowView& row, int column, Texts& texts) {
-        const auto& ordinals = Ordinals();
-        for (size_t i = 0; i < ordinals.size(); ++i) {
-            Value& to = values_[i];
-            const int c = column + int(i);
-            if (IsText(ordinals[i])) {
-                to.null = row.IsNull(c);
-                if (!to.null)
-                    to.text = texts[i].Text(row, c);
-            } else {
-                to.null = !row.Number(c, to.number);
-            }
-        }
-    }
-    // The row of the line when it was read by one pass over the sheet, else -1.
-    int64_t rowId = -1;
-    // For a walk that keeps its lines for the environment: whether the environment's own read of
-    // the lines would read this one, and its maker, family and user field.
-    bool summed = false;
-    std::array<int, 3> listTexts{};
-
-private:
-    static int SlotOf(int ordinal) {
-        static const std::array<int8_t, F::FieldCount> byOrdinal = [] {
-            std::array<int8_t, F::FieldCount> s{};
-            s.fill(-1);
-            const auto& ordinals = Ordinals();
-            for (size_t i = 0; i < ordinals.size(); ++i)
-                s[size_t(ordinals[i])] = int8_t(i);
-            return s;
-        }();
-        return ordinal >= 0 && ordinal < F::FieldCount ? byOrdinal[size_t(ordinal)] : -1;
-    }
-    std::array<Value, 22> values_;
-};
 
 // The field's number; a Null is the runtime's invalid use of Null.
 double Number(const LineValues& line, int ordinal) {
@@ -626,7 +535,8 @@ void WriteHeaderLine(Run& run, const QString& task, const Sheet* totals, const H
 // the number of the task's last line below 10000, as a probe of the index finds it, and the lines
 // beyond the first `count` are dropped.
 std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QString& task, int& count,
-                                       bool& keepable, HeaderRow& header, std::optional<LineValues>* first = nullptr) {
+                                       bool& keepable, HeaderRow& header, std::optional<LineValues>* first = nullptr,
+                                       std::vector<LineValues>* laid = nullptr) {
     // The columns: the row, the line's fields, its unit (for line 0), then what the walk keeps.
     const int unitColumn = 1 + int(LineValues::Ordinals().size());
     const int listColumn = unitColumn + 2;
@@ -638,13 +548,15 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
         const QString task_ = minute.Fields(F::TaskIndex).Name();
         const QString line_ = minute.Fields(F::LineNumber).Name();
         // Line 0 too, which comes first: the sheet's totals go there.
-        const QString sql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" >= 0 "
+        const QString sql = QStringLiteral("SELECT %1 FROM \"Minute\" WHERE \"%2\" = ?1 AND \"%3\" %4 0 "
                                            "ORDER BY \"%2\", \"%3\", \"_rid\"");
-        run.sheetLinesSql = sql.arg(columns, task_, line_);
+        run.sheetLinesSql = sql.arg(columns, task_, line_, QStringLiteral(">="));
+        // Line 0 alone, for lines 1 and after read by the lay.
+        run.sheetHeaderSql = sql.arg(columns, task_, line_, QStringLiteral("="));
         // The environment reads the lines numbered 1 to 9999, as the file compares them.
         columns += QStringLiteral(",\"%1\" BETWEEN 1 AND 9999,\"Supplier\",\"Familly\",\"UserDefinedField\"")
                        .arg(line_);
-        run.sheetLinesKeptSql = sql.arg(columns, task_, line_);
+        run.sheetLinesKeptSql = sql.arg(columns, task_, line_, QStringLiteral(">="));
     }
     std::vector<LineValues> lines;
     lines.reserve(64);
@@ -655,12 +567,14 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
     const LineValues* last = nullptr;
     size_t lastAt = 0;
     const bool keeping = run.keeping;
-    std::unique_ptr<db::Statement>& query = keeping ? run.sheetLinesKept : run.sheetLines;
+    std::unique_ptr<db::Statement>& query = laid ? run.sheetHeader : keeping ? run.sheetLinesKept : run.sheetLines;
     if (!query)
         // Kept prepared by the connection for the next run: one task is priced again after
         // each change of its sheet.
         query = std::make_unique<db::Statement>(*run.state.MinuteObjectDatabase,
-                                                keeping ? run.sheetLinesKeptSql : run.sheetLinesSql,
+                                                laid      ? run.sheetHeaderSql
+                                                : keeping ? run.sheetLinesKeptSql
+                                                          : run.sheetLinesSql,
                                                 db::Statement::KeptByTheConnection);
     query->SetText(1, task);
     header = HeaderRow();
@@ -698,6 +612,14 @@ std::vector<LineValues> ReadSheetLines(Run& run, db::Recordset& minute, const QS
         }
         return true;
     });
+    // Then the lines the lay read, which follow line 0 in the order of the query: plain numbers of
+    // 1 and after, so none is dropped.
+    if (laid) {
+        lines.reserve(lines.size() + laid->size());
+        for (LineValues& line : *laid)
+            if (lines.push_back(std::move(line)); lines.back()[F::LineNumber].number < 10000)
+                lastAt = lines.size();
+    }
     if (lastAt > 0)
         last = &lines[lastAt - 1];
     count = 0;
@@ -1035,6 +957,9 @@ bool PriceSheet(Run& run, const QString& task, int16_t position, RecordEdit* tas
             count = ahead->count;
             keepable = ahead->keepable;
             header = std::move(ahead->header);
+        } else if (std::vector<LineValues> laid;
+                   !run.keeping && TakeLaidLines(*state.MinuteObjectDatabase, task, laid)) {
+            read = ReadSheetLines(run, minute, task, count, keepable, header, nullptr, &laid);
         } else {
             read = ReadSheetLines(run, minute, task, count, keepable, header);
         }

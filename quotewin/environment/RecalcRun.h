@@ -229,6 +229,9 @@ struct Run {
     // The query of a sheet's lines that reads what the refresh needs of them too.
     QString sheetLinesKeptSql;
     std::unique_ptr<db::Statement> sheetLinesKept;
+    // Its line 0 alone, when the lay of the sheet read the rest.
+    QString sheetHeaderSql;
+    std::unique_ptr<db::Statement> sheetHeader;
     // Over every task, the next sheet's lines when the walk read them to learn whether it has any,
     // for its pricing to take (of the pricing's own type).
     std::shared_ptr<void> sheetAhead;

@@ -155,8 +155,16 @@ void Poste::RollBackTheTrans() {
             if (Timer1)
                 Timer1->SetEnabled(true);
             buildUp.GetLastLineOfTask();
-            if (ForMainOnly::ReloadMinuteGrid(*this, place.Row, place.Column, place.WholeRows, place.SelStartRow,
-                                              place.SelEndRow, place.TaskKey, place.TopRow)) {
+            // The sheet is priced right after its lay: the lay reads the lines for both.
+            bool laid = false;
+            {
+                buildUp.LaysForPricing = true;
+                const auto layOnly = qScopeGuard([&buildUp] { buildUp.LaysForPricing = false; });
+                laid = ForMainOnly::ReloadMinuteGrid(*this, place.Row, place.Column, place.WholeRows,
+                                                     place.SelStartRow, place.SelEndRow, place.TaskKey,
+                                                     place.TopRow);
+            }
+            if (laid) {
                 book.SetRepaint(repaint);
                 buildUp.Cursor().PositionMinuteOnLine();
                 if (buildUp.MinuteInErrorCalc) {

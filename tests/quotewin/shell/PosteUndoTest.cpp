@@ -81,6 +81,21 @@ protected:
         r->Close();
         return texts;
     }
+    // The task's stored lines, every field.
+    QList<QVariantList> StoredLines() {
+        QList<QVariantList> lines;
+        const db::RecordsetPtr rs = w_->State().MinuteObjectDatabase->OpenRecordset(
+            QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? ORDER BY LineNumber"), db::dbOpenSnapshot,
+            {task_});
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QVariantList fields;
+            for (int f = 0; f < rs->FieldCount(); ++f)
+                fields << rs->Fields(f).Value();
+            lines << fields;
+        }
+        rs->Close();
+        return lines;
+    }
     void ExpectNoUndoPoint() {
         EXPECT_FALSE(w_->TransactionOpen);
         EXPECT_FALSE(UndoAvailable);
@@ -250,16 +265,7 @@ TEST_F(PosteUndoTest, AfterTheUndoOfEachCommandTheSheetIsAFreshLayOfTheLinesAndT
                 s.formats.push_back(book.Formats().FormatSRC(1, r, c));
             }
         }
-        const db::RecordsetPtr rs = d->OpenRecordset(
-            QStringLiteral("SELECT * FROM Minute WHERE TaskIndex = ? ORDER BY LineNumber"), db::dbOpenSnapshot,
-            {task_});
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            QVariantList fields;
-            for (int f = 0; f < rs->FieldCount(); ++f)
-                fields << rs->Fields(f).Value();
-            s.lines << fields;
-        }
-        rs->Close();
+        s.lines = StoredLines();
         return s;
     };
     // The lines as the program prices them, as in a file it wrote.
@@ -322,6 +328,47 @@ TEST_F(PosteUndoTest, AfterTheUndoOfEachCommandTheSheetIsAFreshLayOfTheLinesAndT
         EXPECT_TRUE(undone.values == fresh.values);
         EXPECT_TRUE(undone.formats == fresh.formats);
         EXPECT_EQ(fresh.lines, before.lines);
+    }
+    EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
+}
+
+// The undo lays the sheet for the pricing that follows and hands it the lines it read; a pricing
+// that took lines no longer stored, or others than its own read finds, would leave prices that a
+// second pricing corrects.
+TEST_F(PosteUndoTest, ThePricingAfterALayForItPricesTheLinesAsStoredWhateverHappenedSince) {
+    const db::DatabasePtr& d = w_->State().MinuteObjectDatabase;
+    PosteBuildUp& buildUp = w_->BuildUp();
+    const auto execute = [&](const char* sql) { d->Execute(QString::fromUtf8(sql), {task_}); };
+    const struct {
+        const char* what;
+        const char* beforeTheLay;
+        const char* afterTheLay;
+    } cases[] = {
+        {"a quantity changed after the lay", nullptr,
+         "UPDATE Minute SET Quantity = 250 WHERE TaskIndex = ? AND LineNumber = 5"},
+        {"a line written after the lay", nullptr,
+         "UPDATE Minute SET PricePerUnit = 77, Quantity = 3 WHERE TaskIndex = ? AND LineNumber = 20"},
+        {"a line beyond the sheet's last, which the lay leaves",
+         "UPDATE Minute SET LineNumber = 10005, Quantity = 40 WHERE TaskIndex = ? AND LineNumber = 31", nullptr},
+        {"nothing between the lay and the pricing", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w_->CommitAndBeginTrans(false, QStringLiteral("commande"));
+        if (c.beforeTheLay)
+            execute(c.beforeTheLay);
+        buildUp.LaysForPricing = true;
+        ASSERT_TRUE(ForMainOnly::ReloadMinuteGrid(*w_, 12, 5, false, 12, 12, task_, 10));
+        buildUp.LaysForPricing = false;
+        if (c.afterTheLay)
+            execute(c.afterTheLay);
+        buildUp.MinuteRecalcTask(true);
+        const QList<QVariantList> priced = StoredLines();
+        // Priced again from its own read, the sheet keeps every price.
+        buildUp.MinuteRecalcTask(true);
+        EXPECT_EQ(StoredLines(), priced);
+        w_->RollBackTheTrans();
+        ExpectNoUndoPoint();
     }
     EXPECT_TRUE(NoMessageShown()) << testsupport::ScriptLog();
 }
