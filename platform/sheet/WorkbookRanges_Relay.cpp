@@ -63,6 +63,29 @@ size_t LaidTextsHash(const std::vector<std::pair<int, CellValue>>& cells) {
     return h;
 }
 
+// Whether the records hold exactly the non-empty values of `cells` (ascending distinct columns).
+bool SameValues(const Worksheet& ws, const std::vector<CellRec>& held,
+                const std::vector<std::pair<int, CellValue>>& cells) {
+    size_t i = 0;
+    int previous = 0;
+    for (const auto& [col, value] : cells) {
+        if (col <= previous)
+            return false;
+        previous = col;
+        if (value.kind == CellKind::Empty)
+            continue;
+        if (i == held.size())
+            return false;
+        const CellRec& rec = held[i++];
+        if (rec.col != col || rec.kind != uint8_t(value.kind))
+            return false;
+        if (value.kind == CellKind::Text ? ws.Text(rec) != value.text
+                                         : std::bit_cast<uint64_t>(rec.number) != std::bit_cast<uint64_t>(value.number))
+            return false;
+    }
+    return i == held.size();
+}
+
 // Whether the records hold exactly the texts of `cells` (ascending distinct columns), whatever
 // their other values: the texts are what taking records back saves writing.
 bool SameTexts(const Worksheet& ws, const std::vector<CellRec>& held,
@@ -218,6 +241,21 @@ void WorkbookRanges::SetLaidRowValues(int sheet, int row, const std::vector<std:
         const int own = row - held->row1;
         Worksheet& ws = wb().sheets_[held->sheet - 1];
         const RowRec* now = ws.RowAt(row);
+        // The row laid again as it was: its records go back as they are.
+        std::vector<CellRec>& same = held->rows[size_t(own)];
+        if (!same.empty() && (!now || now->cells.empty()) && SameValues(ws, same, cells)) {
+            RowRec& r = ws.TouchRow(row);
+            for (CellRec& c : same)
+                c.style = r.hasStyle ? r.style : ws.ColAt(c.col).style;
+            r.cells = std::move(same);
+            same.clear();
+            held->shift = 0;
+            if (wb().FormulaCount() > 0)
+                for (const CellRec& c : r.cells)
+                    wb().access_->Recalc().ValueChanged(formula::CellKey{ws.id, row, int(c.col)});
+            wb().Touched(held->sheet, Range{row, int(r.cells.front().col), row, int(r.cells.back().col)});
+            return;
+        }
         if (!now || now->cells.empty()) {
             int from = -1;
             const size_t n = ValuesInOrder(cells);
