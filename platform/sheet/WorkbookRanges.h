@@ -118,9 +118,10 @@ public:
     // shifted (WorkbookRanges_Relay.cpp).
     void LayAgainOver(int sheet, int row1, int row2, const std::function<void()>& lay);
     // A row's cells written by the `lay` of LayAgainOver, as SetRowValues writes them into the
-    // empty row; when the row laid over held exactly these values (no formula among them), its
-    // records are put back with the styles an empty row's new records take, instead of being
-    // freed and made again (WorkbookRanges_Relay.cpp).
+    // empty row; when the row laid over, or a row below it not yet laid (the rows moved up by
+    // lines taken out above), held the same texts, its records are taken back with the styles an
+    // empty row's new records take and only the values that differ are written, instead of
+    // being freed and made again (WorkbookRanges_Relay.cpp).
     void SetLaidRowValues(int sheet, int row, const std::vector<std::pair<int, CellValue>>& cells);
 
 private:

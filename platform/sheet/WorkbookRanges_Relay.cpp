@@ -7,6 +7,8 @@
 #include "platform/sheet/WorkbookAccess.h"
 #include "platform/sheet/formula/Formula.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -17,18 +19,49 @@ namespace sheet {
 namespace {
 
 // The value records of the rows being laid again, held aside while the lay runs: a row the lay
-// writes with the same values takes its records back instead of freeing and making them again.
-// Records that only carry a format are not held (an emptied row has none) nor are formulas (the
-// formula index starts again empty).
+// writes takes back the records of a row that held the same texts, keeping the records whose
+// values did not change, instead of freeing them and making them again. Records that only carry
+// a format are not held (an emptied row has none) nor are formulas (the formula index starts
+// again empty).
 struct HeldRows {
     const Workbook* book = nullptr;
     int sheet = 0; // resolved
     int row1 = 0;
     std::vector<std::vector<CellRec>> rows;
     HeldRows* outer = nullptr;
+    // Lines inserted or deleted above move the rows after them by the same count: the distance
+    // from the last row laid to the held row it took back is tried first for the next.
+    int shift = 0;
+    // Held rows by the hash of their texts, made on the first row whose own and shifted rows do
+    // not match; given up after a run of rows it finds nothing for, as in a lay of other lines.
+    std::vector<std::pair<size_t, int>> byTexts;
+    bool indexed = false;
+    int misses = 0;
 };
 
 thread_local HeldRows* t_held = nullptr;
+
+constexpr int kMissesBeforeGivingUp = 16;
+
+size_t TextsHash(size_t h, int col, const QString& text) {
+    return h ^ (qHash(text) + 0x9e3779b97f4a7c15ULL * size_t(col) + (h << 6) + (h >> 2));
+}
+
+size_t HeldTextsHash(const Worksheet& ws, const std::vector<CellRec>& held) {
+    size_t h = 0;
+    for (const CellRec& c : held)
+        if (c.kind == uint8_t(CellKind::Text))
+            h = TextsHash(h, c.col, ws.Text(c));
+    return h;
+}
+
+size_t LaidTextsHash(const std::vector<std::pair<int, CellValue>>& cells) {
+    size_t h = 0;
+    for (const auto& [col, value] : cells)
+        if (value.kind == CellKind::Text)
+            h = TextsHash(h, col, value.text);
+    return h;
+}
 
 // Whether the records hold exactly the non-empty values of `cells` (ascending distinct columns).
 bool SameValues(const Worksheet& ws, const std::vector<CellRec>& held,
@@ -51,6 +84,67 @@ bool SameValues(const Worksheet& ws, const std::vector<CellRec>& held,
             return false;
     }
     return i == held.size();
+}
+
+// Whether the records hold exactly the texts of `cells` (ascending distinct columns), whatever
+// their other values: the texts are what taking records back saves writing.
+bool SameTexts(const Worksheet& ws, const std::vector<CellRec>& held,
+               const std::vector<std::pair<int, CellValue>>& cells) {
+    auto it = held.begin();
+    const auto nextText = [&] {
+        while (it != held.end() && it->kind != uint8_t(CellKind::Text))
+            ++it;
+    };
+    nextText();
+    for (const auto& [col, value] : cells) {
+        if (value.kind != CellKind::Text)
+            continue;
+        if (it == held.end() || it->col != col || ws.Text(*it) != value.text)
+            return false;
+        ++it;
+        nextText();
+    }
+    return it == held.end();
+}
+
+// How many of `cells` hold a value, or 0 when their columns are not ascending and distinct (the
+// row is then written cell by cell).
+size_t ValuesInOrder(const std::vector<std::pair<int, CellValue>>& cells) {
+    size_t n = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0 && cells[i].first <= cells[i - 1].first)
+            return 0;
+        n += cells[i].second.kind != CellKind::Empty ? 1 : 0;
+    }
+    return n;
+}
+
+// The held row, other than the row's own, whose records `row` takes back; -1 when none.
+int MovedRowFor(const Worksheet& ws, HeldRows& held, int row, const std::vector<std::pair<int, CellValue>>& cells) {
+    const int count = int(held.rows.size());
+    const auto usable = [&](int h) { return h >= 0 && h < count && !held.rows[size_t(h)].empty(); };
+    const int own = row - held.row1;
+    if (held.shift != 0 && usable(own + held.shift) && SameTexts(ws, held.rows[size_t(own + held.shift)], cells))
+        return own + held.shift;
+    if (held.misses >= kMissesBeforeGivingUp)
+        return -1;
+    if (!held.indexed) {
+        held.indexed = true;
+        held.byTexts.reserve(size_t(count - own));
+        for (int h = own + 1; h < count; ++h)
+            if (!held.rows[size_t(h)].empty())
+                held.byTexts.emplace_back(HeldTextsHash(ws, held.rows[size_t(h)]), h);
+        std::sort(held.byTexts.begin(), held.byTexts.end());
+    }
+    const size_t hash = LaidTextsHash(cells);
+    auto it = std::lower_bound(held.byTexts.begin(), held.byTexts.end(), std::pair<size_t, int>{hash, own + 1});
+    for (; it != held.byTexts.end() && it->first == hash; ++it)
+        if (usable(it->second) && SameTexts(ws, held.rows[size_t(it->second)], cells)) {
+            held.misses = 0;
+            return it->second;
+        }
+    ++held.misses;
+    return -1;
 }
 
 } // namespace
@@ -144,29 +238,96 @@ void WorkbookRanges::SetLaidRowValues(int sheet, int row, const std::vector<std:
     HeldRows* held = t_held;
     if (held && held->book == &wb() && row >= held->row1 && row - held->row1 < int(held->rows.size()) &&
         wb().Resolve(sheet) == held->sheet) {
-        std::vector<CellRec>& values = held->rows[size_t(row - held->row1)];
+        const int own = row - held->row1;
         Worksheet& ws = wb().sheets_[held->sheet - 1];
         const RowRec* now = ws.RowAt(row);
-        if (!values.empty() && (!now || now->cells.empty()) && SameValues(ws, values, cells)) {
+        // The row laid again as it was: its records go back as they are.
+        std::vector<CellRec>& same = held->rows[size_t(own)];
+        if (!same.empty() && (!now || now->cells.empty()) && SameValues(ws, same, cells)) {
             RowRec& r = ws.TouchRow(row);
-            for (CellRec& c : values)
+            for (CellRec& c : same)
                 c.style = r.hasStyle ? r.style : ws.ColAt(c.col).style;
-            r.cells = std::move(values);
-            values.clear();
+            r.cells = std::move(same);
+            same.clear();
+            held->shift = 0;
             if (wb().FormulaCount() > 0)
                 for (const CellRec& c : r.cells)
                     wb().access_->Recalc().ValueChanged(formula::CellKey{ws.id, row, int(c.col)});
             wb().Touched(held->sheet, Range{row, int(r.cells.front().col), row, int(r.cells.back().col)});
             return;
         }
-        // No later row can take these records: they are freed now, and their room serves the
-        // row's new ones as an emptied row's would.
-        if (!values.empty() && (!now || now->cells.empty())) {
-            for (CellRec& c : values)
-                ws.Release(c);
-            values.clear();
-            if (now)
-                std::swap(ws.TouchRow(row).cells, values);
+        if (!now || now->cells.empty()) {
+            int from = -1;
+            const size_t n = ValuesInOrder(cells);
+            if (n > 0) {
+                if (!held->rows[size_t(own)].empty() && SameTexts(ws, held->rows[size_t(own)], cells))
+                    from = own;
+                else
+                    from = MovedRowFor(ws, *held, row, cells);
+            }
+            // No later row takes the row's own records: they are freed now, and their room serves
+            // the row's new ones as an emptied row's would.
+            std::vector<CellRec>& mine = held->rows[size_t(own)];
+            if (from != own && !mine.empty()) {
+                for (CellRec& c : mine)
+                    ws.Release(c);
+                mine.clear();
+                if (now && from < 0)
+                    std::swap(ws.TouchRow(row).cells, mine);
+            }
+            if (from >= 0) {
+                held->shift = from - own;
+                for (const auto& [col, value] : cells)
+                    wb().Check(row, col);
+                std::vector<CellRec>& values = held->rows[size_t(from)];
+                RowRec& r = ws.TouchRow(row);
+                // A record keeps its value when the lay writes the same one (the texts are, as
+                // SameTexts found), and takes the style an empty row's new record takes.
+                const auto put = [&](CellRec& rec, const CellValue& value) {
+                    const bool same = value.kind == CellKind::Text ||
+                                      (rec.kind == uint8_t(value.kind) &&
+                                       std::bit_cast<uint64_t>(rec.number) == std::bit_cast<uint64_t>(value.number));
+                    if (!same)
+                        ws.SetValue(rec, value);
+                    rec.style = r.hasStyle ? r.style : ws.ColAt(rec.col).style;
+                };
+                bool sameColumns = values.size() == n;
+                for (size_t i = 0, k = 0; i < cells.size() && sameColumns; ++i)
+                    if (cells[i].second.kind != CellKind::Empty)
+                        sameColumns = values[k++].col == cells[i].first;
+                if (sameColumns) {
+                    for (size_t i = 0, k = 0; i < cells.size(); ++i)
+                        if (cells[i].second.kind != CellKind::Empty)
+                            put(values[k++], cells[i].second);
+                    r.cells = std::move(values);
+                } else {
+                    std::vector<CellRec> out;
+                    out.reserve(n);
+                    size_t j = 0;
+                    for (const auto& [col, value] : cells) {
+                        if (value.kind == CellKind::Empty)
+                            continue;
+                        while (j < values.size() && values[j].col < col)
+                            ws.Release(values[j++]);
+                        CellRec rec;
+                        if (j < values.size() && values[j].col == col)
+                            rec = values[j++];
+                        else
+                            rec.col = uint16_t(col);
+                        put(rec, value);
+                        out.push_back(rec);
+                    }
+                    while (j < values.size())
+                        ws.Release(values[j++]);
+                    r.cells = std::move(out);
+                }
+                values.clear();
+                if (wb().FormulaCount() > 0)
+                    for (const CellRec& c : r.cells)
+                        wb().access_->Recalc().ValueChanged(formula::CellKey{ws.id, row, int(c.col)});
+                wb().Touched(held->sheet, Range{row, int(r.cells.front().col), row, int(r.cells.back().col)});
+                return;
+            }
         }
     }
     SetRowValues(sheet, row, cells);

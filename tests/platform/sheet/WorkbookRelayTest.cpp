@@ -33,6 +33,28 @@ protected:
         }
         return out;
     }
+    using Cells = std::vector<std::pair<int, CellValue>>;
+    using LayRows = std::function<void(Workbook&, const std::function<void(int, const Cells&)>&)>;
+    // Rows 1..lastRow of an `old` sheet laid again over themselves, each row written through
+    // SetLaidRowValues, end as the same rows deleted and laid with SetRowValues: a value written
+    // afterwards into `changed` reaches the formula in column 1 of `formulaRow` in both.
+    static void ExpectLaidOverAsAfresh(const std::function<void(Workbook&)>& old, int lastRow, const LayRows& lay,
+                                       std::pair<int, int> changed, int formulaRow) {
+        Workbook over, fresh;
+        old(over);
+        old(fresh);
+        over.Ranges().LayAgainOver(1, 1, lastRow, [&] {
+            lay(over, [&](int r, const Cells& cells) { over.Ranges().SetLaidRowValues(1, r, cells); });
+        });
+        fresh.Ranges().DeleteCells(1, Range::Rows(1, lastRow), Shift::Up);
+        lay(fresh, [&](int r, const Cells& cells) { fresh.Ranges().SetRowValues(1, r, cells); });
+        for (Workbook* b : {&over, &fresh})
+            b->SetNumberSRC(1, changed.first, changed.second, 40);
+        std::vector<CellFormat> overFormats, freshFormats;
+        EXPECT_EQ(Shot(over, overFormats), Shot(fresh, freshFormats));
+        EXPECT_TRUE(overFormats == freshFormats);
+        EXPECT_EQ(over.TextSRC(1, formulaRow, 1), fresh.TextSRC(1, formulaRow, 1));
+    }
     // An old sheet 1 of ten rows: values, a formula reading another row, a bold row, a high row,
     // a hidden one and a heading.
     static void Old(Workbook& book) {
@@ -163,20 +185,77 @@ TEST_F(Relay, RowsLaidAgainWithTheValuesTheyHeldEndAsDeletedAndLaidAgain) {
             b.Formats().FormatRange(1, Range{3, 1, 3, 5}, [](CellFormat& f) { f.font.bold = true; });
             b.Layout().SetRowHeightAuto(1, 2, 12, 2, true, 1);
         };
-        Workbook over, fresh;
-        old(over);
-        old(fresh);
-        over.Ranges().LayAgainOver(1, 1, 12, [&] {
-            lay(over, [&](int r, const Cells& cells) { over.Ranges().SetLaidRowValues(1, r, cells); });
-        });
-        fresh.Ranges().DeleteCells(1, Range::Rows(1, 12), Shift::Up);
-        lay(fresh, [&](int r, const Cells& cells) { fresh.Ranges().SetRowValues(1, r, cells); });
-        // Values written after the lay reach the formula that reads them in both.
-        for (Workbook* b : {&over, &fresh})
-            b->SetNumberSRC(1, 4, 1, 40);
-        std::vector<CellFormat> overFormats, freshFormats;
-        EXPECT_EQ(Shot(over, overFormats), Shot(fresh, freshFormats));
-        EXPECT_TRUE(overFormats == freshFormats);
-        EXPECT_EQ(over.TextSRC(1, 11, 1), fresh.TextSRC(1, 11, 1));
+        ExpectLaidOverAsAfresh(old, 12, lay, {4, 1}, 11);
+    }
+}
+
+TEST_F(Relay, RowsMovedUpOrDownByTheLayEndAsDeletedAndLaidAgain) {
+    // A line's row: its number and key in columns 1 and 5, which change when lines above it come
+    // or go, its texts and quantity in between. Line 9 has no quantity, line 10 a negative zero.
+    const auto lineRow = [](int line, int row) {
+        Cells cells = {{1, CellValue::Number(row)},
+                       {2, CellValue::Text(QStringLiteral("libellé %1").arg(line))},
+                       {3, CellValue::Number(line == 10 ? -0.0 : 1.5 * line)},
+                       {4, CellValue::Text(QStringLiteral("m²"))},
+                       {5, CellValue::Number(1000 + row)}};
+        if (line == 9)
+            cells.erase(cells.begin() + 2);
+        return cells;
+    };
+    // The old rows: twelve lines over a formatted column, bordered cells, a bold row.
+    const auto old = [&](Workbook& b) {
+        b.SetNumSheets(2);
+        b.Formats().FormatRange(1, Range::Cols(2, 2), [](CellFormat& f) { f.font.italic = true; });
+        for (int r = 1; r <= 12; ++r)
+            b.Ranges().SetRowValues(1, r, lineRow(r, r));
+        b.SetFormulaSRC(1, 13, 1, QStringLiteral("SUM(C1:C12)"));
+        b.Formats().FormatRange(1, Range{1, 1, 12, 5}, [](CellFormat& f) { f.borders[kLeft].style = 1; });
+        b.Formats().FormatRange(1, Range::Rows(8, 8), [](CellFormat& f) { f.font.bold = true; });
+    };
+    struct Case {
+        const char* name;
+        int moved; // rows the lines after line 4 move down (up when less than 0)
+        std::function<void(Cells&, int)> alter; // a line's row as the lay writes it
+    };
+    const Case cases[] = {
+        {"two lines taken out", -2, [](Cells&, int) {}},
+        {"two lines put in", 2, [](Cells&, int) {}},
+        {"one line taken out, quantities changed", -1,
+         [](Cells& c, int line) {
+             if (line == 7)
+                 c[2].second = CellValue::Number(7);
+             if (line == 10)
+                 c[2].second = CellValue::Number(0.0);
+         }},
+        {"three lines taken out, cells come and go", -3,
+         [](Cells& c, int line) {
+             if (line == 8)
+                 c[2].second = CellValue::Text(QStringLiteral("huit"));
+             if (line == 9)
+                 c.insert(c.begin() + 2, {3, CellValue::Number(9)});
+             if (line == 10)
+                 c.erase(c.begin() + 2);
+             if (line == 11)
+                 c[3].second = CellValue{};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lay = [&](Workbook& b, const std::function<void(int, const Cells&)>& write) {
+            b.SetFormulaSRC(1, 16, 1, QStringLiteral("SUM(C1:C15)"));
+            int row = 1;
+            for (int line = 1; line <= 12; ++line) {
+                if (line == 5)
+                    for (int n = 0; n < c.moved; ++n, ++row)
+                        write(row, lineRow(100 + n, row));
+                if (line >= 5 && line < 5 - c.moved)
+                    continue;
+                Cells cells = lineRow(line, row);
+                c.alter(cells, line);
+                write(row++, cells);
+            }
+            b.Formats().FormatRange(1, Range{6, 1, 6, 5}, [](CellFormat& f) { f.font.underline = true; });
+        };
+        ExpectLaidOverAsAfresh(old, 13, lay, {2, 3}, 16);
     }
 }
