@@ -8,7 +8,7 @@
 //   written back by rowid, raw SQLite); and on 8,000 tasks and 400,000 lines, against the
 //   2,000-task run and the raw limit at that size;
 // - run again with nothing changed, against a raw SQLite scan that reads the same rows and fields
-//   of Minute and WordProc and sums them;
+//   of Minute and WordProc and sums them, and against its raw limit, the three also in turn;
 // - against the spreadsheet a contractor would price in instead: the same lines written as an
 //   .xlsx workbook as a spreadsheet user builds it, recalculated in full by the office suite.
 // The refresh of the environment's figures alone is measured against a raw SQLite scan of the same
@@ -269,62 +269,94 @@ sqlite3* OpenRaw(benchmark::State& state, const QString& file) {
 }
 
 // The rows and fields of Minute the pricing reads and those of WordProc the bill reads, by raw
-// SQLite, summed per task.
-void BM_BaselineRawScanOfThePrices(benchmark::State& state) {
-    const Quotation& q = g_quotations[2000];
-    sqlite3* db = OpenRaw(state, q.file);
-    if (!db)
-        return;
-    sqlite3_stmt* lines = nullptr;
-    sqlite3_stmt* tasks = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT TaskIndex, LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, PriceOff, "
-                           "CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime, FreeDouble2, FreeField, TotalSupply, "
-                           "TotalTime, TotalAmountForTime, TotalCost, LineSellingPrice, FreeDouble1, KSPForSupply, "
-                           "KSPForTime, Supplier, Familly, UserDefinedField FROM Minute",
-                           -1, &lines, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db,
-                           "SELECT WPRIndex, WPRPosOnScreen, WPRQuantity, WPRInternalQuantity, WPRPRDataFromMinute, "
-                           "WPRPVFromMinute, WPRDataIsWrong, WPRForcedMode, WPRTotalPrice FROM WordProc",
-                           -1, &tasks, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_finalize(lines);
-        sqlite3_close(db);
-        return;
+// SQLite, summed per task: its connection and statements held, run as often as asked.
+class RawScanOfThePrices {
+public:
+    explicit RawScanOfThePrices(const QString& file) {
+        const QByteArray native = QFile::encodeName(fs::ToNative(file));
+        if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            failure_ = "the quotation's file did not open";
+            return;
+        }
+        db::detail::RegisterFunctions(db_);
+        if (sqlite3_prepare_v2(db_,
+                               "SELECT TaskIndex, LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, "
+                               "PriceOff, CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime, FreeDouble2, FreeField, "
+                               "TotalSupply, TotalTime, TotalAmountForTime, TotalCost, LineSellingPrice, FreeDouble1, "
+                               "KSPForSupply, KSPForTime, Supplier, Familly, UserDefinedField FROM Minute",
+                               -1, &lines_, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db_,
+                               "SELECT WPRIndex, WPRPosOnScreen, WPRQuantity, WPRInternalQuantity, "
+                               "WPRPRDataFromMinute, WPRPVFromMinute, WPRDataIsWrong, WPRForcedMode, WPRTotalPrice "
+                               "FROM WordProc",
+                               -1, &tasks_, nullptr) != SQLITE_OK) {
+            failure_ = sqlite3_errmsg(db_);
+            return;
+        }
+        benchsupport::SettleTheDisk(native);
     }
-    size_t seen = 0;
-    for (auto _ : state) {
+    RawScanOfThePrices(const RawScanOfThePrices&) = delete;
+    RawScanOfThePrices& operator=(const RawScanOfThePrices&) = delete;
+    ~RawScanOfThePrices() {
+        sqlite3_finalize(lines_);
+        sqlite3_finalize(tasks_);
+        sqlite3_close(db_);
+    }
+    const char* Failure() const { return failure_.empty() ? nullptr : failure_.c_str(); }
+
+    void Run() {
         std::unordered_map<std::string, std::array<double, 6>> sums;
-        while (sqlite3_step(lines) == SQLITE_ROW) {
-            const char* task = reinterpret_cast<const char*>(sqlite3_column_text(lines, 0));
+        while (sqlite3_step(lines_) == SQLITE_ROW) {
+            const char* task = reinterpret_cast<const char*>(sqlite3_column_text(lines_, 0));
             std::array<double, 6>& sum = sums[task ? task : ""];
             double values = 0;
             for (int c = 2; c <= 11; ++c)
-                values += sqlite3_column_double(lines, c);
+                values += sqlite3_column_double(lines_, c);
             sum[0] += values;
             for (int c = 13; c <= 17; ++c)
-                sum[size_t(c - 12)] += sqlite3_column_double(lines, c);
+                sum[size_t(c - 12)] += sqlite3_column_double(lines_, c);
             for (int c : {12, 21, 22, 23})
-                benchmark::DoNotOptimize(sqlite3_column_text(lines, c));
-            benchmark::DoNotOptimize(sqlite3_column_double(lines, 18) + sqlite3_column_double(lines, 19) +
-                                     sqlite3_column_double(lines, 20));
+                benchmark::DoNotOptimize(sqlite3_column_text(lines_, c));
+            benchmark::DoNotOptimize(sqlite3_column_double(lines_, 18) + sqlite3_column_double(lines_, 19) +
+                                     sqlite3_column_double(lines_, 20));
         }
-        sqlite3_reset(lines);
+        sqlite3_reset(lines_);
         double total = 0;
-        while (sqlite3_step(tasks) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(tasks, 0));
+        while (sqlite3_step(tasks_) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(tasks_, 0));
             for (int c = 1; c <= 8; ++c)
-                total += sqlite3_column_double(tasks, c);
+                total += sqlite3_column_double(tasks_, c);
         }
-        sqlite3_reset(tasks);
+        sqlite3_reset(tasks_);
         benchmark::DoNotOptimize(total);
-        seen = sums.size();
+        seen_ = sums.size();
     }
-    sqlite3_finalize(lines);
-    sqlite3_finalize(tasks);
-    sqlite3_close(db);
-    if (int(seen) < q.leaves)
-        state.SkipWithError("the scan did not reach every task");
+    // Why the last run is no scan of `leaves` leaf tasks; nullptr when it is.
+    const char* Unsound(int leaves) const {
+        if (const char* why = Failure())
+            return why;
+        return int(seen_) < leaves ? "the scan did not reach every task" : nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* lines_ = nullptr;
+    sqlite3_stmt* tasks_ = nullptr;
+    std::string failure_;
+    size_t seen_ = 0;
+};
+
+void BM_BaselineRawScanOfThePrices(benchmark::State& state) {
+    const Quotation& q = g_quotations[2000];
+    RawScanOfThePrices scan(q.file);
+    if (const char* why = scan.Failure()) {
+        state.SkipWithError(why);
+        return;
+    }
+    for (auto _ : state)
+        scan.Run();
+    if (const char* why = scan.Unsound(q.leaves))
+        state.SkipWithError(why);
 }
 
 // Argument: the task count.
@@ -534,6 +566,70 @@ void BM_GrowthAgainstRawRewrite(benchmark::State& state) {
     state.counters["growth"] = growth;
     state.counters["raw_growth"] = rawGrowth;
     state.counters["ratio"] = rawGrowth > 0 ? growth / rawGrowth : 0;
+}
+
+// The run with nothing to do against the read-only scan and against its raw limit (nothing
+// written), the three in turn within each round, each side first in one round of three, so that
+// all three are measured over the same minutes of a shared machine: the command on the open
+// quotation, its prices up to date (the case's time), the scan (counter `scan_ms`) and the limit
+// (counter `limit_ms`) on held read-only connections to the same file. Counters `ratio`, the
+// command's time over the scan's, and `limit_ratio`, over the limit's. Argument: the pricing mode.
+void BM_NothingChangedInTurn(benchmark::State& state) {
+    const int mode = int(state.range(0));
+    Quotation* opened = Prepare(state, 2000, mode);
+    if (!opened)
+        return;
+    Quotation& q = *opened;
+    if (!q.current) {
+        benchsupport::AnswerTheRecalculation();
+        g_program->Main().CalculGlobal();
+        ui::TestScript::TakeFailures();
+        q.current = true;
+    }
+    RawScanOfThePrices scan(q.file);
+    benchsupport::RawReprice limit(q.file, benchsupport::RepriceWork{false, mode != 0, true});
+    benchsupport::SettleTheDiskOf(q.file);
+    const char* why = scan.Failure() ? scan.Failure() : limit.Failure();
+    double ours = 0, scanned = 0, limited = 0;
+    int round = 0;
+    for (auto _ : state) {
+        if (why)
+            break;
+        state.PauseTiming();
+        const int first = round++ % 3;
+        for (int i = 0; i < 3 && !why; ++i) {
+            switch ((first + i) % 3) {
+            case 0: {
+                const int64_t before = RowsWritten(q);
+                benchsupport::AnswerTheRecalculation();
+                state.ResumeTiming();
+                ours += MillisecondsOf([] { g_program->Main().CalculGlobal(); });
+                state.PauseTiming();
+                ui::TestScript::TakeFailures();
+                if (DialogNumber6 != -1 || LongOperationRunning)
+                    why = "the recalculation did not run to its end";
+                else if (RowsWritten(q) != before)
+                    why = "the run with nothing to do wrote lines";
+                break;
+            }
+            case 1:
+                scanned += MillisecondsOf([&] { scan.Run(); });
+                why = scan.Unsound(q.leaves);
+                break;
+            default:
+                limited += MillisecondsOf([&] { limit.Run(round); });
+                why = limit.Unsound(q.leaves);
+            }
+        }
+        state.ResumeTiming();
+    }
+    if (!EndedSound(state, why))
+        return;
+    const double rounds = double(state.iterations());
+    state.counters["scan_ms"] = rounds > 0 ? scanned / rounds : 0;
+    state.counters["limit_ms"] = rounds > 0 ? limited / rounds : 0;
+    state.counters["ratio"] = scanned > 0 ? ours / scanned : 0;
+    state.counters["limit_ratio"] = limited > 0 ? ours / limited : 0;
 }
 
 // The lines the refresh reads, by raw SQLite, summed per supply and labour kind, currency line,
@@ -787,6 +883,7 @@ BENCHMARK(BM_LimitRawRepriceEveryTask)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculGlobalAgainstLimit)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrowthAgainstRawRewrite)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NothingChangedInTurn)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvironmentRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawScanPerKind)->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -5,8 +5,8 @@
 // scale, a second reference writes the ten results of every line back by raw SQLite, as the
 // engine writes them, in a copy of the file, and a third the run's raw limit: the lines read per
 // task in their order, written, each sheet's totals and task record with its amounts per kind
-// written (bench/support/RawReprice.h). The longest wait between two changes of the window's
-// labels is printed too.
+// written (bench/support/RawReprice.h), apart and in turn. The longest wait between two changes
+// of the window's labels is printed too.
 #include "bench/support/RawReprice.h"
 #include "bench/support/RawRewrite.h"
 #include "bench/support/WindowBench.h"
@@ -66,24 +66,29 @@ bool OpenQuotation() {
     return true;
 }
 
-// The engine over every task with the progress window shown, as the cost recalculation runs it
-// from the bill, its writes committed into the file; each run after a change of the labour
-// rates, so that every line's figures really change.
-void BM_RecalcMinutes(benchmark::State& state) {
-    Recalcul window(&g_program->Main());
-    window.Timer1->SetEnabled(false);
-    window.show();
+// The progress window the cost recalculation runs in, shown, its longest wait between two
+// changes of its labels kept in g_longestGapNs.
+struct ProgressWindow {
+    Recalcul window{&g_program->Main()};
     QElapsedTimer clock;
     int64_t last = 0;
-    QObject::connect(&window, &Recalcul::ProgressShown, &window, [&] {
-        const int64_t now = clock.nsecsElapsed();
-        g_longestGapNs = std::max<int64_t>(g_longestGapNs, now - last);
-        last = now;
-    });
     int pass = 0;
-    benchsupport::SettleTheDiskOf(g_file);
-    for (auto _ : state) {
-        state.PauseTiming();
+    ProgressWindow() {
+        window.Timer1->SetEnabled(false);
+        window.show();
+        QObject::connect(&window, &Recalcul::ProgressShown, &window, [this] {
+            const int64_t now = clock.nsecsElapsed();
+            g_longestGapNs = std::max<int64_t>(g_longestGapNs, now - last);
+            last = now;
+        });
+    }
+    ~ProgressWindow() {
+        DialogText6.clear();
+        window.hide();
+    }
+    // New labour rates, so that every line's figures really change, and the run asked for as the
+    // bill asks for it; untimed.
+    void Prepare() {
         QuotationSlot& slot = ForMainOnly::Slot(CurrentQuotationSlot);
         ++pass;
         for (int k = 1; k <= 10; ++k)
@@ -93,21 +98,36 @@ void BM_RecalcMinutes(benchmark::State& state) {
         DialogText6 = QStringLiteral("CALCALLTASKS");
         DialogText8 = ForMainOnly::Slot(CurrentQuotationSlot).CurrentTaskKeys;
         DialogNumber6 = -1;
-        state.ResumeTiming();
+    }
+    // The run itself, the part a case times.
+    void Run() {
         clock.start();
         last = 0;
         ForMainOnly::RecalcMinutes(*g_window, 0);
         g_longestGapNs = std::max<int64_t>(g_longestGapNs, clock.nsecsElapsed() - last);
+    }
+    static bool Priced() { return DialogNumber6 == -1 && g_window->State().CalcReallyEverything; }
+};
+
+// The engine over every task with the progress window shown, as the cost recalculation runs it
+// from the bill, its writes committed into the file; each run after a change of the labour
+// rates, so that every line's figures really change.
+void BM_RecalcMinutes(benchmark::State& state) {
+    ProgressWindow progress;
+    benchsupport::SettleTheDiskOf(g_file);
+    for (auto _ : state) {
         state.PauseTiming();
-        const bool priced = DialogNumber6 == -1 && g_window->State().CalcReallyEverything;
+        progress.Prepare();
+        state.ResumeTiming();
+        progress.Run();
+        state.PauseTiming();
+        const bool priced = ProgressWindow::Priced();
         state.ResumeTiming();
         if (!priced) {
             state.SkipWithError("the sheets were not all priced");
             break;
         }
     }
-    DialogText6.clear();
-    window.hide();
     state.counters["longest_gap_ms"] = double(g_longestGapNs) / 1e6;
 }
 
@@ -171,10 +191,69 @@ void BM_LimitRawRepriceEveryTask(benchmark::State& state) {
     benchsupport::RawRepriceEveryTask(state, g_file, g_leaves, {true, true, false});
 }
 
+// The same run against its raw limit, the two in turn (each first as often as second), so that
+// both are measured over the same minutes of a shared machine: each round runs the engine on the
+// open quotation (the case's time) and the limit on a fresh copy of the working file (counter
+// `limit_ms`), the copy made and on the disk before either side is timed, the disk settled
+// between the two sides; counter `ratio`, the engine's time over the limit's.
+void BM_RecalcMinutesAgainstLimit(benchmark::State& state) {
+    ProgressWindow progress;
+    benchsupport::SettleTheDiskOf(g_file);
+    double ours = 0, limit = 0;
+    const char* why = nullptr;
+    bool limitFirst = false;
+    int pass = 0;
+    const auto runLimit = [&](benchsupport::RawReprice& raw) {
+        if (!raw.Failure()) {
+            QElapsedTimer clock;
+            clock.start();
+            raw.Run(++pass);
+            limit += double(clock.nsecsElapsed()) / 1e6;
+        }
+        if (const char* unsound = raw.Unsound(g_leaves))
+            why = unsound;
+        benchsupport::SettleTheDiskOf(g_file);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto raw = std::make_unique<benchsupport::RawReprice>(g_file, benchsupport::RepriceWork{true, true, false});
+        benchsupport::SettleTheDiskOf(g_file);
+        if (limitFirst)
+            runLimit(*raw);
+        progress.Prepare();
+        QElapsedTimer clock;
+        state.ResumeTiming();
+        clock.start();
+        progress.Run();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        ours += ms;
+        if (!ProgressWindow::Priced())
+            why = "the sheets were not all priced";
+        benchsupport::SettleTheDiskOf(g_file);
+        if (!limitFirst && !why)
+            runLimit(*raw);
+        raw.reset();
+        benchsupport::SettleTheDiskOf(g_file);
+        limitFirst = !limitFirst;
+        state.ResumeTiming();
+        if (why)
+            break;
+    }
+    if (why) {
+        state.SkipWithError(why);
+        return;
+    }
+    const double rounds = double(state.iterations());
+    state.counters["limit_ms"] = rounds > 0 ? limit / rounds : 0;
+    state.counters["ratio"] = limit > 0 ? ours / limit : 0;
+}
+
 BENCHMARK(BM_RecalcMinutes)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineRawScanSummingPerTask)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceRawRewriteEveryLine)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitRawRepriceEveryTask)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcMinutesAgainstLimit)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
