@@ -203,24 +203,30 @@ void BM_CalculGlobalEveryLineChanged(benchmark::State& state) {
     ui::TestScript::Reset();
 }
 
+// The 2,000-task quotation made current in `mode`, its prices brought up to date when they are not
+// (a case run alone), the disk settled; nullptr, the case failed, when it cannot be.
+Quotation* UpToDate(benchmark::State& state, int mode) {
+    Quotation* q = Prepare(state, 2000, mode);
+    if (q && !q->current) {
+        benchsupport::AnswerTheRecalculation();
+        g_program->Main().CalculGlobal();
+        ui::TestScript::TakeFailures();
+        q->current = true;
+    }
+    if (q)
+        benchsupport::SettleTheDiskOf(q->file);
+    return q;
+}
+
 // The same command again with nothing changed since the run before (the one above, of the same
 // mode): it finds every line up to date and writes none.
 void BM_CalculGlobalNothingChanged(benchmark::State& state) {
-    Quotation* opened = Prepare(state, 2000, int(state.range(0)));
+    Quotation* opened = UpToDate(state, int(state.range(0)));
     if (!opened)
         return;
     Quotation& q = *opened;
     int64_t written = 0;
-    benchsupport::SettleTheDiskOf(q.file);
     for (auto _ : state) {
-        // Run alone, the case brings the prices up to date first.
-        if (!q.current) {
-            state.PauseTiming();
-            benchsupport::AnswerTheRecalculation();
-            g_program->Main().CalculGlobal();
-            q.current = true;
-            state.ResumeTiming();
-        }
         state.PauseTiming();
         const int64_t before = RowsWritten(q);
         state.ResumeTiming();
@@ -442,6 +448,12 @@ bool EndedSound(benchmark::State& state, const char* why) {
     return why == nullptr;
 }
 
+// A total over the rounds of an in-turn case, per round.
+double PerRound(const benchmark::State& state, double total) {
+    const double rounds = double(state.iterations());
+    return rounds > 0 ? total / rounds : 0;
+}
+
 // The full run after new rates against its raw limit, the two in turn (each first as often as
 // second), so that both are measured over the same minutes of a shared machine: each round runs
 // the command on the open quotation (the case's time) and the limit on a fresh copy of the same
@@ -502,8 +514,7 @@ void BM_CalculGlobalAgainstLimit(benchmark::State& state) {
     }
     if (!EndedSound(state, why))
         return;
-    const double rounds = double(state.iterations());
-    state.counters["limit_ms"] = rounds > 0 ? limit / rounds : 0;
+    state.counters["limit_ms"] = PerRound(state, limit);
     state.counters["ratio"] = limit > 0 ? ours / limit : 0;
     // The same over the main thread's processor time: what the machine's load does not move.
     state.counters["cpu_ratio"] = limitCpu > 0 ? oursCpu / limitCpu : 0;
@@ -559,10 +570,9 @@ void BM_GrowthAgainstRawRewrite(benchmark::State& state) {
         return;
     const double growth = ours[0] > 0 ? ours[1] / ours[0] : 0;
     const double rawGrowth = raw[0] > 0 ? raw[1] / raw[0] : 0;
-    const double rounds = double(state.iterations());
-    state.counters["ours_2000_ms"] = rounds > 0 ? ours[0] / rounds : 0;
-    state.counters["raw_2000_ms"] = rounds > 0 ? raw[0] / rounds : 0;
-    state.counters["raw_8000_ms"] = rounds > 0 ? raw[1] / rounds : 0;
+    state.counters["ours_2000_ms"] = PerRound(state, ours[0]);
+    state.counters["raw_2000_ms"] = PerRound(state, raw[0]);
+    state.counters["raw_8000_ms"] = PerRound(state, raw[1]);
     state.counters["growth"] = growth;
     state.counters["raw_growth"] = rawGrowth;
     state.counters["ratio"] = rawGrowth > 0 ? growth / rawGrowth : 0;
@@ -576,19 +586,12 @@ void BM_GrowthAgainstRawRewrite(benchmark::State& state) {
 // command's time over the scan's, and `limit_ratio`, over the limit's. Argument: the pricing mode.
 void BM_NothingChangedInTurn(benchmark::State& state) {
     const int mode = int(state.range(0));
-    Quotation* opened = Prepare(state, 2000, mode);
+    Quotation* opened = UpToDate(state, mode);
     if (!opened)
         return;
     Quotation& q = *opened;
-    if (!q.current) {
-        benchsupport::AnswerTheRecalculation();
-        g_program->Main().CalculGlobal();
-        ui::TestScript::TakeFailures();
-        q.current = true;
-    }
     RawScanOfThePrices scan(q.file);
     benchsupport::RawReprice limit(q.file, benchsupport::RepriceWork{false, mode != 0, true});
-    benchsupport::SettleTheDiskOf(q.file);
     const char* why = scan.Failure() ? scan.Failure() : limit.Failure();
     double ours = 0, scanned = 0, limited = 0;
     int round = 0;
@@ -625,9 +628,8 @@ void BM_NothingChangedInTurn(benchmark::State& state) {
     }
     if (!EndedSound(state, why))
         return;
-    const double rounds = double(state.iterations());
-    state.counters["scan_ms"] = rounds > 0 ? scanned / rounds : 0;
-    state.counters["limit_ms"] = rounds > 0 ? limited / rounds : 0;
+    state.counters["scan_ms"] = PerRound(state, scanned);
+    state.counters["limit_ms"] = PerRound(state, limited);
     state.counters["ratio"] = scanned > 0 ? ours / scanned : 0;
     state.counters["limit_ratio"] = limited > 0 ? ours / limited : 0;
 }
