@@ -42,8 +42,8 @@ public:
     };
     const Value& operator[](int ordinal) const {
         const int slot = SlotOf(ordinal);
-        if (slot < 0)
-            basic::Raise(3265, QString::number(ordinal));
+        if (slot < 0) [[unlikely]]
+            NoSuchField(ordinal);
         return values_[size_t(slot)];
     }
     // The current record of the cursor.
@@ -99,6 +99,9 @@ public:
     std::array<int, 3> listTexts{};
 
 private:
+    [[noreturn, gnu::cold, gnu::noinline]] static void NoSuchField(int ordinal) {
+        basic::Raise(3265, QString::number(ordinal));
+    }
     // Known when the program is built: the pricing's look-ups of a named field cost no search.
     static constexpr std::array<int8_t, F::FieldCount> Slots = [] {
         std::array<int8_t, F::FieldCount> s{};
