@@ -17,14 +17,13 @@ namespace {
 
 enum class Parsed { Ok, NotNumber, Overflow };
 
+// The nearest integer, ties to the even one. The rounding of the processor, which rounds so by
+// default, without the branches on the fraction that the prices' random digits mispredict; a
+// zero keeps its sign and a small negative value rounds to a plus zero.
 double RoundHalfEven(double v) {
-    const double f = std::floor(v);
-    const double diff = v - f;
-    if (diff > 0.5)
-        return f + 1.0;
-    if (diff < 0.5)
-        return f;
-    return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
+    if (!(std::fabs(v) < 4503599627370496.0) || v == 0)
+        return v; // already whole, or no number
+    return std::nearbyint(v) + 0.0;
 }
 
 // Decimal text with "." into a double, without the C library's locale getting a say.

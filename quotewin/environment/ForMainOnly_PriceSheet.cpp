@@ -100,13 +100,16 @@ double Round(double value, int decimals) {
     return Checked(Wendrix::RoundValue(Checked(value), decimals));
 }
 
-// The field's number; a Null is the runtime's invalid use of Null.
-double Number(const LineValues& line, int ordinal) {
+// The runtime's error for a field read as what it does not hold: a Null is its invalid use of Null,
+// anything else a type mismatch. Apart, so that the reads of a line's fields stay small and inline.
+[[noreturn, gnu::cold, gnu::noinline]] void Unreadable(const LineValues::Value& v) {
+    basic::Raise(v.null ? basic::err::InvalidUseOfNull : basic::err::TypeMismatch);
+}
+// The field's number.
+inline double Number(const LineValues& line, int ordinal) {
     const LineValues::Value& v = line[ordinal];
-    if (v.null)
-        basic::Raise(basic::err::InvalidUseOfNull);
-    if (v.notANumber)
-        basic::Raise(basic::err::TypeMismatch);
+    if (v.null || v.notANumber) [[unlikely]]
+        Unreadable(v);
     return v.number;
 }
 int Integer(const LineValues& line, int ordinal) {
@@ -115,27 +118,26 @@ int Integer(const LineValues& line, int ordinal) {
         basic::Raise(6);
     return int(std::nearbyint(d));
 }
-QString Text(const LineValues& line, int ordinal) {
+inline const QString& Text(const LineValues& line, int ordinal) {
     const LineValues::Value& v = line[ordinal];
-    if (v.null)
-        basic::Raise(basic::err::InvalidUseOfNull);
-    if (v.notANumber)
-        basic::Raise(basic::err::TypeMismatch);
+    if (v.null || v.notANumber) [[unlikely]]
+        Unreadable(v);
     return v.text;
 }
 // The field's number, Null counting as none.
-std::optional<double> Stored(const LineValues& line, int ordinal) {
+inline std::optional<double> Stored(const LineValues& line, int ordinal) {
     if (line[ordinal].null)
         return std::nullopt;
     return Number(line, ordinal);
 }
-double StoredOrZero(const LineValues& line, int ordinal) {
+inline double StoredOrZero(const LineValues& line, int ordinal) {
     const LineValues::Value& v = line[ordinal];
     return v.null ? 0 : v.number;
 }
-QString TextOrEmpty(const LineValues& line, int ordinal) {
+const QString& TextOrEmpty(const LineValues& line, int ordinal) {
+    static const QString none;
     const LineValues::Value& v = line[ordinal];
-    return v.null ? QString() : v.text;
+    return v.null ? none : v.text;
 }
 bool Differs(const std::optional<double>& stored, double value) {
     return !stored || *stored != value;
@@ -261,7 +263,7 @@ bool PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
     RecordEdit edit;
     bool wrote = false, heldAsWritten = false;
 
-    const QString freeField = TextOrEmpty(line, F::FreeField);
+    const QString& freeField = TextOrEmpty(line, F::FreeField);
     // The group mark, the free field's third character; none (0) in a shorter field.
     const char16_t mark = freeField.size() >= 3 ? freeField[2].unicode() : char16_t(0);
     const bool groupHead = previousMark == u' ' && mark == u'G';
@@ -329,8 +331,8 @@ bool PriceRow(Run& run, const LineValues& line, db::Recordset& minute, Sheet& sh
         // always, and, when everything is recomputed, the others it stores too. Through the cursor,
         // and in a one-task run whatever read the line, a unit of no text is stored as an empty
         // text, which is then what the line holds.
-        const QString unitStored =
-            (line.rowId < 0 || !run.allTasks) && p.timeUnit.isNull() ? QStringLiteral("") : p.timeUnit;
+        static const QString emptyUnit = QStringLiteral("");
+        const QString& unitStored = (line.rowId < 0 || !run.allTasks) && p.timeUnit.isNull() ? emptyUnit : p.timeUnit;
         const bool changed =
             Differs(Stored(line, F::TotalSupply), p.supply) || Differs(Stored(line, F::TotalTime), p.hours) ||
             Differs(Stored(line, F::TotalAmountForTime), p.labour) ||

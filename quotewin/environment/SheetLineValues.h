@@ -16,22 +16,21 @@ namespace ForMainOnly::Recalc {
 
 namespace F = BuildUpFields;
 
+// The fields of a line that LineValues holds, in the order of its slots.
+inline constexpr std::array<int, 22> LineOrdinals = {
+    F::TaskIndex,   F::LineNumber,   F::FreeField,   F::Quantity,    F::PricePerUnit,       F::TimePerUnit,
+    F::FreeDouble2, F::TotalCost,    F::SupplyKind,  F::LocalDouble, F::TimeKind,           F::TotalSupply,
+    F::TotalTime,   F::TotalAmountForTime, F::KSPForSupply, F::KSPForTime, F::PriceOff,     F::CoeffOnPrice,
+    F::CoeffOnTime, F::TimeUnit,     F::LineSellingPrice, F::FreeDouble1};
+
 // The stored fields of one line that the pricing reads and may write, from the walk's cursor or
 // from one read of the whole sheet, kept as what they are: a number, or a text for the three text
 // fields, with Null apart.
 class LineValues {
 public:
     // The fields, in the order of their slots.
-    static const std::array<int, 22>& Ordinals() {
-        static const std::array<int, 22> ordinals = {
-            F::TaskIndex,        F::LineNumber,  F::FreeField,    F::Quantity,           F::PricePerUnit,
-            F::TimePerUnit,      F::FreeDouble2, F::TotalCost,    F::SupplyKind,         F::LocalDouble,
-            F::TimeKind,         F::TotalSupply, F::TotalTime,    F::TotalAmountForTime, F::KSPForSupply,
-            F::KSPForTime,       F::PriceOff,    F::CoeffOnPrice, F::CoeffOnTime,        F::TimeUnit,
-            F::LineSellingPrice, F::FreeDouble1};
-        return ordinals;
-    }
-    static bool IsText(int ordinal) {
+    static const std::array<int, 22>& Ordinals() { return LineOrdinals; }
+    static constexpr bool IsText(int ordinal) {
         return ordinal == F::TaskIndex || ordinal == F::FreeField || ordinal == F::TimeUnit;
     }
     struct Value {
@@ -43,8 +42,8 @@ public:
     };
     const Value& operator[](int ordinal) const {
         const int slot = SlotOf(ordinal);
-        if (slot < 0)
-            basic::Raise(3265, QString::number(ordinal));
+        if (slot < 0) [[unlikely]]
+            NoSuchField(ordinal);
         return values_[size_t(slot)];
     }
     // The current record of the cursor.
@@ -69,7 +68,7 @@ public:
             }
         }
     }
-    // The last text read into each field: the lines of a sheet repeat their task, and mostly their
+    // The last texts read into each field: the lines of a sheet repeat their task, and mostly their
     // time unit and free field.
     using Texts = std::array<db::TextReuse, 22>;
     // Column `column` + i of a row read by one pass.
@@ -83,17 +82,13 @@ public:
             row, [columns](size_t i) { return columns[i]; }, texts);
     }
     template <class Column> void ReadColumns(const db::RowView& row, Column column, Texts& texts) {
-        const auto& ordinals = Ordinals();
-        for (size_t i = 0; i < ordinals.size(); ++i) {
+        for (size_t i = 0; i < LineOrdinals.size(); ++i) {
             Value& to = values_[i];
             const int c = column(i);
-            if (IsText(ordinals[i])) {
-                to.null = row.IsNull(c);
-                if (!to.null)
-                    to.text = texts[i].Text(row, c);
-            } else {
+            if (IsText(LineOrdinals[i]))
+                to.null = !texts[i].Read(row, c, to.text);
+            else
                 to.null = !row.Number(c, to.number);
-            }
         }
     }
     // The row of the line when it was read by one pass over the sheet, else -1.
@@ -104,16 +99,19 @@ public:
     std::array<int, 3> listTexts{};
 
 private:
-    static int SlotOf(int ordinal) {
-        static const std::array<int8_t, F::FieldCount> byOrdinal = [] {
-            std::array<int8_t, F::FieldCount> s{};
-            s.fill(-1);
-            const auto& ordinals = Ordinals();
-            for (size_t i = 0; i < ordinals.size(); ++i)
-                s[size_t(ordinals[i])] = int8_t(i);
-            return s;
-        }();
-        return ordinal >= 0 && ordinal < F::FieldCount ? byOrdinal[size_t(ordinal)] : -1;
+    [[noreturn, gnu::cold, gnu::noinline]] static void NoSuchField(int ordinal) {
+        basic::Raise(3265, QString::number(ordinal));
+    }
+    // Known when the program is built: the pricing's look-ups of a named field cost no search.
+    static constexpr std::array<int8_t, F::FieldCount> Slots = [] {
+        std::array<int8_t, F::FieldCount> s{};
+        s.fill(-1);
+        for (size_t i = 0; i < LineOrdinals.size(); ++i)
+            s[size_t(LineOrdinals[i])] = int8_t(i);
+        return s;
+    }();
+    static constexpr int SlotOf(int ordinal) {
+        return ordinal >= 0 && ordinal < F::FieldCount ? Slots[size_t(ordinal)] : -1;
     }
     std::array<Value, 22> values_;
 };

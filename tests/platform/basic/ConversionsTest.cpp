@@ -170,6 +170,17 @@ TEST(Conversions, IntFixAndRound) {
     };
     for (const auto& [v, d, expected] : rounds)
         EXPECT_DOUBLE_EQ(Round(v, d), expected) << v << " " << d;
+    // The sign of a zero: kept by a zero, a plus zero for a small negative value or its tie.
+    const std::tuple<double, int, bool> zeros[] = {{-0.0, 2, true}, {0.0, 0, false}, {-0.3, 0, false},
+                                                   {-0.5, 0, false}, {-0.004, 2, false}, {-1e-300, 4, false}};
+    for (const auto& [v, d, negative] : zeros) {
+        EXPECT_EQ(Round(v, d), 0.0) << v << " " << d;
+        EXPECT_EQ(std::signbit(Round(v, d)), negative) << v << " " << d;
+    }
+    // Beyond what a double holds of fractions, the value itself.
+    EXPECT_EQ(Round(4503599627370497.0, 0), 4503599627370497.0);
+    EXPECT_EQ(Round(-9007199254740992.0, 2), -9007199254740992.0);
+    EXPECT_EQ(Round(4503599627370495.5, 0), 4503599627370496.0);
     EXPECT_EQ(ErrorOf([] { Round(1.0, -1); }), err::InvalidProcedureCall);
     EXPECT_EQ(Hex(255), QStringLiteral("FF"));
     EXPECT_EQ(Hex(-1), QStringLiteral("FFFFFFFF"));

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/RunCache.h"
 #include "platform/db/Statement.h"
+#include "platform/db/TextReuse.h"
 
 #include <sqlite3.h>
 
@@ -211,6 +212,30 @@ TEST_F(StatementTest, ARunCacheGivesTheUsualSizeBackAtItsEnd) {
 } // namespace
 
 namespace {
+
+// A walk that keeps the last texts of a column gives every row its own text, as RowView::Text
+// reads it: texts that alternate, more of them than are kept, coming back after others, an empty
+// one, a Null, a number and bytes.
+TEST_F(StatementTest, TextsKeptFromRowToRowAreEachRowsOwn) {
+    db::DatabasePtr d = Create();
+    const char* values = "('Heure'),('Jour'),('Heure'),('Jour'),('a'),('b'),('c'),('d'),('e'),('Heure'),('b'),"
+                         "(''),(NULL),('é'),(12.5),(X'4A6F7572'),('Jour'),(NULL),('Jour')";
+    db::TextReuse viaText, viaRead;
+    QStringList expected, read, taken;
+    d->ReadRows(QStringLiteral("SELECT column1 FROM (VALUES %1)").arg(QString::fromLatin1(values)), {},
+                [&](const db::RowView& r) {
+                    expected << (r.IsNull(0) ? QStringLiteral("<null>") : r.Text(0));
+                    read << viaText.Text(r, 0);
+                    QString into = QStringLiteral("<left>");
+                    taken << (viaRead.Read(r, 0, into) ? into : QStringLiteral("<null>") + into);
+                });
+    ASSERT_EQ(expected.size(), 19);
+    QStringList expectedTexts = expected;
+    expectedTexts.replaceInStrings(QStringLiteral("<null>"), QString());
+    EXPECT_EQ(read, expectedTexts);
+    expected.replaceInStrings(QStringLiteral("<null>"), QStringLiteral("<null><left>"));
+    EXPECT_EQ(taken, expected);
+}
 
 // A row read from one file is written into another as it is stored, whatever the field: the
 // currency stays scaled as it is kept, the Null stays Null; bytes already in UTF-8 are bound as
