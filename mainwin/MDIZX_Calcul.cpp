@@ -43,13 +43,17 @@ Poste* OpenQuotation() {
 }
 
 // The bill workbook's automatic recalculation off for the scope, then on again with one
-// recalculation. The whole recalculation runs first: switched on before it, the automatic one
-// would first compute what the scope left pending, which the whole one computes again.
+// recalculation. That one runs first: switched on before it, the automatic one would first compute
+// what the scope left pending, which it computes again. A bill that was automatic when the scope
+// began had every result current then, so what its cells written since reach is all a whole
+// recalculation would change; a bill left manual may hold older results, and is recalculated whole.
 class BillRecalcOff {
 public:
     explicit BillRecalcOff(Poste& window) : book_(window.State().BillBook) {
-        if (book_)
-            book_->Calc().SetAutoRecalc(false);
+        if (!book_)
+            return;
+        wasCurrent_ = book_->Calc().AutoRecalc();
+        book_->Calc().SetAutoRecalc(false);
     }
     BillRecalcOff(const BillRecalcOff&) = delete;
     BillRecalcOff& operator=(const BillRecalcOff&) = delete;
@@ -57,7 +61,10 @@ public:
         if (!book_)
             return;
         try {
-            book_->Calc().Recalc();
+            if (wasCurrent_)
+                book_->Calc().RecalcPending();
+            else
+                book_->Calc().Recalc();
             book_->Calc().SetAutoRecalc(true);
         } catch (const std::exception& e) {
             qCWarning(lcMainwin) << "recalculation: the bill was not recalculated:" << e.what();
@@ -66,6 +73,7 @@ public:
 
 private:
     sheet::Workbook* book_;
+    bool wasCurrent_ = false;
 };
 
 // The root's forced flag, which the bill recalculation sets when any task is forced.

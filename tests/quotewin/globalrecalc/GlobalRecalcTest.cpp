@@ -477,6 +477,50 @@ TEST_F(GlobalRecalcTest, ARecalculationWritesOnlyTheLinesWhosePricesMove) {
     }
 }
 
+// Every cell of every sheet of the bill, as "sheet:row:col=value".
+QStringList BillCells(sheet::Workbook& book) {
+    QStringList cells;
+    for (int s = 1; s <= book.NumSheets(); ++s)
+        for (int r = 1; r <= book.LastUsedRow(s); ++r)
+            for (int c = 1; c <= book.LastUsedColumn(s); ++c) {
+                const sheet::CellValue v = book.ValueSRC(s, r, c);
+                if (v.kind != sheet::CellKind::Empty)
+                    cells << QStringLiteral("%1:%2:%3=%4:%5:%6")
+                                 .arg(s)
+                                 .arg(r)
+                                 .arg(c)
+                                 .arg(int(v.kind))
+                                 .arg(v.number, 0, 'g', 17)
+                                 .arg(v.text);
+            }
+    return cells;
+}
+
+// The bill after a recalculation that moved a line's prices holds, in every mode, what a whole
+// recalculation of the bill gives: its totals follow the rows the pass wrote.
+TEST_F(GlobalRecalcTest, TheBillAfterARecalculationHoldsWhatAWholeRecalculationGives) {
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        Poste* w = OpenInMode(QStringLiteral("Somme%1").arg(mode), mode);
+        ASSERT_NE(w, nullptr);
+        RecalculateToTheEnd();
+        sheet::Workbook& bill = *w->State().BillBook;
+        const QStringList before = BillCells(bill);
+        Execute(w, QStringLiteral("UPDATE Minute SET Quantity = Quantity * 2 WHERE LineNumber = 2 AND TaskIndex = "
+                                  "(SELECT TaskIndex FROM Minute WHERE LineNumber = 2 AND Quantity > 0 "
+                                  "ORDER BY TaskIndex LIMIT 1)"),
+                {});
+        Execute(w, QStringLiteral("UPDATE WordProc SET WPRDataIsWrong = -1"), {});
+        RecalculateToTheEnd();
+        EXPECT_TRUE(bill.Calc().AutoRecalc());
+        const QStringList shown = BillCells(bill);
+        EXPECT_NE(shown, before) << "the line's new quantity moved the bill";
+        bill.Calc().Recalc();
+        EXPECT_EQ(shown, BillCells(bill));
+        CloseWindow(w);
+    }
+}
+
 // The environment's figures after a recalculation that moved every line's prices are those of the
 // lines as it wrote them, in each mode: the same as after a run that writes nothing and, in mode 0,
 // as a refresh of view E reading the file finds them; and so with the lines stored against the
