@@ -593,6 +593,7 @@ void Connection::Attach(const QString& nativePath, const QString& alias, bool wr
         Raise(err::InvalidArgument, alias);
     if (applied_ > 0 || (ws_ && ws_->depth > 0))
         Raise(err::InvalidArgument, alias);
+    EndSharedRead();
     CommitImplicit();
     QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(nativePath, "/"));
     if (!writable)
@@ -614,6 +615,7 @@ void Connection::Attach(const QString& nativePath, const QString& alias, bool wr
 }
 
 void Connection::Detach(const QString& alias) {
+    EndSharedRead();
     CommitImplicit();
     // Statements prepared against the attached file would keep it in use.
     for (auto it = cache_.begin(); it != cache_.end();) {
@@ -802,9 +804,21 @@ void Connection::SetVersion(const QString& version) {
 }
 
 void Connection::BeforeRead() {
+    ApplyLevels();
+    // The read transaction of ReadTogether begins with the first statement that needs it, so that
+    // a move which reads nothing costs nothing.
+    if (readScopes_ > 0 && !readBegun_ && applied_ == 0 && !implicit_ && sqlite3_get_autocommit(db_)) {
+        static const QByteArray begin("BEGIN");
+        Prepare(begin, beginReadSlot_).Run();
+        readBegun_ = true;
+    }
+}
+
+void Connection::ApplyLevels() {
     FlushOtherConnections(this);
     const int target = ws_ ? ws_->depth : 0;
     if (target > applied_) {
+        EndSharedRead();
         if (implicit_)
             CommitImplicit();
         while (applied_ < target) {
@@ -822,8 +836,9 @@ void Connection::BeforeRead() {
 void Connection::BeforeWrite() {
     if (readOnly_)
         Raise(err::ReadOnly, path_);
-    BeforeRead();
+    ApplyLevels();
     if (applied_ == 0 && !implicit_) {
+        EndSharedRead();
         Exec(QStringLiteral("BEGIN IMMEDIATE"));
         implicit_ = true;
         implicitFresh_ = true;
@@ -837,6 +852,42 @@ void Connection::AfterWrite() {
     implicitFresh_ = false;
     if (implicit_ && ++implicitWrites_ >= kImplicitRowLimit)
         CommitImplicit();
+}
+
+void Connection::LeaveRead(bool raise) {
+    if (--readScopes_ == 0)
+        EndRead(raise);
+}
+
+void Connection::EndSharedRead() {
+    EndRead(true);
+}
+
+void Connection::EndRead(bool raise) {
+    if (!readBegun_)
+        return;
+    readBegun_ = false;
+    // A failure the engine answered by rolling the transaction back has ended it already.
+    if (sqlite3_get_autocommit(db_))
+        return;
+    try {
+        static const QByteArray commit("COMMIT");
+        int rc = SQLITE_OK;
+        {
+            Stmt s = Prepare(commit, endReadSlot_);
+            rc = sqlite3_step(s.get());
+        }
+        if (rc != SQLITE_DONE)
+            Fail(rc);
+    } catch (const basic::Error& e) {
+        // Nothing of the file was written under the read: rolling back loses nothing and leaves
+        // the connection in autocommit, as the read found it.
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (raise)
+            throw;
+        qWarning() << "db: the read transaction on" << path_ << "ended with an error:" << e.what();
+    }
 }
 
 void Connection::CommitImplicit() {

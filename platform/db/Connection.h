@@ -290,6 +290,14 @@ public:
     int Applied() const { return applied_; }
     void CommitLevel();
     void RollbackLevel();
+    // Whether a transaction of this connection's own is open (a workspace level or the implicit
+    // batch), as opposed to none or only the read transaction of ReadTogether: rows read inside
+    // one of its own cannot have been changed by another connection, whatever time passed.
+    bool OwnTransaction() const { return !sqlite3_get_autocommit(db_) && !readBegun_; }
+    // The read transaction of ReadTogether ended now, before anything that needs the connection's
+    // own transaction or another connection's commit on this file: the rest of the work reads as
+    // it would without it.
+    void EndSharedRead();
     // Readers told before this process changes rows of this file (see KeyWaiter).
     void AddKeyWaiter(KeyWaiter* w);
     void RemoveKeyWaiter(KeyWaiter* w);
@@ -333,6 +341,25 @@ public:
     // and then every n-th one.
     int64_t everyCount = 0;
 
+    // Runs `work`, the few statements of one move of a cursor, under one read transaction when
+    // the connection is in none: each statement in autocommit would take the file's shared lock
+    // afresh and look for a hot journal again. The transaction begins at the first read inside
+    // (BeforeRead); none inside a workspace level or the implicit batch, whose transaction holds
+    // the lock already; nested calls share the outermost one. A write or a level begun inside
+    // ends the read first (EndSharedRead), so the layer's transactions stay what they were. Never
+    // around work that waits for the user or lets events run: other programs cannot commit to the
+    // file while the lock is held.
+    template <class F> void ReadTogether(F&& work) {
+        ++readScopes_;
+        try {
+            work();
+        } catch (...) {
+            LeaveRead(false);
+            throw;
+        }
+        LeaveRead(true);
+    }
+
     // Runs `work` as one unit: all or nothing, inside whatever transaction is open.
     template <class F> void Atomic(F&& work) {
         BeforeWrite();
@@ -371,6 +398,13 @@ private:
     void CheckCollationVersion();
     void WriteNewCatalogue(const ConnectionOptions& options);
     void RollbackAtomic();
+    // What a read needs first: the other connections' batches on this file committed, and the
+    // workspace's levels begun here.
+    void ApplyLevels();
+    void LeaveRead(bool raise);
+    // `raise`: a failed end of the read is raised; false when the work failed already, whose
+    // failure is the one to report.
+    void EndRead(bool raise);
     int64_t FileSchemaVersion();
     static const TableInfo* FindIn(const std::vector<TableInfo>& tables, const QString& name);
     // The catalogue reloaded when the schema changed, its entries as far as they were checked.
@@ -423,6 +457,11 @@ private:
     bool implicit_ = false;
     bool implicitFresh_ = false; // the batch holds nothing but the statement running now
     bool mayStop_ = false;
+    // Calls of ReadTogether under way, and whether the read transaction open now is theirs.
+    int readScopes_ = 0;
+    bool readBegun_ = false;
+    StmtSlot beginReadSlot_;
+    StmtSlot endReadSlot_;
     // A file created by this connection whose first batch is not committed yet: nothing of it
     // exists for anyone else, so that batch skips the journal's syncs and is synced once at its end.
     bool newFile_ = false;

@@ -540,10 +540,13 @@ void Recordset::Impl::First(int dir) {
 }
 
 void Recordset::Impl::Step(int dir) {
-    if (dyn.keys || dyn.snap)
+    if (dyn.keys || dyn.snap) {
         SetStep(index + dir, dir);
-    else
-        TableStep(dir);
+        return;
+    }
+    // A step back probes for Null groups and reads two ranges of the index: one hold of the file's
+    // lock for all of them. A step served by the rows read ahead reads nothing and begins nothing.
+    conn->ReadTogether([&] { TableStep(dir); });
 }
 
 void Recordset::Impl::ReloadCurrent() {

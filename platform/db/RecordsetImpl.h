@@ -441,7 +441,7 @@ struct Recordset::Impl final : detail::KeyWaiter {
     bool StillValid(uint64_t stamp, uint64_t writes, int64_t version, int64_t& checkedAt) {
         if (stamp != conn->LocalStamp() || writes != conn->FileWrites())
             return false;
-        if (!sqlite3_get_autocommit(conn->Handle()))
+        if (conn->OwnTransaction())
             return true; // inside a transaction no other connection can commit
         const int64_t now = detail::CoarseMs();
         if (now - checkedAt < 20)

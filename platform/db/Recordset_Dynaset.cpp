@@ -102,7 +102,7 @@ void Recordset::Impl::LoadWindow(int64_t i, int dir) {
     }
     dyn.winStamp = conn->LocalStamp();
     dyn.winWrites = conn->FileWrites();
-    dyn.winVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+    dyn.winVersion = conn->OwnTransaction() ? -1 : conn->DataVersion();
     dyn.winChecked = CoarseMs();
 }
 

@@ -414,35 +414,38 @@ void Recordset::SetPercentPosition(double percent) {
             d_->SetStep(std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0)), 1);
         return;
     }
-    d_->CurrentLadder();
-    const std::shared_ptr<const detail::Ladder> l = d_->ladder;
-    const int64_t n = l->count;
-    if (n <= 0 || l->rids.empty())
-        return;
-    const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
-    size_t rung = size_t(std::max<int64_t>(0, l->RungAt(offset)));
-    // Read into a row kept for the jumps, whose buffers the current row's trade places with.
-    Row& r = d_->walk.jumpRow;
-    // A rung that is only a mark: the first row after it; a rung deleted by another connection
-    // (before the ladder is found out of date): the one before it.
-    while (true) {
-        if (l->gone[rung]) {
-            std::vector<Row> next = d_->Neighbours(d_->RungRow(rung), 1, 1);
-            if (!next.empty()) {
-                r = std::move(next.front());
+    // The ladder's check of the file and the row's read under one hold of the file's lock.
+    d_->conn->ReadTogether([&] {
+        d_->CurrentLadder();
+        const std::shared_ptr<const detail::Ladder> l = d_->ladder;
+        const int64_t n = l->count;
+        if (n <= 0 || l->rids.empty())
+            return;
+        const int64_t offset = std::min<int64_t>(n - 1, int64_t(percent * double(n) / 100.0));
+        size_t rung = size_t(std::max<int64_t>(0, l->RungAt(offset)));
+        // Read into a row kept for the jumps, whose buffers the current row's trade places with.
+        Row& r = d_->walk.jumpRow;
+        // A rung that is only a mark: the first row after it; a rung deleted by another connection
+        // (before the ladder is found out of date): the one before it.
+        while (true) {
+            if (l->gone[rung]) {
+                std::vector<Row> next = d_->Neighbours(d_->RungRow(rung), 1, 1);
+                if (!next.empty()) {
+                    r = std::move(next.front());
+                    break;
+                }
+            } else if (d_->LoadByRid(l->rids[rung], r)) {
                 break;
             }
-        } else if (d_->LoadByRid(l->rids[rung], r)) {
-            break;
+            if (rung == 0)
+                return;
+            --rung;
         }
-        if (rung == 0)
-            return;
-        --rung;
-    }
-    d_->walk.ahead.clear();
-    d_->noMatch = false;
-    swap(d_->cur, r);
-    d_->Landed();
+        d_->walk.ahead.clear();
+        d_->noMatch = false;
+        swap(d_->cur, r);
+        d_->Landed();
+    });
 }
 
 } // namespace db

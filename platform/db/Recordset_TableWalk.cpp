@@ -435,7 +435,7 @@ void Recordset::Impl::SetAhead(std::vector<Row> rows, int dir, size_t consumed) 
     walk.aheadStamp = conn->LocalStamp();
     walk.aheadWrites = conn->FileWrites();
     walk.aheadMark = MarkOfTableRows();
-    walk.aheadVersion = sqlite3_get_autocommit(conn->Handle()) ? conn->DataVersion() : -1;
+    walk.aheadVersion = conn->OwnTransaction() ? -1 : conn->DataVersion();
     versionChecked = CoarseMs();
 }
 

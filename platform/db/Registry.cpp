@@ -80,8 +80,11 @@ void FlushOtherConnections(Connection* c) {
         return;
     for (auto& w : r) {
         auto other = w.lock();
-        if (other && other.get() != c && other->HasImplicit() && other->Key() == c->Key())
+        if (other && other.get() != c && other->HasImplicit() && other->Key() == c->Key()) {
+            // The other's commit waits for every shared lock on the file, this one's read too.
+            c->EndSharedRead();
             CommitQuietly(*other);
+        }
     }
 }
 
