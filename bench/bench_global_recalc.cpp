@@ -261,11 +261,12 @@ void BM_EnvironmentRefresh(benchmark::State& state) {
     ui::TestScript::Reset();
 }
 
-sqlite3* OpenRaw(benchmark::State& state, const QString& file) {
+// A read-only connection to the quotation's file with the program's SQL functions, the file settled
+// on the disk; nullptr when it does not open.
+sqlite3* OpenReadOnly(const QString& file) {
     sqlite3* db = nullptr;
     const QByteArray native = QFile::encodeName(fs::ToNative(file));
     if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError("the quotation's file did not open");
         sqlite3_close(db);
         return nullptr;
     }
@@ -274,17 +275,22 @@ sqlite3* OpenRaw(benchmark::State& state, const QString& file) {
     return db;
 }
 
+sqlite3* OpenRaw(benchmark::State& state, const QString& file) {
+    sqlite3* db = OpenReadOnly(file);
+    if (!db)
+        state.SkipWithError("the quotation's file did not open");
+    return db;
+}
+
 // The rows and fields of Minute the pricing reads and those of WordProc the bill reads, by raw
 // SQLite, summed per task: its connection and statements held, run as often as asked.
 class RawScanOfThePrices {
 public:
-    explicit RawScanOfThePrices(const QString& file) {
-        const QByteArray native = QFile::encodeName(fs::ToNative(file));
-        if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    explicit RawScanOfThePrices(const QString& file) : db_(OpenReadOnly(file)) {
+        if (!db_) {
             failure_ = "the quotation's file did not open";
             return;
         }
-        db::detail::RegisterFunctions(db_);
         if (sqlite3_prepare_v2(db_,
                                "SELECT TaskIndex, LineNumber, Quantity, PricePerUnit, LocalDouble, SupplyKind, "
                                "PriceOff, CoeffOnPrice, TimePerUnit, TimeKind, CoeffOnTime, FreeDouble2, FreeField, "
@@ -297,9 +303,7 @@ public:
                                "FROM WordProc",
                                -1, &tasks_, nullptr) != SQLITE_OK) {
             failure_ = sqlite3_errmsg(db_);
-            return;
         }
-        benchsupport::SettleTheDisk(native);
     }
     RawScanOfThePrices(const RawScanOfThePrices&) = delete;
     RawScanOfThePrices& operator=(const RawScanOfThePrices&) = delete;
