@@ -165,9 +165,11 @@ void ListArtMatrixGrid::SizeColumns() {
         }
         if (w_.ThePattern.trimmed().isEmpty()) {
             w_.ThePattern.clear();
-            OpenTableRecordset();
-            if (toTarget && !PlaceOnArticle(targetBookmark, target))
-                SeekKeys(target, QStringLiteral(">="));
+            w_.ListArtArticleObject->ReadTogether([&] {
+                OpenTableRecordset();
+                if (toTarget && !PlaceOnArticle(targetBookmark, target))
+                    SeekKeys(target, QStringLiteral(">="));
+            });
         }
     } catch (const basic::Error& e) {
         qCWarning(lcBases) << "the list of" << w_.ZeFullBaseName
@@ -178,35 +180,39 @@ void ListArtMatrixGrid::SizeColumns() {
         return;
 
     try {
-        db::Recordset& rs = *w_.ListArtArticleRecordset;
-        // A seek that found nothing in an empty table leaves it neither before nor after a record.
-        if (!(rs.BOF() && rs.EOF_()) && rs.RecordCountUpTo(1) > 0) {
-            bool current = !rs.NoMatch() && !rs.EOF_() && !rs.BOF();
-            if (current) {
-                try {
-                    rs.Fields(0).Value();
-                } catch (const basic::Error&) {
-                    current = false;
+        // The place, the page and the rows found in it read the file as it stood at one moment.
+        w_.ListArtArticleObject->ReadTogether([&] {
+            db::Recordset& rs = *w_.ListArtArticleRecordset;
+            // A seek that found nothing in an empty table leaves it neither before nor after a
+            // record.
+            if (!(rs.BOF() && rs.EOF_()) && rs.RecordCountUpTo(1) > 0) {
+                bool current = !rs.NoMatch() && !rs.EOF_() && !rs.BOF();
+                if (current) {
+                    try {
+                        rs.Fields(0).Value();
+                    } catch (const basic::Error&) {
+                        current = false;
+                    }
                 }
+                if (!current || failed || !toTarget)
+                    rs.MoveFirst();
             }
-            if (!current || failed || !toTarget)
-                rs.MoveFirst();
-        }
-        FormatGrid(w_.ActiveIndexArticles);
-        WriteHeadings();
-        ShowPatternInCombo();
-        sheet::Workbook& book = w_.F1BookART->Book();
-        const int sortColumn = w_.ActiveIndexArticles + 2;
-        if (w_.SharedModeEdit == 2) {
-            book.Layout().SetColHidden(1, 6, true);
-            book.Display().SetHeadingSizes(255, 500);
-            const QRect w = w_.WindowTwips();
-            w_.SetWindowTwips(w.left(), w.top(), book.Layout().ColWidthTwips(sortColumn) + 535, w.height());
-            book.Layout().SetColHidden(sortColumn, sortColumn, false);
-        }
-        const int found = toTarget ? FindRow(targetBookmark, target) : 0;
-        SetCurrentRow(found > 0 ? found : 1);
-        w_.F1BookART->View().ShowActiveCell();
+            FormatGrid(w_.ActiveIndexArticles);
+            WriteHeadings();
+            ShowPatternInCombo();
+            sheet::Workbook& book = w_.F1BookART->Book();
+            const int sortColumn = w_.ActiveIndexArticles + 2;
+            if (w_.SharedModeEdit == 2) {
+                book.Layout().SetColHidden(1, 6, true);
+                book.Display().SetHeadingSizes(255, 500);
+                const QRect w = w_.WindowTwips();
+                w_.SetWindowTwips(w.left(), w.top(), book.Layout().ColWidthTwips(sortColumn) + 535, w.height());
+                book.Layout().SetColHidden(sortColumn, sortColumn, false);
+            }
+            const int found = toTarget ? FindRow(targetBookmark, target) : 0;
+            SetCurrentRow(found > 0 ? found : 1);
+            w_.F1BookART->View().ShowActiveCell();
+        });
         w_.F1BookART->ResumeSelChange();
         w_.Panel().F1BookART_SelChange();
         w_.F1BookART->SuspendSelChange();

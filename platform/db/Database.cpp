@@ -286,6 +286,10 @@ void Database::SetScratchWrites() {
         Raise(err::InvalidArgument, QString::fromLatin1(pragma));
 }
 
+void Database::ReadTogether(const std::function<void()>& work) {
+    Conn()->ReadTogether(work);
+}
+
 bool RowView::IsNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL && types_[size_t(column)] != dbBoolean;
 }

@@ -151,6 +151,11 @@ public:
     // middle of a write may leave the file damaged, to be rebuilt. Outside the workspace's
     // transactions only, as SetSortThreads.
     void SetScratchWrites();
+    // Runs `work`, the reads of one step of a window (a rebuild of its list, a page), under one
+    // read transaction of the file when none is open: each statement in autocommit would take
+    // the file's shared lock afresh. Never around work that waits for the user or lets events
+    // run, which would keep other programs from committing meanwhile.
+    void ReadTogether(const std::function<void()>& work);
 
     TableDefsCollection TableDefs() { return TableDefsCollection(this); }
     TableDefPtr CreateTableDef(const QString& name) const { return std::make_shared<TableDef>(name); }

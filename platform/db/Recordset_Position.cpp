@@ -243,7 +243,7 @@ void Recordset::Impl::SetTablePosition(int64_t position) {
     const detail::Ladder& l = CurrentLadder();
     if (position < 0 || position >= l.count || l.rids.empty())
         Raise(err::InvalidArgument);
-    walk.ahead.clear();
+    Recycle(walk.ahead, 0);
     noMatch = false;
     if (l.RungAt(position) < 0) {
         // One of the few rows added before the first rung.
@@ -337,7 +337,8 @@ void Recordset::SetBookmark(const QString& bookmark) {
             Raise(err::InvalidBookmark);
         d_->index = at;
     }
-    d_->walk.ahead.clear();
+    // The rows read ahead lend their buffers to the next read.
+    d_->Recycle(d_->walk.ahead, 0);
     d_->noMatch = false;
     d_->Land(std::move(r));
 }
@@ -441,7 +442,7 @@ void Recordset::SetPercentPosition(double percent) {
                 return;
             --rung;
         }
-        d_->walk.ahead.clear();
+        d_->Recycle(d_->walk.ahead, 0);
         d_->noMatch = false;
         swap(d_->cur, r);
         d_->Landed();

@@ -681,7 +681,7 @@ void Recordset::Seek(const QString& comparison, const QVariantList& keys) {
                 found = d_->LastBelow(values);
         }
     }
-    d_->walk.ahead.clear();
+    d_->Recycle(d_->walk.ahead, 0);
     if (found.empty()) {
         d_->noMatch = true;
         d_->pos = Pos::None;

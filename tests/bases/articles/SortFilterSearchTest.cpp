@@ -5,6 +5,7 @@
 #include "platform/fs/FileSystem.h"
 
 #include <QPushButton>
+#include <sqlite3.h>
 
 namespace {
 
@@ -100,12 +101,22 @@ TEST_F(SortFilterSearchTest, ChangingTheSortKeyKeepsTheArticleAndDropsTheFilter)
     EXPECT_EQ(book.Display().ColHeadingText(3), QStringLiteral("Référence >>\n"));
     EXPECT_EQ(w->F1BookART->CurrentColumn(), 3);
 
-    // The button goes round the five keys.
+    // The button goes round the five keys. Each rebuild reads under a read transaction of its
+    // own, ended with it: another user's write between two changes is never kept waiting.
+    sqlite3* base = w->ListArtArticleObject->Conn()->Handle();
     for (int expected : {2, 3, 4, 0}) {
         w->Command2->click();
         EXPECT_EQ(w->ActiveIndexArticles, expected);
         EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
+        EXPECT_TRUE(sqlite3_get_autocommit(base)) << expected;
     }
+    auto other = db::DBEngine().DefaultWorkspace()->OpenDatabase(path);
+    other->Execute(QStringLiteral("UPDATE Articles SET Description = 'Écrit ailleurs' WHERE _rid = ?1"),
+                   {article.section(QLatin1Char(':'), 1).toLongLong()});
+    other->Close();
+    w->Command2->click();
+    EXPECT_EQ(w->Grid().RowBookmark(Row(*w)), article);
+    EXPECT_EQ(w->F1BookART->Book().TextRC(Row(*w), 2), QStringLiteral("Écrit ailleurs"));
     EXPECT_TRUE(NoMessageShown());
 }
 

@@ -963,6 +963,29 @@ TEST_F(RecordsetTest, WalksRepeatedOverTheirRowsShowEachRowsOwnValues) {
     EXPECT_EQ(seen, kRows);
     rs->SetIndex(QStringLiteral("ByK"));
     walk(0, 1, true, "after the other order");
+
+    // A bookmark and a percent position leave the rows read ahead for the next walk to refill:
+    // the rows it reads show their own values, and those the caller kept from the rows before
+    // stay what they were.
+    std::vector<std::pair<int, QVariant>> kept;
+    rs->Seek(QStringLiteral(">="), 100);
+    for (int i = 0; i < 60; ++i, rs->MoveNext())
+        kept.emplace_back(rs->Fields(0).Value().toInt(), rs->Fields(1).Value());
+    rs->Seek(QStringLiteral(">="), 700);
+    const QString at700 = rs->Bookmark();
+    const auto walkOn = [&](int rows, const char* what) {
+        for (int i = 0; i < rows && !rs->EOF_(); ++i, rs->MoveNext())
+            check(true, what);
+    };
+    for (int round = 0; round < 2; ++round) {
+        rs->SetBookmark(at700);
+        ASSERT_EQ(rs->Fields(0).Value().toInt(), 700);
+        walkOn(60, "after a bookmark");
+        rs->SetPercentPosition(30);
+        walkOn(60, "after a percent position");
+    }
+    for (const auto& [key, text] : kept)
+        EXPECT_EQ(text.toString(), want[size_t(key)].t.toString()) << key;
 }
 
 // Opening lands on the first record and a step back from a seek lands on the record before it,
