@@ -465,7 +465,9 @@ double PerRound(const benchmark::State& state, double total) {
 // case's timer is paused); counter `ratio`, the command's time over the limit's. The copies are
 // made, synced and the disk settled before either side of the round is timed, and the disk settled
 // again between the two sides and after the copy is deleted, so that neither side waits behind the
-// write-back of the other's copy or commit. Argument: the pricing mode.
+// write-back of the other's copy or commit. Eight rounds: on a shared machine one round of the
+// command swings by a third from the next, and four of them let one such round decide the ratio.
+// Argument: the pricing mode.
 void BM_CalculGlobalAgainstLimit(benchmark::State& state) {
     const int mode = int(state.range(0));
     Quotation* opened = Prepare(state, 2000, mode);
@@ -887,7 +889,7 @@ BENCHMARK(BM_LimitRawRepriceEveryTask)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CalculGlobalAgainstLimit)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalculGlobalAgainstLimit)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrowthAgainstRawRewrite)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NothingChangedInTurn)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvironmentRefresh)->Iterations(3)->Unit(benchmark::kMillisecond);
