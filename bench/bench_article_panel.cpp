@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <sqlite3.h>
 
 namespace {
@@ -175,9 +176,47 @@ void BM_RawReadRowDiscountAndPanel(benchmark::State& state) {
     RawTurns(state, [](qlonglong rid) { return g_raw->NetShown(rid); });
 }
 
+// The selection change against the raw reads and against its limit, the three in turn in each
+// iteration (each first as often as the others), each side timed by the steady clock: separate
+// cases measured seconds apart on this shared machine moved the ratio from 2.1 to 3.8 between
+// runs. The time is the selection change's; counters `<side>_us` per change, `ratio_raw` and
+// `ratio_limit`, the change's total over each side's.
+void BM_SelectionChangeAgainstRaw(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    ListArtMatrix& w = *g_window;
+    const int col = w.ActiveIndexArticles + 2;
+    Clock::duration total[3] = {};
+    int i = 0, first = 0;
+    double net = 0;
+    for (auto _ : state) {
+        i ^= 1;
+        for (int k = 0; k < 3; ++k) {
+            const int side = (first + k) % 3;
+            const Clock::time_point t0 = Clock::now();
+            if (side == 0)
+                w.F1BookART->SetActiveCell(kRows[i], col);
+            else
+                benchmark::DoNotOptimize(net = side == 1 ? g_raw->Net(g_rid[i]) : g_raw->NetShown(g_rid[i]));
+            total[side] += Clock::now() - t0;
+        }
+        first = (first + 1) % 3;
+    }
+    if (net <= 0 || w.ShowTotal[2]->text() != w.Panel().AmountText(g_raw->Net(g_rid[i]))) {
+        state.SkipWithError("the panel does not show the article's discounted price");
+        return;
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const char* const names[3] = {"ours_us", "raw_us", "limit_us"};
+    for (int k = 0; k < 3; ++k)
+        state.counters[names[k]] = std::chrono::duration<double, std::micro>(total[k]).count() / n;
+    state.counters["ratio_raw"] = total[1].count() > 0 ? double(total[0].count()) / double(total[1].count()) : 0;
+    state.counters["ratio_limit"] = total[2].count() > 0 ? double(total[0].count()) / double(total[2].count()) : 0;
+}
+
 BENCHMARK(BM_SelectionChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawReadRowAndDiscount)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawReadRowDiscountAndPanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectionChangeAgainstRaw)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 } // namespace
 
