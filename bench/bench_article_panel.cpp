@@ -10,6 +10,7 @@
 #include "bases/articles/ListArtMatrixPanel.h"
 #include "bench/support/ArticleWindowBench.h"
 #include "bench/support/PlainArticlePanel.h"
+#include "bench/support/Timing.h"
 #include "bench/support/WindowBench.h"
 #include "platform/db/Collation.h"
 #include "tests/support/DiscountFileBuilder.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QLabel>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <sqlite3.h>
 
 namespace {
@@ -177,40 +177,28 @@ void BM_RawReadRowDiscountAndPanel(benchmark::State& state) {
 }
 
 // The selection change against the raw reads and against its limit, the three in turn in each
-// iteration (each first as often as the others), each side timed by the steady clock: separate
-// cases measured seconds apart on this shared machine moved the ratio from 2.1 to 3.8 between
-// runs. The time is the selection change's; counters `<side>_us` per change, `ratio_raw` and
-// `ratio_limit`, the change's total over each side's.
+// iteration (each first as often as the others): separate cases measured seconds apart on this
+// shared machine moved the ratio from 2.1 to 3.8 between runs. Counters `<side>_ms` per change,
+// `ratio_raw` and `ratio_limit`, the change's total over each side's.
 void BM_SelectionChangeAgainstRaw(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
+    using benchsupport::Took;
     ListArtMatrix& w = *g_window;
     const int col = w.ActiveIndexArticles + 2;
-    Clock::duration total[3] = {};
-    int i = 0, first = 0;
+    // Each side moves between the two articles in its turn.
+    int shown[3] = {0, 0, 0};
     double net = 0;
-    for (auto _ : state) {
-        i ^= 1;
-        for (int k = 0; k < 3; ++k) {
-            const int side = (first + k) % 3;
-            const Clock::time_point t0 = Clock::now();
-            if (side == 0)
-                w.F1BookART->SetActiveCell(kRows[i], col);
-            else
-                benchmark::DoNotOptimize(net = side == 1 ? g_raw->Net(g_rid[i]) : g_raw->NetShown(g_rid[i]));
-            total[side] += Clock::now() - t0;
-        }
-        first = (first + 1) % 3;
-    }
-    if (net <= 0 || w.ShowTotal[2]->text() != w.Panel().AmountText(g_raw->Net(g_rid[i]))) {
+    const auto read = [&](int side, double (Raw::*how)(qlonglong)) {
+        return Took([&] {
+            net = (g_raw.get()->*how)(g_rid[shown[side] ^= 1]);
+            benchmark::DoNotOptimize(net);
+        });
+    };
+    benchsupport::InTurn(state,
+                         {{"ours", [&] { return Took([&] { w.F1BookART->SetActiveCell(kRows[shown[0] ^= 1], col); }); }},
+                          {"raw", [&] { return read(1, &Raw::Net); }},
+                          {"limit", [&] { return read(2, &Raw::NetShown); }}});
+    if (net <= 0 || w.ShowTotal[2]->text() != w.Panel().AmountText(g_raw->Net(g_rid[shown[0]])))
         state.SkipWithError("the panel does not show the article's discounted price");
-        return;
-    }
-    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const char* const names[3] = {"ours_us", "raw_us", "limit_us"};
-    for (int k = 0; k < 3; ++k)
-        state.counters[names[k]] = std::chrono::duration<double, std::micro>(total[k]).count() / n;
-    state.counters["ratio_raw"] = total[1].count() > 0 ? double(total[0].count()) / double(total[1].count()) : 0;
-    state.counters["ratio_limit"] = total[2].count() > 0 ? double(total[0].count()) / double(total[2].count()) : 0;
 }
 
 BENCHMARK(BM_SelectionChange)->Unit(benchmark::kMicrosecond);

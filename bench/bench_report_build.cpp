@@ -13,6 +13,7 @@
 #include "bench/support/RawStatement.h"
 #include "bench/support/ReportDump.h"
 #include "bench/support/ReportGeneratorBench.h"
+#include "bench/support/Timing.h"
 #include "core/Globals.h"
 #include "core/Localize.h"
 #include "platform/db/Collation.h"
@@ -40,6 +41,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -347,45 +349,39 @@ BENCHMARK_DEFINE_F(ReportCase, BM_FirstScreenAgainstRaw)(benchmark::State& state
     state.counters["ratio"] = rawMs > 0 ? oursMs / rawMs : 0;
 }
 
-// The first screen at 2,000 tasks against 200, the two in turn: each round starts the report window
-// on each quotation in its turn (the generator holds one quotation's hand-over at a time) and times
-// a first screen after the one its start runs, the larger first as often as second. The two cases
-// run apart swung by half from run to run on this shared machine. The time is the 2,000-task first
-// screens'; counters `small_ms`, `large_ms` and `growth`, the ratio of their sums.
+// The first screen at 2,000 tasks against 200, the two in turn (each first as often as second):
+// each side starts the report window on its quotation untimed (the generator holds one
+// quotation's hand-over at a time, so the two windows cannot stay open side by side) and times a
+// first screen after the one its start runs. The two cases run apart swung by half from run to run
+// on this shared machine. The time is the 2,000-task first screens'; counters `small_ms` and
+// `growth`, the ratio of the two sums.
 void BM_FirstScreenGrowth(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    const Quotation* quotations[2] = {&g_quotations[{200, 25}], &g_quotations[{2000, 25}]};
-    double ms[2] = {0, 0};
-    bool largeFirst = false;
-    const char* failure = nullptr;
-    for (auto _ : state) {
-        const double largeBefore = ms[1];
-        for (int k = 0; k < 2 && !failure; ++k) {
-            const int size = largeFirst ? 1 - k : k;
-            Generator g(*quotations[size]);
-            if (!g) {
-                failure = "the report window did not start on the quotation";
-                break;
-            }
-            const auto start = Clock::now();
-            g->Timer1_Timer();
-            ms[size] += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            if (!g->ReportSheetShown)
-                failure = "the report was not shown";
-        }
-        largeFirst = !largeFirst;
-        state.SetIterationTime((ms[1] - largeBefore) / 1000.0);
-        if (failure)
-            break;
-    }
-    if (failure) {
-        state.SkipWithError(failure);
+    std::optional<Generator> small, large;
+    bool started = true, shown = true;
+    const auto start = [&](std::optional<Generator>& g, int tasks) {
+        small.reset();
+        large.reset();
+        g.emplace(g_quotations[{tasks, 25}]);
+        started = started && bool(*g);
+    };
+    const auto firstScreen = [&](std::optional<Generator>& g) {
+        if (!*g)
+            return;
+        (*g)->Timer1_Timer();
+        shown = shown && (*g)->ReportSheetShown;
+    };
+    const benchsupport::InTurnSums sums = benchsupport::RunInTurn(
+        state, [&] { start(large, 2000); }, [&] { firstScreen(large); }, [&] { start(small, 200); },
+        [&] { firstScreen(small); });
+    small.reset();
+    large.reset();
+    if (!started || !shown) {
+        state.SkipWithError(started ? "the report was not shown" : "the report window did not start on the quotation");
         return;
     }
     const double rounds = double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["small_ms"] = ms[0] / rounds;
-    state.counters["large_ms"] = ms[1] / rounds;
-    state.counters["growth"] = ms[0] > 0 ? ms[1] / ms[0] : 0;
+    state.counters["small_ms"] = sums.without / rounds;
+    state.counters["growth"] = sums.without > 0 ? sums.with / sums.without : 0;
 }
 
 BENCHMARK_REGISTER_F(ReportCase, BM_BuildWithMinutesToItsEnd)
@@ -404,7 +400,7 @@ BENCHMARK_REGISTER_F(ReportCase, BM_FirstScreenAgainstRaw)
     ->Args({2000, 25})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-BENCHMARK(BM_FirstScreenGrowth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+BENCHMARK(BM_FirstScreenGrowth)->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK_REGISTER_F(ReportCase, BM_OverflowReached)->Args({2000, 50})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

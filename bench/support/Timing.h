@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace benchsupport {
 
@@ -75,6 +78,41 @@ InTurnSums RunInTurn(benchmark::State& state, ReadyWith readyWith, With with, Re
         state.ResumeTiming();
     }
     return sums;
+}
+
+// Sides of one comparison measured in turn in each iteration (which goes first changes at each),
+// each after an untimed setup of its own: all meet the same state of the machine, which moves
+// the figures of separate cases by a half between runs minutes apart. Each side does its untimed
+// setup and gives the time of its timed part. The counters give each side's time a round
+// (`<name>_ms`) and the first side's against each other (`ratio` for two sides, else
+// `ratio_<name>`).
+using Clock = std::chrono::steady_clock;
+struct Side {
+    std::string name;
+    std::function<Clock::duration()> run;
+};
+inline void InTurn(benchmark::State& state, const std::vector<Side>& sides) {
+    std::vector<Clock::duration> total(sides.size(), Clock::duration{});
+    size_t first = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const size_t at = (first + i) % sides.size();
+            total[at] += sides[at].run();
+        }
+        first = (first + 1) % sides.size();
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    for (size_t i = 0; i < sides.size(); ++i)
+        state.counters[sides[i].name + "_ms"] = std::chrono::duration<double, std::milli>(total[i]).count() / n;
+    for (size_t i = 1; i < sides.size(); ++i)
+        state.counters[sides.size() == 2 ? std::string("ratio") : "ratio_" + sides[i].name] =
+            total[i].count() > 0 ? double(total[0].count()) / double(total[i].count()) : 0.0;
+}
+// The time of `body`.
+template <typename Body> Clock::duration Took(Body&& body) {
+    const Clock::time_point t0 = Clock::now();
+    body();
+    return Clock::now() - t0;
 }
 
 } // namespace benchsupport
